@@ -1,0 +1,63 @@
+// ubrix::array2d<T>: a row-major 2-D array on ubrix::vector; element (x, y) is
+// data[y * width + x]. Resizing never keeps or initialises the contents.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/vector.h"
+
+namespace ubrix {
+
+template <class T>
+class array2d {
+public:
+    array2d() = default;
+    array2d(const array2d&) = default;
+    array2d& operator=(const array2d& other) {
+        if (this == &other) return *this;
+        data.assign(other.data.data(), other.data.size());
+        width = other.width;
+        height = other.height;
+        return *this;
+    }
+    virtual ~array2d() = default;
+
+    // Width first, height second. The product is taken in 64 bits; one that
+    // does not fit the element count is std::bad_alloc with the array 0 x 0.
+    void resize(std::uint32_t w, std::uint32_t h) {
+        width = w;
+        height = h;
+        if (w != 0 && h != 0) {
+            try {
+                data.resize_elements(std::uint64_t(w) * h);
+            } catch (...) {
+                width = 0;
+                height = 0;
+                throw;
+            }
+        } else {
+            data.resize(0);
+        }
+    }
+    void clear() { resize(0, 0); }
+
+    T* row(std::uint32_t y) { return data.data() + std::size_t(y) * width; }
+    const T* row(std::uint32_t y) const { return data.data() + std::size_t(y) * width; }
+    T& at(std::uint32_t x, std::uint32_t y) { return data[std::size_t(y) * width + x]; }
+    const T& at(std::uint32_t x, std::uint32_t y) const { return data[std::size_t(y) * width + x]; }
+
+    T* begin() { return data.begin(); }
+    const T* begin() const { return data.begin(); }
+    T* end() { return data.end(); }
+    const T* end() const { return data.end(); }
+    std::uint32_t size() const { return data.size(); }
+    bool empty() const { return data.empty(); }
+    explicit operator bool() const { return !data.empty(); }
+
+    vector<T> data;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+}  // namespace ubrix

@@ -1,0 +1,174 @@
+// The image model: ip::RasterImage<T> (pixels, pixel size in micrometres,
+// metadata records), ip::MetaPiece, ip::Lut<S,D>, ip::point<T> and the RGB
+// sample types.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "foundation/array2d.h"
+#include "foundation/pixel_policy.h"
+#include "foundation/vector.h"
+
+namespace ip {
+
+template <class T>
+struct point {
+    point() = default;
+    point(T x_, T y_) : x(x_), y(y_) {}
+    T x;
+    T y;
+};
+
+#pragma pack(push, 1)
+struct rgb8bpp { std::uint8_t r, g, b; };
+struct rgb16bpp { std::uint16_t r, g, b; };
+struct rgb32bpp { std::uint32_t r, g, b; };
+struct rgbAnalog { float r, g, b; };
+#pragma pack(pop)
+
+// One metadata record.
+struct MetaPiece {
+    enum KeyType : std::uint8_t { plain_key = 0, tiff_tag = 1, dicom_tag = 2 };
+    enum ValueType : std::uint8_t { other_value = 0, text_value = 1, integer_value = 2, float_value = 3 };
+
+    MetaPiece() = default;
+    MetaPiece(std::uint8_t kt, std::string k, std::uint8_t vt, std::string v)
+        : key_type(kt), key(std::move(k)), value_type(vt), value(std::move(v)) {}
+
+    std::uint8_t key_type = plain_key;
+    std::string key;
+    std::uint8_t value_type = other_value;
+    std::string value;
+
+    bool operator==(const MetaPiece&) const = default;
+};
+
+template <class T>
+class RasterImage : public ubrix::array2d<T> {
+public:
+    RasterImage() = default;
+    RasterImage(const RasterImage& other) : ubrix::array2d<T>() { *this = other; }
+    RasterImage& operator=(const RasterImage& other) {
+        if (this == &other) return *this;
+        ubrix::array2d<T>::operator=(other);
+        pixel_size_x = other.pixel_size_x;
+        pixel_size_y = other.pixel_size_y;
+        metadata = other.metadata;
+        return *this;
+    }
+    ~RasterImage() override = default;
+
+    // Pixels undefined afterwards; pixel sizes 0 and no metadata. On an
+    // allocation failure the pixels are 0 x 0 and the rest is unchanged.
+    void resize(std::uint32_t w, std::uint32_t h) {
+        ubrix::array2d<T>::resize(w, h);
+        pixel_size_x = 0;
+        pixel_size_y = 0;
+        std::vector<MetaPiece>().swap(metadata);
+    }
+    void clear() { resize(0, 0); }
+
+    // Maps a float image onto the full range of T. Non-finite samples are left
+    // out of the range search; NaN becomes 0, +inf the maximum, -inf 0.
+    void AssignFromFloat(const RasterImage<float>& source);
+
+    float pixel_size_x = 0;
+    float pixel_size_y = 0;
+    std::vector<MetaPiece> metadata;
+};
+
+template <class T>
+void RasterImage<T>::AssignFromFloat(const RasterImage<float>& source) {
+    if (source.width == 0 || source.height == 0) {
+        resize(0, 0);
+        return;
+    }
+    // Copy first: source may be *this for T = float.
+    const float sx = source.pixel_size_x, sy = source.pixel_size_y;
+    RasterImage<float> copy;
+    const RasterImage<float>* src = &source;
+    if (static_cast<const void*>(&source) == static_cast<const void*>(this)) {
+        copy = source;
+        src = &copy;
+    }
+    try {
+        resize(src->width, src->height);
+        double maximum = -double(FLT_MAX), minimum = double(FLT_MAX);
+        bool any_finite = false;
+        for (float s : src->data) {
+            if (!std::isfinite(s)) continue;
+            any_finite = true;
+            if (s > maximum) maximum = s;
+            if (!(s >= minimum)) minimum = s;
+        }
+        const double top = PixelPolicy<T>::max_value;
+        T* out = this->data.data();
+        const float* in = src->data.data();
+        const std::uint32_t n = src->data.size();
+        auto non_finite = [top](float s) -> T {
+            if (s == std::numeric_limits<float>::infinity()) return static_cast<T>(top);
+            return T(0);
+        };
+        if (!any_finite) {
+            for (std::uint32_t i = 0; i < n; ++i) out[i] = non_finite(in[i]);
+        } else if (maximum - minimum > 2.0 * FLT_MIN) {
+            const double scale = top / (maximum - minimum);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const float s = in[i];
+                if (!std::isfinite(s)) {
+                    out[i] = non_finite(s);
+                    continue;
+                }
+                const double o = (double(s) - minimum) * scale;
+                const double t = std::floor(o);
+                const double r = (o - t >= 0.5) ? t + 1 : t;
+                out[i] = static_cast<T>(r > top ? top : r);  // r lies in [0, top]
+            }
+        } else {
+            // All finite samples equal: the first sample, truncated for integer pixels.
+            float first = in[0];
+            for (std::uint32_t i = 0; i < n; ++i) {
+                if (std::isfinite(in[i])) { first = in[i]; break; }
+            }
+            const T v = PixelPolicy<T>::FromReal(first);
+            for (std::uint32_t i = 0; i < n; ++i) out[i] = std::isfinite(in[i]) ? v : non_finite(in[i]);
+        }
+        pixel_size_x = sx;
+        pixel_size_y = sy;
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+// Look-up table from every value of S to a D, with a flag for the linear map.
+template <class S, class D>
+class Lut {
+public:
+    Lut() {
+        table.resize(std::uint32_t(std::numeric_limits<S>::max()) + 1);
+        SetLinear();
+    }
+    // table[i] = max(D) * (i / max(S)), truncated; computed in integers so
+    // that the 16-to-8-bit table is exactly i div 257.
+    void SetLinear() {
+        const std::uint64_t maxS = std::numeric_limits<S>::max();
+        const std::uint64_t maxD = std::numeric_limits<D>::max();
+        for (std::uint32_t i = 0; i < table.size(); ++i) table[i] = static_cast<D>(maxD * i / maxS);
+        linear = true;
+    }
+
+    ubrix::vector<D> table;
+    bool linear = true;
+};
+
+extern template class RasterImage<unsigned short>;
+extern template class RasterImage<unsigned char>;
+extern template class RasterImage<float>;
+
+}  // namespace ip

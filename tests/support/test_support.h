@@ -1,0 +1,54 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dialog_service.h"
+
+namespace testing_support {
+
+// A fresh directory under the system's temporary directory, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+// The folder of public sample files, or "" when it is not there (tests then skip).
+// VUMA_REALDATA_DIR overrides the default place beside the checkout.
+std::string RealDataDir();
+
+// Records every box and answers questions from a script (then with the first button).
+class RecordingDialogs : public platform::DialogService {
+public:
+    struct Box {
+        platform::MessageKind kind;
+        std::string text;
+        platform::Buttons buttons;
+    };
+    RecordingDialogs();
+    ~RecordingDialogs() override;  // uninstalls itself
+    void Show(platform::MessageKind kind, const std::string& text) override;
+    platform::Answer Ask(platform::MessageKind kind, const std::string& text, platform::Buttons buttons) override;
+
+    std::vector<Box> boxes;
+    std::vector<platform::Answer> answers;  // consumed front to back
+
+};
+
+// Number of open file descriptors of this process.
+int OpenDescriptorCount();
+
+}  // namespace testing_support
