@@ -1,0 +1,6 @@
+// Takes the UI decimal separator from the system locale (called at start-up).
+#pragma once
+
+namespace platform {
+void InitUiDecimalSeparatorFromSystem();
+}
