@@ -1,0 +1,12 @@
+// LoadAVS<T>: reads an AVS field into an ip::RasterImage<T> (reader slot of LoadImage<T>).
+#pragma once
+
+#include "foundation/image.h"
+#include "foundation/progress_interface.h"
+
+template <class T>
+void LoadAVS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
+
+extern template void LoadAVS<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+extern template void LoadAVS<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+extern template void LoadAVS<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);

@@ -1,0 +1,12 @@
+// LoadDXML<T>: reads a DICOM-as-XML image into an ip::RasterImage<T> (reader slot of LoadImage<T>).
+#pragma once
+
+#include "foundation/image.h"
+#include "foundation/progress_interface.h"
+
+template <class T>
+void LoadDXML(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
+
+extern template void LoadDXML<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+extern template void LoadDXML<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+extern template void LoadDXML<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);

@@ -1,0 +1,12 @@
+// LoadVFF<T>: reads a VFF image into an ip::RasterImage<T> (reader slot of LoadImage<T>).
+#pragma once
+
+#include "foundation/image.h"
+#include "foundation/progress_interface.h"
+
+template <class T>
+void LoadVFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
+
+extern template void LoadVFF<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+extern template void LoadVFF<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+extern template void LoadVFF<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
