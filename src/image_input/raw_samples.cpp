@@ -1,0 +1,147 @@
+#include "image_input/raw_samples.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "foundation/exceptions.h"
+#include "foundation/pixel_policy.h"
+#include "foundation/vector.h"
+
+ByteOrder HostByteOrder() {
+    const std::uint32_t probe = 0x04030201u;
+    unsigned char first;
+    std::memcpy(&first, &probe, 1);
+    switch (first) {
+        case 1: return ByteOrder::LittleEndian;
+        case 4: return ByteOrder::BigEndian;
+        case 3: return ByteOrder::Pdp;
+        default: return ByteOrder::Unknown;
+    }
+}
+
+namespace {
+
+template <class S>
+constexpr bool kSwappable = std::is_same_v<S, unsigned short> || std::is_same_v<S, unsigned int> ||
+                            std::is_same_v<S, unsigned long>;
+
+inline unsigned short Swapped(unsigned short v) { return __builtin_bswap16(v); }
+inline unsigned int Swapped(unsigned int v) { return __builtin_bswap32(v); }
+inline unsigned long Swapped(unsigned long v) {
+    if constexpr (sizeof(unsigned long) == 8) return __builtin_bswap64(v);
+    else return __builtin_bswap32(static_cast<unsigned int>(v));
+}
+
+template <class S>
+void SwapAll(S* p, std::size_t n) {
+    if constexpr (kSwappable<S>) {
+        for (std::size_t i = 0; i < n; ++i) p[i] = Swapped(p[i]);
+    }
+}
+
+template <class S, class T>
+inline T PlainValue(S v) {
+    if constexpr (std::is_integral_v<S>) return ip::PixelPolicy<T>::FromInteger(v);
+    else return ip::PixelPolicy<T>::FromReal(static_cast<double>(v));
+}
+
+// Swap (when asked) and convert n samples of src into dst; src and dst may be
+// the same memory when S is T.
+template <class S, class T>
+void StoreSamples(const S* src, T* dst, std::size_t n, bool swap, bool convert, double scale, double offset) {
+    if (convert) {
+        for (std::size_t i = 0; i < n; ++i) {
+            S v = src[i];
+            if constexpr (kSwappable<S>) {
+                if (swap) v = Swapped(v);
+            }
+            dst[i] = ip::PixelPolicy<T>::FromReal(offset + scale * static_cast<double>(v));
+        }
+        return;
+    }
+    if constexpr (kSwappable<S>) {
+        if (swap) {
+            for (std::size_t i = 0; i < n; ++i) dst[i] = PlainValue<S, T>(Swapped(src[i]));
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) dst[i] = PlainValue<S, T>(src[i]);
+}
+
+// ReportBytes takes 32-bit counts: larger totals are halved together with the
+// count done so that the fraction shown stays right.
+bool Report(ubrix::ProgressInterface* progress, const char* line1, const char* line2, std::uint64_t done,
+            std::uint64_t total) {
+    while (total > 0xFFFFFFFFull) {
+        total >>= 1;
+        done >>= 1;
+    }
+    return progress->ReportBytes(line1, line2, static_cast<unsigned>(done), static_cast<unsigned>(total));
+}
+
+template <class T>
+void ZeroRows(ip::RasterImage<T>* image, std::uint32_t first_row) {
+    if (first_row >= image->height) return;
+    std::memset(image->row(first_row), 0, std::size_t(image->height - first_row) * image->width * sizeof(T));
+}
+
+[[noreturn]] void ThrowShortRead() { throw ubrix::io_error(ubrix::io_error_message); }
+
+}  // namespace
+
+template <class S, class T>
+void ReadRawSamples(std::FILE* file, ByteOrder file_order, float scale, float offset, ip::RasterImage<T>* image,
+                    ubrix::ProgressInterface* progress, const char* line1, const char* line2) {
+    const std::uint32_t width = image->width;
+    const std::uint32_t height = image->height;
+    if (width == 0 || height == 0) return;
+
+    const bool swap = kSwappable<S> && file_order != HostByteOrder();
+    const bool convert = scale != 1.0f || offset != 0.0f;
+    const double dscale = scale, doffset = offset;
+    const std::size_t row_bytes = std::size_t(width) * sizeof(S);
+    const std::uint64_t total_bytes = std::uint64_t(row_bytes) * height;
+
+    if constexpr (std::is_same_v<S, T>) {
+        const bool work = swap || convert;
+        if (!progress) {
+            T* pixels = image->data.data();
+            const std::size_t got = std::fread(pixels, 1, static_cast<std::size_t>(total_bytes), file);
+            const std::uint32_t complete = static_cast<std::uint32_t>(got / row_bytes);
+            if (work) StoreSamples<S, T>(pixels, pixels, std::size_t(complete) * width, swap, convert, dscale, doffset);
+            if (got != total_bytes) {
+                ZeroRows(image, complete);
+                ThrowShortRead();
+            }
+            return;
+        }
+        for (std::uint32_t y = 0; y < height; ++y) {
+            T* row = image->row(y);
+            if (std::fread(row, 1, row_bytes, file) != row_bytes) {
+                ZeroRows(image, y);
+                ThrowShortRead();
+            }
+            if (work) StoreSamples<S, T>(row, row, width, swap, convert, dscale, doffset);
+            if (!Report(progress, line1, line2, std::uint64_t(y + 1) * row_bytes, total_bytes)) {
+                ZeroRows(image, y + 1);
+                return;
+            }
+        }
+    } else {
+        ubrix::vector<S> buffer;
+        buffer.resize(width);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            if (std::fread(buffer.data(), 1, row_bytes, file) != row_bytes) {
+                ZeroRows(image, y);
+                ThrowShortRead();
+            }
+            StoreSamples<S, T>(buffer.data(), image->row(y), width, swap, convert, dscale, doffset);
+            if (progress && !Report(progress, line1, line2, std::uint64_t(y + 1) * row_bytes, total_bytes)) {
+                ZeroRows(image, y + 1);
+                return;
+            }
+        }
+    }
+}
+
+VUMA_RAW_SAMPLES_ALL()
