@@ -1,0 +1,17 @@
+// LoadImage<T>: reads an image file of any supported format into an
+// ip::RasterImage<T> by handing it to the reader slots in a fixed order.
+#pragma once
+
+#include "foundation/image.h"
+#include "foundation/progress_interface.h"
+
+// The first slot that recognises the content fills the image; a foreign file
+// leaves it unchanged. Throws ubrix::format_mismatch "Unsupported image
+// format." when no slot recognises the file, and ubrix::io_error for a path
+// that is not a regular file. progress may be null.
+template <class T>
+void LoadImage(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
+
+extern template void LoadImage<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+extern template void LoadImage<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+extern template void LoadImage<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
