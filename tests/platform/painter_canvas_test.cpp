@@ -1,0 +1,176 @@
+// The QPainter canvas keeps the Windows pixel rules: a line covers its start
+// and not its end, XOR drawn twice restores the surface, boxes leave out their
+// right and bottom edge, and a solid brush fills the gaps of styled pens.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <functional>
+
+#include "platform/qt_painter_canvas.h"
+
+namespace {
+
+using platform::BrushStyle;
+using platform::PainterCanvas;
+using platform::PenMode;
+using platform::PenStyle;
+
+const QRgb kWhite = 0xFFFFFFFF;
+const QRgb kBlack = 0xFF000000;
+
+QImage WhiteImage(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+void Paint(QImage& image, const std::function<void(PainterCanvas&)>& draw) {
+    QPainter painter(&image);
+    PainterCanvas canvas(painter);
+    draw(canvas);
+}
+
+int CountNot(const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) != colour;
+    return n;
+}
+
+TEST(PainterCanvas, LineCoversItsStartAndNotItsEndInEveryDirection) {
+    struct Case { int x1, y1, x2, y2; };
+    const Case cases[] = {
+        {5, 10, 15, 10}, {15, 10, 5, 10}, {10, 5, 10, 15}, {10, 15, 10, 5},  // axis lines both ways
+        {2, 3, 12, 8},   {12, 8, 2, 3},   {3, 2, 8, 12},   {8, 12, 3, 2},    // shallow and steep
+        {2, 18, 12, 13}, {13, 2, 18, 12}, {4, 4, 14, 14},  {14, 14, 4, 4},   // rising, diagonal
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2);
+        QImage image = WhiteImage(20, 20);
+        Paint(image, [&](PainterCanvas& canvas) {
+            canvas.MoveTo(c.x1, c.y1);
+            canvas.LineTo(c.x2, c.y2);
+        });
+        EXPECT_EQ(image.pixel(c.x1, c.y1), kBlack);
+        EXPECT_EQ(image.pixel(c.x2, c.y2), kWhite);
+        EXPECT_EQ(CountNot(image, kWhite), std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1)));
+    }
+}
+
+TEST(PainterCanvas, ZeroLengthLineAndLinesOffTheImageDrawNothingWrong) {
+    QImage image = WhiteImage(20, 20);
+    Paint(image, [](PainterCanvas& canvas) {
+        canvas.MoveTo(7, 7);
+        canvas.LineTo(7, 7);
+    });
+    EXPECT_EQ(CountNot(image, kWhite), 0);
+
+    // A line far beyond the image is clipped, not walked pixel by pixel.
+    Paint(image, [](PainterCanvas& canvas) {
+        canvas.MoveTo(-2000000000, 5);
+        canvas.LineTo(2000000000, 5);
+    });
+    EXPECT_EQ(CountNot(image, kWhite), 20);
+    EXPECT_EQ(image.pixel(0, 5), kBlack);
+    EXPECT_EQ(image.pixel(19, 5), kBlack);
+}
+
+TEST(PainterCanvas, XorTwiceRestoresTheImageAndClosedOutlinesCoverEachPixelOnce) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) image.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) & 0xFF));
+    const QImage original = image.copy();
+
+    const auto outlines = [](PainterCanvas& canvas) {
+        canvas.pen.mode = PenMode::Xor;
+        canvas.pen.color = platform::ColorWhite;
+        canvas.brush.style = BrushStyle::Clear;
+        canvas.MoveTo(3, 3);
+        canvas.LineTo(20, 3);
+        canvas.LineTo(20, 15);
+        canvas.LineTo(3, 15);
+        canvas.LineTo(3, 3);
+        canvas.Polyline({{25, 5}, {35, 10}, {28, 25}, {25, 5}});
+        canvas.Ellipse(5, 17, 22, 29);
+    };
+    Paint(image, outlines);
+    // Every corner of the rectangle is inverted exactly once.
+    for (const QPoint corner : {QPoint(3, 3), QPoint(20, 3), QPoint(20, 15), QPoint(3, 15)}) {
+        SCOPED_TRACE(testing::Message() << corner.x() << "," << corner.y());
+        EXPECT_EQ(image.pixel(corner), original.pixel(corner) ^ 0x00FFFFFF);
+    }
+    EXPECT_EQ(image.pixel(25, 5), original.pixel(25, 5) ^ 0x00FFFFFF);
+    Paint(image, outlines);
+    EXPECT_TRUE(image == original);
+}
+
+TEST(PainterCanvas, BoxesLeaveOutTheirRightAndBottomEdge) {
+    QImage image = WhiteImage(30, 30);
+    Paint(image, [](PainterCanvas& canvas) {
+        canvas.brush.style = BrushStyle::Clear;
+        canvas.Rectangle(2, 2, 10, 12);
+        canvas.Ellipse(14, 14, 24, 24);
+    });
+    EXPECT_EQ(image.pixel(2, 2), kBlack);
+    EXPECT_EQ(image.pixel(9, 11), kBlack);
+    EXPECT_EQ(image.pixel(10, 11), kWhite);
+    EXPECT_EQ(image.pixel(9, 12), kWhite);
+    int left = 100, right = -1, top = 100, bottom = -1;
+    for (int y = 13; y < 30; ++y)
+        for (int x = 13; x < 30; ++x)
+            if (image.pixel(x, y) != kWhite) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    EXPECT_EQ(left, 14);
+    EXPECT_EQ(right, 23);
+    EXPECT_EQ(top, 14);
+    EXPECT_EQ(bottom, 23);
+}
+
+TEST(PainterCanvas, SolidBrushPaintsTheGapsOfStyledPensAndClearBrushKeepsThem) {
+    const QRgb blue = qRgb(0, 0, 255);
+    for (const BrushStyle brush : {BrushStyle::Solid, BrushStyle::Clear}) {
+        for (const PenStyle style : {PenStyle::Dash, PenStyle::Dot, PenStyle::DashDot, PenStyle::DashDotDot}) {
+            SCOPED_TRACE(testing::Message() << "brush " << int(brush) << " style " << int(style));
+            QImage image(60, 3, QImage::Format_RGB32);
+            image.fill(blue);
+            Paint(image, [&](PainterCanvas& canvas) {
+                canvas.pen.style = style;
+                canvas.brush.style = brush;
+                canvas.brush.color = platform::ColorWhite;
+                canvas.MoveTo(0, 1);
+                canvas.LineTo(60, 1);
+            });
+            int pen = 0, gap = 0, untouched = 0;
+            for (int x = 0; x < 60; ++x) {
+                const QRgb p = image.pixel(x, 1);
+                pen += p == kBlack;
+                gap += p == kWhite;
+                untouched += p == blue;
+            }
+            EXPECT_EQ(image.pixel(0, 1), kBlack);
+            EXPECT_GT(pen, 0);
+            if (brush == BrushStyle::Solid) {
+                EXPECT_EQ(pen + gap, 60);
+                EXPECT_GT(gap, 0);
+            } else {
+                EXPECT_EQ(pen + untouched, 60);
+                EXPECT_GT(untouched, 0);
+            }
+        }
+    }
+}
+
+TEST(PainterCanvas, ClearPenDrawsNoLine) {
+    QImage image = WhiteImage(20, 20);
+    Paint(image, [](PainterCanvas& canvas) {
+        canvas.pen.style = PenStyle::Clear;
+        canvas.MoveTo(1, 1);
+        canvas.LineTo(15, 9);
+    });
+    EXPECT_EQ(CountNot(image, kWhite), 0);
+}
+
+}  // namespace
