@@ -6,6 +6,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 #include "foundation/vector.h"
+#include "image_input/reader_support.h"
 
 ByteOrder HostByteOrder() {
     const std::uint32_t probe = 0x04030201u;
@@ -68,17 +69,6 @@ void StoreSamples(const S* src, T* dst, std::size_t n, bool swap, bool convert, 
     for (std::size_t i = 0; i < n; ++i) dst[i] = PlainValue<S, T>(src[i]);
 }
 
-// ReportBytes takes 32-bit counts: larger totals are halved together with the
-// count done so that the fraction shown stays right.
-bool Report(ubrix::ProgressInterface* progress, const char* line1, const char* line2, std::uint64_t done,
-            std::uint64_t total) {
-    while (total > 0xFFFFFFFFull) {
-        total >>= 1;
-        done >>= 1;
-    }
-    return progress->ReportBytes(line1, line2, static_cast<unsigned>(done), static_cast<unsigned>(total));
-}
-
 template <class T>
 void ZeroRows(ip::RasterImage<T>* image, std::uint32_t first_row) {
     if (first_row >= image->height) return;
@@ -122,7 +112,7 @@ void ReadRawSamples(std::FILE* file, ByteOrder file_order, float scale, float of
                 ThrowShortRead();
             }
             if (work) StoreSamples<S, T>(row, row, width, swap, convert, dscale, doffset);
-            if (!Report(progress, line1, line2, std::uint64_t(y + 1) * row_bytes, total_bytes)) {
+            if (!image_input::ReportBytes64(progress, line1, line2, std::uint64_t(y + 1) * row_bytes, total_bytes)) {
                 ZeroRows(image, y + 1);
                 return;
             }
@@ -136,7 +126,7 @@ void ReadRawSamples(std::FILE* file, ByteOrder file_order, float scale, float of
                 ThrowShortRead();
             }
             StoreSamples<S, T>(buffer.data(), image->row(y), width, swap, convert, dscale, doffset);
-            if (progress && !Report(progress, line1, line2, std::uint64_t(y + 1) * row_bytes, total_bytes)) {
+            if (progress && !image_input::ReportBytes64(progress, line1, line2, std::uint64_t(y + 1) * row_bytes, total_bytes)) {
                 ZeroRows(image, y + 1);
                 return;
             }

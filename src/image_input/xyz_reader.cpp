@@ -1,12 +1,40 @@
 #include "image_input/xyz_reader.h"
 
-#include "foundation/exceptions.h"
+#include <string>
 
-// Placeholder until the reader lands: the slot declines.
+#include "foundation/c_locale.h"
+#include "foundation/exceptions.h"
+#include "image_input/raw_samples.h"
+#include "image_input/reader_support.h"
+
+// XYZ: width and height as little-endian 16-bit numbers, then the 16-bit
+// little-endian samples; the file length must match exactly.
 template <class T>
-void LoadXYZ(const char*, ip::RasterImage<T>* image, ubrix::ProgressInterface*) {
+void LoadXYZ(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
     if (!image) return;
-    throw ubrix::format_mismatch("The file is not a valid XYZ image.");
+    image_input::InputFile file(path);
+
+    unsigned char header[4];
+    bool recognised = file.ReadAll(header, 4);
+    const std::uint32_t w = image_input::Le16(header), h = image_input::Le16(header + 2);
+    if (recognised) {
+        recognised = w != 0 && h != 0 && file.Seek(0, SEEK_END) &&
+                     file.Tell() == std::int64_t(std::uint64_t(w) * h * 2 + 4);
+    }
+    if (!recognised) throw ubrix::format_mismatch("The file is not a valid XYZ image.");
+    if (!file.Seek(4, SEEK_SET)) throw ubrix::io_error(ubrix::io_error_message);
+
+    try {
+        image->resize(w, h);
+        const std::string headline = ubrix::FormatC("Loading %u x %u 16bpp XYZ", image->width, image->height);
+        ReadRawSamples<unsigned short>(file.get(), ByteOrder::LittleEndian, 1, 0, image, progress,
+                                       headline.c_str(), path);
+        image->pixel_size_x = 0;
+        image->pixel_size_y = 0;
+    } catch (...) {
+        image->clear();
+        throw;
+    }
 }
 
 template void LoadXYZ<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);

@@ -1,0 +1,69 @@
+// Small pieces the self-parsed readers share: the input file that closes
+// itself, little- and big-endian field access, the pixel-count limit of the
+// image model and progress reports with 64-bit counts.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/exceptions.h"
+#include "foundation/progress_interface.h"
+
+namespace image_input {
+
+// A file opened for binary reading; closed exactly once, by the destructor.
+class InputFile {
+public:
+    // Throws ubrix::io_error with the standard text when the file cannot be opened.
+    explicit InputFile(const char* path) : file_(std::fopen(path, "rb")) {
+        if (!file_) throw ubrix::io_error(ubrix::io_error_message);
+    }
+    ~InputFile() { std::fclose(file_); }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    std::FILE* get() const { return file_; }
+    // Bytes actually read (fewer at the end of the file or on an error).
+    std::size_t Read(void* buffer, std::size_t bytes) { return std::fread(buffer, 1, bytes, file_); }
+    bool ReadAll(void* buffer, std::size_t bytes) { return Read(buffer, bytes) == bytes; }
+    // Reads all bytes or throws ubrix::io_error.
+    void ReadOrThrow(void* buffer, std::size_t bytes) {
+        if (!ReadAll(buffer, bytes)) throw ubrix::io_error(ubrix::io_error_message);
+    }
+    bool Seek(std::int64_t offset, int whence) { return fseeko(file_, offset, whence) == 0; }
+    std::int64_t Tell() const { return ftello(file_); }
+
+private:
+    std::FILE* file_;
+};
+
+inline std::uint16_t Le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+inline std::uint32_t Le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+inline std::uint16_t Be16(const unsigned char* p) { return std::uint16_t((p[0] << 8) | p[1]); }
+inline std::uint32_t Be32(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
+}
+
+// The image model counts pixels in 32 bits: a header whose width x height
+// exceeds that is refused before anything is allocated.
+inline void CheckPixelCount(std::uint64_t width, std::uint64_t height) {
+    if (width > 0xFFFFFFFFull || height > 0xFFFFFFFFull || width * height > 0xFFFFFFFFull)
+        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+}
+
+// ReportBytes takes 32-bit counts: larger totals are halved together with the
+// count done, so that the fraction shown stays right.
+inline bool ReportBytes64(ubrix::ProgressInterface* progress, const char* line1, const char* line2,
+                          std::uint64_t done, std::uint64_t total) {
+    while (total > 0xFFFFFFFFull) {
+        total >>= 1;
+        done >>= 1;
+    }
+    return progress->ReportBytes(line1, line2, static_cast<unsigned>(done), static_cast<unsigned>(total));
+}
+
+}  // namespace image_input

@@ -1,0 +1,192 @@
+#include "image_output/tiff_writer.h"
+
+#include <tiffio.h>
+
+#include <cinttypes>
+#include <cstdarg>
+#include <string>
+#include <type_traits>
+
+#include "foundation/c_locale.h"
+#include "foundation/exceptions.h"
+#include "foundation/program_identity.h"
+#include "foundation/replacing_file.h"
+#include "foundation/vector.h"
+
+namespace {
+
+// libtiff's own texts are never shown: these per-handle handlers swallow them.
+int SilentTiffHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+class TiffHandle {
+public:
+    explicit TiffHandle(const std::string& path) {
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        if (!options) throw std::bad_alloc();
+        TIFFOpenOptionsSetErrorHandlerExtR(options, SilentTiffHandler, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, SilentTiffHandler, nullptr);
+        tif_ = TIFFOpenExt(path.c_str(), "w", options);
+        TIFFOpenOptionsFree(options);
+        if (!tif_) throw ubrix::io_error(ubrix::io_error_message);
+    }
+    ~TiffHandle() { Close(); }
+    TiffHandle(const TiffHandle&) = delete;
+    TiffHandle& operator=(const TiffHandle&) = delete;
+    TIFF* get() const { return tif_; }
+    void Close() {
+        if (tif_) TIFFClose(tif_);
+        tif_ = nullptr;
+    }
+
+private:
+    TIFF* tif_ = nullptr;
+};
+
+// Turns one metadata record into a tag; false when it is not written.
+bool WriteRecord(TIFF* tif, const ip::MetaPiece& record) {
+    if (record.key_type != ip::MetaPiece::tiff_tag) return false;
+    unsigned tag = 0;
+    if (ubrix::ScanC(record.key.c_str(), "%x", &tag) != 1) return false;
+    const TIFFField* field = TIFFFieldWithTag(tif, tag);
+    if (!field) return false;
+    // Tags that take a count and an array cannot be given one number or text.
+    if (TIFFFieldPassCount(field)) return false;
+    const int vt = record.value_type;
+    switch (TIFFFieldDataType(field)) {
+    case TIFF_BYTE:
+    case TIFF_SHORT:
+    case TIFF_LONG:
+    case TIFF_SBYTE:
+    case TIFF_SSHORT:
+    case TIFF_SLONG: {
+        if (vt != ip::MetaPiece::integer_value && vt != ip::MetaPiece::other_value) return false;
+        if (TIFFFieldWriteCount(field) != 1) return false;
+        std::int32_t v = 0;
+        if (ubrix::ScanC(record.value.c_str(), "%" SCNd32, &v) != 1) v = 0;
+        return TIFFSetField(tif, tag, v) == 1;
+    }
+    case TIFF_ASCII:
+        if (vt != ip::MetaPiece::text_value && vt != ip::MetaPiece::other_value) return false;
+        return TIFFSetField(tif, tag, record.value.c_str()) == 1;
+    case TIFF_FLOAT:
+    case TIFF_DOUBLE: {
+        if (vt != ip::MetaPiece::float_value && vt != ip::MetaPiece::other_value) return false;
+        if (TIFFFieldWriteCount(field) != 1) return false;
+        double v = 0;
+        if (ubrix::ScanC(record.value.c_str(), "%lf", &v) != 1) v = 0;
+        return TIFFSetField(tif, tag, v) == 1;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+template <class T>
+bool ClipRectToImage(const ip::RasterImage<T>& image, int* rect) {
+    int& left = rect[0];
+    int& top = rect[1];
+    int& right = rect[2];
+    int& bottom = rect[3];
+    // Widened: reversing INT_MAX must not overflow.
+    if (right < left) {
+        const std::int64_t l = left, r = right;
+        left = static_cast<int>(r + 1);
+        right = static_cast<int>(l + 1 > INT32_MAX ? INT32_MAX : l + 1);
+    }
+    if (bottom < top) {
+        const std::int64_t t = top, b = bottom;
+        top = static_cast<int>(b + 1);
+        bottom = static_cast<int>(t + 1 > INT32_MAX ? INT32_MAX : t + 1);
+    }
+    for (int i = 0; i < 4; ++i)
+        if (rect[i] < 0) rect[i] = 0;
+    const std::int64_t W = image.width, H = image.height;
+    if (left > W) left = static_cast<int>(W);
+    if (right > W) right = static_cast<int>(W);
+    if (top > H) top = static_cast<int>(H);
+    if (bottom > H) bottom = static_cast<int>(H);
+    return left < right && top < bottom;
+}
+
+template <class T>
+void SaveTIFF(const ip::RasterImage<T>& image, const char* path, std::uint8_t bits, int compression,
+              const int* rect_in, std::vector<ip::MetaPiece>* unwritten, ubrix::ProgressInterface* progress) {
+    static_assert(std::is_same_v<T, unsigned char> || std::is_same_v<T, unsigned short>);
+    if (image.empty()) throw ubrix::invalid_operation("Unable to save an empty image.");
+    int rect[4] = {rect_in[0], rect_in[1], rect_in[2], rect_in[3]};
+    if (rect[0] == rect[2] || rect[1] == rect[3] || !ClipRectToImage(image, rect))
+        throw ubrix::invalid_operation("Unable to save an empty or off-image rectangle.");
+    if (!path) throw ubrix::io_error(ubrix::io_error_message);
+
+    const std::uint32_t w = static_cast<std::uint32_t>(rect[2] - rect[0]);
+    const std::uint32_t h = static_cast<std::uint32_t>(rect[3] - rect[1]);
+    const bool wide = std::is_same_v<T, unsigned short> || !(bits == 0 || bits == 8);
+    const unsigned bytes_per_sample = wide ? 2 : 1;
+
+    ubrix::ReplacingFile file(path);
+    TiffHandle tiff(file.temp_path());
+    TIFF* tif = tiff.get();
+
+    for (const ip::MetaPiece& record : image.metadata)
+        if (!WriteRecord(tif, record) && unwritten) unwritten->push_back(record);
+
+    TIFFSetField(tif, TIFFTAG_SOFTWARE, ProgramVersionText);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    if (compression != COMPRESSION_NONE && TIFFSetField(tif, TIFFTAG_COMPRESSION, compression) != 1)
+        throw ubrix::io_error(ubrix::io_error_message);
+    const float px = image.pixel_size_x, py = image.pixel_size_y;
+    if (px > 1e-6f || py > 1e-6f) TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    if (px > 1e-6f) TIFFSetField(tif, TIFFTAG_XRESOLUTION, 10000.0 / px);
+    if (py > 1e-6f) TIFFSetField(tif, TIFFTAG_YRESOLUTION, 10000.0 / py);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, wide ? 16 : 8);
+    if (wide) TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+
+    const std::string line1 = ubrix::FormatC("Saving %i x %i %s greylevel TIFF", int(w), int(h),
+                                             wide ? "16bpp" : "8bpp");
+    const std::uint64_t row_bytes = std::uint64_t(w) * bytes_per_sample;
+    const std::uint64_t total = row_bytes * h;
+
+    ubrix::vector<unsigned short> widened;
+    if (wide && !std::is_same_v<T, unsigned short>) widened.resize(w);
+
+    bool stopped = false;
+    for (std::uint32_t r = 0; r < h; ++r) {
+        const T* src = image.row(static_cast<std::uint32_t>(rect[1]) + r) + rect[0];
+        void* buffer;
+        if constexpr (std::is_same_v<T, unsigned char>) {
+            if (wide) {
+                for (std::uint32_t x = 0; x < w; ++x) widened[x] = src[x];
+                buffer = widened.data();
+            } else {
+                buffer = const_cast<T*>(src);  // native byte order, no predictor: not modified
+            }
+        } else {
+            buffer = const_cast<T*>(src);
+        }
+        if (TIFFWriteScanline(tif, buffer, r, 0) != 1) throw ubrix::io_error(ubrix::io_error_message);
+        if (progress && !progress->ReportBytes(line1.c_str(), path, static_cast<unsigned>(row_bytes * (r + 1)),
+                                               static_cast<unsigned>(total))) {
+            stopped = true;
+            break;
+        }
+    }
+    if (stopped) return;  // the temporary file goes; the target stays as it was
+    // A full disk shows here, not at TIFFClose, which reports nothing.
+    if (TIFFFlush(tif) != 1) throw ubrix::io_error(ubrix::io_error_message);
+    tiff.Close();
+    file.Commit();
+}
+
+template bool ClipRectToImage<unsigned char>(const ip::RasterImage<unsigned char>&, int*);
+template bool ClipRectToImage<unsigned short>(const ip::RasterImage<unsigned short>&, int*);
+template void SaveTIFF<unsigned char>(const ip::RasterImage<unsigned char>&, const char*, std::uint8_t, int,
+                                      const int*, std::vector<ip::MetaPiece>*, ubrix::ProgressInterface*);
+template void SaveTIFF<unsigned short>(const ip::RasterImage<unsigned short>&, const char*, std::uint8_t, int,
+                                       const int*, std::vector<ip::MetaPiece>*, ubrix::ProgressInterface*);

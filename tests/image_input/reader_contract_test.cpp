@@ -1,0 +1,227 @@
+// The reader contract of the self-parsed readers, for every pixel type: null
+// image, recognition before the image is touched, the image cleared after a
+// failure, a stop at the first report, every file closed.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "foundation/exceptions.h"
+#include "image_input/bmp_reader.h"
+#include "image_input/dba_reader.h"
+#include "image_input/his_reader.h"
+#include "image_input/lmg_reader.h"
+#include "image_input/vff_reader.h"
+#include "image_input/xyz_reader.h"
+#include "reader_fixtures.h"
+#include "support/test_support.h"
+
+using namespace reader_test;
+using testing_support::OpenDescriptorCount;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// The picture every fixture holds: 2 x 3, top row first.
+const Samples kPicture = {10, 20, 30, 40, 50, 60};
+
+std::string CutLastByte(const std::string& s) { return s.substr(0, s.size() - 1); }
+
+std::string GreyBmp() {
+    BmpSpec s;
+    s.width = 2;
+    s.height = 3;
+    s.bits = 8;
+    for (auto v : kPicture) s.palette.push_back({(unsigned char)v, (unsigned char)v, (unsigned char)v});
+    s.indices = {0, 1, 2, 3, 4, 5};
+    return BmpFile(s);
+}
+
+template <class T>
+struct ReaderCase {
+    const char* name;
+    void (*load)(const char*, ip::RasterImage<T>*, ubrix::ProgressInterface*);
+    std::string file;
+    std::string truncated;  // recognised, ends inside the samples ("" when the format cannot)
+    std::string headline;
+    bool bottom_up;  // the first row read is the bottom one
+};
+
+template <class T>
+std::vector<ReaderCase<T>> Cases() {
+    const std::string vff16 = VffFile(2, 3, 16, kPicture);
+    const std::string vff8 = VffFile(2, 3, 8, kPicture);
+    const std::string his = HisFile(4, 7, 5, 9, kPicture);
+    const std::string lmg = LmgFile(2, 3, 12, kPicture);
+    const std::string dba = DbaDividedFile(1, 3, 32768, 65536, kPicture);
+    const std::string dba3 = DbaGapFile(3, 2, 3, kPicture);
+    const std::string bmp = GreyBmp();
+    return {
+        {"XYZ", &LoadXYZ<T>, XyzFile(2, 3, kPicture), "", "Loading 2 x 3 16bpp XYZ", false},
+        {"HIS", &LoadHIS<T>, his, CutLastByte(his), "Loading 2 x 3 16bpp HIS", false},
+        {"LMG", &LoadLMG<T>, lmg, CutLastByte(lmg), "Loading 2 x 3 12bpp LMG", false},
+        {"DBA divided", &LoadDBA<T>, dba, CutLastByte(dba), "Loading 2 x 3 16bpp DBA", false},
+        {"DBA mode 3", &LoadDBA<T>, dba3, CutLastByte(dba3), "Loading 2 x 3 16bpp DBA", false},
+        {"VFF 16", &LoadVFF<T>, vff16, CutLastByte(vff16), "Loading 2 x 3 16bpp VFF", false},
+        {"VFF 8", &LoadVFF<T>, vff8, CutLastByte(vff8), "Loading 2 x 3 8bpp VFF", false},
+        {"BMP", &LoadBMP<T>, bmp, CutLastByte(bmp), "Loading 2 x 3 8bpp BMP", true},
+    };
+}
+
+template <class T>
+void Prefill(ip::RasterImage<T>& image) {
+    image.resize(5, 4);
+    image.data.fill(T(77));
+    image.pixel_size_x = 9;
+    image.pixel_size_y = 8;
+    image.metadata.push_back({0, "key", 1, "value"});
+}
+
+template <class T>
+void ExpectPrefilled(const ip::RasterImage<T>& image) {
+    EXPECT_EQ(image.width, 5u);
+    EXPECT_EQ(image.height, 4u);
+    EXPECT_EQ(image.at(4, 3), T(77));
+    EXPECT_EQ(image.pixel_size_x, 9.0f);
+    EXPECT_EQ(image.metadata.size(), 1u);
+}
+
+template <class T>
+void ExpectCleared(const ip::RasterImage<T>& image) {
+    EXPECT_EQ(image.width, 0u);
+    EXPECT_EQ(image.height, 0u);
+    EXPECT_TRUE(image.data.empty());
+    EXPECT_EQ(image.pixel_size_x, 0.0f);
+    EXPECT_EQ(image.pixel_size_y, 0.0f);
+    EXPECT_TRUE(image.metadata.empty());
+}
+
+template <class T>
+class ReaderContract : public ::testing::Test {};
+using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
+TYPED_TEST_SUITE(ReaderContract, PixelTypes);
+
+TYPED_TEST(ReaderContract, LoadsThePictureAndReportsEveryRow) {
+    for (const auto& c : Cases<TypeParam>()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("image");
+        WriteFile(path, c.file);
+        ip::RasterImage<TypeParam> image;
+        Prefill(image);
+        RecordingProgress progress;
+        const int before = OpenDescriptorCount();
+        c.load(path.c_str(), &image, &progress);
+        EXPECT_EQ(OpenDescriptorCount(), before);
+        ASSERT_EQ(image.width, 2u);
+        ASSERT_EQ(image.height, 3u);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(image.data[i], TypeParam(kPicture[i])) << i;
+        EXPECT_EQ(image.pixel_size_x, 0.0f);
+        EXPECT_EQ(image.pixel_size_y, 0.0f);
+        EXPECT_TRUE(image.metadata.empty());
+        ASSERT_EQ(progress.reports.size(), 3u);
+        EXPECT_EQ(progress.reports[0].line1, c.headline);
+        EXPECT_EQ(progress.reports[0].line2, path);
+        EXPECT_EQ(progress.reports[2].done, progress.reports[2].total);
+        EXPECT_EQ(progress.reports[0].done * 3, progress.reports[0].total);
+    }
+}
+
+TYPED_TEST(ReaderContract, NullImageOpensNothing) {
+    for (const auto& c : Cases<TypeParam>()) {
+        SCOPED_TRACE(c.name);
+        const int before = OpenDescriptorCount();
+        RecordingProgress progress;
+        EXPECT_NO_THROW(c.load("/nonexistent/dir/file", nullptr, &progress));
+        EXPECT_EQ(OpenDescriptorCount(), before);
+        EXPECT_TRUE(progress.reports.empty());
+    }
+}
+
+TYPED_TEST(ReaderContract, MissingFileIsAnIoError) {
+    for (const auto& c : Cases<TypeParam>()) {
+        SCOPED_TRACE(c.name);
+        ip::RasterImage<TypeParam> image;
+        Prefill(image);
+        try {
+            c.load("/nonexistent/dir/file", &image, nullptr);
+            ADD_FAILURE() << "no exception";
+        } catch (const ubrix::io_error& e) {
+            EXPECT_STREQ(e.what(), ubrix::io_error_message);
+        }
+        ExpectPrefilled(image);
+    }
+}
+
+TYPED_TEST(ReaderContract, ForeignFileIsDeclinedBeforeTheImageIsTouched) {
+    const std::string foreign[] = {
+        "not an image of any kind, only a line of plain text\n",
+        std::string(2000, '\x01'),
+        "x",
+    };
+    for (const auto& c : Cases<TypeParam>()) {
+        for (const auto& bytes : foreign) {
+            SCOPED_TRACE(std::string(c.name) + " / " + bytes.substr(0, 8));
+            TempDir dir;
+            WriteFile(dir.file("f"), bytes);
+            ip::RasterImage<TypeParam> image;
+            Prefill(image);
+            const int before = OpenDescriptorCount();
+            EXPECT_THROW(c.load(dir.file("f").c_str(), &image, nullptr), ubrix::format_mismatch);
+            EXPECT_EQ(OpenDescriptorCount(), before);
+            ExpectPrefilled(image);
+        }
+    }
+}
+
+TYPED_TEST(ReaderContract, FileEndingInsideTheSamplesLeavesTheImageCleared) {
+    for (const auto& c : Cases<TypeParam>()) {
+        if (c.truncated.empty()) continue;
+        for (bool with_sink : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (with_sink ? " with sink" : ""));
+            TempDir dir;
+            WriteFile(dir.file("f"), c.truncated);
+            ip::RasterImage<TypeParam> image;
+            Prefill(image);
+            RecordingProgress progress;
+            const int before = OpenDescriptorCount();
+            try {
+                c.load(dir.file("f").c_str(), &image, with_sink ? &progress : nullptr);
+                ADD_FAILURE() << "no exception";
+            } catch (const ubrix::io_error& e) {
+                EXPECT_STREQ(e.what(), ubrix::io_error_message);
+            }
+            EXPECT_EQ(OpenDescriptorCount(), before);
+            ExpectCleared(image);
+            if (with_sink) {
+                EXPECT_EQ(progress.reports.size(), 2u);
+            }
+        }
+    }
+}
+
+TYPED_TEST(ReaderContract, StopAtFirstReportKeepsFullSizeAndZeroesRowsNotRead) {
+    for (const auto& c : Cases<TypeParam>()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.file("f"), c.file);
+        ip::RasterImage<TypeParam> image;
+        Prefill(image);
+        RecordingProgress progress(1);
+        const int before = OpenDescriptorCount();
+        EXPECT_NO_THROW(c.load(dir.file("f").c_str(), &image, &progress));
+        EXPECT_EQ(OpenDescriptorCount(), before);
+        EXPECT_EQ(progress.reports.size(), 1u);
+        ASSERT_EQ(image.width, 2u);
+        ASSERT_EQ(image.height, 3u);
+        const std::uint32_t read_row = c.bottom_up ? 2 : 0;
+        for (std::uint32_t y = 0; y < 3; ++y) {
+            for (std::uint32_t x = 0; x < 2; ++x) {
+                const TypeParam expect = y == read_row ? TypeParam(kPicture[y * 2 + x]) : TypeParam(0);
+                EXPECT_EQ(image.at(x, y), expect) << x << "," << y;
+            }
+        }
+    }
+}
+
+}  // namespace

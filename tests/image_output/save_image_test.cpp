@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "foundation/exceptions.h"
+#include "foundation/image.h"
+#include "image_input/load_image.h"
+#include "image_output/save_image.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+using Image = ip::RasterImage<unsigned short>;
+
+// Odd width (row padding), a distinct value in each byte of every pixel.
+Image TestImage() {
+    Image image;
+    image.resize(7, 5);
+    for (unsigned y = 0; y < 5; ++y)
+        for (unsigned x = 0; x < 7; ++x)
+            image.at(x, y) = static_cast<unsigned short>((((x * 31 + y * 7 + 1) & 0xFF) << 8) |
+                                                         ((x * 13 + y * 61 + 5) & 0xFF));
+    image.pixel_size_x = image.pixel_size_y = 50.0f;
+    return image;
+}
+
+struct SaveCase {
+    int code;
+    const char* name;
+    bool keeps_pixel_size;
+};
+
+class SaveImageAsRoundTrip : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveImageAsRoundTrip, ReadsBackTheSamePixels) {
+    const SaveCase c = GetParam();
+    TempDir dir;
+    const Image image = TestImage();
+    const std::string path = dir.file(c.name);
+    ip::Lut<unsigned short, unsigned char> display;
+    const DisplayPalette palette = MakeDisplayPalette();
+    SaveImageAs(image, path.c_str(), c.code, &display, &palette);
+
+    Image back;
+    LoadImage(path.c_str(), &back, nullptr);
+    ASSERT_EQ(back.width, image.width);
+    ASSERT_EQ(back.height, image.height);
+    for (unsigned y = 0; y < image.height; ++y) {
+        for (unsigned x = 0; x < image.width; ++x) {
+            const unsigned v = image.at(x, y);
+            unsigned expected = v;
+            if (c.code == SaveFormatBmpLowByte) expected = v & 0xFF;
+            if (c.code == SaveFormatBmpHighByte) expected = v >> 8;
+            if (c.code == SaveFormatBmpDisplay) expected = display.table[v] + 3u;  // grey k + 3
+            EXPECT_EQ(back.at(x, y), expected) << c.name << " at " << x << "," << y;
+        }
+    }
+    if (c.keeps_pixel_size) {
+        EXPECT_NEAR(back.pixel_size_x, 50.0f, 1e-3);
+        EXPECT_NEAR(back.pixel_size_y, 50.0f, 1e-3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCode, SaveImageAsRoundTrip,
+                         ::testing::Values(SaveCase{SaveFormatTiff, "plain.tif", true},
+                                           SaveCase{SaveFormatLzwTiff, "lzw.tif", true},
+                                           SaveCase{SaveFormatVff, "image.vff", false},
+                                           SaveCase{SaveFormatDba, "image.dba", false},
+                                           SaveCase{SaveFormatLmg, "image.lmg", true},
+                                           SaveCase{SaveFormatBmpLowByte, "low.bmp", false},
+                                           SaveCase{SaveFormatBmpHighByte, "high.bmp", false},
+                                           SaveCase{SaveFormatBmpDisplay, "shown.bmp", false}),
+                         [](const auto& info) { return std::to_string(info.param.code); });
+
+TEST(SaveImageAs, TiffKeepsTextTagRecords) {
+    TempDir dir;
+    Image image = TestImage();
+    image.metadata.emplace_back(1, "0x10e", 1, "weld seam 4");
+    const std::string path = dir.file("tags.tif");
+    SaveImageAs(image, path.c_str(), SaveFormatTiff);
+    Image back;
+    LoadImage(path.c_str(), &back, nullptr);
+    bool found = false;
+    for (const auto& m : back.metadata)
+        if (m.key_type == 1 && m.key == "0x10e") {
+            found = true;
+            EXPECT_EQ(m.value, "weld seam 4");
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST(SaveImageAs, LmgWithoutPixelSizeHasNone) {
+    TempDir dir;
+    Image image = TestImage();
+    image.pixel_size_x = image.pixel_size_y = 0;
+    const std::string path = dir.file("none.lmg");
+    SaveImageAs(image, path.c_str(), SaveFormatLmg);
+    Image back;
+    LoadImage(path.c_str(), &back, nullptr);
+    EXPECT_EQ(back.pixel_size_x, 0.0f);
+    EXPECT_EQ(std::filesystem::file_size(path), 10u + 2u * 7 * 5);
+}
+
+TEST(SaveImageAs, RefusesWhatItCannotSave) {
+    TempDir dir;
+    const Image image = TestImage();
+    EXPECT_THROW(SaveImageAs(image, dir.file("x").c_str(), 4), std::invalid_argument);
+    EXPECT_THROW(SaveImageAs(image, dir.file("x").c_str(), SaveFormatBmpDisplay, nullptr), std::invalid_argument);
+    EXPECT_THROW(SaveImageAs(Image(), dir.file("x").c_str(), SaveFormatVff), ubrix::invalid_operation);
+    Image wide;
+    wide.resize(70000, 1);
+    wide.data.fill(1);
+    EXPECT_THROW(SaveImageAs(wide, dir.file("wide.dba").c_str(), SaveFormatDba), ubrix::format_error);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(SaveImageAs, FailureLeavesTheTargetAndNoTemporaryFile) {
+    TempDir dir;
+    const Image image = TestImage();
+    for (int code : {SaveFormatTiff, SaveFormatVff, SaveFormatBmpHighByte}) {
+        EXPECT_THROW(SaveImageAs(image, dir.file("missing/dir/out").c_str(), code), ubrix::io_error) << code;
+    }
+    // Replacing an existing file: the new contents arrive whole.
+    const std::string path = dir.file("replace.vff");
+    testing_support::WriteFile(path, "old");
+    SaveImageAs(image, path.c_str(), SaveFormatVff);
+    Image back;
+    LoadImage(path.c_str(), &back, nullptr);
+    EXPECT_EQ(back.width, 7u);
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++files;
+    EXPECT_EQ(files, 1);
+}
+
+}  // namespace
