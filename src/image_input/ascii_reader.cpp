@@ -1,13 +1,220 @@
 #include "image_input/ascii_reader.h"
 
-#include "foundation/exceptions.h"
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
 
-// Placeholder until the reader lands: the slot declines.
+#include "foundation/c_locale.h"
+#include "foundation/exceptions.h"
+#include "foundation/pixel_policy.h"
+
+namespace {
+
+const char* const kDimensionsText =
+    "The file is either not an ASCII image or inconsistent (can not retrieve image dimensions).";
+const char* const kMissedPixelsText =
+    "Inconsistent file for LoadASCII (load-image-from-ascii-file): missed pixels or dimensions problem.";
+const char* const kNotANumberText = "In LoadASCII(load-image-from-ascii-file): pixel value not a number.";
+
+// A token is cut after this many characters and its rest is the next token,
+// as the matrix files written for the reader have always been read.
+constexpr std::size_t kMaxTokenLength = 63;
+
+// The widest row the reader takes: 64 text characters per pixel must fit an
+// unsigned 32-bit count, the line capacity the format was defined with.
+constexpr std::uint64_t kMaxWidth = 0xFFFFFFFFull / 64;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+inline bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Hands out whole lines of a file, however long, from one growing buffer.
+// Each line is NUL-terminated in place (the NUL replaces its line feed), so
+// a NUL byte inside a line ends it, as it ends a C string.
+class LineReader {
+public:
+    explicit LineReader(std::FILE* file) : file_(file), buffer_(kChunk + 1) {}
+
+    // False when not a single character is left. Otherwise [line, line_end)
+    // is the line without its line feed, and *line_end is 0.
+    bool Next(char*& line, char*& line_end, bool& had_line_feed) {
+        for (;;) {
+            if (scan_ < end_) {
+                void* lf = std::memchr(buffer_.data() + scan_, '\n', end_ - scan_);
+                if (lf) {
+                    char* at = static_cast<char*>(lf);
+                    line = buffer_.data() + begin_;
+                    line_end = at;
+                    *at = 0;
+                    begin_ = scan_ = static_cast<std::size_t>(at - buffer_.data()) + 1;
+                    had_line_feed = true;
+                    return true;
+                }
+                scan_ = end_;
+            }
+            if (at_end_) {
+                if (begin_ == end_) return false;
+                line = buffer_.data() + begin_;
+                line_end = buffer_.data() + end_;
+                *line_end = 0;  // the buffer always keeps one byte beyond end_
+                begin_ = scan_ = end_;
+                had_line_feed = false;
+                return true;
+            }
+            Refill();
+        }
+    }
+
+private:
+    static constexpr std::size_t kChunk = 256 * 1024;
+
+    void Refill() {
+        if (begin_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+            end_ -= begin_;
+            scan_ -= begin_;
+            begin_ = 0;
+        }
+        // Room for a chunk plus the terminating byte; a line longer than the
+        // buffer doubles it, so a long line costs linear time.
+        if (buffer_.size() - end_ < kChunk + 1) buffer_.resize(buffer_.size() * 2);
+        const std::size_t room = buffer_.size() - end_ - 1;
+        const std::size_t got = std::fread(buffer_.data() + end_, 1, room, file_);
+        end_ += got;
+        if (got < room) {
+            if (std::ferror(file_)) throw ubrix::io_error(ubrix::io_error_message);
+            at_end_ = true;
+        }
+    }
+
+    std::FILE* file_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;  // start of the next line
+    std::size_t scan_ = 0;   // searched for a line feed up to here
+    std::size_t end_ = 0;    // bytes held
+    bool at_end_ = false;
+};
+
+// "%u" at p (white space first): an unsigned decimal number, optionally
+// signed. A number that does not fit 32 bits, or a negative one, counts as
+// no number (it can only be a dimension nobody can hold).
+bool ScanDimension(const char*& p, std::uint32_t& value) {
+    while (IsSpace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (!IsDigit(*p)) return false;
+    std::uint64_t v = 0;
+    bool too_big = false;
+    for (; IsDigit(*p); ++p) {
+        v = v * 10 + static_cast<unsigned>(*p - '0');
+        if (v > 0xFFFFFFFFull) {
+            too_big = true;
+            v = 0xFFFFFFFFull;
+        }
+    }
+    if (too_big || (negative && v != 0)) return false;
+    value = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+// One token as "%f" reads it: a decimal number at its start (sign, digits,
+// fraction, exponent); the rest of the token is ignored. "nan", "inf" and
+// hexadecimal numbers are not accepted. False when the token does not begin
+// with a number.
+bool ParseToken(const char* s, const char* e, float& value) {
+    const char* q = s;
+    bool negative = false;
+    if (*q == '+' || *q == '-') {
+        negative = *q == '-';
+        ++q;
+    }
+    const char* digits = q;
+    std::uint64_t mantissa = 0;
+    while (q < e && IsDigit(*q)) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        ++q;
+    }
+    const std::ptrdiff_t count = q - digits;
+    if (count > 0 && q == e && count <= 19) {
+        // Plain integer (the common case): converted exactly once, as strtof would.
+        const float f = static_cast<float>(mantissa);
+        value = negative ? -f : f;
+        return true;
+    }
+    if (count == 1 && *digits == '0' && q < e && (*q == 'x' || *q == 'X')) return false;
+    if (count == 0 && !(q + 1 < e && *q == '.' && IsDigit(q[1]))) return false;
+    char token[kMaxTokenLength + 1];
+    const std::size_t n = static_cast<std::size_t>(e - s);
+    std::memcpy(token, s, n);
+    token[n] = 0;
+    value = std::strtof(token, nullptr);  // the caller holds the C locale
+    return true;
+}
+
+}  // namespace
+
 template <class T>
-void LoadASCII(const char*, ip::RasterImage<T>* image) {
+void LoadASCII(const char* path, ip::RasterImage<T>* image) {
     if (!image) return;
-    throw ubrix::format_mismatch(
-        "The file is either not an ASCII image or inconsistent (can not retrieve image dimensions).");
+    FilePtr file(std::fopen(path, "rb"));
+    if (!file) throw ubrix::io_error(ubrix::io_error_message);
+    LineReader lines(file.get());
+
+    // Width: the first number of the file, blank lines skipped.
+    char* line = nullptr;
+    char* line_end = nullptr;
+    bool line_feed = false;
+    const char* p = nullptr;
+    for (;;) {
+        if (!lines.Next(line, line_end, line_feed)) throw ubrix::format_mismatch(kDimensionsText);
+        p = line;
+        while (IsSpace(*p)) ++p;
+        if (*p) break;
+    }
+    std::uint32_t width = 0;
+    if (!ScanDimension(p, width) || width == 0 || width > kMaxWidth) throw ubrix::format_mismatch(kDimensionsText);
+    // Height: only on the rest of the width's line.
+    if (*p == 0 && !line_feed && p == line_end) throw ubrix::io_error(ubrix::io_error_message);
+    std::uint32_t height = 0;
+    if (!ScanDimension(p, height)) throw ubrix::format_mismatch(kDimensionsText);
+
+    try {
+        image->resize(width, height);
+        image->data.fill(T(0));
+        ubrix::CLocaleScope c_locale;
+        for (std::uint32_t y = 0; y < height; ++y) {
+            if (!lines.Next(line, line_end, line_feed)) throw ubrix::io_error(ubrix::io_error_message);
+            T* row = image->row(y);
+            p = line;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                while (IsSpace(*p)) ++p;
+                if (*p == 0) throw ubrix::format_error(kMissedPixelsText);
+                const char* token_end = p;
+                while (*token_end && !IsSpace(*token_end) &&
+                       static_cast<std::size_t>(token_end - p) < kMaxTokenLength)
+                    ++token_end;
+                float v = 0;
+                if (!ParseToken(p, token_end, v)) throw ubrix::format_error(kNotANumberText);
+                row[x] = ip::PixelPolicy<T>::FromReal(static_cast<double>(v));
+                p = token_end;
+            }
+        }
+    } catch (...) {
+        image->clear();
+        throw;
+    }
 }
 
 template void LoadASCII<unsigned short>(const char*, ip::RasterImage<unsigned short>*);

@@ -2,7 +2,8 @@
 
 #include "foundation/exceptions.h"
 
-// Placeholder until the reader lands: the slot declines.
+// The PGM slot is kept in the chain but reads nothing: every file goes on to
+// the ASCII matrix reader, which takes plain PGM text it can parse as a matrix.
 template <class T>
 void LoadPGM(const char*, ip::RasterImage<T>* image, ubrix::ProgressInterface*) {
     if (!image) return;

@@ -1,4 +1,5 @@
-// LoadPGM<T>: reads a PGM image (slot that always declines) into an ip::RasterImage<T> (reader slot of LoadImage<T>).
+// LoadPGM<T>: the PGM reader slot of LoadImage<T>; it declines every file
+// without opening it.
 #pragma once
 
 #include "foundation/image.h"
