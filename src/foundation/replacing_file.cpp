@@ -17,7 +17,9 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
     if (target.empty()) throw io_error(io_error_message);
     const fs::path t(target);
     const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
-    std::string pattern = (dir / ("." + t.filename().string() + ".XXXXXX")).string();
+    std::string leaf = ".";
+    leaf.append(t.filename().string()).append(".XXXXXX");
+    const std::string pattern = (dir / leaf).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
