@@ -43,6 +43,10 @@ DialogService* installed = nullptr;
 
 DialogService& Dialogs() { return installed ? *installed : StderrService(); }
 
+DialogService& StderrDialogs() { return StderrService(); }
+
+void ShowMessage(const std::string& text) { Dialogs().Show(MessageKind::Plain, text); }
+
 void SetDialogService(DialogService* service) { installed = service; }
 
 }  // namespace platform

@@ -27,4 +27,12 @@ DialogService& Dialogs();
 // Installs a service (not owned); nullptr restores the standard-error one.
 void SetDialogService(DialogService* service);
 
+// The standard-error service itself (the fallback of the real service when no
+// QApplication exists, for instance during start-up and after shutdown).
+DialogService& StderrDialogs();
+
+// The class library's plain message box: the application's title as caption,
+// no icon, one OK button.
+void ShowMessage(const std::string& text);
+
 }  // namespace platform

@@ -1,0 +1,22 @@
+// KeepFormInWorkArea: moves a window that sticks out of the desktop work area
+// back into it; the rule itself is a plain function of rectangles.
+#pragma once
+
+class QWidget;
+
+struct FormPlacement {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The new place of a form on a work area whose left and top count as 0:
+// a form sticking out at the right (bottom) with a positive left (top) moves
+// back by the overhang, but not beyond 0; a negative left (top) becomes 0; a
+// left (top) of exactly 0 stays, however wide (high) the form is.
+FormPlacement KeepInWorkArea(const FormPlacement& form, int work_area_right, int work_area_bottom);
+
+// Applies the rule to form (frame position and size) with the available
+// geometry of the primary screen; a maximised form is left alone.
+void KeepFormInWorkArea(QWidget* form);

@@ -1,0 +1,442 @@
+#include "platform/settings_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "foundation/c_locale.h"
+
+namespace platform {
+
+SettingValue SettingValue::Integer(std::int32_t v) {
+    SettingValue s;
+    s.kind = SettingKind::Integer;
+    s.integer = v;
+    return s;
+}
+
+SettingValue SettingValue::Double(double v) {
+    SettingValue s;
+    s.kind = SettingKind::Double;
+    s.real = v;
+    return s;
+}
+
+SettingValue SettingValue::Text(std::string v) {
+    SettingValue s;
+    s.kind = SettingKind::Text;
+    s.text = std::move(v);
+    return s;
+}
+
+namespace {
+
+const char* const kHeader =
+    "# Vuma! settings. One value a line: <kind> <name> = <value>, kinds int (32-bit,\n"
+    "# also booleans as 0/1), double and text (in double quotes, \\ escapes).\n";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+bool IsBareNameChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u > 0x20 && u != 0x7f && c != '=' && c != '"' && c != '#' && c != ';';
+}
+
+void AppendQuoted(std::string& out, const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (u < 0x20 || u == 0x7f) {
+                out += "\\x";
+                out += hex[u >> 4];
+                out += hex[u & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = LowerAscii(c);
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Reads a quoted text starting at line[pos] == '"'; pos ends after the closing quote.
+bool ParseQuoted(const std::string& line, size_t& pos, std::string* out) {
+    if (pos >= line.size() || line[pos] != '"') return false;
+    out->clear();
+    for (++pos; pos < line.size(); ++pos) {
+        const char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return true;
+        }
+        if (c != '\\') {
+            *out += c;
+            continue;
+        }
+        if (++pos >= line.size()) return false;
+        switch (line[pos]) {
+        case '\\': *out += '\\'; break;
+        case '"': *out += '"'; break;
+        case 'n': *out += '\n'; break;
+        case 'r': *out += '\r'; break;
+        case 't': *out += '\t'; break;
+        case 'x': {
+            if (pos + 2 >= line.size()) return false;
+            const int hi = HexDigit(line[pos + 1]), lo = HexDigit(line[pos + 2]);
+            if (hi < 0 || lo < 0) return false;
+            *out += static_cast<char>(hi * 16 + lo);
+            pos += 2;
+            break;
+        }
+        default: return false;
+        }
+    }
+    return false;
+}
+
+void SkipBlanks(const std::string& line, size_t& pos) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+}
+
+// The shortest of %.15g .. %.17g that reads back as the same double.
+std::string FormatDouble(double v) {
+    std::string s;
+    for (int digits = 15; digits <= 17; ++digits) {
+        s = ubrix::FormatC("%.*g", digits, v);
+        const double back = ubrix::StrToDoubleC(s.c_str(), nullptr);
+        if (back == v || (std::isnan(back) && std::isnan(v))) break;
+    }
+    return s;
+}
+
+struct Document {
+    std::vector<std::string> lines;
+};
+
+Document Split(const std::string& content) {
+    Document doc;
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        doc.lines.emplace_back(content, start, end - start);
+        start = end + 1;
+    }
+    return doc;
+}
+
+std::string Join(const Document& doc) {
+    size_t size = 0;
+    for (const auto& l : doc.lines) size += l.size() + 1;
+    std::string out;
+    out.reserve(size);
+    for (const auto& l : doc.lines) {
+        out += l;
+        out += '\n';
+    }
+    return out;
+}
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult ReadWhole(const std::string& path, std::string* content) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    content->clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        if (n == 0) break;
+        content->append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+// An exclusive flock on "<file>.lock" for one read-modify-write; the lock file
+// stays, so every instance locks the same inode whatever the rename does.
+class FileLock {
+public:
+    explicit FileLock(const std::string& file) {
+        fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+bool EnsureFolder(const std::string& file) {
+    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    if (parent.empty()) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    return std::filesystem::is_directory(parent, ec);
+}
+
+[[noreturn]] void ThrowWriteError(const std::string& name, const std::string& file, int error) {
+    throw settings_error("Settings value '" + name + "' could not be written to " + file + ": " +
+                         std::strerror(error));
+}
+
+// Writes "<file>.tmp" (fixed name: only the lock holder writes it, and a leftover
+// of a killed writer is simply truncated) and renames it over the file. False
+// when the temporary file cannot be created; settings_error for a failure after.
+bool ReplaceFile(const std::string& file, const std::string& content, const std::string& name) {
+    const std::string temp = file + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return false;
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            ThrowWriteError(name, file, error);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        ThrowWriteError(name, file, error);
+    }
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        ThrowWriteError(name, file, error);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string FormatSettingLine(const std::string& name, const SettingValue& value) {
+    std::string line;
+    switch (value.kind) {
+    case SettingKind::Integer: line = "int "; break;
+    case SettingKind::Double: line = "double "; break;
+    case SettingKind::Text: line = "text "; break;
+    }
+    bool bare = !name.empty();
+    for (char c : name) bare = bare && IsBareNameChar(c);
+    if (bare)
+        line += name;
+    else
+        AppendQuoted(line, name);
+    line += " = ";
+    switch (value.kind) {
+    case SettingKind::Integer: line += ubrix::FormatC("%d", static_cast<int>(value.integer)); break;
+    case SettingKind::Double: line += FormatDouble(value.real); break;
+    case SettingKind::Text: AppendQuoted(line, value.text); break;
+    }
+    return line;
+}
+
+bool ParseSettingLine(const std::string& line, std::string* name, SettingValue* value) {
+    size_t pos = 0;
+    SkipBlanks(line, pos);
+    const size_t kind_start = pos;
+    while (pos < line.size() && line[pos] >= 'a' && line[pos] <= 'z') ++pos;
+    const std::string kind_word = line.substr(kind_start, pos - kind_start);
+    SettingValue v;
+    if (kind_word == "int")
+        v.kind = SettingKind::Integer;
+    else if (kind_word == "double")
+        v.kind = SettingKind::Double;
+    else if (kind_word == "text")
+        v.kind = SettingKind::Text;
+    else
+        return false;
+    if (pos >= line.size() || !IsBlank(line[pos])) return false;
+    SkipBlanks(line, pos);
+
+    std::string n;
+    if (pos < line.size() && line[pos] == '"') {
+        if (!ParseQuoted(line, pos, &n)) return false;
+    } else {
+        const size_t start = pos;
+        while (pos < line.size() && IsBareNameChar(line[pos])) ++pos;
+        n = line.substr(start, pos - start);
+        if (n.empty()) return false;
+    }
+    SkipBlanks(line, pos);
+    if (pos >= line.size() || line[pos] != '=') return false;
+    ++pos;
+    SkipBlanks(line, pos);
+
+    if (v.kind == SettingKind::Text) {
+        if (!ParseQuoted(line, pos, &v.text)) return false;
+        SkipBlanks(line, pos);
+        if (pos != line.size()) return false;
+    } else {
+        size_t end = line.size();
+        while (end > pos && IsBlank(line[end - 1])) --end;
+        const std::string number = line.substr(pos, end - pos);
+        if (number.empty()) return false;
+        char* stop = nullptr;
+        if (v.kind == SettingKind::Integer) {
+            errno = 0;
+            const long long i = ubrix::StrToLongLongC(number.c_str(), &stop, 10);
+            if (*stop != '\0' || errno == ERANGE || i < std::numeric_limits<std::int32_t>::min() ||
+                i > std::numeric_limits<std::int32_t>::max())
+                return false;
+            v.integer = static_cast<std::int32_t>(i);
+        } else {
+            v.real = ubrix::StrToDoubleC(number.c_str(), &stop);
+            if (*stop != '\0') return false;
+        }
+    }
+    *name = std::move(n);
+    *value = std::move(v);
+    return true;
+}
+
+std::string SettingsFileForKey(const std::string& key_path) {
+    if (const char* file = std::getenv(kSettingsFileVariable); file && *file) return file;
+
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::filesystem::path(home) / ".config";
+    } else {
+        return std::string();
+    }
+
+    std::vector<std::string> parts;
+    std::string part;
+    for (size_t i = 0; i <= key_path.size(); ++i) {
+        const char c = i < key_path.size() ? key_path[i] : '\\';
+        if (c == '\\' || c == '/') {
+            if (!part.empty() && part != "." && part != "..") parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!parts.empty() && SameName(parts.front(), "software")) parts.erase(parts.begin());
+    if (parts.empty()) return std::string();
+    for (const auto& p : parts) base /= p;
+    return base.string();
+}
+
+bool SettingsStore::CreateEmpty() const {
+    if (!EnsureFolder(file_)) return false;
+    FileLock lock(file_);
+    if (!lock.held()) return false;
+    std::string content;
+    switch (ReadWhole(file_, &content)) {
+    case ReadResult::Ok: return true;  // another instance was quicker
+    case ReadResult::Failed: return false;
+    case ReadResult::Missing: break;
+    }
+    try {
+        return ReplaceFile(file_, kHeader, std::string());
+    } catch (const settings_error&) {
+        return false;  // creating the store is opening it: no message
+    }
+}
+
+bool SettingsStore::Fetch(const std::string& name, std::optional<SettingValue>* value) const {
+    if (file_.empty()) return false;
+    std::string content;
+    switch (ReadWhole(file_, &content)) {
+    case ReadResult::Ok: break;
+    case ReadResult::Failed: return false;
+    case ReadResult::Missing:
+        if (!CreateEmpty()) return false;
+        value->reset();
+        return true;
+    }
+    const Document doc = Split(content);
+    std::string n;
+    SettingValue v;
+    for (const auto& line : doc.lines) {
+        if (ParseSettingLine(line, &n, &v) && SameName(n, name)) {
+            *value = std::move(v);
+            return true;
+        }
+    }
+    value->reset();
+    return true;
+}
+
+bool SettingsStore::Store(const std::string& name, const SettingValue& value) const {
+    if (file_.empty() || !EnsureFolder(file_)) return false;
+    FileLock lock(file_);
+    if (!lock.held()) return false;
+    std::string content;
+    switch (ReadWhole(file_, &content)) {
+    case ReadResult::Ok: break;
+    case ReadResult::Failed: return false;
+    case ReadResult::Missing: content = kHeader; break;
+    }
+    Document doc = Split(content);
+    std::string n;
+    SettingValue old;
+    bool replaced = false;
+    for (auto& line : doc.lines) {
+        if (ParseSettingLine(line, &n, &old) && SameName(n, name)) {
+            // The first spelling of a name stays, as a registry value keeps its name.
+            line = FormatSettingLine(n, value);
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced) doc.lines.push_back(FormatSettingLine(name, value));
+    return ReplaceFile(file_, Join(doc), name);
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// The per-user settings store in the registry's place: one typed, human-readable
+// text file, read afresh at every access and replaced atomically under a lock,
+// so running instances see each other's values and no crash leaves it half-written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The three registry kinds the program uses: 32-bit integers (also booleans),
+// 8-byte doubles and texts.
+enum class SettingKind { Integer, Double, Text };
+
+struct SettingValue {
+    SettingKind kind = SettingKind::Integer;
+    std::int32_t integer = 0;
+    double real = 0;
+    std::string text;
+
+    static SettingValue Integer(std::int32_t v);
+    static SettingValue Double(double v);
+    static SettingValue Text(std::string v);
+};
+
+// A read or write that failed on a store that could be opened; the text
+// names the value and is shown to the user as it is.
+class settings_error : public std::runtime_error {
+public:
+    explicit settings_error(const std::string& what) : std::runtime_error(what) {}
+};
+
+// The environment variable that names another settings file.
+inline constexpr const char* kSettingsFileVariable = "VUMA_SETTINGS_FILE";
+
+// The file of a registry key path: $VUMA_SETTINGS_FILE when set and not empty;
+// otherwise $XDG_CONFIG_HOME (or ~/.config) followed by the key's components
+// after a leading "software", so "\software\Quabe\VM" is ~/.config/Quabe/VM.
+// "" when neither a variable nor a home folder gives a place.
+std::string SettingsFileForKey(const std::string& key_path);
+
+class SettingsStore {
+public:
+    explicit SettingsStore(std::string file) : file_(std::move(file)) {}
+    const std::string& file() const { return file_; }
+
+    // False when the store can neither be opened nor created (a missing file is
+    // created empty, as opening a registry key creates it). Otherwise true, with
+    // *value empty when there is no value of that name (names ignore case).
+    bool Fetch(const std::string& name, std::optional<SettingValue>* value) const;
+
+    // Creates or replaces the value. False when the store can neither be opened
+    // nor created; settings_error when writing the new store fails.
+    bool Store(const std::string& name, const SettingValue& value) const;
+
+private:
+    bool CreateEmpty() const;
+    std::string file_;
+};
+
+// One line of the file: `<kind> <name> = <value>` with the kinds int, double
+// and text; a text is in double quotes with \\ \" \n \r \t \xHH escapes, and so
+// is a name that is empty or holds blanks, '=', quotes or control characters.
+std::string FormatSettingLine(const std::string& name, const SettingValue& value);
+// False for comments, blank lines and lines that are not a value (hand edits);
+// such lines are kept as they are when the store is rewritten.
+bool ParseSettingLine(const std::string& line, std::string* name, SettingValue* value);
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#include "services/international_ini_file.h"
+
+#include "platform/ui_locale.h"
+
+std::string InternationalIniFile::ReadLocalizedString(const std::string& section, const std::string& ident,
+                                                      const std::string& def) {
+    std::string text = ReadString(section, ident, def);
+    const char separator = platform::UiDecimalSeparator();
+    for (char& c : text)
+        if (c == '.' || c == ',') c = separator;
+    return text;
+}
+
+double InternationalIniFile::ReadFloat(const std::string& section, const std::string& ident, double def) {
+    try {
+        double v;
+        return platform::TextToFloat(ReadLocalizedString(section, ident, std::string()),
+                                     platform::UiDecimalSeparator(), &v)
+                   ? v
+                   : def;
+    } catch (const std::exception&) {
+        return def;
+    }
+}

@@ -1,0 +1,21 @@
+// InternationalIniFile: the INI reader of dataset files, whose numbers may have
+// been written with '.' or ',' as the decimal separator; it reads both alike.
+#pragma once
+
+#include <string>
+
+#include "platform/ini_file.h"
+
+class InternationalIniFile : public platform::IniFile {
+public:
+    explicit InternationalIniFile(const std::string& file_name) : platform::IniFile(file_name) {}
+
+    // Never throws: a missing key, an empty value or a text that is not a
+    // number gives def, without a message.
+    double ReadFloat(const std::string& section, const std::string& ident, double def) override;
+    using platform::IniFile::ReadSections;
+
+    // The value (or def) with every '.' and ',' replaced by the UI decimal separator.
+    virtual std::string ReadLocalizedString(const std::string& section, const std::string& ident,
+                                            const std::string& def);
+};

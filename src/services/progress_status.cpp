@@ -1,0 +1,129 @@
+#include "services/progress_status.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "foundation/c_locale.h"
+#include "foundation/numeric_convert.h"
+
+namespace {
+
+constexpr double kMega = 1048576.0;
+constexpr double kKilo = 1024.0;
+constexpr double kGiga = 1048576.0 * 1024;
+
+// The percentage of two exact counts, computed in double and kept as a float.
+float CountPercent(unsigned done, unsigned total) {
+    return static_cast<float>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
+}
+
+std::int64_t BarPosition(float p) { return ubrix::TruncateToInt64(static_cast<double>(p) * 10.0); }
+
+// p rounded to the nearest integer, halves up.
+unsigned WholePercent(float p) {
+    const double f = std::floor(static_cast<double>(p));
+    return ubrix::SaturateCast<std::uint32_t>(static_cast<double>(p) - f >= 0.5 ? f + 1 : f);
+}
+
+}  // namespace
+
+ProgressClock SystemProgressClock() {
+    return [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+}
+
+ProgressStatus::ProgressStatus(ProgressClock clock) : clock_(std::move(clock)) {
+    if (!clock_) clock_ = SystemProgressClock();
+}
+
+void ProgressStatus::Sample(float done) {
+    const std::int64_t now = clock_();
+    if (last_time_ == 0) {
+        last_done_ = done;
+        last_time_ = now;
+        rate_ = -1;
+        return;
+    }
+    // Unsigned, as the original arithmetic: a clock set back gives a huge interval.
+    const auto elapsed = static_cast<std::uint64_t>(now - last_time_);
+    if (elapsed > 2) {
+        rate_ = static_cast<float>((static_cast<double>(done) - static_cast<double>(last_done_)) /
+                                   static_cast<double>(elapsed));
+        last_done_ = done;
+        last_time_ = now;
+    }
+}
+
+ProgressView ProgressStatus::Bytes(unsigned done, unsigned total) {
+    ProgressView v;
+    if (total == 0) return v;
+    const float p = CountPercent(done, total);
+    v.bar = BarPosition(p);
+    Sample(static_cast<float>(done));
+    const unsigned whole = WholePercent(p);
+    const double rate_mb = static_cast<double>(rate_) / kMega;
+    if (total < 2147483648u) {
+        v.status = rate_ < 0 ? ubrix::FormatC("%3.1f of %.2f Mb (%u%%)", done / kMega, total / kMega, whole)
+                             : ubrix::FormatC("%3.1f of %.2f Mb (%u%%) at %3.1f Mb/sec", done / kMega,
+                                              total / kMega, whole, rate_mb);
+    } else {
+        v.status = rate_ < 0 ? ubrix::FormatC("%3.1f of %.2f Gb (%u%%)", done / kGiga, total / kGiga, whole)
+                             : ubrix::FormatC("%3.1f of %.2f Gb (%u%%) at %3.1f Mb/sec", done / kGiga,
+                                              total / kGiga, whole, rate_mb);
+    }
+    return v;
+}
+
+ProgressView ProgressStatus::Pixels(unsigned done, unsigned total) {
+    ProgressView v;
+    if (total == 0) return v;
+    const float p = CountPercent(done, total);
+    v.bar = BarPosition(p);
+    Sample(static_cast<float>(done));
+    const unsigned whole = WholePercent(p);
+    const bool mega = total > 1048576u;
+    const double unit = mega ? kMega : kKilo;
+    const char* const size_text = mega ? "%3.1fM of %.2fM pix (%u%%)" : "%3.1fk of %.2fk pix (%u%%)";
+    if (rate_ < 0) {
+        v.status = ubrix::FormatC(size_text, done / unit, total / unit, whole);
+    } else if (rate_ <= 2097152.0f) {
+        v.status = ubrix::FormatC(mega ? "%3.1fM of %.2fM pix (%u%%) at %3.1fk pix/sec"
+                                       : "%3.1fk of %.2fk pix (%u%%) at %3.1fk pix/sec",
+                                  done / unit, total / unit, whole, static_cast<double>(rate_) / kKilo);
+    } else {
+        v.status = ubrix::FormatC(mega ? "%3.1fM of %.2fM pix (%u%%) at %3.1fM pix/sec"
+                                       : "%3.1fk of %.2fk pix (%u%%) at %3.1fM pix/sec",
+                                  done / unit, total / unit, whole, static_cast<double>(rate_) / kMega);
+    }
+    return v;
+}
+
+ProgressView ProgressStatus::Percent(float done, float total) {
+    ProgressView v;
+    if (!(total > 0)) return v;
+    const float p = done / total * 100.0f;
+    v.bar = BarPosition(p);
+    Sample(done);
+    if (rate_ > 0) {
+        const float remaining = (total - done) / rate_;
+        const auto s = ubrix::SaturateRound<std::uint32_t>(static_cast<double>(remaining));
+        if (s == 0)
+            v.status = "100% done";
+        else if (s < 60)
+            v.status = ubrix::FormatC("%.1f%% done, ready in %us (estimation)", static_cast<double>(p), s);
+        else
+            v.status = ubrix::FormatC("%.1f%% done, ready in %um %us (estimation)", static_cast<double>(p),
+                                      s / 60, s % 60);
+    } else {
+        v.status = ubrix::FormatC("%.1f%% done", static_cast<double>(p));
+    }
+    return v;
+}
+
+ProgressView ProgressStatus::Count(unsigned done, unsigned total) {
+    ProgressView v;
+    if (total == 0) return v;
+    const float p = CountPercent(done, total);
+    v.bar = BarPosition(p);
+    v.status = ubrix::FormatC("%u of %u (%u%%)", done, total, WholePercent(p));
+    return v;
+}

@@ -1,0 +1,125 @@
+#include "services/registrator.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "platform/dialog_service.h"
+
+static_assert(sizeof(int) == 4, "settings integers are 32-bit");
+
+Registrator* AppRegistrator = nullptr;
+
+void CreateAppRegistrator() {
+    if (!AppRegistrator) AppRegistrator = new Registrator(kAppRegistryKeyPath);
+}
+
+void DeleteAppRegistrator() {
+    delete AppRegistrator;
+    AppRegistrator = nullptr;
+}
+
+namespace {
+
+using platform::SettingKind;
+using platform::SettingValue;
+
+const char* KindName(SettingKind kind) {
+    switch (kind) {
+    case SettingKind::Integer: return "an integer";
+    case SettingKind::Double: return "a double";
+    case SettingKind::Text: return "a text";
+    }
+    return "a value";
+}
+
+[[noreturn]] void ThrowKindMismatch(const std::string& name, SettingKind held, const char* wanted) {
+    throw platform::settings_error("Settings value '" + name + "' holds " + KindName(held) + ", not " + wanted);
+}
+
+// Store errors become a plain message and a false answer, as the class
+// library's registry exceptions did; anything else goes on to the caller.
+template <class F>
+bool Guarded(F&& access) {
+    try {
+        return access();
+    } catch (const platform::settings_error& e) {
+        platform::ShowMessage(e.what());
+        return false;
+    }
+}
+
+// Narrowing a double outside the float range is undefined in C++; the stored
+// value becomes infinity there, as the FPU's narrowing does.
+float NarrowToFloat(double v) {
+    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+}  // namespace
+
+Registrator::Registrator(const std::string& key_path)
+    : key_path(key_path), store_(platform::SettingsFileForKey(key_path)) {}
+
+Registrator::~Registrator() = default;
+
+bool Registrator::StoreBool(const std::string& name, bool value) {
+    return Guarded([&] { return store_.Store(name, SettingValue::Integer(value ? 1 : 0)); });
+}
+
+bool Registrator::StoreInt(const std::string& name, int value) {
+    return Guarded([&] { return store_.Store(name, SettingValue::Integer(value)); });
+}
+
+bool Registrator::StoreFloat(const std::string& name, float value) {
+    return Guarded([&] { return store_.Store(name, SettingValue::Double(static_cast<double>(value))); });
+}
+
+bool Registrator::StoreString(const std::string& name, const std::string& value) {
+    return Guarded([&] { return store_.Store(name, SettingValue::Text(value)); });
+}
+
+bool Registrator::FetchBool(const std::string& name, bool* value) {
+    return Guarded([&] {
+        std::optional<SettingValue> v;
+        if (!store_.Fetch(name, &v) || !v) return false;
+        if (v->kind != SettingKind::Integer) ThrowKindMismatch(name, v->kind, "an integer");
+        *value = v->integer != 0;
+        return true;
+    });
+}
+
+bool Registrator::FetchInt(const std::string& name, int* value) {
+    return Guarded([&] {
+        std::optional<SettingValue> v;
+        if (!store_.Fetch(name, &v) || !v) return false;
+        if (v->kind != SettingKind::Integer) ThrowKindMismatch(name, v->kind, "an integer");
+        *value = v->integer;
+        return true;
+    });
+}
+
+bool Registrator::FetchFloat(const std::string& name, float* value) {
+    return Guarded([&] {
+        std::optional<SettingValue> v;
+        if (!store_.Fetch(name, &v) || !v) return false;
+        switch (v->kind) {
+        case SettingKind::Double: *value = NarrowToFloat(v->real); return true;
+        case SettingKind::Integer: *value = static_cast<float>(v->integer); return true;
+        case SettingKind::Text: break;
+        }
+        ThrowKindMismatch(name, v->kind, "a double or an integer");
+    });
+}
+
+bool Registrator::FetchString(const std::string& name, std::string* value) {
+    return Guarded([&] {
+        std::optional<SettingValue> v;
+        if (!store_.Fetch(name, &v) || !v) return false;
+        if (v->kind != SettingKind::Text) ThrowKindMismatch(name, v->kind, "a text");
+        *value = std::move(v->text);
+        return true;
+    });
+}

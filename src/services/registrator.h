@@ -1,0 +1,50 @@
+// Registrator: the settings store every window keeps its placement and
+// parameters in, bound to one key path; AppRegistrator is the program's one.
+// Every operation opens the store, does its one access and closes it again.
+#pragma once
+
+#include <string>
+
+#include "platform/settings_store.h"
+
+class Registrator {
+public:
+    // A path that begins with a backslash is taken from the user's root; the
+    // file it maps to is platform::SettingsFileForKey's.
+    explicit Registrator(const std::string& key_path);
+    virtual ~Registrator();
+    Registrator(const Registrator&) = delete;
+    Registrator& operator=(const Registrator&) = delete;
+
+    // All operations return true on success. A failed read or write, or a value
+    // of another kind than asked for, is shown as a plain message and gives
+    // false; a store that cannot be opened or created gives false silently.
+    // A fetch that fails leaves *value unchanged, so the caller's default stays.
+    bool StoreBool(const std::string& name, bool value);
+    bool StoreInt(const std::string& name, int value);
+    bool StoreFloat(const std::string& name, float value);
+    bool StoreString(const std::string& name, const std::string& value);
+
+    bool FetchBool(const std::string& name, bool* value);   // any non-zero integer is true
+    bool FetchInt(const std::string& name, int* value);
+    bool FetchFloat(const std::string& name, float* value); // also reads an integer value
+    bool FetchString(const std::string& name, std::string* value);
+
+    const std::string key_path;
+
+    // The file behind the key path (for messages and tests).
+    const std::string& file() const { return store_.file(); }
+
+private:
+    platform::SettingsStore store_;
+};
+
+// The key path of the program's settings.
+inline constexpr const char* kAppRegistryKeyPath = "\\software\\Quabe\\VM";
+
+// The program-wide store: null until start-up creates it, before the
+// application object and any window; deleted as the very last step of shutdown.
+extern Registrator* AppRegistrator;
+
+void CreateAppRegistrator();
+void DeleteAppRegistrator();
