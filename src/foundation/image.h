@@ -88,15 +88,14 @@ void RasterImage<T>::AssignFromFloat(const RasterImage<float>& source) {
         resize(0, 0);
         return;
     }
-    // Copy first: source may be *this for T = float.
-    const float sx = source.pixel_size_x, sy = source.pixel_size_y;
-    RasterImage<float> copy;
-    const RasterImage<float>* src = &source;
-    if (static_cast<const void*>(&source) == static_cast<const void*>(this)) {
-        copy = source;
-        src = &copy;
-    }
     try {
+        // Copy first: source may be *this for T = float.
+        RasterImage<float> copy;
+        const RasterImage<float>* src = &source;
+        if (static_cast<const void*>(&source) == static_cast<const void*>(this)) {
+            copy = source;
+            src = &copy;
+        }
         resize(src->width, src->height);
         double maximum = -double(FLT_MAX), minimum = double(FLT_MAX);
         bool any_finite = false;
@@ -115,7 +114,8 @@ void RasterImage<T>::AssignFromFloat(const RasterImage<float>& source) {
             return T(0);
         };
         if (!any_finite) {
-            for (std::uint32_t i = 0; i < n; ++i) out[i] = non_finite(in[i]);
+            // Nothing to scale against: the whole image becomes 0.
+            for (std::uint32_t i = 0; i < n; ++i) out[i] = T(0);
         } else if (maximum - minimum > 2.0 * FLT_MIN) {
             const double scale = top / (maximum - minimum);
             for (std::uint32_t i = 0; i < n; ++i) {
@@ -130,16 +130,19 @@ void RasterImage<T>::AssignFromFloat(const RasterImage<float>& source) {
                 out[i] = static_cast<T>(r > top ? top : r);  // r lies in [0, top]
             }
         } else {
-            // All finite samples equal: the first sample, truncated for integer pixels.
+            // All finite samples equal: the first of them, truncated for integer pixels.
             float first = in[0];
             for (std::uint32_t i = 0; i < n; ++i) {
-                if (std::isfinite(in[i])) { first = in[i]; break; }
+                if (std::isfinite(in[i])) {
+                    first = in[i];
+                    break;
+                }
             }
             const T v = PixelPolicy<T>::FromReal(first);
             for (std::uint32_t i = 0; i < n; ++i) out[i] = std::isfinite(in[i]) ? v : non_finite(in[i]);
         }
-        pixel_size_x = sx;
-        pixel_size_y = sy;
+        pixel_size_x = src->pixel_size_x;
+        pixel_size_y = src->pixel_size_y;
     } catch (...) {
         clear();
         throw;

@@ -27,6 +27,37 @@ TEST(Vector, ResizeDiscardsAndAssignConverts) {
     v.fill(7);  // harmless on an empty vector
 }
 
+TEST(Vector, ResizeToZeroAndCountsBeyond32BitsLeaveItEmpty) {
+    ubrix::vector<float> v;
+    v.resize(0);  // harmless when empty
+    EXPECT_TRUE(v.empty());
+    EXPECT_FALSE(bool(v));
+    v.resize(4);
+    v.fill(2.5f);
+    EXPECT_TRUE(bool(v));
+    EXPECT_EQ(v.end() - v.data(), 4);
+    EXPECT_EQ(v[3], 2.5f);
+    v.resize(0);
+    EXPECT_EQ(v.data(), nullptr);
+    EXPECT_EQ(v.size(), 0u);
+    v.resize(4);
+    EXPECT_THROW(v.resize_elements(std::uint64_t(UINT32_MAX) + 1), std::bad_alloc);
+    EXPECT_EQ(v.data(), nullptr);
+    EXPECT_EQ(v.size(), 0u);
+}
+
+TEST(Vector, CopiesAreDeep) {
+    ubrix::vector<ip::point<float>> a;
+    a.resize(2);
+    a[0] = {1, 2};
+    a[1] = {3, 4};
+    ubrix::vector<ip::point<float>> b = a;
+    a[0].x = 99;
+    EXPECT_EQ(b[0].x, 1);
+    EXPECT_EQ(b[1].y, 4);
+    EXPECT_NE(b.data(), a.data());
+}
+
 TEST(Array2d, ZeroSideKeepsSizesAndOverflowIsBadAlloc) {
     ubrix::array2d<unsigned short> a;
     a.resize(5, 0);
@@ -40,6 +71,35 @@ TEST(Array2d, ZeroSideKeepsSizesAndOverflowIsBadAlloc) {
     EXPECT_EQ(a.width, 0u);
     EXPECT_EQ(a.height, 0u);
     EXPECT_TRUE(a.empty());
+    a.resize(4, 3);
+    a.clear();
+    EXPECT_EQ(a.width, 0u);
+    EXPECT_EQ(a.height, 0u);
+    EXPECT_EQ(a.data.data(), nullptr);
+}
+
+TEST(Array2d, CopyIsDeepAndSelfAssignmentKeepsEverything) {
+    ubrix::array2d<float> a;
+    a.resize(3, 2);
+    for (std::uint32_t i = 0; i < a.size(); ++i) a.data[i] = float(i);
+    ubrix::array2d<float> b;
+    b = a;
+    a.at(2, 1) = -1;
+    EXPECT_EQ(b.width, 3u);
+    EXPECT_EQ(b.height, 2u);
+    EXPECT_EQ(b.at(2, 1), 5);
+    EXPECT_EQ(b.row(1)[0], 3);
+    const float* before = a.data.data();
+    a = a;
+    EXPECT_EQ(a.data.data(), before);
+    EXPECT_EQ(a.at(2, 1), -1);
+    // An empty array copied over a filled one empties it; its sizes come along.
+    ubrix::array2d<float> flat;
+    flat.resize(5, 0);
+    b = flat;
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(b.width, 5u);
+    EXPECT_EQ(b.height, 0u);
 }
 
 TEST(Array2d, HugeBlockIsUsable) {
