@@ -1,12 +1,476 @@
 #include "image_input/tiff_reader.h"
 
-#include "foundation/exceptions.h"
+#include <tiffio.h>
 
-// Placeholder until the library-based reader lands: the slot declines.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "foundation/c_locale.h"
+#include "foundation/exceptions.h"
+#include "foundation/known_meta_keys.h"
+#include "foundation/pixel_policy.h"
+#include "foundation/vector.h"
+#include "services/messaging.h"
+
+namespace {
+
+const char* const kNotTiff = "The file is not a TIFF image.";
+const char* const kSamplesText =
+    "Unsupported or invalid samples-per-pixel value in TIFF image:\nonly single sample (integer of floating point "
+    "grey value)\nor 3 samples per pixel (integer RGB) data formats are supported.";
+const char* const kPlanarText =
+    "TIFFs with multiple samples per pixel stored in different planes (i.e. non contiguously) are not supported.";
+const char* const kSampleFormatText =
+    "Unsupported or invalid sample format of TIFF image (only positive (unsigned) integers and floating point sample "
+    "data are supported).";
+const char* const kFloatBitsText =
+    "Bits per sample value in TIFF image does not correspond to the declared sample format (e.g. floating point "
+    "samples must have 32 bits for storage).";
+const char* const kPhotometricWarning =
+    "Unknown or not explicitly supported TIFF photometric interpretation.  Color/Grey values could be wrongly "
+    "interpreted therefore.";
+const char* const kOrientationWarning =
+    "The image has 'TIFFTAG_ORIENTATION' different from the default 'ORIENTATION_TOPLEFT'.\nThis tag is "
+    "responsible for _visual_ image appiarence with respect to its physical\norigin.  Due to resulting "
+    "inconsistency of visual and physical image origins, the tag\nis intentionally ignored so you may experience "
+    "mirrored appearence of the image.";
+
+// The library's diagnostics for one handle: silent while the file is opened
+// (a foreign file is no news to the user), then handed on to the library's
+// process-wide handlers as if this reader had installed none.
+struct Diagnostics {
+    bool muted = true;
+};
+
+int OnDiagnostic(TIFF*, void* user_data, const char*, const char*, va_list) {
+    return static_cast<Diagnostics*>(user_data)->muted ? 1 : 0;
+}
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+TIFF* OpenQuietly(const char* path, Diagnostics* diagnostics) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) throw std::bad_alloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, OnDiagnostic, diagnostics);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, OnDiagnostic, diagnostics);
+    // "m": no memory map, so uncompressed strips are read straight into the
+    // caller's buffer instead of being copied out of a freshly faulted mapping.
+    TIFF* tif = TIFFOpenExt(path, "rm", options);
+    TIFFOpenOptionsFree(options);
+    diagnostics->muted = false;
+    return tif;
+}
+
+// ReportBytes takes 32-bit counts: larger totals are halved together with the
+// count done so that the fraction shown stays right.
+bool Report(ubrix::ProgressInterface* progress, const std::string& line1, const char* line2, std::uint64_t done,
+            std::uint64_t total) {
+    while (total > 0xFFFFFFFFull) {
+        total >>= 1;
+        done >>= 1;
+    }
+    return progress->ReportBytes(line1.c_str(), line2, static_cast<unsigned>(done), static_cast<unsigned>(total));
+}
+
 template <class T>
-void LoadTIFF(const char*, ip::RasterImage<T>* image, ubrix::ProgressInterface*) {
+void ZeroRows(ip::RasterImage<T>* image, std::uint32_t first_row) {
+    if (first_row >= image->height) return;
+    std::memset(static_cast<void*>(image->row(first_row)), 0,
+                std::size_t(image->height - first_row) * image->width * sizeof(T));
+}
+
+template <class S>
+inline S LoadSample(const unsigned char* p) {
+    S v;
+    std::memcpy(&v, p, sizeof(S));
+    return v;
+}
+
+// The samples of one decoded row and what the pixel type makes of them.
+struct RowLayout {
+    std::uint32_t width = 0;
+    std::uint16_t samples = 1;   // 1 or 3
+    std::uint16_t bits = 8;      // 8, 16 or 32
+    bool is_float = false;       // IEEE samples
+    bool min_is_white = false;
+};
+
+// Integer samples into pixels of T. MinIsWhite inverts within T's range for
+// integer pixels; float pixels keep the sample's own scale and invert within
+// it, (2^bits - 1) - v, so an operand image stays meaningful.
+template <class T, class S>
+void IntegerRow(const unsigned char* src, T* dst, const RowLayout& layout) {
+    using Policy = ip::PixelPolicy<T>;
+    const std::uint32_t w = layout.width;
+    constexpr double sample_top = double(S(~S(0)));
+    if (layout.samples == 1) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const S v = LoadSample<S>(src + std::size_t(x) * sizeof(S));
+            if constexpr (Policy::is_float) {
+                dst[x] = layout.min_is_white ? Policy::FromReal(sample_top - double(v)) : Policy::FromInteger(v);
+            } else {
+                const T t = Policy::FromInteger(v);
+                dst[x] = layout.min_is_white ? static_cast<T>(T(~T(0)) - t) : t;
+            }
+        }
+        return;
+    }
+    for (std::uint32_t x = 0; x < w; ++x) {
+        const unsigned char* p = src + std::size_t(x) * 3 * sizeof(S);
+        const double r = LoadSample<S>(p), g = LoadSample<S>(p + sizeof(S)), b = LoadSample<S>(p + 2 * sizeof(S));
+        if constexpr (Policy::is_float) {
+            dst[x] = layout.min_is_white ? Policy::FromReal(sample_top - (r + g + b) / 3.0) : Policy::Mean3(r, g, b);
+        } else {
+            const T t = Policy::Mean3(r, g, b);
+            dst[x] = layout.min_is_white ? static_cast<T>(T(~T(0)) - t) : t;
+        }
+    }
+}
+
+template <class T>
+void ConvertIntegerRow(const unsigned char* src, T* dst, const RowLayout& layout) {
+    switch (layout.bits) {
+        case 8: IntegerRow<T, std::uint8_t>(src, dst, layout); break;
+        case 16: IntegerRow<T, std::uint16_t>(src, dst, layout); break;
+        default: IntegerRow<T, std::uint32_t>(src, dst, layout); break;
+    }
+}
+
+// IEEE samples: the value (negated for MinIsWhite) for the stretch of integer
+// pixels; `negate` false gives the plain value or mean.
+void FloatRow(const unsigned char* src, float* dst, const RowLayout& layout, bool negate) {
+    const std::uint32_t w = layout.width;
+    if (layout.samples == 1) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const float v = LoadSample<float>(src + std::size_t(x) * 4);
+            dst[x] = negate ? -v : v;
+        }
+        return;
+    }
+    for (std::uint32_t x = 0; x < w; ++x) {
+        const unsigned char* p = src + std::size_t(x) * 12;
+        const float m = ip::PixelPolicy<float>::Mean3(LoadSample<float>(p), LoadSample<float>(p + 4),
+                                                      LoadSample<float>(p + 8));
+        dst[x] = negate ? -m : m;
+    }
+}
+
+template <class T>
+void InvertInPlace(T* row, std::size_t count) {
+    if constexpr (!std::is_floating_point_v<T>) {
+        for (std::size_t i = 0; i < count; ++i) row[i] = static_cast<T>(T(~T(0)) - row[i]);
+    }
+}
+
+// Key and value of the text-tag records, in the table's order.
+std::vector<ip::MetaPiece> ReadTextTags(TIFF* tif) {
+    std::vector<ip::MetaPiece> records;
+    for (const ip::KnownTiffTag& row : ip::TiffTextTagTable) {
+        const TIFFField* field = TIFFFindField(tif, row.tag, TIFF_ANY);
+        if (!field) continue;  // neither known to the library nor in this file
+        if (row.tag == 700 || row.tag == 33723) {
+            // Packets: the library counts in its own element units (bytes for
+            // XMLPacket, 32-bit words for RichTIFFIPTC).
+            if (!TIFFFieldPassCount(field)) continue;
+            const int count_size = TIFFFieldSetGetCountSize(field);
+            std::uint64_t count = 0;
+            void* data = nullptr;
+            int ok = 0;
+            if (count_size == 2) {
+                std::uint16_t c = 0;
+                ok = TIFFGetField(tif, row.tag, &c, &data);
+                count = c;
+            } else {
+                std::uint32_t c = 0;
+                ok = TIFFGetField(tif, row.tag, &c, &data);
+                count = c;
+            }
+            if (ok != 1 || count == 0 || !data) continue;
+            std::size_t bytes = std::size_t(count) * std::size_t(TIFFFieldSetGetSize(field));
+            const char* text = static_cast<const char*>(data);
+            if (bytes > 0 && text[bytes - 1] == '\0') --bytes;  // a C string's terminator is no part of the packet
+            records.emplace_back(ip::MetaPiece::tiff_tag, row.tag == 700 ? "0x02BC" : "0x83BB",
+                                 ip::MetaPiece::text_value, std::string(text, bytes));
+            continue;
+        }
+        const std::string key = ubrix::FormatC("%#lx", static_cast<unsigned long>(row.tag));
+        if (row.type == ip::kTiffTypeAscii) {
+            if (TIFFFieldDataType(field) != TIFF_ASCII || TIFFFieldPassCount(field)) continue;
+            const char* text = nullptr;
+            if (TIFFGetField(tif, row.tag, &text) == 1 && text)
+                records.emplace_back(ip::MetaPiece::tiff_tag, key, ip::MetaPiece::text_value, std::string(text));
+        } else if (row.type == 3 || row.type == ip::kTiffTypeLong) {
+            // Tags the library does not know arrive as counted arrays of the
+            // file's type; the first element is the value. (libtiff keeps the
+            // two fax rows, BadLines and ConsecutiveBadLines, only in fax
+            // files, whose 1-bit samples are refused before this point.)
+            std::uint64_t value = 0;
+            bool got = false;
+            const TIFFDataType type = TIFFFieldDataType(field);
+            if (TIFFFieldPassCount(field)) {
+                std::uint64_t count = 0;
+                void* data = nullptr;
+                int ok = 0;
+                if (TIFFFieldSetGetCountSize(field) == 2) {
+                    std::uint16_t c = 0;
+                    ok = TIFFGetField(tif, row.tag, &c, &data);
+                    count = c;
+                } else {
+                    std::uint32_t c = 0;
+                    ok = TIFFGetField(tif, row.tag, &c, &data);
+                    count = c;
+                }
+                if (ok == 1 && count > 0 && data) {
+                    if (type == TIFF_SHORT) {
+                        value = LoadSample<std::uint16_t>(static_cast<const unsigned char*>(data));
+                        got = true;
+                    } else if (type == TIFF_LONG) {
+                        value = LoadSample<std::uint32_t>(static_cast<const unsigned char*>(data));
+                        got = true;
+                    }
+                }
+            } else if (type == TIFF_SHORT) {
+                std::uint16_t v = 0;
+                got = TIFFGetField(tif, row.tag, &v) == 1;
+                value = v;
+            } else if (type == TIFF_LONG) {
+                std::uint32_t v = 0;
+                got = TIFFGetField(tif, row.tag, &v) == 1;
+                value = v;
+            }
+            if (got)
+                records.emplace_back(ip::MetaPiece::tiff_tag, key, ip::MetaPiece::integer_value,
+                                     ubrix::FormatC("%u", static_cast<unsigned>(value)));
+        }
+    }
+    return records;
+}
+
+float PixelSizeFrom(float resolution, double per_unit) {
+    return resolution > 0 ? static_cast<float>(per_unit / double(resolution)) : 0.0f;
+}
+
+[[noreturn]] void ThrowUnreadable() { throw ubrix::io_error(ubrix::io_error_message); }
+
+// Where a float image of T = unsigned short or unsigned char comes from: the
+// file's float values are stretched over T's range once all rows are in.
+// After a stop only the rows read enter the stretch; the others stay 0.
+template <class T>
+void StretchInto(ip::RasterImage<T>* image, const ip::RasterImage<float>& values, std::uint32_t rows_done) {
+    if (rows_done == values.height) {
+        image->AssignFromFloat(values);
+        return;
+    }
+    const std::uint32_t w = values.width, h = values.height;
+    image->resize(w, h);
+    ZeroRows(image, 0);
+    if (rows_done == 0) return;
+    ip::RasterImage<float> part;
+    part.resize(w, rows_done);
+    std::memcpy(part.row(0), values.row(0), std::size_t(w) * rows_done * sizeof(float));
+    ip::RasterImage<T> stretched;
+    stretched.AssignFromFloat(part);
+    std::memcpy(static_cast<void*>(image->row(0)), stretched.row(0), std::size_t(w) * rows_done * sizeof(T));
+}
+
+}  // namespace
+
+template <class T>
+void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    using Policy = ip::PixelPolicy<T>;
     if (!image) return;
-    throw ubrix::format_mismatch("The file is not a TIFF image.");
+
+    Diagnostics diagnostics;  // outlives the handle: the library keeps a pointer to it
+    TiffHandle handle(OpenQuietly(path, &diagnostics));
+    if (!handle) throw ubrix::format_mismatch(kNotTiff);
+    TIFF* tif = handle.get();
+
+    if (!TIFFLastDirectory(tif)) {
+        const std::string text = ubrix::FormatC(
+            "The TIFF file %.128s \nhas more then one directories, but only the first one will be read.", path);
+        AppMessaging->Warning(text.c_str());
+    }
+
+    std::uint16_t samples = 1;
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (samples == 3) {
+        std::uint16_t planar = PLANARCONFIG_CONTIG;
+        TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+        if (planar != PLANARCONFIG_CONTIG) throw ubrix::format_error(kPlanarText);
+    } else if (samples != 1) {
+        throw ubrix::format_error(kSamplesText);
+    }
+    std::uint16_t bits = 0;
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    if (bits != 8 && bits != 16 && bits != 32) throw ubrix::format_error(kSamplesText);
+    std::uint16_t sample_format = SAMPLEFORMAT_VOID;
+    TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &sample_format);
+    if (sample_format == SAMPLEFORMAT_VOID) sample_format = SAMPLEFORMAT_UINT;
+    if (sample_format != SAMPLEFORMAT_UINT && sample_format != SAMPLEFORMAT_IEEEFP)
+        throw ubrix::format_error(kSampleFormatText);
+    const bool float_samples = sample_format == SAMPLEFORMAT_IEEEFP;
+    if (float_samples && bits != 32) throw ubrix::format_error(kFloatBitsText);
+
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK &&
+        photometric != PHOTOMETRIC_RGB) {
+        AppMessaging->Warning(kPhotometricWarning);
+        photometric = PHOTOMETRIC_MINISBLACK;
+    }
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation);
+    if (orientation != ORIENTATION_TOPLEFT) AppMessaging->Warning(kOrientationWarning);
+
+    const std::uint64_t scanline_size = TIFFScanlineSize64(tif);
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+
+    // Sizes from the header, checked in 64 bits before anything is allocated.
+    // A row must be exactly the samples we convert; any other row layout the
+    // library reports (subsampled colour, say) would be read past its end.
+    const std::uint64_t sample_bytes = bits / 8;
+    const std::uint64_t row_bytes = std::uint64_t(width) * samples * sample_bytes;
+    if (std::uint64_t(width) * height > 0xFFFFFFFFull || row_bytes > 0xFFFFFFFFull) throw std::bad_alloc();
+    if (width != 0 && scanline_size != row_bytes) ThrowUnreadable();
+
+    RowLayout layout;
+    layout.width = width;
+    layout.samples = samples;
+    layout.bits = bits;
+    layout.is_float = float_samples;
+    layout.min_is_white = photometric == PHOTOMETRIC_MINISWHITE;
+
+    try {
+        image->resize(width, height);
+
+        std::uint16_t unit = RESUNIT_NONE;
+        float x_resolution = 0, y_resolution = 0;
+        TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x_resolution);
+        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y_resolution);
+        TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+        float pixel_x = 0, pixel_y = 0;
+        if (unit == RESUNIT_INCH || unit == RESUNIT_CENTIMETER) {
+            const double per_unit = unit == RESUNIT_INCH ? 25400.0 : 10000.0;
+            pixel_x = PixelSizeFrom(x_resolution, per_unit);
+            pixel_y = PixelSizeFrom(y_resolution, per_unit);
+        }
+        image->pixel_size_x = pixel_x;
+        image->pixel_size_y = pixel_y;
+        image->metadata = ReadTextTags(tif);
+
+        // T's own layout is read straight into the pixel rows.
+        const bool direct = samples == 1 && (float_samples ? std::is_same_v<T, float>
+                                                           : (bits == 8 && std::is_same_v<T, unsigned char>) ||
+                                                                 (bits == 16 && std::is_same_v<T, unsigned short>));
+
+        std::string line1;
+        if (progress) {
+            if (samples == 1)
+                line1 = float_samples ? ubrix::FormatC("Loading %u x %u floating point TIFF", width, height)
+                                      : ubrix::FormatC("Loading %u x %u %u bpp TIFF", width, height, unsigned(bits));
+            else
+                line1 = float_samples
+                            ? ubrix::FormatC("Loading %u x %u %u samples-per-pixel floating point TIFF", width,
+                                             height, 3u)
+                            : ubrix::FormatC("Loading %u x %u %u samples-per-pixel %u bits-per-sample TIFF", width,
+                                             height, 3u, unsigned(bits));
+        }
+        const std::uint64_t total = std::uint64_t(height) * scanline_size;
+        if (width == 0 || height == 0) return;
+
+        if (direct) {
+            const bool invert = layout.min_is_white && !std::is_floating_point_v<T>;
+            std::uint32_t rows_per_strip = height;
+            TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+            if (rows_per_strip == 0 || rows_per_strip > height) rows_per_strip = height;
+            const bool whole_strips =
+                !TIFFIsTiled(tif) && TIFFNumberOfStrips(tif) == (std::uint64_t(height) + rows_per_strip - 1) /
+                                                                    rows_per_strip;
+            if (whole_strips) {
+                // A strip is whole rows: the library decodes (or, uncompressed,
+                // reads) it straight into the image. Reports stay per row.
+                for (std::uint32_t first = 0, strip = 0; first < height; first += rows_per_strip, ++strip) {
+                    const std::uint32_t rows = std::min(rows_per_strip, height - first);
+                    const tmsize_t bytes = static_cast<tmsize_t>(std::uint64_t(rows) * scanline_size);
+                    if (TIFFReadEncodedStrip(tif, strip, image->row(first), bytes) != bytes) ThrowUnreadable();
+                    if (!progress) {
+                        if (invert) InvertInPlace(image->row(first), std::size_t(rows) * width);
+                        continue;
+                    }
+                    for (std::uint32_t r = first; r < first + rows; ++r) {
+                        if (!Report(progress, line1, path, (std::uint64_t(r) + 1) * scanline_size, total)) {
+                            ZeroRows(image, r + 1);
+                            return;
+                        }
+                        if (invert) InvertInPlace(image->row(r), width);
+                    }
+                }
+                return;
+            }
+            for (std::uint32_t r = 0; r < height; ++r) {
+                if (TIFFReadScanline(tif, image->row(r), r, 0) < 0) ThrowUnreadable();
+                if (progress && !Report(progress, line1, path, (std::uint64_t(r) + 1) * scanline_size, total)) {
+                    ZeroRows(image, r + 1);
+                    return;
+                }
+                if (invert) InvertInPlace(image->row(r), width);
+            }
+            return;
+        }
+
+        ubrix::vector<unsigned char> buffer;
+        buffer.resize_elements(scanline_size);
+
+        if (!float_samples || Policy::is_float) {
+            // Integer samples into any T, and the plain mean of float colour
+            // samples into float pixels (stretching would destroy an operand).
+            for (std::uint32_t r = 0; r < height; ++r) {
+                if (TIFFReadScanline(tif, buffer.data(), r, 0) < 0) ThrowUnreadable();
+                if (progress && !Report(progress, line1, path, (std::uint64_t(r) + 1) * scanline_size, total)) {
+                    ZeroRows(image, r);
+                    return;
+                }
+                if (float_samples) {
+                    if constexpr (Policy::is_float) FloatRow(buffer.data(), image->row(r), layout, false);
+                } else {
+                    ConvertIntegerRow(buffer.data(), image->row(r), layout);
+                }
+            }
+            return;
+        }
+
+        // Float samples into integer pixels: collected, then stretched over T's range.
+        ip::RasterImage<float> values;
+        values.resize(width, height);
+        std::uint32_t rows_done = 0;
+        for (; rows_done < height; ++rows_done) {
+            const std::uint32_t r = rows_done;
+            if (TIFFReadScanline(tif, buffer.data(), r, 0) < 0) ThrowUnreadable();
+            if (progress && !Report(progress, line1, path, (std::uint64_t(r) + 1) * scanline_size, total)) break;
+            FloatRow(buffer.data(), values.row(r), layout, layout.min_is_white);
+        }
+        buffer.resize(0);
+        std::vector<ip::MetaPiece> records = std::move(image->metadata);
+        StretchInto(image, values, rows_done);
+        image->pixel_size_x = pixel_x;
+        image->pixel_size_y = pixel_y;
+        image->metadata = std::move(records);
+    } catch (...) {
+        image->clear();
+        throw;
+    }
 }
 
 template void LoadTIFF<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
