@@ -1,0 +1,22 @@
+// The edit for integer values: as VisualEditableFloat, for whole numbers;
+// no value is UndefinedInt.
+#pragma once
+
+#include "controls/editable_number_model.h"
+#include "controls/visual_numeric_edit.h"
+
+// Min, Max and Value are the model's fields, written directly by the owner.
+class VisualEditableInt : public VisualNumericEdit, public controls::EditableIntModel {
+public:
+    explicit VisualEditableInt(QWidget* parent = nullptr);
+
+    // An equal value does nothing, not even a redraw.
+    void SetValue(std::int32_t v);
+    void Clear();
+    void UpdateText();
+    void DoExit() override;
+
+protected:
+    void ClearValue() override { Clear(); }
+    char FilterChar(char c) const override;
+};

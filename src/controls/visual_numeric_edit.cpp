@@ -1,0 +1,127 @@
+#include "controls/visual_numeric_edit.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <exception>
+
+#include "platform/dialog_service.h"
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+// Nothing may escape into Qt's event loop.
+template <class F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        platform::Dialogs().Show(platform::MessageKind::Error, e.what());
+    } catch (...) {
+        platform::Dialogs().Show(platform::MessageKind::Error, "Unknown error");
+    }
+}
+
+}  // namespace
+
+VisualNumericEdit::VisualNumericEdit(QWidget* parent) : QLineEdit(parent) {
+    NormalColor = palette().color(QPalette::Base);
+    NormalFontColor = palette().color(QPalette::Text);
+}
+
+void VisualNumericEdit::Loaded() {
+    NormalColor = palette().color(QPalette::Base);
+    NormalFontColor = palette().color(QPalette::Text);
+    ClearValue();
+}
+
+void VisualNumericEdit::SetColors(const QColor& font, const QColor& background) {
+    QPalette p = palette();
+    bool changed = false;
+    if (p.color(QPalette::Text) != font) {
+        p.setColor(QPalette::Text, font);
+        changed = true;
+    }
+    if (p.color(QPalette::Base) != background) {
+        p.setColor(QPalette::Base, background);
+        changed = true;
+    }
+    if (changed) setPalette(p);
+}
+
+void VisualNumericEdit::ShowText(const std::string& text, bool out_of_range) {
+    setText(QString::fromStdString(text));
+    if (out_of_range) {
+        SetColors(kWhite, kRed);
+    } else {
+        SetColors(NormalFontColor, NormalColor);
+    }
+    update();
+}
+
+void VisualNumericEdit::RaiseExit() {
+    if (OnExit) OnExit();
+}
+
+void VisualNumericEdit::keyPressEvent(QKeyEvent* event) {
+    Guarded([&] { HandleKey(event); });
+}
+
+void VisualNumericEdit::HandleKey(QKeyEvent* event) {
+    int key = event->key();
+    event->accept();
+    if (key == Qt::Key_Escape) {
+        // A dialog key: the form's (closes a dialog).
+        event->ignore();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        setCursorPosition(0);
+        DoExit();
+        key = 0;
+        if (OnKeyDown) OnKeyDown(key);
+        return;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        if (OnKeyDown) OnKeyDown(key);
+        if (key != 0) QLineEdit::keyPressEvent(event);
+        return;
+    }
+    // Every other key is consumed (Delete, Home, Up, shortcuts...); only its
+    // character, when it has one, may still be typed.
+    key = 0;
+    if (OnKeyDown) OnKeyDown(key);
+    char c = 0;
+    if (event->key() == Qt::Key_Backspace) {
+        c = 8;
+    } else {
+        const QString text = event->text();
+        if (text.size() != 1 || text[0].unicode() > 255) return;
+        c = char(text[0].unicode());
+    }
+    c = FilterChar(c);
+    if (c != 0 && (palette().color(QPalette::Text) != kRed || palette().color(QPalette::Base) != kWhite)) {
+        // Red on white marks a text that has not been taken over yet.
+        SetColors(kRed, kWhite);
+        update();
+    }
+    if (OnKeyPress) OnKeyPress(c);
+    if (c != 0) Type(c);
+}
+
+void VisualNumericEdit::Type(char c) {
+    if (c == 8) {
+        backspace();
+    } else if (c != 12) {  // the control character 12 is let through but puts nothing in the text
+        insert(QString(QChar(static_cast<unsigned char>(c))));
+    }
+}
+
+void VisualNumericEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Only a move to another control is an exit; a popup or a switch to another
+    // window (also to a message box this exit shows) is not.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
+    Guarded([&] { DoExit(); });
+}

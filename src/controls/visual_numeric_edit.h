@@ -1,0 +1,49 @@
+// What the two numeric edits share as widgets: key filtering, the exit when
+// focus moves to another control or Enter is pressed, and the colours that
+// mark typed text (red on white) and out-of-range values (white on red).
+#pragma once
+
+#include <QColor>
+#include <QLineEdit>
+#include <functional>
+#include <string>
+
+class VisualNumericEdit : public QLineEdit {
+public:
+    explicit VisualNumericEdit(QWidget* parent = nullptr);
+
+    // The designed colours, recorded by Loaded.
+    QColor NormalColor;
+    QColor NormalFontColor;
+
+    // Raised by DoExit after the text was taken over; owners read Value here.
+    std::function<void()> OnExit;
+    // Raised after the control's own filtering with the filtered key (0 when
+    // consumed): a Qt key code, and an 8-bit character.
+    std::function<void(int& key)> OnKeyDown;
+    std::function<void(char& key)> OnKeyPress;
+
+    // The finishing step every form calls once it has set the control up:
+    // records the designed colours and clears the value.
+    void Loaded();
+
+    // Takes the text over as leaving the control does, and raises OnExit.
+    virtual void DoExit() = 0;
+
+protected:
+    virtual void ClearValue() = 0;
+    // The character to type, or 0 to refuse it.
+    virtual char FilterChar(char c) const = 0;
+
+    // Shows a text built by the model, with normal or white-on-red colours.
+    void ShowText(const std::string& text, bool out_of_range);
+    void RaiseExit();
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void HandleKey(QKeyEvent* event);
+    void SetColors(const QColor& font, const QColor& background);
+    void Type(char c);
+};
