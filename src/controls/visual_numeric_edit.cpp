@@ -52,6 +52,7 @@ void VisualNumericEdit::SetColors(const QColor& font, const QColor& background) 
 
 void VisualNumericEdit::ShowText(const std::string& text, bool out_of_range) {
     setText(QString::fromStdString(text));
+    setCursorPosition(0);  // as a Windows edit does when its text is set
     if (out_of_range) {
         SetColors(kWhite, kRed);
     } else {

@@ -1,0 +1,261 @@
+// The numeric controls as widgets, driven by key events on the offscreen
+// platform under the '.' and the ',' UI decimal separator.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <stdexcept>
+
+#include "controls/visual_editable_float.h"
+#include "controls/visual_editable_int.h"
+#include "controls/visual_float.h"
+#include "platform/ui_locale.h"
+#include "support/test_support.h"
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+QColor Font(const QLineEdit& e) { return e.palette().color(QPalette::Text); }
+QColor Background(const QLineEdit& e) { return e.palette().color(QPalette::Base); }
+
+class NumericControls : public testing::TestWithParam<char> {
+protected:
+    void SetUp() override {
+        platform::SetUiDecimalSeparator(GetParam());
+        auto* layout = new QVBoxLayout(&window);
+        edit = new VisualEditableFloat(&window);
+        int_edit = new VisualEditableInt(&window);
+        other = new QLineEdit(&window);
+        layout->addWidget(edit);
+        layout->addWidget(int_edit);
+        layout->addWidget(other);
+        edit->Loaded();
+        int_edit->Loaded();
+        edit->OnExit = [this] { ++exits; };
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        edit->setFocus(Qt::TabFocusReason);
+        normal_font = Font(*edit);
+        normal_background = Background(*edit);
+    }
+    void TearDown() override { platform::SetUiDecimalSeparator('.'); }
+
+    // The number as the UI shows it: '.' replaced by the separator.
+    QString Ui(const char* text) const { return QString(text).replace('.', QChar(GetParam())); }
+    bool TypingColors(const QLineEdit& e) const { return Font(e) == kRed && Background(e) == kWhite; }
+    bool AlarmColors(const QLineEdit& e) const { return Font(e) == kWhite && Background(e) == kRed; }
+    bool NormalColors(const QLineEdit& e) const {
+        return Font(e) == normal_font && Background(e) == normal_background;
+    }
+
+    testing_support::RecordingDialogs dialogs;
+    QWidget window;
+    VisualEditableFloat* edit = nullptr;
+    VisualEditableInt* int_edit = nullptr;
+    QLineEdit* other = nullptr;
+    QColor normal_font, normal_background;
+    int exits = 0;
+};
+
+TEST_P(NumericControls, BothTypedSeparatorsBecomeTheUiOneAndMarkTheTextRedOnWhite) {
+    EXPECT_TRUE(NormalColors(*edit));
+    QTest::keyClicks(edit, "1,5");
+    EXPECT_EQ(edit->text(), Ui("1.5"));
+    EXPECT_TRUE(TypingColors(*edit));
+    QTest::keyClicks(edit, ".25");
+    EXPECT_EQ(edit->text(), Ui("1.5.25"));
+    EXPECT_EQ(exits, 0);
+}
+
+TEST_P(NumericControls, EnterTakesTheTextOverAndFiresOnExitWithoutLeaving) {
+    edit->Decimals = 2;
+    QTest::keyClicks(edit, "1,5");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->Value, 1.5f);
+    EXPECT_EQ(edit->text(), Ui("1.5"));
+    EXPECT_TRUE(NormalColors(*edit));
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->cursorPosition(), 0);
+
+    QTest::keyClicks(edit, "12.4%");  // typed at the start: "12.4%1.5"
+    QTest::keyClick(edit, Qt::Key_Enter);
+    EXPECT_EQ(edit->Value, 0.12f);
+    EXPECT_EQ(edit->text(), Ui("0.12"));
+    EXPECT_EQ(exits, 2);
+}
+
+TEST_P(NumericControls, LeavingTheControlTakesTheTextOver) {
+    edit->Decimals = 1;
+    QTest::keyClicks(edit, "7.25");
+    EXPECT_EQ(exits, 0);
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edit->Value, 7.3f);
+    EXPECT_EQ(edit->text(), Ui("7.3"));
+    EXPECT_TRUE(NormalColors(*edit));
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_P(NumericControls, RefusedCharactersAndKeysChangeNothing) {
+    QTest::keyClicks(edit, "a+e!x");
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_TRUE(NormalColors(*edit));
+
+    QTest::keyClicks(edit, "123");
+    QTest::keyClick(edit, Qt::Key_Left);       // arrows move the caret
+    QTest::keyClick(edit, Qt::Key_Delete);     // Delete does nothing
+    EXPECT_EQ(edit->text(), "123");
+    QTest::keyClick(edit, Qt::Key_Backspace);  // backspace works
+    EXPECT_EQ(edit->text(), "13");
+    QTest::keyClick(edit, Qt::Key_Home);       // consumed: the caret stays
+    QTest::keyClicks(edit, "9");
+    EXPECT_EQ(edit->text(), "193");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);  // no select-all either
+    QTest::keyClicks(edit, "-");
+    EXPECT_EQ(edit->text(), "19-3");
+}
+
+TEST_P(NumericControls, OutOfRangeShowsWhiteOnRedAndKeepsTheValue) {
+    edit->Min = 0;
+    edit->Max = 10;
+    QTest::keyClicks(edit, "11");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->Value, 11.0f);
+    EXPECT_FALSE(edit->HasValidValue());
+    EXPECT_TRUE(AlarmColors(*edit));
+
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, "10");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->text(), Ui("10.0"));
+    EXPECT_TRUE(edit->HasValidValue());
+    EXPECT_TRUE(NormalColors(*edit));
+}
+
+TEST_P(NumericControls, AnEmptiedEditIsNoValueAndKeepsItsTypingColours) {
+    edit->SetValue(5);
+    EXPECT_EQ(edit->text(), Ui("5.0"));
+    edit->end(false);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->Value, UndefinedFloat);
+    EXPECT_TRUE(TypingColors(*edit));
+    EXPECT_EQ(exits, 1);
+    edit->UpdateText();
+    EXPECT_TRUE(NormalColors(*edit));
+}
+
+TEST_P(NumericControls, ConversionErrorsGoToAPlainBoxAndEmptyTheEdit) {
+    QTest::keyClicks(edit, "%");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Plain);
+    EXPECT_EQ(dialogs.boxes[0].text, "'' is not a valid floating point value");
+    EXPECT_EQ(edit->Value, UndefinedFloat);
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_TRUE(NormalColors(*edit));
+    EXPECT_EQ(exits, 1);
+
+    int_edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(int_edit, "99999999999");
+    other->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text, "'99999999999' is not a valid integer value");
+    EXPECT_EQ(int_edit->Value, UndefinedInt);
+    EXPECT_EQ(int_edit->text(), "");
+}
+
+TEST_P(NumericControls, SettingTheHeldValueLeavesTypedTextAlone) {
+    edit->SetValue(3);
+    QTest::keyClicks(edit, "9");
+    const QString typed = edit->text();
+    EXPECT_EQ(typed, Ui("93.0"));
+    edit->SetValue(3);
+    EXPECT_EQ(edit->text(), typed);
+    EXPECT_TRUE(TypingColors(*edit));
+    edit->SetValue(4.25f);
+    EXPECT_EQ(edit->text(), Ui("4.25"));
+    EXPECT_TRUE(NormalColors(*edit));
+}
+
+TEST_P(NumericControls, LoadedRecordsTheDesignedColoursAndClearsTheValue) {
+    VisualEditableFloat fresh(&window);
+    EXPECT_EQ(fresh.Value, 0.0f);
+    EXPECT_EQ(fresh.Decimals, 9);
+    QPalette designed = fresh.palette();
+    designed.setColor(QPalette::Base, QColor(255, 255, 200));
+    designed.setColor(QPalette::Text, QColor(0, 0, 128));
+    fresh.setPalette(designed);
+    fresh.Loaded();
+    EXPECT_EQ(fresh.Value, UndefinedFloat);
+    EXPECT_EQ(fresh.text(), "");
+    fresh.Max = 1;
+    fresh.SetValue(2);
+    EXPECT_EQ(fresh.palette().color(QPalette::Base), kRed);
+    fresh.SetValue(0.5f);
+    EXPECT_EQ(fresh.palette().color(QPalette::Base), QColor(255, 255, 200));
+    EXPECT_EQ(fresh.palette().color(QPalette::Text), QColor(0, 0, 128));
+}
+
+TEST_P(NumericControls, IntegerEditTakesDigitsAndMinusOnly) {
+    int_edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(int_edit, "1.5,-2 %");
+    EXPECT_EQ(int_edit->text(), "15-2");
+    EXPECT_TRUE(TypingColors(*int_edit));
+    for (int i = 0; i < 4; ++i) QTest::keyClick(int_edit, Qt::Key_Backspace);
+    QTest::keyClicks(int_edit, "-12");
+    int exits_int = 0;
+    int_edit->OnExit = [&] { ++exits_int; };
+    QTest::keyClick(int_edit, Qt::Key_Return);
+    EXPECT_EQ(int_edit->Value, -12);
+    EXPECT_EQ(int_edit->text(), "-12");
+    EXPECT_EQ(exits_int, 1);
+    int_edit->Min = 0;
+    int_edit->UpdateText();
+    EXPECT_TRUE(AlarmColors(*int_edit));
+}
+
+TEST_P(NumericControls, AnOwnerFailureInOnExitIsReportedNotThrownIntoTheEventLoop) {
+    edit->OnExit = [] { throw std::runtime_error("owner failed"); };
+    QTest::keyClicks(edit, "1");
+    QTest::keyClick(edit, Qt::Key_Return);
+    other->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Error);
+    EXPECT_EQ(dialogs.boxes[0].text, "owner failed");
+    EXPECT_EQ(edit->Value, 1.0f);
+}
+
+TEST_P(NumericControls, LabelPicksDecimalsWithTheUiSeparator) {
+    VisualFloat label(&window);
+    EXPECT_EQ(label.text(), "");
+    EXPECT_EQ(label.Value, UndefinedFloat);
+    label.RelativeResolution = 0.01f;
+    label.SetValue(45.6f);
+    EXPECT_EQ(label.text(), Ui("45.6"));
+    label.SetValue(0.5f);
+    EXPECT_EQ(label.text(), Ui("0.500"));
+    label.UndefinedText = "<b>none</b>";
+    label.Clear();
+    EXPECT_EQ(label.text(), "<b>none</b>");
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, NumericControls, testing::Values('.', ','),
+                         [](const testing::TestParamInfo<char>& info) {
+                             return info.param == '.' ? std::string("Point") : std::string("Comma");
+                         });
+
+}  // namespace
