@@ -1,0 +1,310 @@
+// The settings file: its line format, the key-path mapping, and that the file
+// is replaced atomically under a lock (killed writers, concurrent writers).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <thread>
+
+#include "platform/settings_store.h"
+#include "support/test_support.h"
+
+using platform::SettingKind;
+using platform::SettingsStore;
+using platform::SettingValue;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+bool SameValue(const SettingValue& a, const SettingValue& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+    case SettingKind::Integer: return a.integer == b.integer;
+    case SettingKind::Double:
+        return (std::isnan(a.real) && std::isnan(b.real)) ||
+               (a.real == b.real && std::signbit(a.real) == std::signbit(b.real));
+    case SettingKind::Text: return a.text == b.text;
+    }
+    return false;
+}
+
+std::optional<SettingValue> FetchOrFail(const SettingsStore& store, const std::string& name) {
+    std::optional<SettingValue> v;
+    EXPECT_TRUE(store.Fetch(name, &v)) << name;
+    return v;
+}
+
+}  // namespace
+
+TEST(SettingsLine, RoundTripsEveryKindAndAwkwardNamesExactly) {
+    const std::string awkward_text = std::string("a \"quoted\" \\ back\nslash\ttab\r\x01\x7f end ") + "\xc3\xa4";
+    const struct {
+        std::string name;
+        SettingValue value;
+    } cases[] = {
+        {"viewer_top", SettingValue::Integer(-120)},
+        {"min", SettingValue::Integer(std::numeric_limits<std::int32_t>::min())},
+        {"max", SettingValue::Integer(std::numeric_limits<std::int32_t>::max())},
+        {"x_resize_factor", SettingValue::Double(0.1)},
+        {"tiny", SettingValue::Double(4.9406564584124654e-324)},
+        {"huge", SettingValue::Double(-1.7976931348623157e308)},
+        {"float_widened", SettingValue::Double(static_cast<double>(1.1f))},
+        {"negative_zero", SettingValue::Double(-0.0)},
+        {"infinite", SettingValue::Double(std::numeric_limits<double>::infinity())},
+        {"not_a_number", SettingValue::Double(std::numeric_limits<double>::quiet_NaN())},
+        {"lut_directory", SettingValue::Text("/home/u/LUTs with blanks/")},
+        {"empty_text", SettingValue::Text("")},
+        {"awkward", SettingValue::Text(awkward_text)},
+        {"", SettingValue::Integer(1)},
+        {"name with = and \"quotes\"", SettingValue::Text("x")},
+        {"#not_a_comment", SettingValue::Integer(2)},
+    };
+    for (const auto& c : cases) {
+        const std::string line = platform::FormatSettingLine(c.name, c.value);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        std::string name;
+        SettingValue back;
+        ASSERT_TRUE(platform::ParseSettingLine(line, &name, &back)) << line;
+        EXPECT_EQ(name, c.name) << line;
+        EXPECT_TRUE(SameValue(back, c.value)) << line;
+    }
+}
+
+TEST(SettingsLine, IsReadableAndWrittenInTheCLocaleWhateverTheProcessLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+    EXPECT_EQ(platform::FormatSettingLine("f", SettingValue::Double(1.5)), "double f = 1.5");
+    EXPECT_EQ(platform::FormatSettingLine("i", SettingValue::Integer(-7)), "int i = -7");
+    EXPECT_EQ(platform::FormatSettingLine("t", SettingValue::Text("a\"b")), "text t = \"a\\\"b\"");
+    std::string name;
+    SettingValue v;
+    ASSERT_TRUE(platform::ParseSettingLine("  double   x_resize_factor=2.25  ", &name, &v));
+    EXPECT_EQ(v.real, 2.25);
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(SettingsLine, RefusesWhatIsNotAValue) {
+    const char* lines[] = {
+        "", "# comment", "; comment", "int", "int x", "int x =", "int x = 12abc", "int x = 2147483648",
+        "int x = -2147483649", "double x = 1,5", "text x = unquoted", "text x = \"open", "text x = \"a\" b",
+        "text x = \"bad \\q escape\"", "float x = 1", "Int x = 1", "intx = 1", "int = 1",
+    };
+    for (const char* line : lines) {
+        std::string name;
+        SettingValue v;
+        EXPECT_FALSE(platform::ParseSettingLine(line, &name, &v)) << line;
+    }
+}
+
+TEST(SettingsFileForKey, MapsTheKeyPathBelowTheConfigFolderUnlessTheVariableNamesAFile) {
+    const char* saved_file = std::getenv(platform::kSettingsFileVariable);
+    const char* saved_xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* saved_home = std::getenv("HOME");
+    const std::string keep_file = saved_file ? saved_file : "", keep_xdg = saved_xdg ? saved_xdg : "",
+                      keep_home = saved_home ? saved_home : "";
+
+    unsetenv(platform::kSettingsFileVariable);
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(platform::SettingsFileForKey("\\software\\Quabe\\VM"), "/cfg/Quabe/VM");
+    EXPECT_EQ(platform::SettingsFileForKey("\\SOFTWARE\\Quabe\\VM"), "/cfg/Quabe/VM");
+    EXPECT_EQ(platform::SettingsFileForKey("\\Quabe\\..\\VM\\"), "/cfg/Quabe/VM");
+    setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    EXPECT_EQ(platform::SettingsFileForKey("\\software\\Quabe\\VM"), "/home/u/.config/Quabe/VM");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(platform::SettingsFileForKey("\\software\\Quabe\\VM"), "/home/u/.config/Quabe/VM");
+    unsetenv("HOME");
+    EXPECT_EQ(platform::SettingsFileForKey("\\software\\Quabe\\VM"), "");
+    setenv(platform::kSettingsFileVariable, "/tmp/other.settings", 1);
+    EXPECT_EQ(platform::SettingsFileForKey("\\software\\Quabe\\VM"), "/tmp/other.settings");
+
+    auto restore = [](const char* var, const char* was, const std::string& value) {
+        if (was)
+            setenv(var, value.c_str(), 1);
+        else
+            unsetenv(var);
+    };
+    restore(platform::kSettingsFileVariable, saved_file, keep_file);
+    restore("XDG_CONFIG_HOME", saved_xdg, keep_xdg);
+    restore("HOME", saved_home, keep_home);
+}
+
+TEST(SettingsStore, FirstAccessCreatesTheFolderAndAnEmptyStore) {
+    TempDir dir;
+    const SettingsStore store(dir.file("Quabe/VM"));
+    EXPECT_FALSE(FetchOrFail(store, "viewer_top").has_value());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("Quabe/VM")));
+}
+
+TEST(SettingsStore, ReplacesInPlaceIgnoringCaseAndKeepsHandEditedLines) {
+    TempDir dir;
+    const std::string file = dir.file("VM");
+    WriteFile(file,
+              "# my notes\n"
+              "int Viewer_Top = 5\n"
+              "this line is broken\n"
+              "int viewer_top = 99\n"
+              "text lut_directory = \"/luts\"\n");
+    const SettingsStore store(file);
+    EXPECT_EQ(FetchOrFail(store, "VIEWER_TOP")->integer, 5);  // the first match wins
+    ASSERT_TRUE(store.Store("viewer_top", SettingValue::Double(2.5)));  // another kind replaces it
+    ASSERT_TRUE(store.Store("new_value", SettingValue::Text("x")));
+    EXPECT_EQ(ReadFile(file),
+              "# my notes\n"
+              "double Viewer_Top = 2.5\n"
+              "this line is broken\n"
+              "int viewer_top = 99\n"
+              "text lut_directory = \"/luts\"\n"
+              "text new_value = \"x\"\n");
+    EXPECT_EQ(FetchOrFail(store, "viewer_top")->real, 2.5);
+}
+
+TEST(SettingsStore, AnUnusablePlaceGivesFalseForEveryAccess) {
+    TempDir dir;
+    WriteFile(dir.file("plain_file"), "not a folder");
+    // A path below a regular file can never be created, whoever runs the test.
+    const std::string places[] = {dir.file("plain_file/Quabe/VM"), dir.file("plain_file/VM"), ""};
+    for (const auto& place : places) {
+        const SettingsStore store(place);
+        std::optional<SettingValue> v = SettingValue::Integer(3);
+        EXPECT_FALSE(store.Fetch("x", &v)) << place;
+        EXPECT_EQ(v->integer, 3) << place;
+        EXPECT_FALSE(store.Store("x", SettingValue::Integer(1))) << place;
+    }
+    // A folder where the file should be cannot be read as a store either.
+    std::filesystem::create_directory(dir.file("VM"));
+    const SettingsStore store(dir.file("VM"));
+    std::optional<SettingValue> v;
+    EXPECT_FALSE(store.Fetch("x", &v));
+    EXPECT_FALSE(store.Store("x", SettingValue::Integer(1)));
+}
+
+TEST(SettingsStore, AFailedWriteLeavesTheOldStoreAndNamesTheValue) {
+    TempDir dir;
+    const std::string file = dir.file("VM");
+    const SettingsStore store(file);
+    ASSERT_TRUE(store.Store("kept", SettingValue::Integer(1)));
+    const std::string before = ReadFile(file);
+    // A file-size limit makes the write fail half-way, as a full disk does.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            store.Store("lost", SettingValue::Text(std::string(100000, 'x')));
+        } catch (const platform::settings_error& e) {
+            _exit(std::string(e.what()).find("Settings value 'lost' could not be written") == 0 ? 0 : 2);
+        }
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+}
+
+// A writer killed at any moment leaves either the old or the new store, whole.
+TEST(SettingsStore, AKilledWriterNeverLeavesAHalfWrittenStore) {
+    TempDir dir;
+    const std::string file = dir.file("VM");
+    const size_t blob_size = 200000;
+    for (int round = 0; round < 10; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            const SettingsStore store(file);
+            for (unsigned i = 0;; ++i) {
+                store.Store("blob", SettingValue::Text(std::string(blob_size, char('a' + i % 26))));
+                store.Store("counter", SettingValue::Integer(static_cast<std::int32_t>(i)));
+                if (i == 0 && write(ready[1], "r", 1) != 1) _exit(1);
+            }
+        }
+        close(ready[1]);
+        char byte;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);  // the writer has stored once
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * round));
+        // Readers meanwhile always see a complete value.
+        const SettingsStore reader(file);
+        std::optional<SettingValue> v;
+        ASSERT_TRUE(reader.Fetch("blob", &v));
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(v->text.size(), blob_size);
+        EXPECT_EQ(v->text.find_first_not_of(v->text[0]), std::string::npos);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        const std::string content = ReadFile(file);
+        ASSERT_FALSE(content.empty());
+        ASSERT_EQ(content.back(), '\n');
+        bool have_blob = false, have_counter = false;
+        for (size_t start = 0; start < content.size();) {
+            const size_t end = content.find('\n', start);
+            const std::string line = content.substr(start, end - start);
+            std::string name;
+            SettingValue value;
+            if (platform::ParseSettingLine(line, &name, &value)) {
+                if (name == "blob") {
+                    have_blob = true;
+                    EXPECT_EQ(value.text.size(), blob_size);
+                }
+                have_counter = have_counter || name == "counter";
+            } else {
+                EXPECT_EQ(line[0], '#') << "round " << round << ": " << line.substr(0, 60);
+            }
+            start = end + 1;
+        }
+        EXPECT_TRUE(have_blob && have_counter) << "round " << round;
+    }
+}
+
+// Each store is a locked read-modify-write: two processes writing different
+// names at once lose none of them.
+TEST(SettingsStore, ConcurrentWritersLoseNoValue) {
+    TempDir dir;
+    const std::string file = dir.file("VM");
+    const int per_writer = 60;
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        children[w] = fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0) {
+            const SettingsStore store(file);
+            bool ok = true;
+            for (int i = 0; i < per_writer; ++i)
+                ok = store.Store(std::string(1, char('a' + w)) + std::to_string(i), SettingValue::Integer(i)) && ok;
+            _exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t c : children) {
+        int status = 0;
+        waitpid(c, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const SettingsStore store(file);
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < per_writer; ++i) {
+            const auto v = FetchOrFail(store, std::string(1, char('a' + w)) + std::to_string(i));
+            ASSERT_TRUE(v.has_value()) << w << " " << i;
+            EXPECT_EQ(v->integer, i);
+        }
+}

@@ -1,0 +1,79 @@
+// InternationalIniFile reads '.' and ',' numbers alike, whatever the UI
+// separator and the process locale.
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "platform/ui_locale.h"
+#include "services/international_ini_file.h"
+#include "support/test_support.h"
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// Sets the UI separator and, for ',', the process locale to the ',' one.
+class LocaleCase {
+public:
+    explicit LocaleCase(char separator) : saved_(std::setlocale(LC_ALL, nullptr)) {
+        platform::SetUiDecimalSeparator(separator);
+        if (separator == ',') have_locale_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~LocaleCase() {
+        std::setlocale(LC_ALL, saved_.c_str());
+        platform::SetUiDecimalSeparator('.');
+    }
+    bool have_locale() const { return have_locale_; }
+
+private:
+    std::string saved_;
+    bool have_locale_ = true;
+};
+
+}  // namespace
+
+TEST(InternationalIniFile, ReadsBothSeparatorsUnderEitherLocale) {
+    TempDir dir;
+    WriteFile(dir.file("d.vms"),
+              "[pixel]\n"
+              "point = 1.5\n"
+              "comma = 1,5\n"
+              "quoted = \"0,25\"\n"
+              "thousands = 1,234.5\n"
+              "exp = -2.5e3\n"
+              "empty =\n"
+              "word = wide\n"
+              "integer = 42\n"
+              "dots = 1.2.3\n"
+              "plain = no separators\n");
+    for (char separator : {'.', ','}) {
+        LocaleCase locale(separator);
+        if (!locale.have_locale()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+        InternationalIniFile ini(dir.file("d.vms"));
+        const struct {
+            const char* key;
+            double expected;
+        } cases[] = {{"point", 1.5},     {"comma", 1.5},  {"quoted", 0.25}, {"thousands", -1},
+                     {"exp", -2500},     {"empty", -1},   {"word", -1},     {"integer", 42},
+                     {"missing", -1},    {"dots", -1}};
+        for (const auto& c : cases)
+            EXPECT_DOUBLE_EQ(ini.ReadFloat("PIXEL", c.key, -1), c.expected) << separator << " " << c.key;
+        const std::string s(1, separator);
+        EXPECT_EQ(ini.ReadLocalizedString("pixel", "dots", ""), "1" + s + "2" + s + "3");
+        EXPECT_EQ(ini.ReadLocalizedString("pixel", "thousands", ""), "1" + s + "234" + s + "5");
+        EXPECT_EQ(ini.ReadLocalizedString("pixel", "plain", ""), "no separators");
+        EXPECT_EQ(ini.ReadLocalizedString("pixel", "missing", "7.5"), "7" + s + "5");
+    }
+}
+
+TEST(InternationalIniFile, TheInheritedReadFloatKeepsTheUiSeparatorRule) {
+    TempDir dir;
+    WriteFile(dir.file("d.ini"), "[s]\ncomma = 1,5\n");
+    LocaleCase locale('.');
+    InternationalIniFile ini(dir.file("d.ini"));
+    platform::IniFile& base = ini;
+    EXPECT_DOUBLE_EQ(base.ReadFloat("s", "comma", -1), 1.5);  // the override, through the base
+    platform::IniFile plain(dir.file("d.ini"));
+    EXPECT_DOUBLE_EQ(plain.ReadFloat("s", "comma", -1), -1);  // the class library's own rule
+}

@@ -1,0 +1,210 @@
+// Registrator over a temporary settings file: the kinds and their type rules,
+// the messages of a mismatch, instances sharing one file, unusable places.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include "foundation/c_locale.h"
+#include "platform/dialog_service.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+
+using testing_support::ReadFile;
+using testing_support::RecordingDialogs;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+enum class Kind { Bool, Int, Float, String };
+
+struct Outcome {
+    bool ok;
+    std::string value;  // the output after the call, as text
+};
+
+// Fetches with a distinct starting value, so "unchanged" shows.
+Outcome Fetch(Registrator& r, Kind kind, const std::string& name) {
+    switch (kind) {
+    case Kind::Bool: {
+        bool b = true;
+        const bool ok = r.FetchBool(name, &b);
+        return {ok, b ? "true" : "false"};
+    }
+    case Kind::Int: {
+        int i = 4242;
+        const bool ok = r.FetchInt(name, &i);
+        return {ok, std::to_string(i)};
+    }
+    case Kind::Float: {
+        float f = -42.5f;
+        const bool ok = r.FetchFloat(name, &f);
+        return {ok, ubrix::FormatC("%.9g", static_cast<double>(f))};
+    }
+    case Kind::String: {
+        std::string s = "unchanged";
+        const bool ok = r.FetchString(name, &s);
+        return {ok, s};
+    }
+    }
+    return {};
+}
+
+class RegistratorTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedEnv file_env{"VUMA_SETTINGS_FILE", dir.file("VM").c_str()};
+    RecordingDialogs dialogs;
+};
+
+}  // namespace
+
+TEST_F(RegistratorTest, StoreAndFetchFollowTheKindRules) {
+    struct Case {
+        const char* what;
+        std::function<bool(Registrator&)> store;
+        Kind fetch;
+        bool ok;
+        std::string value;
+        std::string message;  // the plain message shown, "" for none
+    };
+    const Case cases[] = {
+        {"int as int", [](Registrator& r) { return r.StoreInt("v", -17); }, Kind::Int, true, "-17", ""},
+        {"int as float", [](Registrator& r) { return r.StoreInt("v", 5); }, Kind::Float, true, "5", ""},
+        {"int 7 as bool", [](Registrator& r) { return r.StoreInt("v", 7); }, Kind::Bool, true, "true", ""},
+        {"int 0 as bool", [](Registrator& r) { return r.StoreInt("v", 0); }, Kind::Bool, true, "false", ""},
+        {"bool as int", [](Registrator& r) { return r.StoreBool("v", true); }, Kind::Int, true, "1", ""},
+        {"bool false", [](Registrator& r) { return r.StoreBool("v", false); }, Kind::Bool, true, "false", ""},
+        {"int max", [](Registrator& r) { return r.StoreInt("v", INT_MAX); }, Kind::Int, true, "2147483647", ""},
+        {"float exact", [](Registrator& r) { return r.StoreFloat("v", 1.1f); }, Kind::Float, true, "1.10000002", ""},
+        {"float max", [](Registrator& r) { return r.StoreFloat("v", FLT_MAX); }, Kind::Float, true,
+         "3.40282347e+38", ""},
+        {"float denormal", [](Registrator& r) { return r.StoreFloat("v", 1e-45f); }, Kind::Float, true,
+         "1.40129846e-45", ""},
+        {"float infinity",
+         [](Registrator& r) { return r.StoreFloat("v", -std::numeric_limits<float>::infinity()); }, Kind::Float,
+         true, "-inf", ""},
+        {"text", [](Registrator& r) { return r.StoreString("v", "C:\\a \"b\"\nc"); }, Kind::String, true,
+         "C:\\a \"b\"\nc", ""},
+        {"empty text", [](Registrator& r) { return r.StoreString("v", ""); }, Kind::String, true, "", ""},
+        {"float as int", [](Registrator& r) { return r.StoreFloat("v", 2.5f); }, Kind::Int, false, "4242",
+         "Settings value 'v' holds a double, not an integer"},
+        {"float as bool", [](Registrator& r) { return r.StoreFloat("v", 1.0f); }, Kind::Bool, false, "true",
+         "Settings value 'v' holds a double, not an integer"},
+        {"float as text", [](Registrator& r) { return r.StoreFloat("v", 1.0f); }, Kind::String, false,
+         "unchanged", "Settings value 'v' holds a double, not a text"},
+        {"text as float", [](Registrator& r) { return r.StoreString("v", "1.5"); }, Kind::Float, false, "-42.5",
+         "Settings value 'v' holds a text, not a double or an integer"},
+        {"text as int", [](Registrator& r) { return r.StoreString("v", "3"); }, Kind::Int, false, "4242",
+         "Settings value 'v' holds a text, not an integer"},
+        {"int as text", [](Registrator& r) { return r.StoreInt("v", 3); }, Kind::String, false, "unchanged",
+         "Settings value 'v' holds an integer, not a text"},
+        {"missing", [](Registrator&) { return true; }, Kind::Float, false, "-42.5", ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.file("VM"));
+        dialogs.boxes.clear();
+        Registrator r(kAppRegistryKeyPath);
+        ASSERT_TRUE(c.store(r)) << c.what;
+        const Outcome got = Fetch(r, c.fetch, "v");
+        EXPECT_EQ(got.ok, c.ok) << c.what;
+        EXPECT_EQ(got.value, c.value) << c.what;
+        if (c.message.empty()) {
+            EXPECT_TRUE(dialogs.boxes.empty()) << c.what;
+        } else {
+            ASSERT_EQ(dialogs.boxes.size(), 1u) << c.what;
+            EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Plain) << c.what;
+            EXPECT_EQ(dialogs.boxes[0].text, c.message) << c.what;
+        }
+    }
+}
+
+TEST_F(RegistratorTest, AStoreReplacesAValueOfAnotherKind) {
+    Registrator r(kAppRegistryKeyPath);
+    ASSERT_TRUE(r.StoreString("x_resize_factor", "abc"));
+    ASSERT_TRUE(r.StoreFloat("x_resize_factor", 0.5f));
+    EXPECT_EQ(Fetch(r, Kind::Float, "x_resize_factor").value, "0.5");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(RegistratorTest, AHandEditedDoubleBeyondTheFloatRangeFetchesAsInfinity) {
+    WriteFile(dir.file("VM"), "double big = 1e300\ndouble small = -1e300\ndouble nan = nan\n");
+    Registrator r(kAppRegistryKeyPath);
+    EXPECT_EQ(Fetch(r, Kind::Float, "big").value, "inf");
+    EXPECT_EQ(Fetch(r, Kind::Float, "small").value, "-inf");
+    EXPECT_EQ(Fetch(r, Kind::Float, "nan").value, "nan");
+}
+
+TEST_F(RegistratorTest, TwoInstancesOnOneFileSeeEachOthersValuesAtTheNextFetch) {
+    Registrator first(kAppRegistryKeyPath), second(kAppRegistryKeyPath);
+    ASSERT_TRUE(first.StoreInt("application_starts_counter", 1));
+    EXPECT_EQ(Fetch(second, Kind::Int, "application_starts_counter").value, "1");
+    ASSERT_TRUE(second.StoreInt("application_starts_counter", 2));
+    ASSERT_TRUE(second.StoreString("lut_directory", "/luts"));
+    EXPECT_EQ(Fetch(first, Kind::Int, "application_starts_counter").value, "2");
+    EXPECT_EQ(Fetch(first, Kind::String, "lut_directory").value, "/luts");
+    // A third party editing the file is seen too: nothing is cached.
+    WriteFile(dir.file("VM"), "int application_starts_counter = 40\n");
+    EXPECT_EQ(Fetch(first, Kind::Int, "application_starts_counter").value, "40");
+    EXPECT_EQ(Fetch(second, Kind::String, "lut_directory").ok, false);
+}
+
+TEST_F(RegistratorTest, AnUnwritablePlaceGivesFalseWithoutAMessage) {
+    WriteFile(dir.file("file"), "");
+    ScopedEnv bad("VUMA_SETTINGS_FILE", dir.file("file/Quabe/VM").c_str());
+    Registrator r(kAppRegistryKeyPath);
+    EXPECT_FALSE(r.StoreBool("b", true));
+    EXPECT_FALSE(r.StoreInt("i", 1));
+    EXPECT_FALSE(r.StoreFloat("f", 1));
+    EXPECT_FALSE(r.StoreString("s", "x"));
+    for (Kind k : {Kind::Bool, Kind::Int, Kind::Float, Kind::String}) {
+        const Outcome before = Fetch(r, k, "missing_anyway");
+        EXPECT_FALSE(before.ok);
+    }
+    EXPECT_EQ(Fetch(r, Kind::Int, "i").value, "4242");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(RegistratorTest, AppRegistratorLivesAtTheConfigPlaceOfItsKeyPath) {
+    ScopedEnv no_file("VUMA_SETTINGS_FILE", nullptr);
+    ScopedEnv config("XDG_CONFIG_HOME", dir.file("config").c_str());
+    ASSERT_EQ(AppRegistrator, nullptr);
+    CreateAppRegistrator();
+    ASSERT_NE(AppRegistrator, nullptr);
+    EXPECT_EQ(AppRegistrator->key_path, "\\software\\Quabe\\VM");
+    EXPECT_EQ(AppRegistrator->file(), dir.file("config/Quabe/VM"));
+    // The first access on a fresh account creates the store.
+    EXPECT_EQ(Fetch(*AppRegistrator, Kind::Int, "viewer_top").ok, false);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("config/Quabe/VM")));
+    ASSERT_TRUE(AppRegistrator->StoreInt("viewer_top", 12));
+    EXPECT_NE(ReadFile(dir.file("config/Quabe/VM")).find("int viewer_top = 12\n"), std::string::npos);
+    DeleteAppRegistrator();
+    EXPECT_EQ(AppRegistrator, nullptr);
+}
