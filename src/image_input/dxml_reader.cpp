@@ -1,12 +1,141 @@
 #include "image_input/dxml_reader.h"
 
-#include "foundation/exceptions.h"
+#include <tinyxml.h>
 
-// Placeholder until the reader lands: the slot declines.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "foundation/c_locale.h"
+#include "foundation/exceptions.h"
+#include "image_input/raw_samples.h"
+#include "image_input/reader_support.h"
+
+namespace {
+
+const char* const kNotDxmlText = "The file is not a DXML (DICOM XML) image.";
+
+struct DxmlAttributes {
+    long long rows = 0;
+    long long columns = 0;
+    long long bits_allocated = 0;
+    float spacing_x = 0;  // millimetres, as DICOM gives them
+    float spacing_y = 0;
+};
+
+inline bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "%i": after white space, a signed decimal, octal (leading 0) or
+// hexadecimal (leading 0x) integer. False when there is none; the target is
+// then left as it was.
+bool ScanInteger(const char* text, long long& value) {
+    const char* p = text;
+    while (IsSpace(*p)) ++p;
+    const char* q = p;
+    if (*q == '+' || *q == '-') ++q;
+    if (!IsDigit(*q)) return false;
+    value = ubrix::StrToLongLongC(p, nullptr, 0);
+    return true;
+}
+
+// Only a document whose first non-blank character opens markup can hold an
+// element; anything else is declined without loading the whole file.
+bool MayBeXml(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    int c = std::getc(file);
+    if (c == 0xEF) {  // UTF-8 byte order mark
+        const bool bom = std::getc(file) == 0xBB && std::getc(file) == 0xBF;
+        c = bom ? std::getc(file) : EOF;
+    }
+    while (c != EOF && IsSpace(static_cast<char>(c))) c = std::getc(file);
+    std::fclose(file);
+    return c == '<';
+}
+
+DxmlAttributes ReadAttributes(const char* path) {
+    if (!MayBeXml(path)) throw ubrix::format_mismatch(kNotDxmlText);
+    TiXmlDocument document(path);
+    document.LoadFile(TIXML_DEFAULT_ENCODING);  // a failed load shows as a missing data set
+    const TiXmlElement* dataset = document.FirstChildElement("DICOM_DATASET");
+    if (!dataset) throw ubrix::format_mismatch(kNotDxmlText);
+
+    DxmlAttributes a;
+    for (const TiXmlNode* node = dataset->FirstChild("DICOM_ATTRIBUTE"); node;
+         node = dataset->IterateChildren("DICOM_ATTRIBUTE", node)) {
+        const TiXmlElement* entry = node->ToElement();
+        if (!entry) continue;
+        const char* tag = entry->Attribute("TAG");
+        if (!tag) continue;
+        const TiXmlNode* first = entry->FirstChild();
+        if (!first || first->Type() != TiXmlNode::TINYXML_TEXT) continue;
+        const char* value = first->Value();
+        if (std::strcmp(tag, "0028:0010") == 0) {
+            ScanInteger(value, a.rows);
+        } else if (std::strcmp(tag, "0028:0011") == 0) {
+            ScanInteger(value, a.columns);
+        } else if (std::strcmp(tag, "0028:0030") == 0) {
+            float x = 0, y = 0;
+            const int n = ubrix::ScanC(value, "%f %f", &x, &y);
+            if (n >= 1) a.spacing_x = x;
+            if (n >= 2) a.spacing_y = y;
+        } else if (std::strcmp(tag, "0028:0100") == 0) {
+            ScanInteger(value, a.bits_allocated);
+        }
+    }
+    return a;
+}
+
+// The companion file: the extension of the last path component replaced by
+// ".raw", or ".raw" appended when it has none.
+std::string CompanionPath(const std::string& path) {
+    std::size_t i = path.size();
+    while (i > 0 && path[i] != '\\' && path[i] != '/' && path[i] != '.') --i;
+    const std::size_t end = path[i] == '.' ? i : path.size();  // path[size()] is the terminating 0
+    return path.substr(0, end) + ".raw";
+}
+
+}  // namespace
+
 template <class T>
-void LoadDXML(const char*, ip::RasterImage<T>* image, ubrix::ProgressInterface*) {
+void LoadDXML(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
     if (!image) return;
-    throw ubrix::format_mismatch("The file is not a DXML (DICOM XML) image.");
+    const DxmlAttributes a = ReadAttributes(path);  // the document is released here
+    if (a.columns == 0 || a.rows == 0 || a.bits_allocated == 0)
+        throw ubrix::format_error("Empty DXML image (one of dimentions or 'bits_alocated' are zero).");
+    if (a.columns < 0 || a.rows < 0)
+        throw ubrix::format_error("Invalid DXML image (negative number of rows or columns).");
+
+    image_input::InputFile samples(CompanionPath(path).c_str());
+    try {
+        // Sizes the image model cannot count fail as its resize would.
+        if (a.columns > 0xFFFFFFFFll || a.rows > 0xFFFFFFFFll) throw std::bad_alloc();
+        image->resize(static_cast<std::uint32_t>(a.columns), static_cast<std::uint32_t>(a.rows));
+        const std::string message = ubrix::FormatC("Loading %u x %u DICOM image", image->width, image->height);
+        std::FILE* f = samples.get();
+        const char* m = message.c_str();
+        switch (a.bits_allocated) {
+            case 8: ReadRawSamples<unsigned char>(f, ByteOrder::Unknown, 1.0f, 0.0f, image, progress, m, path); break;
+            case 16:
+                ReadRawSamples<unsigned short>(f, ByteOrder::LittleEndian, 1.0f, 0.0f, image, progress, m, path);
+                break;
+            case 32:
+                ReadRawSamples<std::uint32_t>(f, ByteOrder::LittleEndian, 1.0f, 0.0f, image, progress, m, path);
+                break;
+            default: throw ubrix::format_error("Unsupported gray value depth in DXML image.");
+        }
+    } catch (...) {
+        image->clear();
+        throw;
+    }
+    // Pixel Spacing is in millimetres; the image holds micrometres.
+    image->pixel_size_x = static_cast<float>(double(a.spacing_x) * 1000.0);
+    image->pixel_size_y = static_cast<float>(double(a.spacing_y) * 1000.0);
 }
 
 template void LoadDXML<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);

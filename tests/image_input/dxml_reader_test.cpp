@@ -1,0 +1,334 @@
+// LoadDXML<T>: the XML description with its companion raw file, the
+// attributes read, the companion names, the per-type values and the reader
+// contract for the three pixel types.
+#include "image_input/dxml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/exceptions.h"
+#include "reader_test_util.h"
+#include "support/test_support.h"
+
+namespace {
+
+using reader_test::Bytes;
+using reader_test::RecordingProgress;
+using testing_support::OpenDescriptorCount;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// A description with one DICOM_ATTRIBUTE element per (tag, text) pair.
+std::string DxmlFile(const Attributes& attributes, const std::string& extra = "") {
+    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DICOM_DATASET>\n" + extra;
+    for (const auto& [tag, value] : attributes)
+        x += "  <DICOM_ATTRIBUTE TAG=\"" + tag + "\" VR=\"US\">" + value + "</DICOM_ATTRIBUTE>\n";
+    return x + "</DICOM_DATASET>\n";
+}
+
+Attributes Geometry(unsigned columns, unsigned rows, unsigned bits, const std::string& spacing = "") {
+    Attributes a = {{"0028:0010", std::to_string(rows)},
+                    {"0028:0011", std::to_string(columns)},
+                    {"0028:0100", std::to_string(bits)},
+                    {"0028:0101", std::to_string(bits)}};
+    if (!spacing.empty()) a.push_back({"0028:0030", spacing});
+    return a;
+}
+
+std::string Counting(unsigned n) {
+    std::string s;
+    for (unsigned i = 1; i <= n; ++i) s.push_back(static_cast<char>(i));
+    return s;
+}
+
+template <class T>
+ip::RasterImage<T> Sentinel() {
+    ip::RasterImage<T> image;
+    image.resize(2, 2);
+    for (std::uint32_t i = 0; i < 4; ++i) image.data[i] = T(i + 7);
+    image.pixel_size_x = 11;
+    image.pixel_size_y = 13;
+    image.metadata.push_back(ip::MetaPiece(0, "key", 1, "value"));
+    return image;
+}
+
+template <class T>
+bool IsSentinel(const ip::RasterImage<T>& image) {
+    if (image.width != 2 || image.height != 2 || image.pixel_size_x != 11 || image.metadata.size() != 1)
+        return false;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        if (image.data[i] != T(i + 7)) return false;
+    return true;
+}
+
+template <class T>
+bool IsCleared(const ip::RasterImage<T>& image) {
+    return image.width == 0 && image.height == 0 && image.data.size() == 0 && image.pixel_size_x == 0 &&
+           image.pixel_size_y == 0 && image.metadata.empty();
+}
+
+enum class Kind { none, mismatch, format, io };
+
+template <class T>
+std::pair<Kind, std::string> RunDxml(const std::string& path, ip::RasterImage<T>* image,
+                                     ubrix::ProgressInterface* progress = nullptr) {
+    try {
+        LoadDXML<T>(path.c_str(), image, progress);
+    } catch (const ubrix::format_mismatch& e) {
+        return {Kind::mismatch, e.what()};
+    } catch (const ubrix::format_error& e) {
+        return {Kind::format, e.what()};
+    } catch (const ubrix::io_error& e) {
+        return {Kind::io, e.what()};
+    }
+    return {Kind::none, ""};
+}
+
+template <class T>
+class DxmlContract : public ::testing::Test {};
+using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
+TYPED_TEST_SUITE(DxmlContract, PixelTypes);
+
+TYPED_TEST(DxmlContract, NullImageOpensNothing) {
+    TempDir dir;
+    WriteFile(dir.file("a.xml"), DxmlFile(Geometry(2, 1, 8)));
+    WriteFile(dir.file("a.raw"), "ab");
+    const int before = OpenDescriptorCount();
+    EXPECT_NO_THROW(LoadDXML<TypeParam>(dir.file("a.xml").c_str(), nullptr, nullptr));
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+// Rows 2, Columns 3, 16-bit little-endian samples 01 02 .. 0C; the spacing is
+// millimetres and becomes micrometres.
+TYPED_TEST(DxmlContract, ReadsTheCompanionRowByRowWithSpacingInMicrometres) {
+    TempDir dir;
+    const std::string path = dir.file("weld.xml");
+    WriteFile(path, DxmlFile(Geometry(3, 2, 16, "0.1 0.2")));
+    WriteFile(dir.file("weld.raw"), Counting(12) + "trailing bytes are not read");
+    auto image = Sentinel<TypeParam>();
+    RecordingProgress progress;
+    const int before = OpenDescriptorCount();
+    LoadDXML<TypeParam>(path.c_str(), &image, &progress);
+    EXPECT_EQ(OpenDescriptorCount(), before);
+    ASSERT_EQ(image.width, 3u);
+    ASSERT_EQ(image.height, 2u);
+    const unsigned samples[] = {0x0201, 0x0403, 0x0605, 0x0807, 0x0A09, 0x0C0B};
+    for (int i = 0; i < 6; ++i) {
+        if constexpr (std::is_same_v<TypeParam, unsigned char>)
+            EXPECT_EQ(image.data[i], 2 * i + 1) << i;  // the first byte of each sample
+        else
+            EXPECT_EQ(image.data[i], TypeParam(samples[i])) << i;
+    }
+    EXPECT_FLOAT_EQ(image.pixel_size_x, 100.0f);
+    EXPECT_FLOAT_EQ(image.pixel_size_y, 200.0f);
+    EXPECT_TRUE(image.metadata.empty());
+    ASSERT_EQ(progress.reports.size(), 2u);
+    EXPECT_EQ(progress.reports[0].line1, "Loading 3 x 2 DICOM image");
+    EXPECT_EQ(progress.reports[0].line2, path);
+    EXPECT_EQ(progress.reports[0].done, 6u);
+    EXPECT_EQ(progress.reports[1].done, 12u);
+    EXPECT_EQ(progress.reports[1].total, 12u);
+}
+
+TYPED_TEST(DxmlContract, FailuresLeaveTheImageUntouchedOrClearedAndCloseFiles) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::string raw;  // companion content; "-" for none
+        Kind kind;
+        std::string text;
+        bool cleared;
+    };
+    const std::string not_dxml = "The file is not a DXML (DICOM XML) image.";
+    const std::string empty = "Empty DXML image (one of dimentions or 'bits_alocated' are zero).";
+    const std::string depth = "Unsupported gray value depth in DXML image.";
+    const std::string io = ubrix::io_error_message;
+    const std::string ok_raw = Counting(4);
+    const std::vector<Case> cases = {
+        {"empty file", "", ok_raw, Kind::mismatch, not_dxml, false},
+        {"not XML", "2 2\n1 2\n3 4\n", ok_raw, Kind::mismatch, not_dxml, false},
+        {"binary", std::string("BM\0\0\x10", 5), ok_raw, Kind::mismatch, not_dxml, false},
+        {"other top element", "<DATASET><DICOM_DATASET/></DATASET>", ok_raw, Kind::mismatch, not_dxml, false},
+        {"lower case", "<dicom_dataset></dicom_dataset>", ok_raw, Kind::mismatch, not_dxml, false},
+        {"no entries", "<DICOM_DATASET></DICOM_DATASET>", ok_raw, Kind::format, empty, false},
+        {"values in attributes",
+         "<DICOM_DATASET><DICOM_ATTRIBUTE TAG=\"0028:0010\" VALUE=\"2\"/><DICOM_ATTRIBUTE TAG=\"0028:0011\" "
+         "VALUE=\"2\"/><DICOM_ATTRIBUTE TAG=\"0028:0100\" VALUE=\"8\"/></DICOM_DATASET>",
+         ok_raw, Kind::format, empty, false},
+        {"values nested", DxmlFile({{"0028:0010", "<v>2</v>"}, {"0028:0011", "<v>2</v>"}, {"0028:0100", "<v>8</v>"}}),
+         ok_raw, Kind::format, empty, false},
+        {"tags not exact", DxmlFile({{"0028:0010 ", "2"}, {"(0028,0011)", "2"}, {"0028:0100", "8"}}), ok_raw,
+         Kind::format, empty, false},
+        {"no bits allocated", DxmlFile({{"0028:0010", "2"}, {"0028:0011", "2"}}), ok_raw, Kind::format, empty, false},
+        {"negative rows", DxmlFile({{"0028:0010", "-2"}, {"0028:0011", "2"}, {"0028:0100", "8"}}), ok_raw,
+         Kind::format, "Invalid DXML image (negative number of rows or columns).", false},
+        {"missing companion", DxmlFile(Geometry(2, 2, 8)), "-", Kind::io, io, false},
+        {"bits 12, no companion", DxmlFile(Geometry(2, 2, 12)), "-", Kind::io, io, false},
+        {"bits 12", DxmlFile(Geometry(2, 2, 12)), ok_raw, Kind::format, depth, true},
+        {"companion one byte short", DxmlFile(Geometry(2, 2, 16)), Counting(7), Kind::io, io, true},
+        {"companion one row short", DxmlFile(Geometry(2, 2, 8)), Counting(2), Kind::io, io, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.file("d.xml"), c.xml);
+        if (c.raw != "-") WriteFile(dir.file("d.raw"), c.raw);
+        auto image = Sentinel<TypeParam>();
+        const int before = OpenDescriptorCount();
+        const auto [kind, text] = RunDxml(dir.file("d.xml"), &image);
+        EXPECT_EQ(OpenDescriptorCount(), before);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(c.cleared ? IsCleared(image) : IsSentinel(image));
+    }
+}
+
+TYPED_TEST(DxmlContract, MissingDescriptionIsDeclined) {
+    TempDir dir;
+    auto image = Sentinel<TypeParam>();
+    const auto [kind, text] = RunDxml(dir.file("absent.xml"), &image);
+    EXPECT_EQ(kind, Kind::mismatch);
+    EXPECT_TRUE(IsSentinel(image));
+}
+
+// A stop at the first report: full size, first row read, the rest zero, the
+// pixel sizes set all the same.
+TYPED_TEST(DxmlContract, StopAtFirstReportKeepsFullSizeAndSetsPixelSize) {
+    TempDir dir;
+    WriteFile(dir.file("s.xml"), DxmlFile(Geometry(2, 3, 8, "0.05 0.05")));
+    WriteFile(dir.file("s.raw"), Counting(6));
+    auto image = Sentinel<TypeParam>();
+    RecordingProgress progress(1);
+    LoadDXML<TypeParam>(dir.file("s.xml").c_str(), &image, &progress);
+    EXPECT_EQ(progress.reports.size(), 1u);
+    ASSERT_EQ(image.width, 2u);
+    ASSERT_EQ(image.height, 3u);
+    const TypeParam expected[] = {1, 2, 0, 0, 0, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(image.data[i], expected[i]) << i;
+    EXPECT_FLOAT_EQ(image.pixel_size_x, 50.0f);
+    EXPECT_FLOAT_EQ(image.pixel_size_y, 50.0f);
+}
+
+// Samples of each depth and what each pixel type keeps of them.
+TYPED_TEST(DxmlContract, DepthsGiveTheTypesValues) {
+    struct Case {
+        unsigned bits;
+        std::string raw;
+        std::vector<double> u16, u8, f;
+    };
+    const Case cases[] = {
+        {8, Bytes().u8(0).u8(128).u8(255), {0, 128, 255}, {0, 128, 255}, {0, 128, 255}},
+        {16, Bytes().u8(0x34).u8(0x12).le16(65535).le16(1000), {4660, 65535, 1000}, {0x34, 255, 232},
+         {4660, 65535, 1000}},
+        {32, Bytes().le32(70000).le32(16777217).le32(4294967295u), {4464, 1, 65535}, {112, 1, 255},
+         {70000, 16777216.0, 4294967296.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        TempDir dir;
+        WriteFile(dir.file("v.xml"), DxmlFile(Geometry(3, 1, c.bits)));
+        WriteFile(dir.file("v.raw"), c.raw);
+        ip::RasterImage<TypeParam> image;
+        LoadDXML<TypeParam>(dir.file("v.xml").c_str(), &image, nullptr);
+        ASSERT_EQ(image.width, 3u);
+        const auto& expected = std::is_same_v<TypeParam, unsigned short> ? c.u16
+                               : std::is_same_v<TypeParam, unsigned char> ? c.u8
+                                                                         : c.f;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(image.data[i], TypeParam(expected[i])) << i;
+    }
+}
+
+// How the attribute texts convert: %i bases, white space, repeated tags,
+// DICOM's backslash between the two spacings, nodes that only look like
+// entries.
+TEST(DxmlAttributes, ConversionsAndRepeats) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        unsigned width, height;
+        float size_x, size_y;
+    };
+    const std::string dicom_text = "DICOM_ATTRIBUTE<!--DICOM_ATTRIBUTE-->";
+    Attributes with_second_spacing = Geometry(4, 2, 8, "0.3 0.4");
+    with_second_spacing.push_back({"0028:0030", "0.6"});
+    const Case cases[] = {
+        {"hex rows, octal columns", DxmlFile({{"0028:0010", "0x3"}, {"0028:0011", "010"}, {"0028:0100", "8"}}), 8, 3,
+         0, 0},
+        {"leading blanks", DxmlFile({{"0028:0010", "\n   2"}, {"0028:0011", " 4 "}, {"0028:0100", "8"}}), 4, 2, 0,
+         0},
+        {"later entry wins",
+         DxmlFile({{"0028:0010", "7"}, {"0028:0011", "4"}, {"0028:0100", "8"}, {"0028:0010", "2"}}), 4, 2, 0, 0},
+        {"unconvertible later entry keeps the earlier",
+         DxmlFile({{"0028:0010", "2"}, {"0028:0011", "4"}, {"0028:0100", "8"}, {"0028:0010", "two"}}), 4, 2, 0, 0},
+        {"spacing pair", DxmlFile(Geometry(4, 2, 8, "0.1 0.2")), 4, 2, 100, 200},
+        {"spacing without blank", DxmlFile(Geometry(4, 2, 8, "0.1\t\n0.25")), 4, 2, 100, 250},
+        {"spacing with backslash", DxmlFile(Geometry(4, 2, 8, "0.1\\0.2")), 4, 2, 100, 0},
+        {"later spacing with one number", DxmlFile(with_second_spacing), 4, 2, 600, 400},
+        {"look-alike nodes are skipped", DxmlFile(Geometry(4, 2, 8, "0.5 0.5"), dicom_text), 4, 2, 500, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.file("a.xml"), c.xml);
+        WriteFile(dir.file("a.raw"), Counting(c.width * c.height));
+        ip::RasterImage<unsigned short> image;
+        LoadDXML<unsigned short>(dir.file("a.xml").c_str(), &image, nullptr);
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_FLOAT_EQ(image.pixel_size_x, c.size_x);
+        EXPECT_FLOAT_EQ(image.pixel_size_y, c.size_y);
+        if (image.data.size() > 0) {
+            EXPECT_EQ(image.data[image.data.size() - 1], c.width * c.height);
+        }
+    }
+}
+
+// The companion file beside the description, whatever the length of the path.
+TEST(DxmlCompanion, NamesFromTheDescriptionPath) {
+    const std::string long_stem(200, 'w');
+    const std::pair<std::string, std::string> cases[] = {
+        {"weld.xml", "weld.raw"},
+        {"weld", "weld.raw"},
+        {"weld.", "weld.raw"},
+        {"weld.tar.xml", "weld.tar.raw"},
+        {".xml", ".raw"},
+        {"scans.old/weld", "scans.old/weld.raw"},
+        {"scans.old/weld.dxml", "scans.old/weld.raw"},
+        {"a/" + long_stem + ".xml", "a/" + long_stem + ".raw"},
+    };
+    for (const auto& [description, companion] : cases) {
+        SCOPED_TRACE(description);
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / "scans.old");
+        std::filesystem::create_directories(dir.path() / "a");
+        WriteFile(dir.file(description), DxmlFile(Geometry(2, 1, 8)));
+        WriteFile(dir.file(companion), "\x05\x06");
+        ip::RasterImage<unsigned char> image;
+        LoadDXML<unsigned char>(dir.file(description).c_str(), &image, nullptr);
+        ASSERT_EQ(image.width, 2u);
+        EXPECT_EQ(image.data[0], 5);
+        EXPECT_EQ(image.data[1], 6);
+    }
+}
+
+TEST(DxmlLocale, CommaLocaleReadsTheSameSpacing) {
+    TempDir dir;
+    WriteFile(dir.file("a.xml"), DxmlFile(Geometry(1, 1, 8, "0.5 0.25")));
+    WriteFile(dir.file("a.raw"), "\x01");
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    ip::RasterImage<float> image;
+    LoadDXML<float>(dir.file("a.xml").c_str(), &image, nullptr);
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_FLOAT_EQ(image.pixel_size_x, 500.0f);
+    EXPECT_FLOAT_EQ(image.pixel_size_y, 250.0f);
+}
+
+}  // namespace
