@@ -1,12 +1,259 @@
 #include "image_input/png_reader.h"
 
-#include "foundation/exceptions.h"
+#include <png.h>
 
-// Placeholder until the library-based reader lands: the slot declines.
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#include "foundation/c_locale.h"
+#include "foundation/exceptions.h"
+#include "foundation/pixel_policy.h"
+#include "foundation/vector.h"
+#include "image_input/raw_samples.h"
+#include "services/messaging.h"
+
+// libpng reports errors by longjmp to the jump buffer armed last. Every
+// library call that can fail therefore runs inside one of the small shims
+// below, whose frames hold only plain values: the jump never leaves a shim,
+// so it never skips a destructor. The C++ side (image, strings, sinks,
+// exceptions) stays outside and looks at the shims' results.
+
+namespace {
+
+const char* const kNotPng = "The file is not a PNG image.";
+const char* const kHeaderError =
+    "unknown/unspecified error during reading of PNG file\n(may be file corruption, i/o error or out of memory)";
+const char* const kRowsWarning =
+    "An error occured during reading of the PNG file (file corruption or i/o error)\n\nThe image will be "
+    "displayed, but is probaly incomplete!";
+
+// One read: the file, the library's structures and what the header says.
+// Plain data only, owned by PngSessionGuard in the reader's frame.
+struct PngSession {
+    std::FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_infop end_info = nullptr;
+
+    png_uint_32 width = 0, height = 0;
+    int bit_depth = 0, color_type = 0, interlace = 0, compression = 0, filter = 0;
+    int passes = 1;
+    int channels = 0, bits = 0;  // delivered layout, after the transformations
+    std::size_t row_bytes = 0;
+};
+
+struct PngSessionGuard {
+    PngSession s;
+    PngSessionGuard() = default;
+    PngSessionGuard(const PngSessionGuard&) = delete;
+    PngSessionGuard& operator=(const PngSessionGuard&) = delete;
+    ~PngSessionGuard() {
+        if (s.png) png_destroy_read_struct(&s.png, &s.info, &s.end_info);
+        if (s.file) std::fclose(s.file);
+    }
+};
+
+// Header chunks and IHDR. 0 after a library error.
+int ReadHeaderShim(PngSession* s) {
+    if (setjmp(png_jmpbuf(s->png))) return 0;
+    png_init_io(s->png, s->file);
+    png_set_sig_bytes(s->png, 8);
+    png_read_info(s->png, s->info);
+    png_get_IHDR(s->png, s->info, &s->width, &s->height, &s->bit_depth, &s->color_type, &s->interlace,
+                 &s->compression, &s->filter);
+    s->passes = png_set_interlace_handling(s->png);
+    return 1;
+}
+
+// The transformations to grey-or-RGB rows of 8 or 16 bits in host order, and
+// the layout they give. No gamma, background or transparency request: sample
+// values reach the image as stored. 0 after a library error.
+int RequestTransformsShim(PngSession* s, int swap16) {
+    if (setjmp(png_jmpbuf(s->png))) return 0;
+    if (s->color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s->png);
+    if (s->bit_depth < 8) {
+        png_set_packing(s->png);
+        png_color_8p significant = nullptr;
+        if (png_get_sBIT(s->png, s->info, &significant) & PNG_INFO_sBIT) png_set_shift(s->png, significant);
+    }
+    if (s->color_type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(s->png);
+    if (s->bit_depth == 16 && swap16) png_set_swap(s->png);
+    png_read_update_info(s->png, s->info);
+    s->channels = png_get_channels(s->png, s->info);
+    s->bits = png_get_bit_depth(s->png, s->info);
+    s->row_bytes = png_get_rowbytes(s->png, s->info);
+    return 1;
+}
+
+// ReportBytes takes 32-bit counts: larger totals are halved together with the
+// count done so that the fraction shown stays right.
+bool Report(ubrix::ProgressInterface* progress, const char* line1, const char* line2, std::uint64_t done,
+            std::uint64_t total) {
+    while (total > 0xFFFFFFFFull) {
+        total >>= 1;
+        done >>= 1;
+    }
+    return progress->ReportBytes(line1, line2, static_cast<unsigned>(done), static_cast<unsigned>(total));
+}
+
+template <class T, class S>
+void ConvertRowOf(const unsigned char* src, T* dst, std::uint32_t width, int channels) {
+    using Policy = ip::PixelPolicy<T>;
+    if (channels == 1) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            S v;
+            std::memcpy(&v, src + std::size_t(x) * sizeof(S), sizeof(S));
+            dst[x] = Policy::FromInteger(v);
+        }
+        return;
+    }
+    for (std::uint32_t x = 0; x < width; ++x) {
+        S rgb[3];
+        std::memcpy(rgb, src + std::size_t(x) * 3 * sizeof(S), sizeof(rgb));
+        dst[x] = Policy::Mean3(rgb[0], rgb[1], rgb[2]);
+    }
+}
+
+// The rows, one at a time, and the chunks after them.
 template <class T>
-void LoadPNG(const char*, ip::RasterImage<T>* image, ubrix::ProgressInterface*) {
+struct RowJob {
+    PngSession* s;
+    T* pixels;
+    unsigned char* buffer;  // null: rows go straight into the image
+    ubrix::ProgressInterface* progress;
+    const char* line1;
+    const char* line2;
+    std::uint32_t rows_done;  // rows complete in the image
+    bool stopped;
+};
+
+// 0 after a library error. The progress sink may throw; that unwinds through
+// here like through any function, since this frame owns nothing.
+template <class T>
+int ReadRowsShim(RowJob<T>* job) {
+    if (setjmp(png_jmpbuf(job->s->png))) return 0;
+    const std::uint32_t width = job->s->width, height = job->s->height;
+    const std::uint64_t total = std::uint64_t(height) * job->s->row_bytes;
+    while (job->rows_done < height) {
+        const std::uint32_t r = job->rows_done;
+        T* row = job->pixels + std::size_t(r) * width;
+        png_read_row(job->s->png, job->buffer ? job->buffer : reinterpret_cast<png_bytep>(row), nullptr);
+        if (!job->buffer) job->rows_done = r + 1;
+        if (job->progress &&
+            !Report(job->progress, job->line1, job->line2, (std::uint64_t(r) + 1) * job->s->row_bytes, total)) {
+            job->stopped = true;
+            return 1;
+        }
+        if (job->buffer) {
+            if (job->s->bits == 8)
+                ConvertRowOf<T, std::uint8_t>(job->buffer, row, width, job->s->channels);
+            else
+                ConvertRowOf<T, std::uint16_t>(job->buffer, row, width, job->s->channels);
+            job->rows_done = r + 1;
+        }
+    }
+    png_read_end(job->s->png, job->s->end_info);
+    return 1;
+}
+
+template <class T>
+void ZeroRows(ip::RasterImage<T>* image, std::uint32_t first_row) {
+    if (first_row >= image->height) return;
+    std::memset(static_cast<void*>(image->row(first_row)), 0,
+                std::size_t(image->height - first_row) * image->width * sizeof(T));
+}
+
+}  // namespace
+
+template <class T>
+void LoadPNG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
     if (!image) return;
-    throw ubrix::format_mismatch("The file is not a PNG image.");
+
+    PngSessionGuard guard;
+    PngSession* s = &guard.s;
+    s->file = std::fopen(path, "rb");
+    if (!s->file) throw ubrix::io_error(ubrix::io_error_message);
+
+    unsigned char signature[8];
+    if (std::fread(signature, 1, 8, s->file) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+        throw ubrix::format_mismatch(kNotPng);
+
+    s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (s->png) s->info = png_create_info_struct(s->png);
+    if (s->info) s->end_info = png_create_info_struct(s->png);
+    if (!s->png || !s->info || !s->end_info) throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+
+    if (!ReadHeaderShim(s)) throw std::runtime_error(kHeaderError);
+    if (s->interlace != PNG_INTERLACE_NONE || s->passes > 1)
+        throw ubrix::format_error("Interlaced PNG files are not supported");
+    if (s->compression != PNG_COMPRESSION_TYPE_BASE) throw ubrix::format_error("Unsupported PNG compression type");
+    if (s->filter != PNG_FILTER_TYPE_BASE) throw ubrix::format_error("Unsupported PNG filter method");
+
+    if (!RequestTransformsShim(s, HostByteOrder() == ByteOrder::LittleEndian)) throw std::runtime_error(kHeaderError);
+    if (s->channels != 1 && s->channels != 3)
+        throw ubrix::format_error("Unexpected (and unsupported) number of channels (samples/pixel)");
+    if (s->bits != 8 && s->bits != 16)
+        throw ubrix::format_error(
+            "Do not know how to handle bit depth > 16\n(bit resolutions > 16 are not in the PNG specification)");
+
+    // Header sizes in 64 bits before anything is allocated; a row the library
+    // delivers must be exactly the samples converted (or one image row).
+    const std::uint64_t row_bytes = std::uint64_t(s->width) * unsigned(s->channels) * unsigned(s->bits / 8);
+    if (std::uint64_t(s->width) * s->height > 0xFFFFFFFFull || row_bytes > 0xFFFFFFFFull) throw std::bad_alloc();
+    if (s->row_bytes != row_bytes) throw std::runtime_error(kHeaderError);
+
+    const bool direct = s->channels == 1 && ((s->bits == 8 && std::is_same_v<T, unsigned char>) ||
+                                             (s->bits == 16 && std::is_same_v<T, unsigned short>));
+    try {
+        image->resize(s->width, s->height);
+        if (s->width == 0 || s->height == 0) return;
+
+        ubrix::vector<unsigned char> buffer;
+        if (!direct) buffer.resize_elements(row_bytes);
+
+        std::string line1;
+        if (progress)
+            line1 = ubrix::FormatC(s->channels == 1 ? "Loading %u x %u %u bpp PNG" : "Loading %u x %u %u bpp RGB PNG",
+                                   unsigned(s->width), unsigned(s->height), unsigned(s->bits));
+
+        RowJob<T> job{s, image->row(0), direct ? nullptr : buffer.data(), progress, line1.c_str(), path, 0, false};
+        const int ok = ReadRowsShim(&job);
+        ZeroRows(image, job.rows_done);  // rows a stop or damaged data did not deliver
+        if (!ok) {
+            AppMessaging->Warning(kRowsWarning);
+            return;
+        }
+        if (job.stopped) return;
+
+        const float x = static_cast<float>(png_get_x_pixels_per_meter(s->png, s->info));
+        const float y = static_cast<float>(png_get_y_pixels_per_meter(s->png, s->info));
+        image->pixel_size_x = x > 0 ? 1e6f / x : (y > 0 ? 1e6f / y : 0.0f);
+        image->pixel_size_y = y > 0 ? 1e6f / y : (x > 0 ? 1e6f / x : 0.0f);
+
+        // Only chunks before the image data: those after it are in end_info.
+        png_textp text = nullptr;
+        const int text_count = png_get_text(s->png, s->info, &text, nullptr);
+        for (int i = 0; i < text_count; ++i) {
+            image->metadata.emplace_back(ip::MetaPiece::plain_key, text[i].key ? text[i].key : "",
+                                         ip::MetaPiece::text_value, text[i].text ? text[i].text : "");
+        }
+        png_unknown_chunkp unknown = nullptr;
+        const int unknown_count = png_get_unknown_chunks(s->png, s->info, &unknown);
+        if (unknown_count > 0) {
+            const std::string warning =
+                ubrix::FormatC("The PNG filen contains %i unknown chunks (which are ignored)", unknown_count);
+            AppMessaging->Warning(warning.c_str());
+        }
+    } catch (...) {
+        image->clear();
+        throw;
+    }
 }
 
 template void LoadPNG<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
