@@ -1,6 +1,7 @@
 #include "controls/visual_numeric_edit.h"
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <exception>
 
@@ -26,6 +27,10 @@ void Guarded(F&& f) {
 }  // namespace
 
 VisualNumericEdit::VisualNumericEdit(QWidget* parent) : QLineEdit(parent) {
+    // Typing must pass the key filter: no input-method commits, and no text
+    // dropped in (the class library's edit takes no drops either).
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setAcceptDrops(false);
     NormalColor = palette().color(QPalette::Base);
     NormalFontColor = palette().color(QPalette::Text);
 }
@@ -101,6 +106,10 @@ void VisualNumericEdit::HandleKey(QKeyEvent* event) {
         if (text.size() != 1 || text[0].unicode() > 255) return;
         c = char(text[0].unicode());
     }
+    KeyPress(c);
+}
+
+void VisualNumericEdit::KeyPress(char c) {
     c = FilterChar(c);
     if (c != 0 && (palette().color(QPalette::Text) != kRed || palette().color(QPalette::Base) != kWhite)) {
         // Red on white marks a text that has not been taken over yet.
@@ -109,6 +118,15 @@ void VisualNumericEdit::HandleKey(QKeyEvent* event) {
     }
     if (OnKeyPress) OnKeyPress(c);
     if (c != 0) Type(c);
+}
+
+void VisualNumericEdit::inputMethodEvent(QInputMethodEvent* event) {
+    // Should an input method be switched on again, its text is typed key by key.
+    Guarded([&] {
+        for (const QChar ch : event->commitString())
+            if (ch.unicode() < 256) KeyPress(char(ch.unicode()));
+        event->accept();
+    });
 }
 
 void VisualNumericEdit::Type(char c) {

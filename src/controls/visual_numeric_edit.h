@@ -41,9 +41,11 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     void HandleKey(QKeyEvent* event);
+    void KeyPress(char c);
     void SetColors(const QColor& font, const QColor& background);
     void Type(char c);
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -120,6 +121,15 @@ TEST_P(NumericControls, RefusedCharactersAndKeysChangeNothing) {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);  // no select-all either
     QTest::keyClicks(edit, "-");
     EXPECT_EQ(edit->text(), "19-3");
+}
+
+TEST_P(NumericControls, TextFromAnInputMethodPassesTheSameFilter) {
+    EXPECT_FALSE(edit->testAttribute(Qt::WA_InputMethodEnabled));
+    QInputMethodEvent commit;
+    commit.setCommitString("1a,5\xC3\xA9");
+    QApplication::sendEvent(edit, &commit);
+    EXPECT_EQ(edit->text(), Ui("1.5"));
+    EXPECT_TRUE(TypingColors(*edit));
 }
 
 TEST_P(NumericControls, OutOfRangeShowsWhiteOnRedAndKeepsTheValue) {
