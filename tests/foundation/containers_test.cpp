@@ -113,4 +113,43 @@ TEST(Array2d, HugeBlockIsUsable) {
     EXPECT_EQ(b.at(5, 5), 0xBEEF);
 }
 
+TEST(HugeBlocks, AReleasedBlockServesTheNextRequestOfItsSize) {
+    ubrix::vector<unsigned short> a;
+    a.resize(3u << 20);  // 6 MiB
+    a.fill(5);
+    const unsigned short* first = a.data();
+    a.resize(0);
+    a.resize((3u << 20) - 7);  // the same 2 MiB-rounded size
+    EXPECT_EQ(a.data(), first);
+    ubrix::vector<unsigned short> b;
+    b.resize(5u << 20);  // another size: a block of its own
+    EXPECT_NE(b.data(), first);
+    b.fill(1);
+    a.fill(2);
+    EXPECT_EQ(b[(5u << 20) - 1], 1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(HugeBlocksDeathTest, KeptBlocksAndRoundingSlackStayPoisoned) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            ubrix::vector<unsigned char> v;
+            v.resize(3u << 20);
+            volatile unsigned char* p = v.data();
+            v.resize(0);
+            p[10] = 1;
+        },
+        "use-after-poison");
+    EXPECT_DEATH(
+        {
+            ubrix::vector<unsigned char> v;
+            v.resize((3u << 20) + 8);
+            volatile unsigned char* p = v.data();
+            p[(3u << 20) + 8] = 1;
+        },
+        "use-after-poison");
+}
+#endif
+
 }  // namespace
