@@ -5,6 +5,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -22,7 +23,7 @@ QPainter::CompositionMode ToComposition(PenMode mode) {
 }
 
 // The dash lengths of the Windows cosmetic pens, in pixels.
-QList<qreal> DashPattern(PenStyle style) {
+std::vector<int> DashLengths(PenStyle style) {
     switch (style) {
         case PenStyle::Dash: return {18, 6};
         case PenStyle::Dot: return {3, 3};
@@ -67,8 +68,8 @@ void PainterCanvas::Apply(bool fill) {
             p.setCapStyle(Qt::FlatCap);
             p.setJoinStyle(Qt::MiterJoin);
         }
-        const QList<qreal> dashes = DashPattern(pen.style);
-        if (!dashes.isEmpty()) p.setDashPattern(dashes);
+        const std::vector<int> dashes = DashLengths(pen.style);
+        if (!dashes.empty()) p.setDashPattern(QList<qreal>(dashes.begin(), dashes.end()));
         painter_.setPen(p);
     }
     const bool solid = brush.style == BrushStyle::Solid;
@@ -114,9 +115,9 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
     first = std::max<std::int64_t>(first, 0);
     last = std::min<std::int64_t>(last, steps - 1);
 
-    const QList<qreal> dashes = DashPattern(pen.style);
+    const std::vector<int> dashes = DashLengths(pen.style);
     std::int64_t period = 0;
-    for (qreal d : dashes) period += std::int64_t(d);
+    for (int d : dashes) period += d;
     QPolygon drawn, gaps;
     for (std::int64_t i = first; i <= last; ++i) {
         // Minor offset rounded to the nearest pixel, halves away from the start.
@@ -127,8 +128,8 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
         bool on = true;
         if (period > 0) {
             std::int64_t phase = i % period;
-            for (int k = 0; k < dashes.size(); ++k) {
-                const std::int64_t length = std::int64_t(dashes[k]);
+            for (std::size_t k = 0; k < dashes.size(); ++k) {
+                const std::int64_t length = dashes[k];
                 if (phase < length) {
                     on = k % 2 == 0;
                     break;
