@@ -29,13 +29,12 @@ void LoadLMG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
         const std::string headline =
             ubrix::FormatC("Loading %u x %u %ubpp LMG", image->width, image->height, depth);
         if (!file.Seek(data_offset, SEEK_SET)) throw ubrix::io_error(ubrix::io_error_message);
-        ReadRawSamples<unsigned short>(file.get(), ByteOrder::LittleEndian, 1, 0, image, progress,
-                                       headline.c_str(), path);
+        const bool complete = ReadRawSamples<unsigned short>(file.get(), ByteOrder::LittleEndian, 1, 0, image,
+                                                             progress, headline.c_str(), path);
         // A load stopped before the last sample keeps pixel size 0 rather than
         // taking a sample byte for it.
-        const std::int64_t samples_end = std::int64_t(data_offset) + std::int64_t(image->size()) * 2;
         unsigned char pixel_size;
-        if (file.Tell() == samples_end && file.ReadAll(&pixel_size, 1)) {
+        if (complete && file.ReadAll(&pixel_size, 1)) {
             image->pixel_size_x = pixel_size;
             image->pixel_size_y = pixel_size;
         }

@@ -1,5 +1,6 @@
 #include "image_input/raw_samples.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -75,63 +76,73 @@ void ZeroRows(ip::RasterImage<T>* image, std::uint32_t first_row) {
     std::memset(image->row(first_row), 0, std::size_t(image->height - first_row) * image->width * sizeof(T));
 }
 
+constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+
 [[noreturn]] void ThrowShortRead() { throw ubrix::io_error(ubrix::io_error_message); }
 
 }  // namespace
 
 template <class S, class T>
-void ReadRawSamples(std::FILE* file, ByteOrder file_order, float scale, float offset, ip::RasterImage<T>* image,
+bool ReadRawSamples(std::FILE* file, ByteOrder file_order, float scale, float offset, ip::RasterImage<T>* image,
                     ubrix::ProgressInterface* progress, const char* line1, const char* line2) {
     const std::uint32_t width = image->width;
     const std::uint32_t height = image->height;
-    if (width == 0 || height == 0) return;
+    if (width == 0 || height == 0) return true;
 
+    constexpr bool direct = std::is_same_v<S, T>;
     const bool swap = kSwappable<S> && file_order != HostByteOrder();
     const bool convert = scale != 1.0f || offset != 0.0f;
+    const bool work = !direct || swap || convert;
     const double dscale = scale, doffset = offset;
     const std::size_t row_bytes = std::size_t(width) * sizeof(S);
     const std::uint64_t total_bytes = std::uint64_t(row_bytes) * height;
 
-    if constexpr (std::is_same_v<S, T>) {
-        const bool work = swap || convert;
+    if constexpr (direct) {
         if (!progress) {
+            // The whole image with one read, then one pass over it.
             T* pixels = image->data.data();
             const std::size_t got = std::fread(pixels, 1, static_cast<std::size_t>(total_bytes), file);
-            const std::uint32_t complete = static_cast<std::uint32_t>(got / row_bytes);
+            const auto complete = static_cast<std::uint32_t>(got / row_bytes);
             if (work) StoreSamples<S, T>(pixels, pixels, std::size_t(complete) * width, swap, convert, dscale, doffset);
             if (got != total_bytes) {
                 ZeroRows(image, complete);
                 ThrowShortRead();
             }
-            return;
-        }
-        for (std::uint32_t y = 0; y < height; ++y) {
-            T* row = image->row(y);
-            if (std::fread(row, 1, row_bytes, file) != row_bytes) {
-                ZeroRows(image, y);
-                ThrowShortRead();
-            }
-            if (work) StoreSamples<S, T>(row, row, width, swap, convert, dscale, doffset);
-            if (!image_input::ReportBytes64(progress, line1, line2, std::uint64_t(y + 1) * row_bytes, total_bytes)) {
-                ZeroRows(image, y + 1);
-                return;
-            }
-        }
-    } else {
-        ubrix::vector<S> buffer;
-        buffer.resize(width);
-        for (std::uint32_t y = 0; y < height; ++y) {
-            if (std::fread(buffer.data(), 1, row_bytes, file) != row_bytes) {
-                ZeroRows(image, y);
-                ThrowShortRead();
-            }
-            StoreSamples<S, T>(buffer.data(), image->row(y), width, swap, convert, dscale, doffset);
-            if (progress && !image_input::ReportBytes64(progress, line1, line2, std::uint64_t(y + 1) * row_bytes, total_bytes)) {
-                ZeroRows(image, y + 1);
-                return;
-            }
+            return true;
         }
     }
+
+    // Rows come in reads of about kChunkBytes: a read per row costs a system
+    // call per row, several times the copy itself for rows of a few kB.
+    const std::size_t rows_per_read = std::max<std::size_t>(1, std::min<std::size_t>(height, kChunkBytes / row_bytes));
+    ubrix::vector<S> buffer;
+    if (!direct) buffer.resize_elements(std::uint64_t(rows_per_read) * width);
+
+    for (std::uint32_t y0 = 0; y0 < height;) {
+        const auto rows = static_cast<std::uint32_t>(std::min<std::size_t>(rows_per_read, height - y0));
+        S* chunk;
+        if constexpr (direct) chunk = image->row(y0);
+        else chunk = buffer.data();
+        const std::size_t got = std::fread(chunk, 1, rows * row_bytes, file);
+        const auto complete = static_cast<std::uint32_t>(got / row_bytes);
+        for (std::uint32_t r = 0; r < complete; ++r) {
+            const std::uint32_t y = y0 + r;
+            if (work)
+                StoreSamples<S, T>(chunk + std::size_t(r) * width, image->row(y), width, swap, convert, dscale, doffset);
+            if (progress && !image_input::ReportBytes64(progress, line1, line2, std::uint64_t(y + 1) * row_bytes, total_bytes)) {
+                // Leave the file right after the last row taken, as a row-by-row read would.
+                fseeko(file, -static_cast<off_t>(got - std::size_t(r + 1) * row_bytes), SEEK_CUR);
+                ZeroRows(image, y + 1);
+                return false;
+            }
+        }
+        if (complete < rows) {
+            ZeroRows(image, y0 + complete);
+            ThrowShortRead();
+        }
+        y0 += rows;
+    }
+    return true;
 }
 
 VUMA_RAW_SAMPLES_ALL()

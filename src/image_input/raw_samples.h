@@ -21,20 +21,21 @@ ByteOrder HostByteOrder();
 // truncated value. progress (may be null) gets ReportBytes(line1, line2, ...)
 // after every row; a false answer ends the read normally. A short read throws
 // ubrix::io_error. Rows not read, on a stop or a short read, are set to 0.
-// An image without pixels reads nothing.
+// An image without pixels reads nothing. Returns false when the sink stopped
+// the read (the file then stands right after the last row read), else true.
 // S: unsigned char, unsigned short, std::uint32_t, float, double.
 template <class S, class T>
-void ReadRawSamples(std::FILE* file, ByteOrder file_order, float scale, float offset, ip::RasterImage<T>* image,
+bool ReadRawSamples(std::FILE* file, ByteOrder file_order, float scale, float offset, ip::RasterImage<T>* image,
                     ubrix::ProgressInterface* progress, const char* line1, const char* line2);
 
 #define VUMA_RAW_SAMPLES_FOR_T(EXT, S)                                                                      \
-    EXT template void ReadRawSamples<S, unsigned short>(std::FILE*, ByteOrder, float, float,                \
+    EXT template bool ReadRawSamples<S, unsigned short>(std::FILE*, ByteOrder, float, float,                \
                                                         ip::RasterImage<unsigned short>*,                   \
                                                         ubrix::ProgressInterface*, const char*, const char*); \
-    EXT template void ReadRawSamples<S, unsigned char>(std::FILE*, ByteOrder, float, float,                 \
+    EXT template bool ReadRawSamples<S, unsigned char>(std::FILE*, ByteOrder, float, float,                 \
                                                        ip::RasterImage<unsigned char>*,                     \
                                                        ubrix::ProgressInterface*, const char*, const char*);  \
-    EXT template void ReadRawSamples<S, float>(std::FILE*, ByteOrder, float, float, ip::RasterImage<float>*,  \
+    EXT template bool ReadRawSamples<S, float>(std::FILE*, ByteOrder, float, float, ip::RasterImage<float>*,  \
                                                ubrix::ProgressInterface*, const char*, const char*);
 
 #define VUMA_RAW_SAMPLES_ALL(EXT)                  \

@@ -192,4 +192,65 @@ TYPED_TEST(RawSamplesContract, ImageWithoutPixelsReadsNothing) {
     }
 }
 
+
+// Images larger than one read: the reads in several pieces must keep row
+// order, reports, stop position and short-read handling of a row-by-row read.
+template <class S>
+std::string LargeFile(std::uint32_t w, std::uint32_t h, std::size_t cut) {
+    Bytes b;
+    for (std::uint32_t i = 0; i < w * h; ++i) {
+        if constexpr (sizeof(S) == 1) b.u8(i * 7);
+        else b.be16(i * 7);
+    }
+    return b.str().substr(0, b.size() - cut);
+}
+
+template <class S, class T>
+T Expected(std::uint32_t i) {
+    const auto v = static_cast<S>(i * 7);
+    return ip::PixelPolicy<T>::FromInteger(v);
+}
+
+TYPED_TEST(RawSamplesContract, ReadsInPiecesLikeRowByRow) {
+    const std::uint32_t w = 1000, h = 700;  // 1.4 MB of 16-bit samples
+    for (int stop_at : {-1, 1, 600, 700}) {
+        SCOPED_TRACE(stop_at);
+        TempDir dir;
+        File f = OpenBytes(dir, LargeFile<unsigned short>(w, h, 0));
+        ip::RasterImage<TypeParam> image;
+        image.resize(w, h);
+        RecordingProgress progress(stop_at);
+        const bool complete = ReadRawSamples<unsigned short>(f.get(), ByteOrder::BigEndian, 1, 0, &image, &progress, "h", "p");
+        const std::uint32_t rows = stop_at < 0 ? h : std::uint32_t(stop_at);
+        EXPECT_EQ(complete, stop_at < 0);
+        EXPECT_EQ(progress.reports.size(), rows);
+        EXPECT_EQ(ftello(f.get()), off_t(rows) * w * 2);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t i = 0; i < w * h; ++i)
+            wrong += image.data[i] != (i < rows * w ? Expected<unsigned short, TypeParam>(i) : TypeParam(0));
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+TYPED_TEST(RawSamplesContract, ShortReadInALaterPiece) {
+    const std::uint32_t w = 1500, h = 800;  // 8-bit samples: three pieces
+    for (bool with_sink : {false, true}) {
+        TempDir dir;
+        File f = OpenBytes(dir, LargeFile<unsigned char>(w, h, 1));
+        ip::RasterImage<TypeParam> image;
+        image.resize(w, h);
+        RecordingProgress progress;
+        EXPECT_THROW(ReadRawSamples<unsigned char>(f.get(), ByteOrder::BigEndian, 1, 0, &image,
+                                                   with_sink ? &progress : nullptr, "h", "p"),
+                     ubrix::io_error);
+        if (with_sink) {
+            EXPECT_EQ(progress.reports.size(), h - 1);
+        }
+        std::uint32_t wrong = 0;
+        for (std::uint32_t i = 0; i < w * h; ++i)
+            wrong += image.data[i] != (i < (h - 1) * w ? Expected<unsigned char, TypeParam>(i) : TypeParam(0));
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 }  // namespace
