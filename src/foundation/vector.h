@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "foundation/block_alloc.h"
+#include "foundation/numeric_convert.h"
 
 namespace ubrix {
 
@@ -67,7 +68,12 @@ public:
             return;
         }
         resize(n);
-        for (std::uint32_t i = 0; i < n; ++i) ptr_[i] = static_cast<T>(source[i]);
+        if constexpr (std::is_floating_point_v<U> && std::is_integral_v<T>) {
+            // A plain cast is undefined outside T's range; keep the pixel rule instead.
+            for (std::uint32_t i = 0; i < n; ++i) ptr_[i] = TruncateToLowBits<T>(double(source[i]));
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i) ptr_[i] = static_cast<T>(source[i]);
+        }
     }
 
     T* data() { return ptr_; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <new>
 
@@ -25,6 +26,15 @@ TEST(Vector, ResizeDiscardsAndAssignConverts) {
     EXPECT_TRUE(v.empty());
     EXPECT_EQ(v.data(), nullptr);
     v.fill(7);  // harmless on an empty vector
+    // Real sources follow the pixel rule: truncated toward zero, low bits kept, NaN 0.
+    const float reals[] = {-1.5f, 65536.7f, 3.9f, NAN, 1e30f};
+    v.assign(reals, 5);
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_EQ(v[0], 65535);
+    EXPECT_EQ(v[1], 0);
+    EXPECT_EQ(v[2], 3);
+    EXPECT_EQ(v[3], 0);
+    EXPECT_EQ(v[4], 0);
 }
 
 TEST(Vector, ResizeToZeroAndCountsBeyond32BitsLeaveItEmpty) {
