@@ -1,12 +1,411 @@
 #include "image_input/dicom_reader.h"
 
-#include "foundation/exceptions.h"
+#include <fcntl.h>
+#include <unistd.h>
 
-// Placeholder until the library-based reader lands: the slot declines.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdict.h>
+#include <dcmtk/dcmdata/dcfcache.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+
+#include "foundation/c_locale.h"
+#include "foundation/exceptions.h"
+#include "foundation/pixel_policy.h"
+#include "services/messaging.h"
+
+namespace {
+
+// The JPEG and RLE decoders are process-wide library state; they exist only
+// for the duration of one read and are removed (RLE first) on every path.
+class DecoderRegistration {
+public:
+    DecoderRegistration() {
+        try {
+            DJDecoderRegistration::registerCodecs();
+            DcmRLEDecoderRegistration::registerCodecs(OFFalse, OFFalse);
+        } catch (...) {
+            AppMessaging->Warning("Failed to register JPEG or RLE decoder.");
+        }
+    }
+    ~DecoderRegistration() {
+        DcmRLEDecoderRegistration::cleanup();
+        DJDecoderRegistration::cleanup();
+    }
+    DecoderRegistration(const DecoderRegistration&) = delete;
+    DecoderRegistration& operator=(const DecoderRegistration&) = delete;
+};
+
+enum class Photometric { monochrome2, monochrome1, rgb };
+
+// The image attributes, validated.
+struct DicomHeader {
+    std::uint16_t rows = 0;
+    std::uint16_t columns = 0;
+    std::uint16_t bits_allocated = 0;
+    std::uint16_t bits_stored = 0;
+    std::uint16_t high_bit = 0;
+    std::uint16_t samples = 0;
+    std::uint16_t planar = 0;
+    Photometric photometric = Photometric::monochrome2;
+    std::uint64_t frame = 0;  // index of the frame read
+
+    unsigned shift() const { return unsigned(high_bit) + 1u - bits_stored; }
+    // 64-bit so that Bits Stored 32 does not shift by the width of the type.
+    std::uint32_t mask() const { return static_cast<std::uint32_t>((std::uint64_t(1) << bits_stored) - 1); }
+    std::uint64_t frame_bytes() const {
+        return std::uint64_t(rows) * columns * samples * (bits_allocated / 8u);
+    }
+};
+
+bool FindUint16(DcmDataset* ds, const DcmTagKey& tag, std::uint16_t* value) {
+    Uint16 v = 0;
+    const bool found = ds->findAndGetUint16(tag, v, 0, OFFalse).good();
+    *value = v;
+    return found;
+}
+
+// Decimal, leading blanks and a sign allowed, the rest ignored; anything that
+// is not above 1 is one frame.
+std::uint64_t FrameToRead(DcmDataset* ds, const char* path) {
+    const char* text = nullptr;
+    if (ds->findAndGetString(DCM_NumberOfFrames, text, OFFalse).bad() || !text) return 0;
+    char* end = nullptr;
+    const long long n = ubrix::StrToLongLongC(text, &end, 10);
+    if (end == text || n <= 1) return 0;
+    AppMessaging->Warning(
+        ubrix::FormatC("DICOM file %.128s\nhas more then one image/frame stored in it.  Using the last one.", path)
+            .c_str());
+    return static_cast<std::uint64_t>(n) - 1;
+}
+
+DicomHeader ReadHeader(DcmDataset* ds, const char* path) {
+    DicomHeader h;
+    h.frame = FrameToRead(ds, path);
+
+    if (!FindUint16(ds, DCM_Rows, &h.rows))
+        throw ubrix::format_error("Mandatory tag 0028:0010 (\"Rows\") is missing.");
+    if (!FindUint16(ds, DCM_Columns, &h.columns))
+        throw ubrix::format_error("Mandatory tag 0028:0011 (\"Columns\") is missing.");
+    if (h.rows == 0 || h.columns == 0)
+        throw ubrix::format_error("Either the number of rows or number of columns is set to zero.");
+
+    if (!FindUint16(ds, DCM_BitsAllocated, &h.bits_allocated))
+        throw ubrix::format_error("Mandatory tag 0028:0100 (\"Bits Allocated\") is missing.");
+    if (h.bits_allocated != 8 && h.bits_allocated != 16 && h.bits_allocated != 32)
+        throw ubrix::format_error("Unsupported \"Bits Allocated\" (DICOM tag 0028:0100) (!=8,16,32).");
+
+    if (!FindUint16(ds, DCM_BitsStored, &h.bits_stored)) h.bits_stored = h.bits_allocated;
+    if (h.bits_stored > h.bits_allocated)
+        throw ubrix::format_error("Invalid \"Bits Stored\" value (more bits stored as allocated).");
+
+    // Signed comparison: Bits Stored 0 gives the lower bound -1.
+    std::uint16_t high_bit = 0;
+    const int lowest_high_bit = int(h.bits_stored) - 1;
+    const int high = FindUint16(ds, DCM_HighBit, &high_bit) ? int(high_bit) : lowest_high_bit;
+    if (high > int(h.bits_allocated) - 1 || high < lowest_high_bit)
+        throw ubrix::format_error(
+            "Invalid \"High Bit\" Tag (the value does not match to \"Bits Allocated\" / \"Bits Stored\").");
+    h.high_bit = static_cast<std::uint16_t>(high);
+
+    std::uint16_t representation = 0;
+    if (!FindUint16(ds, DCM_PixelRepresentation, &representation)) representation = 0;
+    if ((representation == 2 && h.bits_allocated < 16) || (representation == 4 && h.bits_allocated < 32))
+        throw ubrix::format_error("Mismatch between between DICOM \"Pixel Representation\" and \"Bits Allocated\"");
+
+    if (!FindUint16(ds, DCM_SamplesPerPixel, &h.samples) || (h.samples != 1 && h.samples != 3))
+        throw ubrix::format_error(
+            "Invalid/unsupported \"Samples per Pixel\" value (DICOM tag 0028:0002) - neither \"1\" nor \"3\".");
+
+    const char* photometric = nullptr;
+    if (ds->findAndGetString(DCM_PhotometricInterpretation, photometric, OFFalse).bad() || !photometric)
+        throw ubrix::format_error(
+            "Mandatory DICOM tag \"Photometric Interpretation\" (0028:0004) is missing or invalid.\n");
+    if (std::strcmp(photometric, "MONOCHROME2") == 0) {
+        h.photometric = Photometric::monochrome2;
+    } else if (std::strcmp(photometric, "MONOCHROME1") == 0) {
+        h.photometric = Photometric::monochrome1;
+    } else if (std::strcmp(photometric, "RGB") == 0) {
+        h.photometric = Photometric::rgb;
+    } else {
+        throw ubrix::format_error(
+            "Unsupported or unknown DICOM photometric interpretation (only MONOCHROME1, MONOCHROME2 and RGB are "
+            "supported).");
+    }
+    if ((h.photometric == Photometric::rgb) != (h.samples == 3))
+        throw ubrix::format_error(
+            "Missmatch between DICOM \"Photometric Interpretation\" and \"Samples per Pixel\".\n(like rgb-image "
+            "with one sample per pixel or monochrome image with more than one samples per pixel)");
+
+    if (!FindUint16(ds, DCM_PlanarConfiguration, &h.planar)) {
+        h.planar = 0;
+        if (h.samples > 1)
+            AppMessaging->Warning(
+                "Unable to determine image planar configuration (DICOM tag 0028:0006).  Assuming \"Grouped by "
+                "Location\".");
+    } else if (h.samples == 1 && h.planar != 0) {
+        AppMessaging->Warning(
+            "Planar configuration different as \"grouped by location\" (DICOM tag 0028:0006 value != 0) is given "
+            "for the monochrome image. Ignoring.");
+    }
+    return h;
+}
+
+bool IsImageAttribute(const DcmTagKey& key) {
+    static const DcmTagKey kExcluded[] = {
+        DCM_PixelData,           DCM_Rows,          DCM_Columns,
+        DCM_BitsAllocated,       DCM_BitsStored,    DCM_HighBit,
+        DCM_PixelRepresentation, DCM_SamplesPerPixel, DCM_PhotometricInterpretation,
+        DCM_PlanarConfiguration,
+    };
+    return std::find(std::begin(kExcluded), std::end(kExcluded), key) != std::end(kExcluded);
+}
+
+std::uint8_t ValueTypeOf(DcmEVR vr) {
+    switch (vr) {
+        case EVR_AE: case EVR_AS: case EVR_CS: case EVR_DA: case EVR_DS: case EVR_DT:
+        case EVR_IS: case EVR_LO: case EVR_LT: case EVR_OB: case EVR_OW: case EVR_PN:
+        case EVR_SH: case EVR_ST: case EVR_TM: case EVR_UI: case EVR_UT: case EVR_ox:
+            return ip::MetaPiece::text_value;
+        case EVR_SL: case EVR_SS: case EVR_UL: case EVR_US: case EVR_xs:
+            return ip::MetaPiece::integer_value;
+        case EVR_FL: case EVR_FD:
+            return ip::MetaPiece::float_value;
+        default:
+            return ip::MetaPiece::other_value;
+    }
+}
+
+// One or two millimetre values, "row spacing\column spacing"; false when none reads.
+bool ScanSpacing(const std::string& text, float* size_x, float* size_y) {
+    float first = 0, second = 0;
+    const int n = ubrix::ScanC(text.c_str(), "%f\\%f", &first, &second);
+    if (n == 2) {
+        *size_y = first * 1000;
+        *size_x = second * 1000;
+        return true;
+    }
+    if (n == 1) {
+        *size_x = *size_y = first * 1000;
+        return true;
+    }
+    return false;
+}
+
+// Every top-level element except the image attributes becomes a record; the
+// spacing attributes also give the pixel size (Pixel Spacing first).
+void ReadMetadata(DcmDataset* ds, float* size_x, float* size_y, std::vector<ip::MetaPiece>* records) {
+    for (DcmObject* obj = ds->nextInContainer(nullptr); obj; obj = ds->nextInContainer(obj)) {
+        auto* element = dynamic_cast<DcmElement*>(obj);
+        if (!element) continue;
+        const DcmTag tag = element->getTag();
+        if (IsImageAttribute(tag)) continue;
+        OFString text;
+        if (element->getOFStringArray(text, OFTrue).bad()) continue;
+        std::string value(text.c_str());  // up to the first zero character
+        if (tag == DCM_PixelSpacing) {
+            if (!ScanSpacing(value, size_x, size_y)) continue;
+        } else if (tag == DCM_ImagerPixelSpacing || tag == DCM_DetectorElementSpacing) {
+            if (!(*size_x > 0) && !(*size_y > 0) && !ScanSpacing(value, size_x, size_y)) continue;
+        }
+        const auto group = static_cast<unsigned short>(tag.getGroup());
+        const auto elem = static_cast<unsigned short>(tag.getElement());
+        records->emplace_back(ip::MetaPiece::dicom_tag, ubrix::FormatC("%#06hx:%#06hx", group, elem),
+                              ValueTypeOf(tag.getEVR()), std::move(value));
+    }
+}
+
+bool HasDicmPreamble(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char magic[4] = {};
+    const ssize_t n = ::pread(fd, magic, sizeof magic, 128);
+    ::close(fd);
+    return n == 4 && std::memcmp(magic, "DICM", 4) == 0;
+}
+
+[[noreturn]] void ThrowNoPixelArray() {
+    throw std::runtime_error("Failed to load DICOM pixel array.  Low of memory?");
+}
+
+// Pixel Data bytes in host order, read piecewise so the value is never held
+// whole in the library's own buffer.
+class PixelBytes {
+public:
+    explicit PixelBytes(DcmElement* element) : element_(element) {}
+    void Read(void* target, std::uint64_t offset, std::size_t bytes) {
+        // Offsets stay below the element's 32-bit length (checked by the caller).
+        if (bytes == 0) return;
+        if (element_->getPartialValue(target, static_cast<Uint32>(offset), static_cast<Uint32>(bytes), &cache_)
+                .bad())
+            ThrowNoPixelArray();
+    }
+
+private:
+    DcmElement* element_;
+    DcmFileCache cache_;
+};
+
+constexpr std::size_t kChunkSamples = std::size_t(64) << 10;
+
+template <class S, class T>
+void ConvertGrey(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h, T* out, std::size_t count) {
+    using P = ip::PixelPolicy<T>;
+    const std::uint32_t mask = h.mask();
+    const bool invert = h.photometric == Photometric::monochrome1;
+    if (mask == 0) {  // Bits Stored 0: every value is 0, inverted or not
+        std::fill(out, out + count, P::FromInteger(0));
+        return;
+    }
+    const unsigned shift = h.shift();  // below 32 whenever the mask is not 0
+    if constexpr (std::is_same_v<S, T>) {
+        if (!invert && shift == 0 && mask == std::uint32_t(S(~S(0)))) {
+            bytes.Read(out, offset, count * sizeof(S));  // straight into the image
+            return;
+        }
+    }
+    std::vector<S> chunk(std::min(count, kChunkSamples));
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(chunk.size(), count - done);
+        bytes.Read(chunk.data(), offset + done * sizeof(S), n * sizeof(S));
+        const S* in = chunk.data();
+        T* o = out + done;
+        if (invert) {
+            for (std::size_t i = 0; i < n; ++i) o[i] = P::FromInteger(mask - ((std::uint32_t(in[i]) >> shift) & mask));
+        } else {
+            for (std::size_t i = 0; i < n; ++i) o[i] = P::FromInteger((std::uint32_t(in[i]) >> shift) & mask);
+        }
+        done += n;
+    }
+}
+
+template <class S, class T>
+void ConvertRgb(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h, T* out, std::size_t count) {
+    using P = ip::PixelPolicy<T>;
+    const std::uint32_t mask = h.mask();
+    const unsigned shift = mask == 0 ? 0 : h.shift();
+    auto value = [mask, shift](S s) { return double(float((std::uint32_t(s) >> shift) & mask)); };
+    const std::size_t chunk_pixels = std::min(count, kChunkSamples / 3);
+    std::vector<S> chunk(chunk_pixels * 3);
+    const bool planar = h.planar != 0;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(chunk_pixels, count - done);
+        T* o = out + done;
+        if (planar) {
+            S* r = chunk.data();
+            S* g = r + n;
+            S* b = g + n;
+            const std::uint64_t plane = std::uint64_t(count) * sizeof(S);
+            bytes.Read(r, offset + done * sizeof(S), n * sizeof(S));
+            bytes.Read(g, offset + plane + done * sizeof(S), n * sizeof(S));
+            bytes.Read(b, offset + 2 * plane + done * sizeof(S), n * sizeof(S));
+            for (std::size_t i = 0; i < n; ++i) o[i] = P::Mean3(value(r[i]), value(g[i]), value(b[i]));
+        } else {
+            const S* in = chunk.data();
+            bytes.Read(chunk.data(), offset + done * 3 * sizeof(S), n * 3 * sizeof(S));
+            for (std::size_t i = 0; i < n; ++i)
+                o[i] = P::Mean3(value(in[3 * i]), value(in[3 * i + 1]), value(in[3 * i + 2]));
+        }
+        done += n;
+    }
+}
+
+template <class S, class T>
+void ConvertFrame(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h, T* out, std::size_t count) {
+    if (h.samples == 3)
+        ConvertRgb<S>(bytes, offset, h, out, count);
+    else
+        ConvertGrey<S>(bytes, offset, h, out, count);
+}
+
+// Encapsulated pixel data is decoded in place with the registered codecs.
+void DecodeIfCompressed(DcmDataset* ds, DicomHeader* h) {
+    if (!DcmXfer(ds->getOriginalXfer()).isEncapsulated()) return;
+    if (ds->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad() ||
+        !ds->canWriteXfer(EXS_LittleEndianExplicit))
+        throw ubrix::format_error("Compressed DICOM pixel data could not be decoded.");
+    // The decoders write colour planes in their own order and say so here.
+    std::uint16_t planar = 0;
+    if (h->samples > 1 && FindUint16(ds, DCM_PlanarConfiguration, &planar)) h->planar = planar;
+}
+
+}  // namespace
+
 template <class T>
-void LoadDICOM(const char*, ip::RasterImage<T>* image, ubrix::ProgressInterface*) {
+void LoadDICOM(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
     if (!image) return;
-    throw ubrix::format_mismatch("The file cannot be treated as a DICOM image (status code: 0)");
+    if (!dcmDataDict.isDictionaryLoaded())
+        AppMessaging->Warning("No data dictionary loaded, check environment variable: DCMDICTPATH");
+
+    DecoderRegistration decoders;
+    DcmFileFormat file;  // destroyed before the decoders are removed
+
+    OFCondition status;
+    try {
+        status = file.loadFile(path, EXS_Unknown, EGL_noChange, 4096);
+    } catch (...) {
+        throw ubrix::io_error(ubrix::io_error_message);
+    }
+    if (status.bad())
+        throw ubrix::format_mismatch(
+            ubrix::FormatC("The file cannot be treated as a DICOM image (status code: %u)", unsigned(status.code())));
+
+    DcmDataset* ds = file.getDataset();
+    if (!ds) throw ubrix::format_error("No dataset can be extracted from the DICOM file.");
+
+    // The library also parses files without the preamble, so small raw files of
+    // other formats can look like a dataset; without Rows and Pixel Data they
+    // belong to a later slot.
+    if (!ds->tagExists(DCM_Rows, OFFalse) && !ds->tagExists(DCM_PixelData, OFFalse) && !HasDicmPreamble(path))
+        throw ubrix::format_mismatch("The file cannot be treated as a DICOM image (status code: 0)");
+
+    DicomHeader h = ReadHeader(ds, path);
+
+    if (progress) {
+        const std::string line = ubrix::FormatC("Loading %u x %u x %u bpp DICOM file", unsigned(h.columns),
+                                                unsigned(h.rows), unsigned(h.samples) * h.bits_allocated);
+        progress->ReportUnknown(line.c_str(), path);  // the read cannot be stopped
+    }
+
+    DecodeIfCompressed(ds, &h);
+
+    try {
+        image->resize(h.columns, h.rows);
+        ReadMetadata(ds, &image->pixel_size_x, &image->pixel_size_y, &image->metadata);
+
+        DcmElement* pixels = nullptr;
+        if (ds->findAndGetElement(DCM_PixelData, pixels, OFFalse).bad() || !pixels || pixels->getLength() == 0)
+            ThrowNoPixelArray();
+        const std::uint64_t frame_bytes = h.frame_bytes();
+        std::uint64_t required = 0;
+        if (__builtin_mul_overflow(h.frame + 1, frame_bytes, &required) || required > pixels->getLength())
+            throw std::runtime_error("Unexpectedly small pixel array returned by DCMTK.");
+
+        PixelBytes bytes(pixels);
+        const std::uint64_t offset = h.frame * frame_bytes;
+        const std::size_t count = std::size_t(h.rows) * h.columns;
+        T* out = image->data.data();
+        switch (h.bits_allocated) {
+            case 8: ConvertFrame<std::uint8_t>(bytes, offset, h, out, count); break;
+            case 16: ConvertFrame<std::uint16_t>(bytes, offset, h, out, count); break;
+            default: ConvertFrame<std::uint32_t>(bytes, offset, h, out, count); break;
+        }
+    } catch (...) {
+        image->clear();
+        throw;
+    }
 }
 
 template void LoadDICOM<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);

@@ -1,0 +1,107 @@
+// Writes small DICOM fixtures through the library's own API. Every element is
+// made with an explicit VR, so the writer works without a data dictionary.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
+namespace dicom_test {
+
+class DicomWriter {
+public:
+    DcmDataset* dataset() { return file_.getDataset(); }
+
+    DicomWriter& Put(const DcmTagKey& key, DcmEVR vr, const std::string& text) {
+        DcmElement* e = Make(key, vr);
+        e->putString(text.c_str());
+        return Insert(e);
+    }
+    DicomWriter& US(const DcmTagKey& key, std::uint16_t v) {
+        DcmElement* e = Make(key, EVR_US);
+        e->putUint16(v);
+        return Insert(e);
+    }
+    DicomWriter& USArray(const DcmTagKey& key, const std::vector<std::uint16_t>& v) {
+        DcmElement* e = Make(key, EVR_US);
+        e->putUint16Array(v.data(), v.size());
+        return Insert(e);
+    }
+    DicomWriter& FD(const DcmTagKey& key, double v) {
+        DcmElement* e = Make(key, EVR_FD);
+        e->putFloat64(v);
+        return Insert(e);
+    }
+    DicomWriter& OB(const DcmTagKey& key, const std::vector<std::uint8_t>& v) {
+        DcmElement* e = Make(key, EVR_OB);
+        e->putUint8Array(v.data(), v.size());
+        return Insert(e);
+    }
+    DicomWriter& Remove(const DcmTagKey& key) {
+        dataset()->findAndDeleteElement(key, OFTrue, OFFalse);
+        return *this;
+    }
+
+    DicomWriter& Pixels8(const std::vector<std::uint8_t>& v) { return OB(DCM_PixelData, v); }
+    DicomWriter& Pixels16(const std::vector<std::uint16_t>& v) {
+        DcmElement* e = Make(DCM_PixelData, EVR_OW);
+        e->putUint16Array(v.data(), v.size());
+        return Insert(e);
+    }
+    // 32-bit samples as OB bytes, least significant first.
+    DicomWriter& Pixels32(const std::vector<std::uint32_t>& v) {
+        std::vector<std::uint8_t> bytes;
+        for (std::uint32_t s : v)
+            for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(s >> (8 * b)));
+        return Pixels8(bytes);
+    }
+
+    // Grey image attributes: Bits Stored = Bits Allocated, High Bit below it.
+    DicomWriter& Grey(std::uint16_t rows, std::uint16_t columns, std::uint16_t bits_allocated,
+                      const char* photometric = "MONOCHROME2") {
+        Put(DCM_SOPClassUID, EVR_UI, UID_SecondaryCaptureImageStorage);
+        Put(DCM_SOPInstanceUID, EVR_UI, "1.2.826.0.1.3680043.2.1143.1");
+        US(DCM_Rows, rows).US(DCM_Columns, columns);
+        US(DCM_BitsAllocated, bits_allocated).US(DCM_BitsStored, bits_allocated);
+        US(DCM_HighBit, bits_allocated - 1).US(DCM_PixelRepresentation, 0);
+        US(DCM_SamplesPerPixel, 1);
+        return Put(DCM_PhotometricInterpretation, EVR_CS, photometric);
+    }
+    DicomWriter& Rgb(std::uint16_t rows, std::uint16_t columns, std::uint16_t bits_allocated, int planar) {
+        Grey(rows, columns, bits_allocated, "RGB");
+        US(DCM_SamplesPerPixel, 3);
+        if (planar >= 0) US(DCM_PlanarConfiguration, static_cast<std::uint16_t>(planar));
+        return *this;
+    }
+
+    // meta false writes the bare dataset: no preamble, no "DICM", no meta header.
+    bool Save(const std::string& path, E_TransferSyntax xfer = EXS_LittleEndianExplicit, bool meta = true,
+              E_GrpLenEncoding group_length = EGL_recalcGL) {
+        return file_
+            .saveFile(path.c_str(), xfer, EET_ExplicitLength, group_length, EPD_noChange, 0, 0,
+                      meta ? EWM_createNewMeta : EWM_dataset)
+            .good();
+    }
+
+private:
+    DcmElement* Make(const DcmTagKey& key, DcmEVR vr) {
+        DcmElement* e = nullptr;
+        DcmItem::newDicomElementWithVR(e, DcmTag(key, DcmVR(vr)));
+        return e;
+    }
+    DicomWriter& Insert(DcmElement* e) {
+        dataset()->insert(e, OFTrue);
+        return *this;
+    }
+
+    DcmFileFormat file_;
+};
+
+}  // namespace dicom_test
