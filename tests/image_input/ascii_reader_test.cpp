@@ -7,10 +7,12 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/exceptions.h"
+#include "image_input/load_image.h"
 #include "image_input/pgm_reader.h"
 #include "support/test_support.h"
 
@@ -363,6 +365,29 @@ TEST(AsciiRealData, SampleTextFilesAreRefusedAsNotAMatrix) {
         const auto [kind, text] = LoadFailure(path, &image);
         EXPECT_EQ(kind, Kind::mismatch);
         EXPECT_EQ(text, kDimensions);
+        ExpectSentinel(image);
+    }
+}
+
+// The same files through the whole chain, for every pixel type: no slot takes
+// them (the PGM slot declines), so the chain reports its own text.
+TYPED_TEST(AsciiContract, SampleTextFilesAreNoFormatOfTheChain) {
+    const std::string root = testing_support::RealDataDir();
+    if (root.empty()) GTEST_SKIP() << "no realdata folder";
+    for (const char* name : {"raw/hopper_16bit_plain.pgm", "raw/hopper_8bit_plain.pgm", "raw/16_bit_binary.pgm",
+                             "raw/minisblack-1c-8b.pgm", "raw/rgb.csv"}) {
+        SCOPED_TRACE(name);
+        const std::string path = root + "/" + name;
+        if (!std::filesystem::exists(path)) continue;
+        auto image = Sentinel<TypeParam>();
+        try {
+            LoadImage<TypeParam>(path.c_str(), &image, nullptr);
+            ADD_FAILURE() << "loaded";
+        } catch (const ubrix::format_mismatch& e) {
+            EXPECT_STREQ(e.what(), "Unsupported image format.");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
         ExpectSentinel(image);
     }
 }
