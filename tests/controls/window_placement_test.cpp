@@ -1,0 +1,56 @@
+// KeepFormInWorkArea: the placement rule on rectangles, and the window wrapper
+// on the offscreen primary screen.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <climits>
+
+#include "controls/window_placement.h"
+
+TEST(KeepInWorkArea, MovesOnlyWhatSticksOut) {
+    const struct {
+        const char* what;
+        FormPlacement form;
+        int right, bottom;
+        int left, top;
+    } cases[] = {
+        {"inside", {100, 100, 400, 300}, 1920, 1080, 100, 100},
+        {"right overhang", {1700, 100, 400, 300}, 1920, 1080, 1520, 100},
+        {"exactly at the edge", {1520, 780, 400, 300}, 1920, 1080, 1520, 780},
+        {"bottom overhang", {10, 900, 400, 300}, 1920, 1080, 10, 780},
+        {"wider than the area, left 0 stays", {0, 0, 2500, 1500}, 1920, 1080, 0, 0},
+        {"wider than the area, left 5 goes to 0", {5, 5, 2500, 1500}, 1920, 1080, 0, 0},
+        {"negative", {-30, -1, 400, 300}, 1920, 1080, 0, 0},
+        {"negative and wider", {-30, 10, 2500, 300}, 1920, 1080, 0, 10},
+        {"far beyond", {INT_MAX, INT_MAX, INT_MAX, 300}, 1920, 1080, 0, 780},
+    };
+    for (const auto& c : cases) {
+        const FormPlacement out = KeepInWorkArea(c.form, c.right, c.bottom);
+        EXPECT_EQ(out.left, c.left) << c.what;
+        EXPECT_EQ(out.top, c.top) << c.what;
+        EXPECT_EQ(out.width, c.form.width) << c.what;
+        EXPECT_EQ(out.height, c.form.height) << c.what;
+    }
+}
+
+TEST(KeepFormInWorkArea, MovesANormalWindowBackAndLeavesAMaximisedOneAlone) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    QWidget form;
+    form.resize(200, 100);
+    form.move(area.x() + area.width() - 50, -30);
+    form.show();
+    KeepFormInWorkArea(&form);
+    EXPECT_EQ(form.frameGeometry().left(), area.x() + area.width() - form.frameGeometry().width());
+    EXPECT_EQ(form.frameGeometry().top(), 0);
+
+    QWidget maximised;
+    maximised.move(-40, -40);
+    maximised.showMaximized();
+    const QPoint before = maximised.pos();
+    KeepFormInWorkArea(&maximised);
+    EXPECT_EQ(maximised.pos(), before);
+}
