@@ -369,6 +369,35 @@ TEST(AsciiRealData, SampleTextFilesAreRefusedAsNotAMatrix) {
     }
 }
 
+// Through the whole chain a matrix reaches the last slot: small ones (fewer
+// bytes than a BMP header) and one whose text ends without a line feed.
+TYPED_TEST(AsciiContract, TakenByTheLastSlotInTheChain) {
+    struct Case {
+        const char* text;
+        unsigned width, height;
+        std::vector<int> pixels;
+    };
+    const Case cases[] = {
+        {"2 2\n1 2\n3 4\n", 2, 2, {1, 2, 3, 4}},
+        {"1 1\n1\n", 1, 1, {1}},
+        {"3 1\n9 8 7", 3, 1, {9, 8, 7}},
+        {"4 0\n", 4, 0, {}},
+        {"2 3 9 0\r\n1\t2\r\n3\t4\r\n5\t6\r\n", 2, 3, {1, 2, 3, 4, 5, 6}},
+    };
+    TempDir dir;
+    const std::string path = dir.file("image.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFile(path, c.text);
+        auto image = Sentinel<TypeParam>();
+        LoadImage<TypeParam>(path.c_str(), &image, nullptr);
+        ASSERT_EQ(image.width, c.width);
+        ASSERT_EQ(image.height, c.height);
+        for (std::size_t i = 0; i < c.pixels.size(); ++i) EXPECT_EQ(image.data[i], TypeParam(c.pixels[i]));
+        EXPECT_TRUE(image.metadata.empty());
+    }
+}
+
 // The same files through the whole chain, for every pixel type: no slot takes
 // them (the PGM slot declines), so the chain reports its own text.
 TYPED_TEST(AsciiContract, SampleTextFilesAreNoFormatOfTheChain) {

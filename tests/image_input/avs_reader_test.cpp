@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/exceptions.h"
+#include "image_input/load_image.h"
 #include "reader_test_util.h"
 #include "support/test_support.h"
 
@@ -209,6 +210,29 @@ TYPED_TEST(AvsContract, MissingHeaderIsAnInputOutputError) {
     EXPECT_EQ(kind, Kind::io);
     EXPECT_EQ(text, ubrix::io_error_message);
     EXPECT_TRUE(IsSentinel(image));
+}
+
+// Through the whole chain an AVS field is taken by its own slot, embedded or
+// with a separate data file; no earlier slot claims it.
+TYPED_TEST(AvsContract, TakenByItsOwnSlotInTheChain) {
+    TempDir dir;
+    std::vector<std::string> separate = BaseLines("short", 2, 3);
+    separate.push_back("variable 1 file=data.bin filetype=binary skip=2 endian=ibm");
+    WriteFile(dir.file("data.bin"), Bytes().u8(0xEE).u8(0xEE).le16(1).le16(2).le16(3).le16(4).le16(5).le16(6));
+    const std::string files[] = {EmbeddedAvs(BaseLines("byte", 2, 3), ByteSamples({1, 2, 3, 4, 5, 6})),
+                                 AvsHeader(separate)};
+    for (const std::string& file : files) {
+        const std::string path = dir.file("image.dat");
+        WriteFile(path, file);
+        ip::RasterImage<TypeParam> image;
+        RecordingProgress progress;
+        LoadImage<TypeParam>(path.c_str(), &image, &progress);
+        ASSERT_EQ(image.width, 2u);
+        ASSERT_EQ(image.height, 3u);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(image.data[i], TypeParam(i + 1));
+        ASSERT_EQ(progress.reports.size(), 3u);
+        EXPECT_EQ(progress.reports[0].line1, "Loading 2 x 3 AVS Field");
+    }
 }
 
 // A stop at the first report is a normal return: full size, the first row

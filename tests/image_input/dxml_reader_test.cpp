@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/exceptions.h"
+#include "image_input/load_image.h"
 #include "reader_test_util.h"
 #include "support/test_support.h"
 
@@ -196,6 +197,27 @@ TYPED_TEST(DxmlContract, MissingDescriptionIsDeclined) {
     const auto [kind, text] = RunDxml(dir.file("absent.xml"), &image);
     EXPECT_EQ(kind, Kind::mismatch);
     EXPECT_TRUE(IsSentinel(image));
+}
+
+// Through the whole chain the description is taken by its own slot, and a
+// description whose companion is missing ends the chain with the I/O error.
+TYPED_TEST(DxmlContract, TakenByItsOwnSlotInTheChain) {
+    TempDir dir;
+    const std::string path = dir.file("image.dat");
+    WriteFile(path, DxmlFile(Geometry(2, 3, 8, "0.2 0.2")));
+    WriteFile(dir.file("image.raw"), Counting(6));
+    ip::RasterImage<TypeParam> image;
+    RecordingProgress progress;
+    LoadImage<TypeParam>(path.c_str(), &image, &progress);
+    ASSERT_EQ(image.width, 2u);
+    ASSERT_EQ(image.height, 3u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(image.data[i], TypeParam(i + 1));
+    EXPECT_FLOAT_EQ(image.pixel_size_x, 200.0f);
+    ASSERT_FALSE(progress.reports.empty());
+    EXPECT_EQ(progress.reports[0].line1, "Loading 2 x 3 DICOM image");
+
+    std::filesystem::remove(dir.file("image.raw"));
+    EXPECT_THROW(LoadImage<TypeParam>(path.c_str(), &image, nullptr), ubrix::io_error);
 }
 
 // A stop at the first report: full size, first row read, the rest zero, the
