@@ -470,6 +470,14 @@ TEST(AvsRealData, ExternalAsciiFieldsAreRefused) {
         EXPECT_EQ(kind, Kind::format);
         EXPECT_EQ(text, "This AVS Field is not a 2D image.");
         EXPECT_TRUE(IsSentinel(image));
+        try {
+            LoadImage<float>(entry.path().string().c_str(), nullptr, nullptr);
+            ip::RasterImage<float> chained;
+            LoadImage<float>(entry.path().string().c_str(), &chained, nullptr);
+            ADD_FAILURE() << "the chain loaded it";
+        } catch (const ubrix::format_error& e) {
+            EXPECT_STREQ(e.what(), "This AVS Field is not a 2D image.");
+        }
 
         std::string header = ReadFile(entry.path().string());
         header.replace(header.find("ndim=3"), 6, "ndim=2");
