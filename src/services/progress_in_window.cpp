@@ -118,3 +118,5 @@ bool ProgressInterfaceInWindow::ReportUnknown(const char* line1, const char* lin
     if (window->isHidden()) ShowWindow();
     return Finish();
 }
+
+TProgressWindow* ProgressInterfaceInWindow::Window() const { return window.data(); }

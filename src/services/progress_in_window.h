@@ -35,7 +35,7 @@ public:
     void Restart() override;
 
     // Null once the owner took the window with it.
-    TProgressWindow* Window() const { return window; }
+    TProgressWindow* Window() const;
     const ProgressStatus& Status() const { return status_; }
 
     // Shortest time between two repaints of the window (about 20 a second).
