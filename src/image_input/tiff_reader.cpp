@@ -2,7 +2,10 @@
 
 #include <tiffio.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -262,6 +265,61 @@ float PixelSizeFrom(float resolution, double per_unit) {
 
 [[noreturn]] void ThrowUnreadable() { throw ubrix::io_error(ubrix::io_error_message); }
 
+constexpr std::uint64_t kNoRun = ~std::uint64_t(0);
+// Large enough that the reads cost what one read of the file costs, small
+// enough that the first rows are reported at once.
+constexpr std::uint64_t kRunChunkBytes = std::uint64_t(4) << 20;
+
+// The file offset of the first row when the rows are stored uncompressed,
+// in the library's bit order, strip after strip without gaps; else kNoRun.
+std::uint64_t RowRunOffset(TIFF* tif, std::uint32_t height, std::uint32_t rows_per_strip,
+                           std::uint64_t scanline_size) {
+    std::uint16_t compression = COMPRESSION_NONE, fill_order = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fill_order);
+    if (compression != COMPRESSION_NONE || fill_order != FILLORDER_MSB2LSB) return kNoRun;
+    const std::uint64_t strip_bytes = std::uint64_t(rows_per_strip) * scanline_size;
+    const std::uint64_t start = TIFFGetStrileOffset(tif, 0);
+    const std::uint32_t strips = TIFFNumberOfStrips(tif);
+    for (std::uint32_t s = 0; s < strips; ++s) {
+        const std::uint64_t first_row = std::uint64_t(s) * rows_per_strip;
+        const std::uint64_t needed = std::min<std::uint64_t>(rows_per_strip, height - first_row) * scanline_size;
+        if (TIFFGetStrileOffset(tif, s) != start + s * strip_bytes || TIFFGetStrileByteCount(tif, s) < needed)
+            return kNoRun;
+    }
+    return start;
+}
+
+// pread until done; false at the end of the file or on an error.
+bool ReadFully(int fd, void* destination, std::size_t bytes, std::uint64_t offset) {
+    auto* p = static_cast<unsigned char*>(destination);
+    while (bytes > 0) {
+        const ssize_t got = pread(fd, p, bytes, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        p += got;
+        bytes -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+template <class T>
+void SwapToHost(T* samples, std::size_t count) {
+    if constexpr (sizeof(T) == 2) {
+        auto* v = reinterpret_cast<std::uint16_t*>(samples);
+        for (std::size_t i = 0; i < count; ++i) v[i] = __builtin_bswap16(v[i]);
+    } else if constexpr (sizeof(T) == 4) {
+        // Floats are swapped as the bit patterns they are.
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, samples + i, 4);
+            bits = __builtin_bswap32(bits);
+            std::memcpy(samples + i, &bits, 4);
+        }
+    }
+}
+
 // Where a float image of T = unsigned short or unsigned char comes from: the
 // file's float values are stretched over T's range once all rows are in.
 // After a stop only the rows read enter the stretch; the others stay 0.
@@ -392,40 +450,59 @@ void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterf
 
         if (direct) {
             const bool invert = layout.min_is_white && !std::is_floating_point_v<T>;
+            // Rows [first, first + rows) are in the image: report them one by
+            // one, invert MinIsWhite rows. False once the sink said stop.
+            auto settle = [&](std::uint32_t first, std::uint32_t rows) {
+                if (!progress) {
+                    if (invert) InvertInPlace(image->row(first), std::size_t(rows) * width);
+                    return true;
+                }
+                for (std::uint32_t r = first; r < first + rows; ++r) {
+                    if (!Report(progress, line1, path, (std::uint64_t(r) + 1) * scanline_size, total)) {
+                        ZeroRows(image, r + 1);
+                        return false;
+                    }
+                    if (invert) InvertInPlace(image->row(r), width);
+                }
+                return true;
+            };
             std::uint32_t rows_per_strip = height;
             TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
             if (rows_per_strip == 0 || rows_per_strip > height) rows_per_strip = height;
             const bool whole_strips =
                 !TIFFIsTiled(tif) && TIFFNumberOfStrips(tif) == (std::uint64_t(height) + rows_per_strip - 1) /
                                                                     rows_per_strip;
+            const std::uint64_t run = whole_strips ? RowRunOffset(tif, height, rows_per_strip, scanline_size) : kNoRun;
+            if (run != kNoRun) {
+                // Uncompressed rows stored back to back: a few large reads
+                // straight into the image, then the swap to host order.
+                const std::uint32_t chunk_rows =
+                    static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kRunChunkBytes / scanline_size));
+                const bool swap = TIFFIsByteSwapped(tif) != 0;
+                for (std::uint32_t first = 0; first < height; first += chunk_rows) {
+                    const std::uint32_t rows = std::min(chunk_rows, height - first);
+                    const std::size_t count = std::size_t(rows) * width;
+                    if (!ReadFully(TIFFFileno(tif), image->row(first), count * sizeof(T),
+                                   run + std::uint64_t(first) * scanline_size))
+                        ThrowUnreadable();
+                    if (swap) SwapToHost(image->row(first), count);
+                    if (!settle(first, rows)) return;
+                }
+                return;
+            }
             if (whole_strips) {
-                // A strip is whole rows: the library decodes (or, uncompressed,
-                // reads) it straight into the image. Reports stay per row.
+                // A strip is whole rows: the library decodes it straight into the image.
                 for (std::uint32_t first = 0, strip = 0; first < height; first += rows_per_strip, ++strip) {
                     const std::uint32_t rows = std::min(rows_per_strip, height - first);
                     const tmsize_t bytes = static_cast<tmsize_t>(std::uint64_t(rows) * scanline_size);
                     if (TIFFReadEncodedStrip(tif, strip, image->row(first), bytes) != bytes) ThrowUnreadable();
-                    if (!progress) {
-                        if (invert) InvertInPlace(image->row(first), std::size_t(rows) * width);
-                        continue;
-                    }
-                    for (std::uint32_t r = first; r < first + rows; ++r) {
-                        if (!Report(progress, line1, path, (std::uint64_t(r) + 1) * scanline_size, total)) {
-                            ZeroRows(image, r + 1);
-                            return;
-                        }
-                        if (invert) InvertInPlace(image->row(r), width);
-                    }
+                    if (!settle(first, rows)) return;
                 }
                 return;
             }
             for (std::uint32_t r = 0; r < height; ++r) {
                 if (TIFFReadScanline(tif, image->row(r), r, 0) < 0) ThrowUnreadable();
-                if (progress && !Report(progress, line1, path, (std::uint64_t(r) + 1) * scanline_size, total)) {
-                    ZeroRows(image, r + 1);
-                    return;
-                }
-                if (invert) InvertInPlace(image->row(r), width);
+                if (!settle(r, 1)) return;
             }
             return;
         }

@@ -549,8 +549,9 @@ TYPED_TEST(TiffReader, TiledFileFailsAtTheFirstRowAndIsCleared) {
 
 // A little-endian grey TIFF written byte by byte, so that its strips can
 // claim more bytes than the file holds.
+// `gap` bytes lie between two strips.
 std::string ShortStripTiff(std::uint16_t bits, std::uint32_t width, std::uint32_t height,
-                           std::uint32_t rows_per_strip, std::size_t missing) {
+                           std::uint32_t rows_per_strip, std::size_t missing, std::uint32_t gap = 0) {
     const std::uint32_t strips = (height + rows_per_strip - 1) / rows_per_strip;
     const std::uint32_t strip_bytes = width * rows_per_strip * bits / 8;
     const std::uint16_t entries = 9;
@@ -574,12 +575,34 @@ std::string ShortStripTiff(std::uint16_t bits, std::uint32_t width, std::uint32_
     entry(279, 4, strips, strips == 1 ? strip_bytes : tables + 4 * strips);
     b.le32(0);
     if (strips > 1) {
-        for (std::uint32_t s = 0; s < strips; ++s) b.le32(data + s * strip_bytes);
+        for (std::uint32_t s = 0; s < strips; ++s) b.le32(data + s * (strip_bytes + gap));
         for (std::uint32_t s = 0; s < strips; ++s) b.le32(strip_bytes);
     }
     b.pad_to(data);
-    for (std::size_t i = 0, n = std::size_t(strips) * strip_bytes - missing; i < n; ++i) b.u8(0x40 + i % 7);
+    const std::size_t n = std::size_t(strips) * strip_bytes - missing;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && i % strip_bytes == 0) b.zeros(gap);
+        b.u8(0x40 + i % 7);
+    }
     return b.str();
+}
+
+// Strips with gaps between them cannot be read as one run of rows; they must
+// give what the same rows stored back to back give.
+TYPED_TEST(TiffReader, StripsWithGapsReadLikeContiguousOnes) {
+    TempDir dir;
+    for (std::uint16_t bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        testing_support::WriteFile(dir.file("run.tif"), ShortStripTiff(bits, 33, 10, 3, 0));
+        testing_support::WriteFile(dir.file("gaps.tif"), ShortStripTiff(bits, 33, 10, 3, 0, 5));
+        ip::RasterImage<TypeParam> run, gaps;
+        LoadTIFF<TypeParam>(dir.file("run.tif").c_str(), &run, nullptr);
+        LoadTIFF<TypeParam>(dir.file("gaps.tif").c_str(), &gaps, nullptr);
+        ASSERT_EQ(run.width, 33u);
+        EXPECT_EQ(Pixels(gaps), Pixels(run));
+        const unsigned first = bits == 8 ? 0x40 : 0x4140;
+        EXPECT_EQ(run.at(0, 0), (std::is_same_v<TypeParam, unsigned char> ? TypeParam(first & 0xFF) : TypeParam(first)));
+    }
 }
 
 TYPED_TEST(TiffReader, StripPastTheEndIsAnIoErrorAndClears) {
