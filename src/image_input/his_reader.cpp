@@ -20,6 +20,7 @@ void LoadHIS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     const std::uint32_t ulx = image_input::Le16(header + 12), uly = image_input::Le16(header + 14);
     const std::uint32_t brx = image_input::Le16(header + 16), bry = image_input::Le16(header + 18);
     if (ulx > brx || uly > bry) throw ubrix::format_error("Corrupted HIS file header.");
+    image_input::CheckPixelCount(brx - ulx + 1, bry - uly + 1);
 
     try {
         image->resize(brx - ulx + 1, bry - uly + 1);

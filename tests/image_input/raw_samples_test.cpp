@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <memory>
 
@@ -82,6 +83,15 @@ TEST(ReadRawSamples, SwapsAndConvertsEachSampleTypeIntoEachPixelType) {
         {"u16 scaled", Bytes().le16(100), 2, ByteOrder::LittleEndian, 2.5f, -0.75f, 249, 249, 249.25f},
         {"u8 offset only", Bytes().u8(10), 1, ByteOrder::LittleEndian, 1, 300, 310, 54, 310},
         {"float scaled", FloatBytes(3.0f), 5, ByteOrder::LittleEndian, -1, 0, 65533, 253, -3.0f},
+        {"u32 300 big-endian", Bytes().be32(300), 4, ByteOrder::BigEndian, 1, 0, 300, 44, 300},
+        {"u32 300 bytes read little-endian", Bytes().be32(300), 4, ByteOrder::LittleEndian, 1, 0, 0, 0, 738263040.0f},
+        {"u32 all ones", Bytes().be32(0xFFFFFFFFu), 4, ByteOrder::BigEndian, 1, 0, 65535, 255, 4294967296.0f},
+        {"u32 pdp order swaps", Bytes().be32(256), 4, ByteOrder::Pdp, 1, 0, 256, 0, 256},
+        {"float 1e30", FloatBytes(1.0e30f), 5, ByteOrder::LittleEndian, 1, 0, 0, 0, 1.0e30f},
+        {"float 255.9", FloatBytes(255.9f), 5, ByteOrder::LittleEndian, 1, 0, 255, 255, 255.9f},
+        {"u8 scale 2 offset -10", Bytes().u8(255), 1, ByteOrder::LittleEndian, 2, -10, 500, 244, 500},
+        {"u8 half", Bytes().u8(3), 1, ByteOrder::LittleEndian, 0.5f, 0, 1, 1, 1.5f},
+        {"double 0.1", DoubleBytes(0.1), 8, ByteOrder::LittleEndian, 1, 0, 0, 0, 0.1f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +99,19 @@ TEST(ReadRawSamples, SwapsAndConvertsEachSampleTypeIntoEachPixelType) {
         EXPECT_EQ(ReadOne<unsigned char>(c), c.as_u8);
         EXPECT_FLOAT_EQ(ReadOne<float>(c), c.as_float);
     }
+}
+
+TEST(ReadRawSamples, FloatSamplesPassBitForBitAndNanBecomesZeroInIntegerPixels) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::string bytes = FloatBytes(nan) + FloatBytes(inf) + FloatBytes(-inf);
+    const auto f = Read<float, float>(bytes, 3, 1, ByteOrder::BigEndian);
+    EXPECT_TRUE(std::isnan(f.at(0, 0)));
+    EXPECT_EQ(f.at(1, 0), inf);
+    EXPECT_EQ(f.at(2, 0), -inf);
+    const auto u = Read<float, unsigned short>(bytes, 3, 1, ByteOrder::BigEndian);
+    EXPECT_EQ(u.at(0, 0), 0);
+    EXPECT_EQ(u.at(1, 0), 0);
+    EXPECT_EQ(u.at(2, 0), 0);
 }
 
 TEST(ReadRawSamples, BulkReadSwapsEverySample) {
