@@ -212,7 +212,8 @@ TYPED_TEST(DicomReader, KeepsRowOrder) {
 TYPED_TEST(DicomReader, EveryUncompressedEncodingGivesTheSamePixels) {
     TempDir dir;
     std::vector<std::uint16_t> samples;
-    for (int i = 0; i < 12; ++i) samples.push_back(static_cast<std::uint16_t>(0x0102 * i + 3));
+    // More than the 4096 bytes the library reads at once, so Pixel Data is read later from the file.
+    for (int i = 0; i < 64 * 80; ++i) samples.push_back(static_cast<std::uint16_t>(0x0102 * i + 3));
     struct Encoding {
         const char* name;
         E_TransferSyntax xfer;
@@ -221,6 +222,7 @@ TYPED_TEST(DicomReader, EveryUncompressedEncodingGivesTheSamePixels) {
     const Encoding encodings[] = {{"explicit little", EXS_LittleEndianExplicit, true},
                                   {"implicit little", EXS_LittleEndianImplicit, true},
                                   {"explicit big", EXS_BigEndianExplicit, true},
+                                  {"deflated", EXS_DeflatedLittleEndianExplicit, true},
                                   {"bare dataset", EXS_LittleEndianExplicit, false},
                                   {"bare implicit dataset", EXS_LittleEndianImplicit, false}};
     for (int bits : {8, 16}) {
@@ -228,7 +230,7 @@ TYPED_TEST(DicomReader, EveryUncompressedEncodingGivesTheSamePixels) {
         for (const Encoding& e : encodings) {
             SCOPED_TRACE(std::string(e.name) + " " + std::to_string(bits));
             DicomWriter w;
-            w.Grey(3, 4, static_cast<std::uint16_t>(bits));
+            w.Grey(64, 80, static_cast<std::uint16_t>(bits));
             if (bits == 8) {
                 std::vector<std::uint8_t> b(samples.begin(), samples.end());
                 w.Pixels8(b);
@@ -238,14 +240,47 @@ TYPED_TEST(DicomReader, EveryUncompressedEncodingGivesTheSamePixels) {
             const std::string path = Save(dir, w, std::string(e.name) + std::to_string(bits) + ".dcm", e.xfer, e.meta);
             ip::RasterImage<TypeParam> image;
             LoadDICOM<TypeParam>(path.c_str(), &image, nullptr);
-            ASSERT_EQ(image.width, 4u);
-            ASSERT_EQ(image.height, 3u);
+            ASSERT_EQ(image.width, 80u);
+            ASSERT_EQ(image.height, 64u);
             EXPECT_EQ(image.at(1, 0), ip::PixelPolicy<TypeParam>::FromInteger(bits == 8 ? (0x0105 & 0xFF) : 0x0105));
             if (reference.empty())
                 reference = image;
             else
                 EXPECT_EQ(Pixels(image), Pixels(reference));
         }
+    }
+}
+
+// Images larger than one conversion chunk, against a per-pixel formula.
+TYPED_TEST(DicomReader, LargeImagesMatchThePerPixelRule) {
+    TempDir dir;
+    using P = ip::PixelPolicy<TypeParam>;
+    {
+        const int w = 300, h = 300;
+        std::vector<std::uint16_t> samples(w * h);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint16_t>(i * 40503u);
+        DicomWriter dw;
+        Stored(dw.Grey(h, w, 16, "MONOCHROME1"), 12, 15).Pixels16(samples);
+        const std::string path = Save(dir, dw, "grey.dcm");
+        ip::RasterImage<TypeParam> image;
+        LoadDICOM<TypeParam>(path.c_str(), &image, nullptr);
+        ASSERT_EQ(image.data.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            ASSERT_EQ(image.data[i], P::FromInteger(4095u - ((samples[i] >> 4) & 4095u))) << i;
+    }
+    {
+        const int w = 200, h = 150;
+        const std::size_t n = std::size_t(w) * h;
+        std::vector<std::uint16_t> planes(3 * n);
+        for (std::size_t i = 0; i < planes.size(); ++i) planes[i] = static_cast<std::uint16_t>(i * 2654435761u >> 16);
+        DicomWriter dw;
+        dw.Rgb(h, w, 16, 1).Pixels16(planes);
+        const std::string path = Save(dir, dw, "rgb.dcm");
+        ip::RasterImage<TypeParam> image;
+        LoadDICOM<TypeParam>(path.c_str(), &image, nullptr);
+        ASSERT_EQ(image.data.size(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(image.data[i], P::Mean3(planes[i], planes[n + i], planes[2 * n + i])) << i;
     }
 }
 
@@ -323,6 +358,26 @@ TYPED_TEST(DicomReader, CompressedCopiesDecodeToTheSamePixels) {
         ASSERT_EQ(decoded.height, 8u);
         for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(double(decoded.data[i]), values[i], 8.0) << i;
     }
+}
+
+// No JPEG-LS decoder is registered: such a file is refused before the image is touched.
+TYPED_TEST(DicomReader, UndecodableCompressionIsAFormatError) {
+    if (!HaveTool("dcmcjpls")) GTEST_SKIP() << "dcmcjpls missing";
+    TempDir dir;
+    DicomWriter w;
+    w.Grey(4, 4, 16).Pixels16(std::vector<std::uint16_t>(16, 300));
+    const std::string plain = Save(dir, w, "plain.dcm");
+    const std::string jls = dir.file("jls.dcm");
+    ASSERT_TRUE(Run("dcmcjpls " + plain + " " + jls));
+    RecordingDialogs dialogs;
+    ip::RasterImage<TypeParam> image = Sentinel<TypeParam>();
+    try {
+        LoadDICOM<TypeParam>(jls.c_str(), &image, nullptr);
+        FAIL() << "loaded";
+    } catch (const ubrix::format_error& e) {
+        EXPECT_STREQ(e.what(), "Compressed DICOM pixel data could not be decoded.");
+    }
+    ExpectSentinel(image);
 }
 
 // ---------------------------------------------------------------------------
