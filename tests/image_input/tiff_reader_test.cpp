@@ -320,6 +320,40 @@ TYPED_TEST(TiffReader, StripReadsMatchThePlainRule) {
     }
 }
 
+// An image larger than one read of back-to-back rows, in the other byte
+// order: every read lands on its own rows, and a stop in a later read keeps
+// exactly the rows reported.
+TYPED_TEST(TiffReader, LargeUncompressedFileReadsInPieces) {
+    TempDir dir;
+    TiffFile f = Grey(16, {});
+    f.width = 2048;
+    f.height = 1100;  // 4.3 MiB of samples
+    f.big_endian = true;
+    f.rows_per_strip = 7;
+    for (std::uint32_t y = 0; y < f.height; ++y)
+        for (std::uint32_t x = 0; x < f.width; ++x) f.values.push_back((y * 31 + x * 7) % 65536);
+    const std::string path = dir.file("large.tif");
+    WriteTiff(path, f);
+    auto expected = [&](std::uint32_t x, std::uint32_t y) {
+        const unsigned v = (y * 31 + x * 7) % 65536;
+        return std::is_same_v<TypeParam, unsigned char> ? TypeParam(v & 0xFF) : TypeParam(v);
+    };
+    ip::RasterImage<TypeParam> image;
+    LoadTIFF<TypeParam>(path.c_str(), &image, nullptr);
+    ASSERT_EQ(image.height, 1100u);
+    for (std::uint32_t y = 0; y < f.height; y += 13)
+        for (std::uint32_t x = 0; x < f.width; x += 17) ASSERT_EQ(image.at(x, y), expected(x, y)) << x << "," << y;
+    EXPECT_EQ(image.at(2047, 1099), expected(2047, 1099));
+
+    RecordingProgress stop(1050);
+    LoadTIFF<TypeParam>(path.c_str(), &image, &stop);
+    ASSERT_EQ(stop.reports.size(), 1050u);
+    const std::uint32_t kept = std::is_same_v<TypeParam, unsigned short> ? 1050 : 1049;
+    for (std::uint32_t y : {0u, 1023u, 1024u, kept - 1, kept, 1099u})
+        for (std::uint32_t x : {0u, 1000u, 2047u})
+            EXPECT_EQ(image.at(x, y), y < kept ? expected(x, y) : TypeParam(0)) << x << "," << y;
+}
+
 TYPED_TEST(TiffReader, ForeignOrMissingFileIsAMismatchAndLeavesTheImage) {
     TempDir dir;
     testing_support::WriteFile(dir.file("x.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
