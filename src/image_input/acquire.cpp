@@ -212,15 +212,24 @@ bool AcquireImageViaTwain::RowReceived(int row, const std::uint8_t* bytes, TW_IM
 }
 
 bool TwainMessageFilter::eventFilter(QObject*, QEvent* event) {
+    std::string failure;
     try {
         bool handled = false;
         session_.OnApplicationMessage(event, handled);
         return handled;
     } catch (const std::exception& e) {
-        platform::Dialogs().Show(platform::MessageKind::Error, e.what());
+        failure = e.what();
     } catch (...) {
-        platform::Dialogs().Show(platform::MessageKind::Error, "Unknown error during image acquisition.");
+        failure = "Unknown error during image acquisition.";
     }
+    // A transfer broken off by an exception ends like a cancelled one, so a
+    // waiting acquisition returns.
+    try {
+        session_.DropToState(TTwain::SOURCE_ENABLED, nullptr);
+        platform::Dialogs().Show(platform::MessageKind::Error, failure);
+    } catch (...) {
+    }
+    session_.bDone = 1;
     return false;
 }
 

@@ -372,12 +372,16 @@ TEST(TwainAcquire, CloseRequestInsteadOfAScanLeavesTheImage) {
 }
 
 // Clicks a button of the source's own dialog once the acquisition waits.
-void ClickSourceButton(const char* button) {
-    QTimer::singleShot(50, [button] {
+void ClickSourceButton(const char* button, int tries = 200) {
+    QTimer::singleShot(20, [button, tries] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top->objectName() != "twain_test_source_ui" || !top->isVisible()) continue;
-            if (auto* b = top->findChild<QPushButton*>(button)) b->click();
+            if (auto* b = top->findChild<QPushButton*>(button)) {
+                b->click();
+                return;
+            }
         }
+        if (tries > 0) ClickSourceButton(button, tries - 1);
     });
 }
 
