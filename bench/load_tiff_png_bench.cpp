@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,20 +104,19 @@ void SetCounters(benchmark::State& state) {
     state.counters["Mpix/s"] = benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The progress window's sink, offscreen.
+// The progress window's sink, offscreen. Both live to the end of the process:
+// Qt objects must not be destroyed by static destructors after main.
 ProgressInterfaceInWindow* WindowSink() {
-    static std::unique_ptr<QApplication> app;
-    static std::unique_ptr<ProgressInterfaceInWindow> sink;
-    if (!sink) {
+    static ProgressInterfaceInWindow* sink = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
-        static char name[] = "bench";
+        static char name[] = "bench_load_tiff_png";
         static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-        sink = std::make_unique<ProgressInterfaceInWindow>(nullptr);
-    }
+        new QApplication(argc, argv);
+        return new ProgressInterfaceInWindow(nullptr);
+    }();
     sink->Restart();
-    return sink.get();
+    return sink;
 }
 
 // A sink that only answers: what the reader's own per-row reporting costs.
