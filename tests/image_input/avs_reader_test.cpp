@@ -413,7 +413,7 @@ TEST(AvsDataFile, LongAndAbsoluteNames) {
 TEST(AvsHeaderLines, LongLinesAreNotSplit) {
     TempDir dir;
     std::vector<std::string> lines = BaseLines("byte", 2, 1);
-    lines.insert(lines.begin(), "#" + std::string(126, 'x') + "dim1=7");
+    lines.push_back("#" + std::string(126, 'x') + "dim1=7");  // after the real dim1
     lines.push_back("label=" + std::string(300, 'y') + " dim2=5");
     lines.push_back("dim2 =" + std::string(200, ' ') + "1");
     WriteFile(dir.file("h.fld"), EmbeddedAvs(lines, ByteSamples({4, 5})));
