@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/exceptions.h"
+#include "platform/app_message_hook.h"
 #include "platform/dialog_service.h"
 
 AcquireImageViaTwain TwainAcquirer;
@@ -234,12 +235,11 @@ bool TwainMessageFilter::eventFilter(QObject*, QEvent* event) {
 }
 
 bool InstallTwainMessageHook() {
-    static bool installed = false;
     QCoreApplication* app = QCoreApplication::instance();
-    if (installed || !app) return false;
+    if (!app) return false;
     auto* filter = new TwainMessageFilter(TwainAcquirer);
     filter->setParent(app);  // goes with the application
-    app->installEventFilter(filter);
-    installed = true;
-    return true;
+    if (platform::InstallApplicationMessageHook(filter)) return true;
+    delete filter;
+    return false;
 }

@@ -53,6 +53,7 @@ private:
     AcquireImageViaTwain& session_;
 };
 
-// Installs the filter bound to TwainAcquirer on the running application, once;
-// false when no application exists or it is installed already.
+// Installs the filter bound to TwainAcquirer as the application-message hook
+// (once, just before the main loop runs); false when no application exists or
+// a hook is installed already.
 bool InstallTwainMessageHook();
