@@ -87,7 +87,7 @@ void AcquireImageViaTwain::TransferDone(bool) { bDone = 1; }
 
 bool AcquireImageViaTwain::ImageInfo(TW_IMAGEINFO info) {
     // A further pending image after the first would replace the stored one.
-    if (bDone) return false;
+    if (bDone || !image) return false;
     image_info = info;
     if (info.Planar != 0) {
         ShowMessage("ERROR: Can`t accept planar pixels (red plane, green plane, ...)");

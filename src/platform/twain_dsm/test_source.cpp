@@ -169,9 +169,21 @@ TW_UINT16 TestSource::UserInterface(TW_UINT16 msg, TW_USERINTERFACE* ui) {
             buttons->addWidget(scan);
             buttons->addWidget(close);
             layout->addLayout(buttons);
-            QObject::connect(scan, &QPushButton::clicked, dialog_, [this] { RequestTransfer(); });
-            QObject::connect(close, &QPushButton::clicked, dialog_, [this] { RequestClose(); });
-            QObject::connect(dialog_, &QDialog::rejected, dialog_, [this] { RequestClose(); });
+            // Slots run in the event loop: nothing may escape them.
+            QObject::connect(scan, &QPushButton::clicked, dialog_, [this] {
+                try {
+                    RequestTransfer();
+                } catch (...) {
+                }
+            });
+            auto close_request = [this] {
+                try {
+                    RequestClose();
+                } catch (...) {
+                }
+            };
+            QObject::connect(close, &QPushButton::clicked, dialog_, close_request);
+            QObject::connect(dialog_, &QDialog::rejected, dialog_, close_request);
             dialog_->show();
             ++MutableLog().ui_shown;
         }
