@@ -56,13 +56,14 @@ struct DicomHeader {
     std::uint16_t columns = 0;
     std::uint16_t bits_allocated = 0;
     std::uint16_t bits_stored = 0;
-    std::uint16_t high_bit = 0;
+    int high_bit = 0;  // -1 with Bits Stored 0 and no High Bit
     std::uint16_t samples = 0;
     std::uint16_t planar = 0;
     Photometric photometric = Photometric::monochrome2;
     std::uint64_t frame = 0;  // index of the frame read
 
-    unsigned shift() const { return unsigned(high_bit) + 1u - bits_stored; }
+    // Only used while the mask is not 0, and then below 32.
+    unsigned shift() const { return static_cast<unsigned>(high_bit + 1 - int(bits_stored)); }
     // 64-bit so that Bits Stored 32 does not shift by the width of the type.
     std::uint32_t mask() const { return static_cast<std::uint32_t>((std::uint64_t(1) << bits_stored) - 1); }
     std::uint64_t frame_bytes() const {
@@ -118,7 +119,7 @@ DicomHeader ReadHeader(DcmDataset* ds, const char* path) {
     if (high > int(h.bits_allocated) - 1 || high < lowest_high_bit)
         throw ubrix::format_error(
             "Invalid \"High Bit\" Tag (the value does not match to \"Bits Allocated\" / \"Bits Stored\").");
-    h.high_bit = static_cast<std::uint16_t>(high);
+    h.high_bit = high;
 
     std::uint16_t representation = 0;
     if (!FindUint16(ds, DCM_PixelRepresentation, &representation)) representation = 0;
