@@ -60,8 +60,18 @@ void ProgressInterfaceInWindow::ShowWindow() {
     window->show();
 }
 
+bool ProgressInterfaceInWindow::TooSoon(bool* answer) {
+    if (!events_run_ || window->isHidden()) return false;
+    if (milliseconds_() - last_events_ms_ >= kEventIntervalMs) return false;
+    if (platform::ApplicationTerminated()) window->interrupted = true;
+    *answer = !window->interrupted;
+    return true;
+}
+
 bool ProgressInterfaceInWindow::Finish() {
     ProcessPendingEvents();
+    last_events_ms_ = milliseconds_();
+    events_run_ = true;
     // The events may have taken the window with its owner.
     if (!window) return !platform::ApplicationTerminated();
     if (platform::ApplicationTerminated()) window->interrupted = true;
@@ -87,22 +97,26 @@ bool ProgressInterfaceInWindow::Report(const char* line1, const char* line2, con
 
 bool ProgressInterfaceInWindow::ReportBytes(const char* line1, const char* line2, unsigned done, unsigned total) {
     if (!window) return Idle();
+    if (bool answer; TooSoon(&answer)) return answer;
     return Report(line1, line2, status_.Bytes(done, total));
 }
 
 bool ProgressInterfaceInWindow::ReportPixels(const char* line1, const char* line2, unsigned done,
                                              unsigned total) {
     if (!window) return Idle();
+    if (bool answer; TooSoon(&answer)) return answer;
     return Report(line1, line2, status_.Pixels(done, total));
 }
 
 bool ProgressInterfaceInWindow::ReportPercent(const char* line1, const char* line2, float done, float total) {
     if (!window) return Idle();
+    if (bool answer; TooSoon(&answer)) return answer;
     return Report(line1, line2, status_.Percent(done, total));
 }
 
 bool ProgressInterfaceInWindow::ReportCount(const char* line1, const char* line2, unsigned done, unsigned total) {
     if (!window) return Idle();
+    if (bool answer; TooSoon(&answer)) return answer;
     return Report(line1, line2, status_.Count(done, total));
 }
 

@@ -40,6 +40,10 @@ public:
 
     // Shortest time between two repaints of the window (about 20 a second).
     static constexpr std::int64_t kRepaintIntervalMs = 50;
+    // Reports closer together than this only answer; pending events run at
+    // the first report after it. A reader reporting every row of a large
+    // image would otherwise spend more time in event processing than reading.
+    static constexpr std::int64_t kEventIntervalMs = 2;
 
 private:
     bool Report(const char* line1, const char* line2, const ProgressView& view);
@@ -47,6 +51,9 @@ private:
     bool Idle();
     void ShowWindow();
     bool Finish();
+    // True (with the answer) when the report comes too soon after the last
+    // event processing to run events again.
+    bool TooSoon(bool* answer);
     // Puts the pending texts into the widgets, touching only what changed.
     void Apply();
 
@@ -54,6 +61,8 @@ private:
     ProgressStatus status_;
     std::function<std::int64_t()> milliseconds_;
     std::int64_t last_apply_ms_ = 0;
+    std::int64_t last_events_ms_ = 0;
+    bool events_run_ = false;
     bool applied_once_ = false;
     bool centred_ = false;
 

@@ -93,9 +93,22 @@ TEST_F(ProgressWindowTest, EventsPostedBeforeAReportRunDuringIt) {
     EXPECT_TRUE(sink->ReportCount("Executing batch job...", "", 1, 10));
     EXPECT_TRUE(timer_ran);
 
+    // Reports that follow each other closely only answer; the next one after
+    // the event interval runs the queued events again.
+    bool later_ran = false;
+    QTimer::singleShot(0, &owner, [&] { later_ran = true; });
+    EXPECT_TRUE(sink->ReportCount("Executing batch job...", "", 2, 10));
+    EXPECT_FALSE(later_ran);
+    milliseconds += ProgressInterfaceInWindow::kEventIntervalMs;
+    EXPECT_TRUE(sink->ReportCount("Executing batch job...", "", 3, 10));
+    EXPECT_TRUE(later_ran);
+
     // The user's click, queued while the operation works, stops it at that report.
     QMetaObject::invokeMethod(sink->Window()->InterruptButton, "click", Qt::QueuedConnection);
-    EXPECT_FALSE(sink->ReportCount("Executing batch job...", "", 2, 10));
+    milliseconds += ProgressInterfaceInWindow::kEventIntervalMs;
+    EXPECT_FALSE(sink->ReportCount("Executing batch job...", "", 4, 10));
+    // Once stopped, even a report within the interval answers false.
+    EXPECT_FALSE(sink->ReportCount("Executing batch job...", "", 5, 10));
 }
 
 TEST_F(ProgressWindowTest, WithoutAWindowReportsAnswerOnlyTheTermination) {
@@ -143,7 +156,7 @@ TEST_F(ProgressWindowTest, WidgetsFollowTheReportsAtMostTwentyTimesASecond) {
     milliseconds += ProgressInterfaceInWindow::kRepaintIntervalMs - 1;
     EXPECT_TRUE(sink->ReportBytes("Loading", "big.tif", 5000, 10000));
     EXPECT_EQ(w->ProgressBar->value(), 0);
-    milliseconds += 1;
+    milliseconds += ProgressInterfaceInWindow::kEventIntervalMs;  // past both intervals
     EXPECT_TRUE(sink->ReportBytes("Loading", "big.tif", 5000, 10000));
     EXPECT_EQ(w->ProgressBar->value(), 500);
     EXPECT_EQ(w->ProgressInfo->text(), "0.0 of 0.01 Mb (50%)");
