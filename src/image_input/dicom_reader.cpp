@@ -20,6 +20,7 @@
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
+#include <dcmtk/oflog/oflog.h>
 
 #include "foundation/c_locale.h"
 #include "foundation/exceptions.h"
@@ -33,6 +34,13 @@ namespace {
 class DecoderRegistration {
 public:
     DecoderRegistration() {
+        // The library's own log lines (about every foreign file the chain offers
+        // it) would go to standard error; the reader reports what matters itself.
+        static const bool quiet = [] {
+            OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
+            return true;
+        }();
+        (void)quiet;
         try {
             DJDecoderRegistration::registerCodecs();
             DcmRLEDecoderRegistration::registerCodecs(OFFalse, OFFalse);
