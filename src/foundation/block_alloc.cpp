@@ -24,7 +24,7 @@ std::size_t RoundedHugeSize(std::size_t bytes) {
 // size. Kept blocks are poisoned for AddressSanitizer, so a use after release
 // is still reported.
 constexpr int cache_slots = 2;
-constexpr std::size_t cache_limit = std::size_t(1) << 30;  // bytes kept at most
+constexpr std::size_t cache_limit = std::size_t(512) << 20;  // bytes kept at most
 
 struct Cached {
     void* block;
