@@ -14,10 +14,17 @@
 #include "foundation/exceptions.h"
 #include "image_input/load_image.h"
 #include "image_input/pgm_reader.h"
+#include "reader_test_util.h"
 #include "support/test_support.h"
 
 namespace {
 
+using reader_test::ExpectCleared;
+using reader_test::ExpectSentinel;
+using reader_test::Kind;
+using reader_test::Outcome;
+using reader_test::PixelTypes;
+using reader_test::Sentinel;
 using testing_support::OpenDescriptorCount;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -28,59 +35,17 @@ const char* const kMissed =
     "Inconsistent file for LoadASCII (load-image-from-ascii-file): missed pixels or dimensions problem.";
 const char* const kNotANumber = "In LoadASCII(load-image-from-ascii-file): pixel value not a number.";
 
-// An image with content of its own, to see whether a reader touched it.
-template <class T>
-ip::RasterImage<T> Sentinel() {
-    ip::RasterImage<T> image;
-    image.resize(2, 2);
-    for (std::uint32_t i = 0; i < 4; ++i) image.data[i] = T(i + 7);
-    image.pixel_size_x = 11;
-    image.pixel_size_y = 13;
-    image.metadata.push_back(ip::MetaPiece(0, "key", 1, "value"));
-    return image;
-}
-
-template <class T>
-void ExpectSentinel(const ip::RasterImage<T>& image) {
-    ASSERT_EQ(image.width, 2u);
-    ASSERT_EQ(image.height, 2u);
-    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(image.data[i], T(i + 7));
-    EXPECT_EQ(image.pixel_size_x, 11);
-    EXPECT_EQ(image.pixel_size_y, 13);
-    EXPECT_EQ(image.metadata.size(), 1u);
-}
-
-template <class T>
-void ExpectCleared(const ip::RasterImage<T>& image) {
-    EXPECT_EQ(image.width, 0u);
-    EXPECT_EQ(image.height, 0u);
-    EXPECT_EQ(image.data.size(), 0u);
-    EXPECT_EQ(image.pixel_size_x, 0);
-    EXPECT_EQ(image.pixel_size_y, 0);
-    EXPECT_TRUE(image.metadata.empty());
-}
-
-enum class Kind { mismatch, format, io };
-
 // Runs the reader and returns the kind and text of what it threw.
 template <class T>
 std::pair<Kind, std::string> LoadFailure(const std::string& path, ip::RasterImage<T>* image) {
-    try {
-        LoadASCII<T>(path.c_str(), image);
-    } catch (const ubrix::format_mismatch& e) {
-        return {Kind::mismatch, e.what()};
-    } catch (const ubrix::format_error& e) {
-        return {Kind::format, e.what()};
-    } catch (const ubrix::io_error& e) {
-        return {Kind::io, e.what()};
-    }
+    const auto outcome = Outcome([&] { LoadASCII<T>(path.c_str(), image); });
+    if (outcome.first != Kind::none) return outcome;
     ADD_FAILURE() << "no exception for " << path;
     return {Kind::format, ""};
 }
 
 template <class T>
 class AsciiContract : public ::testing::Test {};
-using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
 TYPED_TEST_SUITE(AsciiContract, PixelTypes);
 
 TYPED_TEST(AsciiContract, NullImageOpensNothing) {

@@ -57,7 +57,6 @@ BmpSpec Picture(unsigned bits, unsigned header_size, bool top_down) {
 
 template <class T>
 class BmpDepths : public ::testing::Test {};
-using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
 TYPED_TEST_SUITE(BmpDepths, PixelTypes);
 
 TYPED_TEST(BmpDepths, EveryDepthAndHeaderSizeGivesTheMeanOfBlueGreenRed) {

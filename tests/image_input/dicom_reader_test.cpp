@@ -18,6 +18,10 @@
 #include "support/test_support.h"
 
 using dicom_test::DicomWriter;
+using reader_test::ExpectCleared;
+using reader_test::Pick;
+using reader_test::Pixels;
+using reader_test::PixelTypes;
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;
 
@@ -25,15 +29,10 @@ namespace {
 
 template <class T>
 class DicomReader : public ::testing::Test {};
-using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
 TYPED_TEST_SUITE(DicomReader, PixelTypes);
 
-template <class T>
-std::vector<double> Pixels(const ip::RasterImage<T>& image) {
-    return std::vector<double>(image.data.begin(), image.data.end());
-}
-
-// An image that a reader must leave alone when it declines or refuses.
+// An image that a reader must leave alone when it declines or refuses; 2 x 1,
+// unlike the shared sentinel, as these tests were written around it.
 template <class T>
 ip::RasterImage<T> Sentinel() {
     ip::RasterImage<T> image;
@@ -54,16 +53,6 @@ void ExpectSentinel(const ip::RasterImage<T>& image) {
     EXPECT_EQ(image.metadata.size(), 1u);
 }
 
-template <class T>
-void ExpectCleared(const ip::RasterImage<T>& image) {
-    EXPECT_EQ(image.width, 0u);
-    EXPECT_EQ(image.height, 0u);
-    EXPECT_TRUE(image.data.empty());
-    EXPECT_EQ(image.pixel_size_x, 0.0f);
-    EXPECT_EQ(image.pixel_size_y, 0.0f);
-    EXPECT_TRUE(image.metadata.empty());
-}
-
 std::string Save(const TempDir& dir, DicomWriter& w, const std::string& name,
                  E_TransferSyntax xfer = EXS_LittleEndianExplicit, bool meta = true) {
     const std::string path = dir.file(name);
@@ -79,13 +68,6 @@ struct ValueCase {
     std::function<void(DicomWriter&)> build;
     std::vector<double> u16, u8, f32;
 };
-
-template <class T>
-const std::vector<double>& ExpectedFor(const ValueCase& c) {
-    if constexpr (std::is_same_v<T, unsigned short>) return c.u16;
-    else if constexpr (std::is_same_v<T, unsigned char>) return c.u8;
-    else return c.f32;
-}
 
 DicomWriter& Stored(DicomWriter& w, std::uint16_t bits_stored, std::uint16_t high_bit) {
     return w.US(DCM_BitsStored, bits_stored).US(DCM_HighBit, high_bit);
@@ -188,7 +170,7 @@ TYPED_TEST(DicomReader, StoresTheValuesOfItsPixelType) {
         const std::string path = Save(dir, w, "v" + std::to_string(n++) + ".dcm");
         ip::RasterImage<TypeParam> image;
         LoadDICOM<TypeParam>(path.c_str(), &image, nullptr);
-        const std::vector<double>& want = ExpectedFor<TypeParam>(c);
+        const std::vector<double>& want = Pick<TypeParam>(c);
         EXPECT_EQ(image.width * image.height, want.size());
         EXPECT_EQ(Pixels(image), want);
     }

@@ -19,7 +19,13 @@
 namespace {
 
 using reader_test::Bytes;
+using reader_test::IsCleared;
+using reader_test::IsSentinel;
+using reader_test::Kind;
+using reader_test::Outcome;
+using reader_test::PixelTypes;
 using reader_test::RecordingProgress;
+using reader_test::Sentinel;
 using testing_support::OpenDescriptorCount;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -50,51 +56,13 @@ std::string Counting(unsigned n) {
 }
 
 template <class T>
-ip::RasterImage<T> Sentinel() {
-    ip::RasterImage<T> image;
-    image.resize(2, 2);
-    for (std::uint32_t i = 0; i < 4; ++i) image.data[i] = T(i + 7);
-    image.pixel_size_x = 11;
-    image.pixel_size_y = 13;
-    image.metadata.push_back(ip::MetaPiece(0, "key", 1, "value"));
-    return image;
-}
-
-template <class T>
-bool IsSentinel(const ip::RasterImage<T>& image) {
-    if (image.width != 2 || image.height != 2 || image.pixel_size_x != 11 || image.metadata.size() != 1)
-        return false;
-    for (std::uint32_t i = 0; i < 4; ++i)
-        if (image.data[i] != T(i + 7)) return false;
-    return true;
-}
-
-template <class T>
-bool IsCleared(const ip::RasterImage<T>& image) {
-    return image.width == 0 && image.height == 0 && image.data.size() == 0 && image.pixel_size_x == 0 &&
-           image.pixel_size_y == 0 && image.metadata.empty();
-}
-
-enum class Kind { none, mismatch, format, io };
-
-template <class T>
 std::pair<Kind, std::string> RunDxml(const std::string& path, ip::RasterImage<T>* image,
                                      ubrix::ProgressInterface* progress = nullptr) {
-    try {
-        LoadDXML<T>(path.c_str(), image, progress);
-    } catch (const ubrix::format_mismatch& e) {
-        return {Kind::mismatch, e.what()};
-    } catch (const ubrix::format_error& e) {
-        return {Kind::format, e.what()};
-    } catch (const ubrix::io_error& e) {
-        return {Kind::io, e.what()};
-    }
-    return {Kind::none, ""};
+    return Outcome([&] { LoadDXML<T>(path.c_str(), image, progress); });
 }
 
 template <class T>
 class DxmlContract : public ::testing::Test {};
-using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
 TYPED_TEST_SUITE(DxmlContract, PixelTypes);
 
 TYPED_TEST(DxmlContract, NullImageOpensNothing) {

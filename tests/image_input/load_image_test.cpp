@@ -16,7 +16,6 @@ namespace {
 
 template <class T>
 class LoadImageContract : public ::testing::Test {};
-using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
 TYPED_TEST_SUITE(LoadImageContract, PixelTypes);
 
 TYPED_TEST(LoadImageContract, NullImageOpensNothing) {

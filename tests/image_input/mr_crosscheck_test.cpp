@@ -16,7 +16,10 @@
 #include "image_input/png_reader.h"
 #include "image_input/tiff_reader.h"
 #include "image_input/vff_reader.h"
+#include "reader_test_util.h"
 #include "support/test_support.h"
+
+using reader_test::PixelTypes;
 
 namespace {
 
@@ -111,7 +114,6 @@ protected:
         ASSERT_EQ(Reference().size(), std::size_t(kWidth) * kHeight) << "raw/mr_1.csv is not a 256 x 211 export";
     }
 };
-using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
 TYPED_TEST_SUITE(MrCrossCheck, PixelTypes);
 
 TYPED_TEST(MrCrossCheck, EveryFormatGivesTheCsvPixels) {

@@ -17,6 +17,11 @@
 #include "reader_test_util.h"
 #include "support/test_support.h"
 
+using reader_test::ExpectUntouched;
+using reader_test::Filled;
+using reader_test::Pick;
+using reader_test::Pixels;
+using reader_test::PixelTypes;
 using reader_test::RecordingProgress;
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;
@@ -169,32 +174,7 @@ PngFile Palette(int bits, std::vector<unsigned> indices) {
 }
 
 template <class T>
-std::vector<double> Pixels(const ip::RasterImage<T>& image) {
-    return std::vector<double>(image.begin(), image.end());
-}
-
-template <class T>
-ip::RasterImage<T> Filled(T value) {
-    ip::RasterImage<T> image;
-    image.resize(3, 1);
-    image.data.fill(value);
-    image.pixel_size_x = 7;
-    image.metadata.emplace_back(0, "old", 1, "record");
-    return image;
-}
-
-template <class T>
-void ExpectUntouched(const ip::RasterImage<T>& image) {
-    EXPECT_EQ(image.width, 3u);
-    EXPECT_EQ(image.height, 1u);
-    EXPECT_EQ(image.at(0, 0), T(9));
-    EXPECT_EQ(image.pixel_size_x, 7.0f);
-    EXPECT_EQ(image.metadata.size(), 1u);
-}
-
-template <class T>
 class PngReader : public ::testing::Test {};
-using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
 TYPED_TEST_SUITE(PngReader, PixelTypes);
 
 struct ValueCase {
@@ -202,13 +182,6 @@ struct ValueCase {
     PngFile file;
     std::vector<double> u16, u8, f32;
 };
-
-template <class T>
-const std::vector<double>& Pick(const ValueCase& c) {
-    if constexpr (std::is_same_v<T, unsigned short>) return c.u16;
-    else if constexpr (std::is_same_v<T, unsigned char>) return c.u8;
-    else return c.f32;
-}
 
 double F(double v) { return static_cast<float>(v); }
 

@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 
 using reader_test::Bytes;
+using reader_test::PixelTypes;
 using reader_test::RecordingProgress;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -129,7 +130,6 @@ TEST(ReadRawSamples, BulkReadSwapsEverySample) {
 
 template <class T>
 class RawSamplesContract : public ::testing::Test {};
-using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
 TYPED_TEST_SUITE(RawSamplesContract, PixelTypes);
 
 TYPED_TEST(RawSamplesContract, ReportsOneRowOfSourceBytesPerRow) {

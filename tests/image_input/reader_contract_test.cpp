@@ -87,18 +87,7 @@ void ExpectPrefilled(const ip::RasterImage<T>& image) {
 }
 
 template <class T>
-void ExpectCleared(const ip::RasterImage<T>& image) {
-    EXPECT_EQ(image.width, 0u);
-    EXPECT_EQ(image.height, 0u);
-    EXPECT_TRUE(image.data.empty());
-    EXPECT_EQ(image.pixel_size_x, 0.0f);
-    EXPECT_EQ(image.pixel_size_y, 0.0f);
-    EXPECT_TRUE(image.metadata.empty());
-}
-
-template <class T>
 class ReaderContract : public ::testing::Test {};
-using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
 TYPED_TEST_SUITE(ReaderContract, PixelTypes);
 
 TYPED_TEST(ReaderContract, LoadsThePictureAndReportsEveryRow) {

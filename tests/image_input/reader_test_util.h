@@ -1,12 +1,19 @@
 // Helpers for the image reader tests: a byte-string builder for fixture
-// writers and a progress sink that records its reports and can ask to stop.
+// writers, a progress sink that records its reports and can ask to stop, and
+// the images and outcome capture that every reader's contract tests share.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "foundation/exceptions.h"
+#include "foundation/image.h"
 #include "foundation/progress_interface.h"
 
 namespace reader_test {
@@ -84,5 +91,111 @@ private:
     }
     int stop_after_;
 };
+
+// The destination types every reader is instantiated for.
+using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
+
+template <class T>
+std::vector<double> Pixels(const ip::RasterImage<T>& image) {
+    return std::vector<double>(image.data.begin(), image.data.end());
+}
+
+// The expected values of a table row for the destination type T; the row
+// holds them as `u16`, `u8` and `f32`.
+template <class T, class Case>
+const std::vector<double>& Pick(const Case& c) {
+    if constexpr (std::is_same_v<T, unsigned short>) return c.u16;
+    else if constexpr (std::is_same_v<T, unsigned char>) return c.u8;
+    else return c.f32;
+}
+
+// An image with content of its own, to see whether a reader touched it.
+template <class T>
+ip::RasterImage<T> Sentinel() {
+    ip::RasterImage<T> image;
+    image.resize(2, 2);
+    for (std::uint32_t i = 0; i < 4; ++i) image.data[i] = T(i + 7);
+    image.pixel_size_x = 11;
+    image.pixel_size_y = 13;
+    image.metadata.push_back(ip::MetaPiece(0, "key", 1, "value"));
+    return image;
+}
+
+// As a condition, for tables that expect either the sentinel or a cleared image.
+template <class T>
+bool IsSentinel(const ip::RasterImage<T>& image) {
+    if (image.width != 2 || image.height != 2 || image.pixel_size_x != 11 || image.metadata.size() != 1)
+        return false;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        if (image.data[i] != T(i + 7)) return false;
+    return true;
+}
+
+template <class T>
+bool IsCleared(const ip::RasterImage<T>& image) {
+    return image.width == 0 && image.height == 0 && image.data.size() == 0 && image.pixel_size_x == 0 &&
+           image.pixel_size_y == 0 && image.metadata.empty();
+}
+
+// The same checks field by field, so a failure says which one differs.
+template <class T>
+void ExpectSentinel(const ip::RasterImage<T>& image) {
+    ASSERT_EQ(image.width, 2u);
+    ASSERT_EQ(image.height, 2u);
+    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(image.data[i], T(i + 7));
+    EXPECT_EQ(image.pixel_size_x, 11);
+    EXPECT_EQ(image.pixel_size_y, 13);
+    EXPECT_EQ(image.metadata.size(), 1u);
+}
+
+template <class T>
+void ExpectCleared(const ip::RasterImage<T>& image) {
+    EXPECT_EQ(image.width, 0u);
+    EXPECT_EQ(image.height, 0u);
+    EXPECT_TRUE(image.data.empty());
+    EXPECT_EQ(image.pixel_size_x, 0.0f);
+    EXPECT_EQ(image.pixel_size_y, 0.0f);
+    EXPECT_TRUE(image.metadata.empty());
+}
+
+// A 3 x 1 image of `value` with a pixel size and a record; the TIFF and PNG
+// tests fill it with 9, which ExpectUntouched checks.
+template <class T>
+ip::RasterImage<T> Filled(T value) {
+    ip::RasterImage<T> image;
+    image.resize(3, 1);
+    image.data.fill(value);
+    image.pixel_size_x = 7;
+    image.metadata.emplace_back(0, "old", 1, "record");
+    return image;
+}
+
+template <class T>
+void ExpectUntouched(const ip::RasterImage<T>& image) {
+    EXPECT_EQ(image.width, 3u);
+    EXPECT_EQ(image.height, 1u);
+    EXPECT_EQ(image.at(0, 0), T(9));
+    EXPECT_EQ(image.pixel_size_x, 7.0f);
+    EXPECT_EQ(image.metadata.size(), 1u);
+}
+
+// Which of the reader exceptions a call threw, if any.
+enum class Kind { none, mismatch, format, io };
+
+// Runs `load` and returns the kind and text of what it threw ({none, ""}
+// when it returned).
+template <class Load>
+std::pair<Kind, std::string> Outcome(Load&& load) {
+    try {
+        load();
+    } catch (const ubrix::format_mismatch& e) {
+        return {Kind::mismatch, e.what()};
+    } catch (const ubrix::format_error& e) {
+        return {Kind::format, e.what()};
+    } catch (const ubrix::io_error& e) {
+        return {Kind::io, e.what()};
+    }
+    return {Kind::none, ""};
+}
 
 }  // namespace reader_test

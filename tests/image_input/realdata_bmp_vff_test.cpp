@@ -9,7 +9,10 @@
 #include "image_input/bmp_reader.h"
 #include "image_input/load_image.h"
 #include "image_input/vff_reader.h"
+#include "reader_test_util.h"
 #include "support/test_support.h"
+
+using reader_test::PixelTypes;
 
 namespace {
 
@@ -28,7 +31,6 @@ struct Expectation {
 
 template <class T>
 class RealData : public ::testing::Test {};
-using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
 TYPED_TEST_SUITE(RealData, PixelTypes);
 
 TYPED_TEST(RealData, EveryBmpAndVffFileLoadsOrFailsWithItsText) {

@@ -16,6 +16,12 @@
 #include "reader_test_util.h"
 #include "support/test_support.h"
 
+using reader_test::ExpectCleared;
+using reader_test::ExpectUntouched;
+using reader_test::Filled;
+using reader_test::Pick;
+using reader_test::Pixels;
+using reader_test::PixelTypes;
 using reader_test::RecordingProgress;
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;
@@ -123,42 +129,7 @@ void WriteTiff(const std::string& path, const TiffFile& f) {
 }
 
 template <class T>
-std::vector<double> Pixels(const ip::RasterImage<T>& image) {
-    return std::vector<double>(image.begin(), image.end());
-}
-
-template <class T>
-ip::RasterImage<T> Filled(std::uint32_t w, std::uint32_t h, T value) {
-    ip::RasterImage<T> image;
-    image.resize(w, h);
-    image.data.fill(value);
-    image.pixel_size_x = 7;
-    image.metadata.emplace_back(0, "old", 1, "record");
-    return image;
-}
-
-template <class T>
-void ExpectUntouched(const ip::RasterImage<T>& image) {
-    EXPECT_EQ(image.width, 3u);
-    EXPECT_EQ(image.height, 1u);
-    EXPECT_EQ(image.at(0, 0), T(9));
-    EXPECT_EQ(image.pixel_size_x, 7.0f);
-    EXPECT_EQ(image.metadata.size(), 1u);
-}
-
-template <class T>
-void ExpectCleared(const ip::RasterImage<T>& image) {
-    EXPECT_EQ(image.width, 0u);
-    EXPECT_EQ(image.height, 0u);
-    EXPECT_TRUE(image.data.empty());
-    EXPECT_EQ(image.pixel_size_x, 0.0f);
-    EXPECT_EQ(image.pixel_size_y, 0.0f);
-    EXPECT_TRUE(image.metadata.empty());
-}
-
-template <class T>
 class TiffReader : public ::testing::Test {};
-using PixelTypes = ::testing::Types<unsigned short, unsigned char, float>;
 TYPED_TEST_SUITE(TiffReader, PixelTypes);
 
 // Expected values for one file, per destination type.
@@ -167,13 +138,6 @@ struct ValueCase {
     TiffFile file;
     std::vector<double> u16, u8, f32;
 };
-
-template <class T>
-const std::vector<double>& Pick(const ValueCase& c) {
-    if constexpr (std::is_same_v<T, unsigned short>) return c.u16;
-    else if constexpr (std::is_same_v<T, unsigned char>) return c.u8;
-    else return c.f32;
-}
 
 TiffFile Grey(std::uint16_t bits, std::vector<double> values, bool min_is_white = false) {
     TiffFile f;
@@ -359,7 +323,7 @@ TYPED_TEST(TiffReader, ForeignOrMissingFileIsAMismatchAndLeavesTheImage) {
     testing_support::WriteFile(dir.file("x.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     const int before = testing_support::OpenDescriptorCount();
     for (const std::string& path : {dir.file("x.png"), dir.file("missing.tif")}) {
-        ip::RasterImage<TypeParam> image = Filled<TypeParam>(3, 1, 9);
+        ip::RasterImage<TypeParam> image = Filled<TypeParam>(9);
         try {
             LoadTIFF<TypeParam>(path.c_str(), &image, nullptr);
             FAIL() << path;
@@ -423,7 +387,7 @@ TYPED_TEST(TiffReader, RefusedLayoutsLeaveTheImage) {
         if (r.bits == 12) f.values.assign(f.height * 3, 1);
         const std::string path = dir.file("refused.tif");
         WriteTiff(path, f);
-        ip::RasterImage<TypeParam> image = Filled<TypeParam>(3, 1, 9);
+        ip::RasterImage<TypeParam> image = Filled<TypeParam>(9);
         try {
             LoadTIFF<TypeParam>(path.c_str(), &image, nullptr);
             FAIL() << "loaded";
@@ -554,7 +518,7 @@ TYPED_TEST(TiffReader, TextTagsBecomeRecordsInTableOrder) {
 
     // No tag of the table: the records the image had before are gone.
     WriteTiff(dir.file("plain.tif"), Grey(8, {1, 2, 3, 4}));
-    ip::RasterImage<TypeParam> image = Filled<TypeParam>(3, 1, 9);
+    ip::RasterImage<TypeParam> image = Filled<TypeParam>(9);
     LoadTIFF<TypeParam>(dir.file("plain.tif").c_str(), &image, nullptr);
     EXPECT_TRUE(image.metadata.empty());
     EXPECT_EQ(image.pixel_size_x, 0.0f);
@@ -568,7 +532,7 @@ TYPED_TEST(TiffReader, TiledFileFailsAtTheFirstRowAndIsCleared) {
         f.tiled = true;
         f.texts = {{TIFFTAG_SOFTWARE, "tiles"}};
         WriteTiff(dir.file("tiled.tif"), f);
-        ip::RasterImage<TypeParam> image = Filled<TypeParam>(3, 1, 9);
+        ip::RasterImage<TypeParam> image = Filled<TypeParam>(9);
         const int before = testing_support::OpenDescriptorCount();
         try {
             LoadTIFF<TypeParam>(dir.file("tiled.tif").c_str(), &image, nullptr);
@@ -654,7 +618,7 @@ TYPED_TEST(TiffReader, StripPastTheEndIsAnIoErrorAndClears) {
 
             testing_support::WriteFile(path, ShortStripTiff(bits, 64, 16, rows_per_strip, 3));
             for (bool with_sink : {false, true}) {
-                ip::RasterImage<TypeParam> image = Filled<TypeParam>(3, 1, 9);
+                ip::RasterImage<TypeParam> image = Filled<TypeParam>(9);
                 RecordingProgress progress;
                 const int before = testing_support::OpenDescriptorCount();
                 try {
