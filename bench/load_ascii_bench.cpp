@@ -3,13 +3,12 @@
 // bytes with fread. The figure that matters is MB/s of text.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "image_input/ascii_reader.h"
 #include "image_input/load_image.h"
 
@@ -18,9 +17,7 @@ namespace {
 constexpr unsigned kSide = 2000;
 
 const std::string& MatrixPath() {
-    static const std::string path = [] {
-        const std::string p =
-            (std::filesystem::temp_directory_path() / ("vuma_bench_" + std::to_string(getpid()) + ".txt")).string();
+    static const bench_util::FixtureFile file(".txt", [](const std::string& p) {
         std::string text = std::to_string(kSide) + " " + std::to_string(kSide) + "\n";
         text.reserve(std::size_t(kSide) * kSide * 6 + 16);
         std::uint32_t state = 12345;
@@ -31,21 +28,15 @@ const std::string& MatrixPath() {
                 text += x + 1 < kSide ? ' ' : '\n';
             }
         }
-        std::FILE* f = std::fopen(p.c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-        std::atexit([] { std::filesystem::remove(MatrixPath()); });
-        return p;
-    }();
-    return path;
+        bench_util::WriteParts(p, {{text.data(), text.size()}});
+    });
+    return file.path();
 }
 
 std::int64_t FileBytes() { return static_cast<std::int64_t>(std::filesystem::file_size(MatrixPath())); }
 
 void SetCounters(benchmark::State& state) {
-    const double pixels = double(kSide) * kSide;
-    state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    state.SetBytesProcessed(state.iterations() * FileBytes());
+    bench_util::SetMpixCounters(state, double(kSide) * kSide, FileBytes());
 }
 
 void BM_FreadTextBytes(benchmark::State& state) {

@@ -3,12 +3,9 @@
 // file's bytes into a fresh huge-page-advised block, for PNG a bare libpng row
 // loop into such a block. With and without the progress window's sink.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <png.h>
 #include <tiffio.h>
-#include <unistd.h>
 
-#include <QApplication>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_offscreen_app.h"
+#include "bench_util.h"
 #include "foundation/block_alloc.h"
 #include "image_input/load_image.h"
 #include "image_input/png_reader.h"
@@ -40,15 +39,14 @@ std::vector<unsigned short> Picture() {
     return p;
 }
 
-std::string TempPath(const char* extension) {
-    return (std::filesystem::temp_directory_path() /
-            ("vuma_bench_" + std::to_string(getpid()) + "_" + std::to_string(kSide) + extension))
-        .string();
+// The side in the name, as the files of different sizes once lived side by side.
+std::string Suffix(const char* extension) {
+    std::string suffix = "_";
+    return suffix.append(std::to_string(kSide)).append(extension);
 }
 
 const std::string& TiffPath() {
-    static const std::string path = [] {
-        const std::string p = TempPath(".tif");
+    static const bench_util::FixtureFile file(Suffix(".tif"), [](const std::string& p) {
         const std::vector<unsigned short> picture = Picture();
         TIFF* tif = TIFFOpen(p.c_str(), "w");
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
@@ -61,10 +59,8 @@ const std::string& TiffPath() {
         for (unsigned y = 0; y < kSide; ++y)
             TIFFWriteScanline(tif, const_cast<unsigned short*>(picture.data() + std::size_t(y) * kSide), y, 0);
         TIFFClose(tif);
-        std::atexit([] { std::filesystem::remove(TiffPath()); });
-        return p;
-    }();
-    return path;
+    });
+    return file.path();
 }
 
 bool WritePng(std::FILE* file, const unsigned short* picture) {
@@ -88,31 +84,25 @@ bool WritePng(std::FILE* file, const unsigned short* picture) {
 }
 
 const std::string& PngPath() {
-    static const std::string path = [] {
-        const std::string p = TempPath(".png");
+    static const bench_util::FixtureFile file(Suffix(".png"), [](const std::string& p) {
         const std::vector<unsigned short> picture = Picture();
         std::FILE* f = std::fopen(p.c_str(), "wb");
         WritePng(f, picture.data());
         std::fclose(f);
-        std::atexit([] { std::filesystem::remove(PngPath()); });
-        return p;
-    }();
-    return path;
+    });
+    return file.path();
 }
 
 void SetCounters(benchmark::State& state) {
-    state.counters["Mpix/s"] = benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    bench_util::SetMpixCounters(state, kPixels);
 }
 
-// The progress window's sink, offscreen. Both live to the end of the process:
-// Qt objects must not be destroyed by static destructors after main.
+// The progress window's sink, offscreen. It lives to the end of the process,
+// as the application does: Qt objects must not be destroyed by static
+// destructors after main.
 ProgressInterfaceInWindow* WindowSink() {
     static ProgressInterfaceInWindow* sink = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_load_tiff_png";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        bench_util::OffscreenApp("bench_load_tiff_png");
         return new ProgressInterfaceInWindow(nullptr);
     }();
     sink->Restart();
@@ -120,31 +110,20 @@ ProgressInterfaceInWindow* WindowSink() {
 }
 
 // A sink that only answers: what the reader's own per-row reporting costs.
-class AlwaysGoOn : public ubrix::ProgressInterface {
+// The row count is kept live, so the call is not folded away.
+class AlwaysGoOn : public bench_util::AnsweringSink {
 public:
     bool ReportBytes(const char*, const char*, unsigned done, unsigned) override {
         benchmark::DoNotOptimize(done);
         return true;
     }
-    bool ReportPixels(const char*, const char*, unsigned, unsigned) override { return true; }
-    bool ReportPercent(const char*, const char*, float, float) override { return true; }
-    bool ReportCount(const char*, const char*, unsigned, unsigned) override { return true; }
-    bool ReportUnknown(const char*, const char*) override { return true; }
 };
 
 // ---------------------------------------------------------------- TIFF
 
 void BM_TiffPreadIntoFreshBlock(benchmark::State& state) {
     const std::string& path = TiffPath();
-    const std::size_t bytes = std::filesystem::file_size(path);
-    for (auto _ : state) {
-        const int fd = open(path.c_str(), O_RDONLY);
-        void* block = ubrix::AllocateBlock(bytes);
-        if (pread(fd, block, bytes, 0) != static_cast<ssize_t>(bytes)) state.SkipWithError("short read");
-        benchmark::DoNotOptimize(block);
-        ubrix::ReleaseBlock(block, bytes);
-        close(fd);
-    }
+    bench_util::PreadIntoFreshBlock(state, path, std::filesystem::file_size(path), 0);
     SetCounters(state);
 }
 

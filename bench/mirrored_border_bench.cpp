@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_util.h"
 #include "foundation/mirrored_border.h"
 
 namespace {
@@ -28,8 +29,7 @@ const ip::RasterImage<unsigned short>& Image() {
 
 void SetCounters(benchmark::State& state) {
     const double pixels = double(kOutSide) * kOutSide;
-    state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    state.SetBytesProcessed(state.iterations() * int64_t(pixels) * 2);
+    bench_util::SetMpixCounters(state, pixels, int64_t(pixels) * 2);
 }
 
 void BM_AddMirroredBorder(benchmark::State& state) {

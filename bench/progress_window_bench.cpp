@@ -3,32 +3,14 @@
 // nothing and against its own parts, over the 10000 rows of a large image.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QWidget>
-#include <cstdlib>
 #include <memory>
 
+#include "bench_offscreen_app.h"
+#include "bench_util.h"
 #include "services/progress_in_window.h"
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_progress_window";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
-
-class NullSink : public ubrix::ProgressInterface {
-public:
-    bool ReportBytes(const char*, const char*, unsigned, unsigned) override { return true; }
-    bool ReportPixels(const char*, const char*, unsigned, unsigned) override { return true; }
-    bool ReportPercent(const char*, const char*, float, float) override { return true; }
-    bool ReportCount(const char*, const char*, unsigned, unsigned) override { return true; }
-    bool ReportUnknown(const char*, const char*) override { return true; }
-};
 
 constexpr unsigned kRows = 10000;
 constexpr unsigned kRowBytes = 2 * 10000;
@@ -47,14 +29,14 @@ void RunRows(benchmark::State& state, ubrix::ProgressInterface& sink) {
 }
 
 void BM_ReportsIntoNullSink(benchmark::State& state) {
-    NullSink sink;
+    bench_util::AnsweringSink sink;
     ubrix::ProgressInterface& base = sink;
     RunRows(state, base);
 }
 BENCHMARK(BM_ReportsIntoNullSink)->Unit(benchmark::kMillisecond);
 
 void BM_ReportsIntoProgressWindow(benchmark::State& state) {
-    App();
+    bench_util::OffscreenApp("bench_progress_window");
     QWidget owner;
     ProgressInterfaceInWindow sink(&owner);
     RunRows(state, sink);
@@ -63,7 +45,7 @@ BENCHMARK(BM_ReportsIntoProgressWindow)->Unit(benchmark::kMillisecond);
 
 // The floor of the window sink: the pending-event processing every report owes.
 void BM_ReportsIntoSinkWithoutWindow(benchmark::State& state) {
-    App();
+    bench_util::OffscreenApp("bench_progress_window");
     auto owner = std::make_unique<QWidget>();
     ProgressInterfaceInWindow sink(owner.get());
     owner.reset();  // takes the window with it

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_util.h"
 #include "foundation/image.h"
 #include "image_output/save_image.h"
 
@@ -32,8 +33,7 @@ std::string OutPath(const char* name) {
 
 void SetCounters(benchmark::State& state) {
     const double pixels = double(kSide) * kSide;
-    state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    state.SetBytesProcessed(state.iterations() * int64_t(pixels) * 2);
+    bench_util::SetMpixCounters(state, pixels, int64_t(pixels) * 2);
 }
 
 void BM_SaveImageAsTiff(benchmark::State& state) {
