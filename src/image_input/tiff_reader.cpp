@@ -176,6 +176,21 @@ void InvertInPlace(T* row, std::size_t count) {
 }
 
 // Key and value of the text-tag records, in the table's order.
+// A counted field: the library passes the count as 16 or 32 bits, as the
+// field's definition says, ahead of the array.
+bool GetCountedField(TIFF* tif, std::uint32_t tag, const TIFFField* field, std::uint64_t* count, void** data) {
+    if (TIFFFieldSetGetCountSize(field) == 2) {
+        std::uint16_t c = 0;
+        const bool ok = TIFFGetField(tif, tag, &c, data) == 1;
+        *count = c;
+        return ok;
+    }
+    std::uint32_t c = 0;
+    const bool ok = TIFFGetField(tif, tag, &c, data) == 1;
+    *count = c;
+    return ok;
+}
+
 std::vector<ip::MetaPiece> ReadTextTags(TIFF* tif) {
     std::vector<ip::MetaPiece> records;
     for (const ip::KnownTiffTag& row : ip::TiffTextTagTable) {
@@ -185,20 +200,9 @@ std::vector<ip::MetaPiece> ReadTextTags(TIFF* tif) {
             // Packets: the library counts in its own element units (bytes for
             // XMLPacket, 32-bit words for RichTIFFIPTC).
             if (!TIFFFieldPassCount(field)) continue;
-            const int count_size = TIFFFieldSetGetCountSize(field);
             std::uint64_t count = 0;
             void* data = nullptr;
-            int ok = 0;
-            if (count_size == 2) {
-                std::uint16_t c = 0;
-                ok = TIFFGetField(tif, row.tag, &c, &data);
-                count = c;
-            } else {
-                std::uint32_t c = 0;
-                ok = TIFFGetField(tif, row.tag, &c, &data);
-                count = c;
-            }
-            if (ok != 1 || count == 0 || !data) continue;
+            if (!GetCountedField(tif, row.tag, field, &count, &data) || count == 0 || !data) continue;
             std::size_t bytes = std::size_t(count) * std::size_t(TIFFFieldSetGetSize(field));
             const char* text = static_cast<const char*>(data);
             if (bytes > 0 && text[bytes - 1] == '\0') --bytes;  // a C string's terminator is no part of the packet
@@ -223,17 +227,7 @@ std::vector<ip::MetaPiece> ReadTextTags(TIFF* tif) {
             if (TIFFFieldPassCount(field)) {
                 std::uint64_t count = 0;
                 void* data = nullptr;
-                int ok = 0;
-                if (TIFFFieldSetGetCountSize(field) == 2) {
-                    std::uint16_t c = 0;
-                    ok = TIFFGetField(tif, row.tag, &c, &data);
-                    count = c;
-                } else {
-                    std::uint32_t c = 0;
-                    ok = TIFFGetField(tif, row.tag, &c, &data);
-                    count = c;
-                }
-                if (ok == 1 && count > 0 && data) {
+                if (GetCountedField(tif, row.tag, field, &count, &data) && count > 0 && data) {
                     if (type == TIFF_SHORT) {
                         value = LoadSample<std::uint16_t>(static_cast<const unsigned char*>(data));
                         got = true;
