@@ -81,14 +81,12 @@ bool Registrator::StoreString(const std::string& name, const std::string& value)
     return Guarded([&] { return store_.Store(name, SettingValue::Text(value)); });
 }
 
+// A bool is stored as an integer, so it is fetched as one.
 bool Registrator::FetchBool(const std::string& name, bool* value) {
-    return Guarded([&] {
-        std::optional<SettingValue> v;
-        if (!store_.Fetch(name, &v) || !v) return false;
-        if (v->kind != SettingKind::Integer) ThrowKindMismatch(name, v->kind, "an integer");
-        *value = v->integer != 0;
-        return true;
-    });
+    int integer = 0;
+    if (!FetchInt(name, &integer)) return false;
+    *value = integer != 0;
+    return true;
 }
 
 bool Registrator::FetchInt(const std::string& name, int* value) {
