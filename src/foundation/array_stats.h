@@ -60,7 +60,8 @@ bool ArrayMean(const T* p, std::uint32_t n, float* out) {
     if (p == nullptr || out == nullptr || n == 0) return false;
     float sum = 0;
     for (std::uint32_t i = 0; i < n; ++i) sum += static_cast<float>(p[i]);
-    *out = sum / static_cast<float>(n);
+    // Divided by the exact count: above 2^24 elements the count itself is no float.
+    *out = static_cast<float>(double(sum) / double(n));
     return true;
 }
 

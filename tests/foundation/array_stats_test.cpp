@@ -251,6 +251,16 @@ TEST(ArrayMeanAndStdDev, MatchDoubleReferences) {
     EXPECT_FLOAT_EQ(sd, std::sqrt(10.0f));
 }
 
+TEST(ArrayMean, DividesByTheExactCountBeyondTwoToTheTwentyFour) {
+    // 2^24 + 1 ones: the float sum stops at 2^24, and the mean is 2^24 / (2^24 + 1),
+    // the float just below 1, not the 1 that a count rounded to float would give.
+    const std::uint32_t n = (1u << 24) + 1;
+    const std::vector<unsigned short> ones(n, 1);
+    float mean = 0;
+    ASSERT_TRUE(ArrayMean(ones.data(), n, &mean));
+    EXPECT_EQ(mean, std::nextafter(1.0f, 0.0f));
+}
+
 ubrix::array2d<float> Matrix(std::uint32_t w, std::uint32_t h, std::initializer_list<float> values) {
     ubrix::array2d<float> m;
     m.resize(w, h);
