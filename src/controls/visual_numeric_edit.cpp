@@ -87,6 +87,7 @@ void VisualNumericEdit::HandleKey(QKeyEvent* event) {
         DoExit();
         key = 0;
         if (OnKeyDown) OnKeyDown(key);
+        KeyPress(13);  // Enter's character still arrives, and is refused
         return;
     }
     if (key == Qt::Key_Left || key == Qt::Key_Right) {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <stdexcept>
+#include <vector>
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
@@ -90,6 +91,32 @@ TEST_P(NumericControls, EnterTakesTheTextOverAndFiresOnExitWithoutLeaving) {
     EXPECT_EQ(edit->Value, 0.12f);
     EXPECT_EQ(edit->text(), Ui("0.12"));
     EXPECT_EQ(exits, 2);
+}
+
+TEST_P(NumericControls, OwnerKeyEventsSeeTheFilteredKeys) {
+    std::vector<int> downs;
+    std::vector<int> presses;
+    edit->OnKeyDown = [&](int& key) { downs.push_back(key); };
+    edit->OnKeyPress = [&](char& c) { presses.push_back(c); };
+    struct Case {
+        Qt::Key key;
+        std::vector<int> downs, presses;
+    };
+    const Case cases[] = {
+        {Qt::Key_5, {0}, {'5'}},
+        {Qt::Key_Comma, {0}, {GetParam()}},
+        {Qt::Key_A, {0}, {0}},
+        {Qt::Key_Left, {Qt::Key_Left}, {}},
+        {Qt::Key_Return, {0}, {0}},  // the key and its character are both consumed
+    };
+    for (const Case& c : cases) {
+        downs.clear();
+        presses.clear();
+        QTest::keyClick(edit, c.key);
+        EXPECT_EQ(downs, c.downs) << c.key;
+        EXPECT_EQ(presses, c.presses) << c.key;
+    }
+    EXPECT_EQ(exits, 1);
 }
 
 TEST_P(NumericControls, LeavingTheControlTakesTheTextOver) {
