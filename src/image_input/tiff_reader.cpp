@@ -108,6 +108,14 @@ struct RowLayout {
     bool min_is_white = false;
 };
 
+// The mean of three integer samples for float pixels: the exact sum times the
+// double nearest 1/3, formed in extended precision and rounded once to float.
+// (Dividing in double first rounds twice, which moves a mean of 32-bit samples
+// that lies halfway between two floats to the other neighbour.)
+inline float ExtendedMean3(double r, double g, double b) {
+    return static_cast<float>(static_cast<long double>(r + g + b) * static_cast<long double>(1.0 / 3.0));
+}
+
 // Integer samples into pixels of T. MinIsWhite inverts within T's range for
 // integer pixels; float pixels keep the sample's own scale and invert within
 // it, (2^bits - 1) - v, so an operand image stays meaningful.
@@ -132,7 +140,7 @@ void IntegerRow(const unsigned char* src, T* dst, const RowLayout& layout) {
         const unsigned char* p = src + std::size_t(x) * 3 * sizeof(S);
         const double r = LoadSample<S>(p), g = LoadSample<S>(p + sizeof(S)), b = LoadSample<S>(p + 2 * sizeof(S));
         if constexpr (Policy::is_float) {
-            dst[x] = layout.min_is_white ? Policy::FromReal(sample_top - (r + g + b) / 3.0) : Policy::Mean3(r, g, b);
+            dst[x] = layout.min_is_white ? Policy::FromReal(sample_top - (r + g + b) / 3.0) : ExtendedMean3(r, g, b);
         } else {
             const T t = Policy::Mean3(r, g, b);
             dst[x] = layout.min_is_white ? static_cast<T>(T(~T(0)) - t) : t;
