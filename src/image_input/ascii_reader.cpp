@@ -181,7 +181,9 @@ void LoadASCII(const char* path, ip::RasterImage<T>* image) {
         if (!lines.Next(line, line_end, line_feed)) throw ubrix::format_mismatch(kDimensionsText);
         p = line;
         while (IsSpace(*p)) ++p;
-        if (*p) break;
+        // Only white space makes a line blank: a NUL byte ends the search as
+        // any other character that cannot begin the width does.
+        if (p != line_end) break;
     }
     std::uint32_t width = 0;
     if (!ScanDimension(p, width) || width == 0 || width > kMaxWidth) throw ubrix::format_mismatch(kDimensionsText);

@@ -32,9 +32,11 @@ void LoadLMG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
         const bool complete = ReadRawSamples<unsigned short>(file.get(), ByteOrder::LittleEndian, 1, 0, image,
                                                              progress, headline.c_str(), path);
         // A load stopped before the last sample keeps pixel size 0 rather than
-        // taking a sample byte for it.
+        // taking a sample byte for it. A stop at the last row's report has
+        // read every sample: the file then stands at the pixel-size byte.
+        const std::int64_t samples_end = std::int64_t(data_offset) + std::int64_t(image->width) * image->height * 2;
         unsigned char pixel_size;
-        if (complete && file.ReadAll(&pixel_size, 1)) {
+        if ((complete || file.Tell() == samples_end) && file.ReadAll(&pixel_size, 1)) {
             image->pixel_size_x = pixel_size;
             image->pixel_size_y = pixel_size;
         }
