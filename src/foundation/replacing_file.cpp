@@ -15,6 +15,11 @@ namespace ubrix {
 ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
     namespace fs = std::filesystem;
     if (target.empty()) throw io_error(io_error_message);
+    // A file that may not be written is not replaced either: the rename would
+    // otherwise get round its missing write permission.
+    struct stat existing;
+    if (stat(target.c_str(), &existing) == 0 && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw io_error(io_error_message);
     const fs::path t(target);
     const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
     std::string leaf = ".";

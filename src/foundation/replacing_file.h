@@ -10,7 +10,8 @@ namespace ubrix {
 class ReplacingFile {
 public:
     // Creates an empty temporary file in the target's folder; ubrix::io_error
-    // when that is not possible (no such folder, no write permission).
+    // when that is not possible (no such folder, no write permission, or an
+    // existing target that may not be written).
     explicit ReplacingFile(const std::string& target);
     // Removes the temporary file unless Commit succeeded.
     ~ReplacingFile();

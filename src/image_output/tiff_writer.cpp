@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <cinttypes>
+#include <climits>
 #include <cstdarg>
 #include <string>
 #include <type_traits>
@@ -42,11 +43,27 @@ private:
     TIFF* tif_ = nullptr;
 };
 
+// An integer record's value as "%li" reads it with a 32-bit long: decimal,
+// octal with a leading 0 or hexadecimal with 0x, out-of-range values held at
+// the 32-bit limits; 0 when no number can be read.
+std::int32_t ParseInt32(const char* text) {
+    char* end = nullptr;
+    const long long v = ubrix::StrToLongLongC(text, &end, 0);
+    if (end == text) return 0;
+    if (v < INT32_MIN) return INT32_MIN;
+    if (v > INT32_MAX) return INT32_MAX;
+    return static_cast<std::int32_t>(v);
+}
+
 // Turns one metadata record into a tag; false when it is not written.
 bool WriteRecord(TIFF* tif, const ip::MetaPiece& record) {
     if (record.key_type != ip::MetaPiece::tiff_tag) return false;
-    unsigned tag = 0;
-    if (ubrix::ScanC(record.key.c_str(), "%x", &tag) != 1) return false;
+    // The key is a hexadecimal tag number (leading blanks and a 0x prefix
+    // allowed, text after it ignored); parsed with range checks, not sscanf.
+    char* end = nullptr;
+    const long long key = ubrix::StrToLongLongC(record.key.c_str(), &end, 16);
+    if (end == record.key.c_str() || key < 0 || key > 0xFFFFFFFFLL) return false;
+    const auto tag = static_cast<std::uint32_t>(key);
     const TIFFField* field = TIFFFieldWithTag(tif, tag);
     if (!field) return false;
     // Tags that take a count and an array cannot be given one number or text.
@@ -61,9 +78,7 @@ bool WriteRecord(TIFF* tif, const ip::MetaPiece& record) {
     case TIFF_SLONG: {
         if (vt != ip::MetaPiece::integer_value && vt != ip::MetaPiece::other_value) return false;
         if (TIFFFieldWriteCount(field) != 1) return false;
-        std::int32_t v = 0;
-        if (ubrix::ScanC(record.value.c_str(), "%" SCNd32, &v) != 1) v = 0;
-        return TIFFSetField(tif, tag, v) == 1;
+        return TIFFSetField(tif, tag, ParseInt32(record.value.c_str())) == 1;
     }
     case TIFF_ASCII:
         if (vt != ip::MetaPiece::text_value && vt != ip::MetaPiece::other_value) return false;
@@ -72,8 +87,9 @@ bool WriteRecord(TIFF* tif, const ip::MetaPiece& record) {
     case TIFF_DOUBLE: {
         if (vt != ip::MetaPiece::float_value && vt != ip::MetaPiece::other_value) return false;
         if (TIFFFieldWriteCount(field) != 1) return false;
-        double v = 0;
-        if (ubrix::ScanC(record.value.c_str(), "%lf", &v) != 1) v = 0;
+        char* value_end = nullptr;
+        double v = ubrix::StrToDoubleC(record.value.c_str(), &value_end);
+        if (value_end == record.value.c_str()) v = 0;
         return TIFFSetField(tif, tag, v) == 1;
     }
     default:

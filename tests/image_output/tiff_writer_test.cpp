@@ -176,6 +176,56 @@ TEST(SaveTIFF, RecordsBecomeTagsOrGoToTheUnwrittenList) {
     TIFFClose(tif);
 }
 
+// Integer values read as "%li" does (decimal, 0x hexadecimal, 0 octal);
+// keys as "%x" does (leading blanks, 0x prefix, text after the number).
+TEST(SaveTIFF, IntegerRecordValuesAndKeysReadLikeTheirConversions) {
+    struct Case {
+        const char* key;
+        const char* value;
+        uint16_t orientation;
+    };
+    const Case cases[] = {
+        {"0x112", "3", 3},
+        {"0x112", "0x6", 6},
+        {"0x112", "010", 8},
+        {" 112 trailing", " +2 and more", 2},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        auto map = BadPixelMap(4, 4);
+        map.metadata = {ip::MetaPiece(1, c.key, 2, c.value)};
+        std::vector<ip::MetaPiece> unwritten;
+        const std::string path = dir.file("orientation.tif");
+        const int rect[4] = {0, 0, 4, 4};
+        SaveTIFF(map, path.c_str(), 0, COMPRESSION_NONE, rect, &unwritten, nullptr);
+        EXPECT_TRUE(unwritten.empty()) << c.key << " " << c.value;
+        TIFF* tif = TIFFOpen(path.c_str(), "r");
+        ASSERT_NE(tif, nullptr);
+        uint16_t orientation = 0;
+        EXPECT_EQ(TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation), 1);
+        EXPECT_EQ(orientation, c.orientation) << c.key << " " << c.value;
+        TIFFClose(tif);
+    }
+}
+
+// A file without write permission is not replaced behind its back.
+TEST(SaveTIFF, ReadOnlyTargetIsAnIoErrorAndStaysAsItWas) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    TempDir dir;
+    const std::string path = dir.file("locked.tif");
+    testing_support::WriteFile(path, "old contents");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    const auto map = BadPixelMap(4, 4);
+    const int rect[4] = {0, 0, 4, 4};
+    EXPECT_THROW(SaveTIFF(map, path.c_str(), 0, 5, rect, nullptr, nullptr), ubrix::io_error);
+    EXPECT_EQ(testing_support::ReadFile(path), "old contents");
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read);
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++files;
+    EXPECT_EQ(files, 1);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
 TEST(SaveTIFF, RefusesEmptyInput) {
     TempDir dir;
     const std::string path = dir.file("never.tif");
