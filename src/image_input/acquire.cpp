@@ -46,23 +46,36 @@ void AcquireImageViaTwain::Acquire(ip::RasterImage<unsigned short>* target, ubri
     if (!target) return;
     image = target;
     progress = sink;
-    SetShowUI(1);
-    nXferMode = XFER_MEMORY;
-    bDone = 0;
-    OpenSource(ParentWindow(nullptr));
-    if (!bDone && QCoreApplication::instance()) {
-        // The transfer runs inside this loop, from the application-message
-        // hook. The flag is set deep inside nested processing, where a quit
-        // request can be swallowed by an inner round, so a short timer checks it.
-        QEventLoop wait;
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, &wait, [this, &wait] {
-            if (bDone) wait.quit();
-        });
-        check.start(20);
-        wait.exec();
+    try {
+        SetShowUI(1);
+        nXferMode = XFER_MEMORY;
+        bDone = 0;
+        OpenSource(ParentWindow(nullptr));
+        if (!bDone && QCoreApplication::instance()) {
+            // The transfer runs inside this loop, from the application-message
+            // hook. The flag is set deep inside nested processing, where a quit
+            // request can be swallowed by an inner round, so a short timer checks it.
+            QEventLoop wait;
+            QTimer check;
+            QObject::connect(&check, &QTimer::timeout, &wait, [this, &wait] {
+                if (bDone) wait.quit();
+            });
+            check.start(20);
+            wait.exec();
+        }
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    } catch (...) {
+        // A box that throws on the way up must not leave the source enabled,
+        // delivering later into a sink the caller is about to delete.
+        progress = nullptr;
+        bDone = 1;
+        try {
+            DropToState(SOURCE_MANAGER_OPEN, nullptr);
+            UnloadSourceManager();
+        } catch (...) {
+        }
+        throw;
     }
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
     CloseSource();
     UnloadSourceManager();
     progress = nullptr;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <stdexcept>
 
 #include "image_input/acquire.h"
 #include "platform/twain_dsm/test_source_script.h"
@@ -419,6 +420,54 @@ TEST(TwainAcquire, TheNextAcquisitionFindsTheManagerOpen) {
     EXPECT_EQ(Pixels(second), (std::vector<unsigned short>{3, 4}));
     EXPECT_EQ(CountCalls(DAT_PARENT, MSG_OPENDSM), 1);
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Throws out of every box, as a failing dialog service would.
+class ThrowingDialogs : public platform::DialogService {
+public:
+    ThrowingDialogs() { platform::SetDialogService(this); }
+    ~ThrowingDialogs() override { platform::SetDialogService(nullptr); }
+    void Show(platform::MessageKind, const std::string& text) override {
+        shown.push_back(text);
+        throw std::runtime_error(text);
+    }
+    platform::Answer Ask(platform::MessageKind, const std::string& text, platform::Buttons) override {
+        shown.push_back(text);
+        throw std::runtime_error(text);
+    }
+    std::vector<std::string> shown;
+};
+
+class SinkProbe : public RecordingSession {
+public:
+    ubrix::ProgressInterface* Sink() const { return progress; }
+};
+
+TEST(TwainAcquire, AnExceptionOutOfAcquireClosesTheSourceAndDropsTheSink) {
+    TestSourceScript script;
+    script.images.clear();  // the source then refuses MSG_ENABLEDS
+    ConfigureTestSource(script);
+    SinkProbe session;
+    twain_test::HookScope hook(session);
+    ip::RasterImage<unsigned short> image = Untouched();
+    ScriptedProgress progress;
+    {
+        ThrowingDialogs dialogs;
+        EXPECT_THROW(session.Acquire(&image, &progress), std::runtime_error);
+        EXPECT_EQ(dialogs.shown, std::vector<std::string>{"TWAIN error: cant enable source"});
+    }
+    EXPECT_EQ(session.Sink(), nullptr);
+    EXPECT_EQ(session.GetState(), TTwain::SOURCE_MANAGER_OPEN);
+    EXPECT_EQ(CountCalls(DAT_IDENTITY, MSG_CLOSEDS), 1);
+    EXPECT_EQ(Pixels(image), Pixels(Untouched()));
+
+    // The next acquisition finds the source closed and works as usual.
+    ConfigureTestSource(OneImage(Grey16(2, 1, {8, 9})));
+    RecordingDialogs dialogs;
+    session.Acquire(&image, nullptr);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(Pixels(image), (std::vector<unsigned short>{8, 9}));
+    EXPECT_EQ(session.GetState(), TTwain::SOURCE_MANAGER_OPEN);
 }
 
 }  // namespace
