@@ -127,8 +127,10 @@ void SaveLMG(const Image& image, const std::string& path) {
     out.Write(header, sizeof header);
     WriteSamples16(out, image, std::endian::little);
     // One byte of whole micrometres after the samples, when the size fits it.
-    const double size = (double(image.pixel_size_x) + image.pixel_size_y) / 2;
-    if (size >= 0.5 && size < 255.5) {
+    // The reader gives both directions that one value, so pixels that are not
+    // square get no byte rather than a size that is neither of theirs.
+    const double size = image.pixel_size_x;
+    if (image.pixel_size_x == image.pixel_size_y && size >= 0.5 && size < 255.5) {
         const unsigned char b = ubrix::SaturateRound<unsigned char>(size);
         out.Write(&b, 1);
     }

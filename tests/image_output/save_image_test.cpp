@@ -106,6 +106,32 @@ TEST(SaveImageAs, LmgWithoutPixelSizeHasNone) {
     EXPECT_EQ(std::filesystem::file_size(path), 10u + 2u * 7 * 5);
 }
 
+// The LMG byte holds one size for both directions, in whole micrometres.
+TEST(SaveImageAs, LmgPixelSizeByteOnlyForASizeItHolds) {
+    struct Case {
+        float x, y;
+        bool has_byte;
+        float read_back;
+    };
+    const Case cases[] = {
+        {50, 50, true, 50},   {12.4f, 12.4f, true, 12}, {255, 255, true, 255},
+        {40, 60, false, 0},   {0.3f, 0.3f, false, 0},   {300, 300, false, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Image image = TestImage();
+        image.pixel_size_x = c.x;
+        image.pixel_size_y = c.y;
+        const std::string path = dir.file("size.lmg");
+        SaveImageAs(image, path.c_str(), SaveFormatLmg);
+        EXPECT_EQ(std::filesystem::file_size(path), 10u + 2u * 7 * 5 + (c.has_byte ? 1u : 0u)) << c.x << "," << c.y;
+        Image back;
+        LoadImage(path.c_str(), &back, nullptr);
+        EXPECT_EQ(back.pixel_size_x, c.read_back) << c.x << "," << c.y;
+        EXPECT_EQ(back.pixel_size_y, c.read_back) << c.x << "," << c.y;
+    }
+}
+
 TEST(SaveImageAs, RefusesWhatItCannotSave) {
     TempDir dir;
     const Image image = TestImage();
