@@ -22,8 +22,12 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
         throw io_error(io_error_message);
     const fs::path t(target);
     const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
+    // The temporary name adds eight characters to the target's; a target name
+    // near the 255-byte limit gives up its tail so that its temporary fits.
+    std::string base = t.filename().string();
+    if (base.size() > 255 - 8) base.resize(255 - 8);
     std::string leaf = ".";
-    leaf.append(t.filename().string()).append(".XXXXXX");
+    leaf.append(base).append(".XXXXXX");
     const std::string pattern = (dir / leaf).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

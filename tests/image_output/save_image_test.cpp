@@ -132,6 +132,22 @@ TEST(SaveImageAs, LmgPixelSizeByteOnlyForASizeItHolds) {
     }
 }
 
+// A name at the file system's length limit still gets its temporary file.
+TEST(SaveImageAs, TargetNameAtTheLengthLimit) {
+    TempDir dir;
+    const Image image = TestImage();
+    for (int code : {SaveFormatTiff, SaveFormatVff}) {
+        const std::string path = dir.file(std::string(251, 'a') + ".img");  // 255 bytes
+        SaveImageAs(image, path.c_str(), code);
+        Image back;
+        LoadImage(path.c_str(), &back, nullptr);
+        EXPECT_EQ(back.width, 7u) << code;
+        int files = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++files;
+        EXPECT_EQ(files, 1) << code;
+    }
+}
+
 TEST(SaveImageAs, RefusesWhatItCannotSave) {
     TempDir dir;
     const Image image = TestImage();
