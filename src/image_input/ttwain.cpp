@@ -204,7 +204,8 @@ bool TTwain::EnableSource(Window window) {
     SetCapOneValue(ICAP_XFERMECH, TWTY_UINT16, nXferMode);
     twUI.ShowUI = static_cast<TW_BOOL>(bShowUI);
     twUI.ModalUI = 0;
-    twUI.hParent = ParentWindow(window);
+    uiParent = ParentWindow(window);
+    twUI.hParent = uiParent.data();
     DsCall(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &twUI);
     return nState == SOURCE_ENABLED;
 }
@@ -250,9 +251,7 @@ bool TTwain::SelectSource(Window window) {
 // --- stepping down ----------------------------------------------------------
 
 bool TTwain::DisableSource() {
-    if (auto* parent = static_cast<QObject*>(twUI.hParent)) {
-        if (auto* widget = qobject_cast<QWidget*>(parent)) widget->raise();
-    }
+    if (auto* widget = qobject_cast<QWidget*>(uiParent.data())) widget->raise();
     if (nState == SOURCE_ENABLED) DsCall(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &twUI);
     return nState < SOURCE_ENABLED;
 }

@@ -111,6 +111,22 @@ private:
     TTwain& session_;
 };
 
+TEST(TwainSession, DisablingAfterTheParentWindowIsGoneTouchesNoWindow) {
+    twain_stand_in::TestSourceScript script;
+    script.ui_action = twain_stand_in::UiAction::None;
+    twain_stand_in::ConfigureTestSource(script);
+    RecordingDialogs dialogs;
+    RecordingSession session;
+    auto* parent = new QWidget;
+    ASSERT_TRUE(session.OpenSource(parent));
+    EXPECT_EQ(session.GetState(), TTwain::SOURCE_ENABLED);
+    delete parent;
+    EXPECT_TRUE(session.CloseSource());
+    EXPECT_EQ(session.GetState(), TTwain::SOURCE_MANAGER_OPEN);
+    EXPECT_EQ(twain_stand_in::CountCalls(DAT_USERINTERFACE, MSG_DISABLEDS), 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 TEST(TwainSession, NativeAndFileTransfersDeliverTheSourceRows) {
     twain_stand_in::TestSourceScript script;
     script.images[0].data = twain_test::Words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
