@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -146,6 +147,29 @@ TEST(SaveImageAs, TargetNameAtTheLengthLimit) {
         for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++files;
         EXPECT_EQ(files, 1) << code;
     }
+}
+
+// A new file gets the mode a plain create gives; a replaced file keeps its own.
+TEST(SaveImageAs, FileModes) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const Image image = TestImage();
+    const mode_t old_mask = umask(027);
+    for (int code : {SaveFormatLzwTiff, SaveFormatBmpLowByte}) {
+        const std::string fresh = dir.file("fresh" + std::to_string(code));
+        SaveImageAs(image, fresh.c_str(), code);
+        EXPECT_EQ(fs::status(fresh).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+            << code;
+        const std::string kept = dir.file("kept" + std::to_string(code));
+        testing_support::WriteFile(kept, "old");
+        fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+        SaveImageAs(image, kept.c_str(), code);
+        EXPECT_EQ(fs::status(kept).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read)
+            << code;
+    }
+    umask(old_mask);
 }
 
 TEST(SaveImageAs, RefusesWhatItCannotSave) {
