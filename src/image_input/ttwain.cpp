@@ -146,7 +146,9 @@ bool TTwain::DsCall(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) 
             bXferBegan = true;
             ok = true;
         } else if (rc == TWRC_CANCEL) {
+            // Cancelled, but the source left TRANSFER_READY: ending it moves on.
             SetState(TRANSFERRING);
+            bXferBegan = true;
             ok = false;
         }
     }

@@ -110,7 +110,7 @@ protected:
 
 private:
     bool Call(TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
-    bool bXferBegan = false;  // a transfer call of the current pass reached TRANSFERRING
+    bool bXferBegan = false;  // a transfer call of the current pass reached TRANSFERRING, cancelled or not
     // The window the source was enabled with, as far as it still exists:
     // the record's hParent may outlive it.
     QPointer<QObject> uiParent;

@@ -78,6 +78,8 @@ public:
     std::vector<std::uint8_t> dib;
     std::string file;
     bool file_done = false;
+    int rows_received = 0;
+    std::vector<bool> completes;  // TransferDone per memory transfer
 
     void RunUntilDone() {
         bDone = 0;
@@ -99,6 +101,14 @@ protected:
         return true;
     }
     void FileTransferDone(TW_SETUPFILEXFER* setup) override { file_done = setup != nullptr; }
+    bool RowReceived(int, const std::uint8_t*, TW_IMAGEMEMXFER*) override {
+        ++rows_received;
+        return true;
+    }
+    void TransferDone(bool complete) override {
+        completes.push_back(complete);
+        TTwain::TransferDone(complete);
+    }
 };
 
 class FilterFor : public QObject {
@@ -155,6 +165,35 @@ TEST(TwainSession, NativeAndFileTransfersDeliverTheSourceRows) {
         EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), expected);
     }
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST(TwainSession, AnImageCancelledAtTheSourceIsEndedAndTheNextOneTransferred) {
+    // TWRC_CANCEL takes the session to TRANSFERRING; ending it leaves the
+    // next pending image ready, which the loop transfers, unlike a source
+    // that refuses and stays ready.
+    struct Case {
+        int cancel_image;
+        int rows;
+        std::vector<bool> completes;
+    } cases[] = {{0, 3, {false, true}}, {1, 3, {true, false}}, {-1, 6, {true, true}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancel_image);
+        twain_stand_in::TestSourceScript script;
+        script.images = {twain_stand_in::TestImage{}, twain_stand_in::TestImage{}};  // 4 x 3 each
+        script.cancel_image = c.cancel_image;
+        twain_stand_in::ConfigureTestSource(script);
+        RecordingDialogs dialogs;
+        TransferSession session;
+        FilterFor filter(session);
+        session.nXferMode = TTwain::XFER_MEMORY;
+        session.RunUntilDone();
+        EXPECT_EQ(session.rows_received, c.rows);
+        EXPECT_EQ(session.completes, c.completes);
+        EXPECT_EQ(twain_stand_in::CountCalls(DAT_PENDINGXFERS, MSG_ENDXFER), 2);
+        EXPECT_EQ(twain_stand_in::CountCalls(DAT_PENDINGXFERS, MSG_RESET), 0);
+        EXPECT_EQ(session.GetState(), TTwain::SOURCE_MANAGER_OPEN);
+        EXPECT_TRUE(dialogs.boxes.empty());
+    }
 }
 
 TEST(TwainSession, AnEndTransferFailureDuringATransferIsReported) {

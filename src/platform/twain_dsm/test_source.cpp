@@ -301,6 +301,8 @@ TW_UINT16 TestSource::MemoryTransfer(TW_IMAGEMEMXFER* block) {
     if (image.length <= 0 || row_bytes == 0) return Fail(TWCC_OPERATIONERROR);
     if (!(block->Memory.Flags & TWMF_POINTER) || !block->Memory.TheMem) return Fail(TWCC_BADVALUE);
     state_ = 7;
+    // The user cancelled this image at the source: it still has to be ended.
+    if (script_.cancel_image >= 0 && image_index_ == static_cast<std::size_t>(script_.cancel_image)) return TWRC_CANCEL;
     std::uint32_t limit = static_cast<std::uint32_t>(image.length);
     if (script_.stop_after_rows) limit = std::min(limit, script_.stop_after_rows);
     block->Compression = EffectiveCompression();

@@ -43,6 +43,7 @@ struct TestSourceScript {
     std::uint32_t bytes_per_row = 0;    // 0: the row's natural size
     std::uint32_t extra_rows_last_block = 0;  // rows the last block claims beyond the image
     std::uint32_t stop_after_rows = 0;        // TWRC_XFERDONE after this many rows (0: the whole image)
+    int cancel_image = -1;                    // the memory transfer of this pending image answers TWRC_CANCEL
 };
 
 struct Triplet {
