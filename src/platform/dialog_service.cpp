@@ -22,13 +22,7 @@ public:
     }
     Answer Ask(MessageKind kind, const std::string& text, Buttons buttons) override {
         Show(kind, text);
-        switch (buttons) {
-        case Buttons::Ok: return Answer::Ok;
-        case Buttons::YesNo:
-        case Buttons::YesNoCancel: return Answer::Yes;
-        case Buttons::RetryCancel: return Answer::Retry;
-        }
-        return Answer::Ok;
+        return FirstAnswer(buttons);
     }
 };
 
@@ -40,6 +34,16 @@ StderrDialogService& StderrService() {
 DialogService* installed = nullptr;
 
 }  // namespace
+
+Answer FirstAnswer(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok: return Answer::Ok;
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel: return Answer::Yes;
+    case Buttons::RetryCancel: return Answer::Retry;
+    }
+    return Answer::Ok;
+}
 
 DialogService& Dialogs() { return installed ? *installed : StderrService(); }
 

@@ -24,6 +24,10 @@ public:
 // first button of the set.
 DialogService& Dialogs();
 
+// The first button of a set (Ok, Yes, Retry): what a service answers when
+// nobody is there to choose.
+Answer FirstAnswer(Buttons buttons);
+
 // Installs a service (not owned); nullptr restores the standard-error one.
 void SetDialogService(DialogService* service);
 

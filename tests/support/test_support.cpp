@@ -71,13 +71,7 @@ platform::Answer RecordingDialogs::Ask(platform::MessageKind kind, const std::st
         answers.erase(answers.begin());
         return a;
     }
-    switch (buttons) {
-    case platform::Buttons::Ok: return platform::Answer::Ok;
-    case platform::Buttons::YesNo:
-    case platform::Buttons::YesNoCancel: return platform::Answer::Yes;
-    case platform::Buttons::RetryCancel: return platform::Answer::Retry;
-    }
-    return platform::Answer::Ok;
+    return platform::FirstAnswer(buttons);
 }
 
 int OpenDescriptorCount() {
