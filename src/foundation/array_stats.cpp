@@ -97,6 +97,26 @@ bool SolveLinearSystem(const ubrix::array2d<float>& augmented, ubrix::vector<flo
     return true;
 }
 
+bool ArrayMin(const float* p, std::uint32_t n, std::uint32_t* pos, float* value) {
+    if (p == nullptr || n == 0) return false;
+    std::uint32_t best = 0;
+    for (std::uint32_t i = 1; i < n; ++i)
+        if (p[i] < p[best]) best = i;
+    if (pos) *pos = best;
+    if (value) *value = p[best];
+    return true;
+}
+
+bool ArrayMax(const float* p, std::uint32_t n, std::uint32_t* pos, float* value) {
+    if (p == nullptr || n == 0) return false;
+    std::uint32_t best = 0;
+    for (std::uint32_t i = 1; i < n; ++i)
+        if (p[i] > p[best]) best = i;
+    if (pos) *pos = best;
+    if (value) *value = p[best];
+    return true;
+}
+
 template bool ArrayMinMax<float>(const float*, std::uint32_t, std::uint32_t*, float*, std::uint32_t*, float*);
 template bool ArrayMedian<float>(const float*, std::uint32_t, float*);
 template bool ArrayMedian<double>(const double*, std::uint32_t, double*);

@@ -38,6 +38,12 @@ bool ArrayMinMax(const T* p, std::uint32_t n, std::uint32_t* min_pos, T* min, st
     return true;
 }
 
+// First minimum / first maximum of a float array: a later value replaces the
+// current one only when strictly smaller (larger). Null outputs are skipped;
+// false, nothing written, for a null or empty array.
+bool ArrayMin(const float* p, std::uint32_t n, std::uint32_t* pos, float* value);
+bool ArrayMax(const float* p, std::uint32_t n, std::uint32_t* pos, float* value);
+
 // The element a full sort would put at index n / 2 (the upper middle for even n).
 template <class T>
 bool ArrayMedian(const T* p, std::uint32_t n, T* out) {

@@ -132,6 +132,27 @@ TEST(ArrayMinMax, FirstPositionOfEachExtremeWins) {
     }
 }
 
+TEST(ArrayMinAndMax, FirstExtremeAndItsPositionNullOutputsSkipped) {
+    const float v[] = {4, 2, 9, 2, 9, 5};
+    std::uint32_t pos = 99;
+    float value = -1;
+    ASSERT_TRUE(ArrayMin(v, 6, &pos, &value));
+    EXPECT_EQ(pos, 1u);
+    EXPECT_EQ(value, 2);
+    ASSERT_TRUE(ArrayMax(v, 6, &pos, &value));
+    EXPECT_EQ(pos, 2u);
+    EXPECT_EQ(value, 9);
+    EXPECT_TRUE(ArrayMax(v, 6, nullptr, &value));
+    EXPECT_TRUE(ArrayMin(v, 6, &pos, nullptr));
+
+    pos = 77;
+    value = -7;
+    EXPECT_FALSE(ArrayMin(v, 0, &pos, &value));
+    EXPECT_FALSE(ArrayMax(nullptr, 6, &pos, &value));
+    EXPECT_EQ(pos, 77u);
+    EXPECT_EQ(value, -7);
+}
+
 TEST(ArrayStatistics, EmptyOrNullInputIsFalseAndWritesNothing) {
     const float f[1] = {5};
     const unsigned short u[1] = {5};

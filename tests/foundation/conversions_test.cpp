@@ -11,6 +11,7 @@
 #include "foundation/c_locale.h"
 #include "foundation/numeric_convert.h"
 #include "foundation/pixel_policy.h"
+#include "foundation/rounding.h"
 
 namespace {
 
@@ -149,3 +150,15 @@ TEST_F(CLocaleHelpers, ScopePinsTheCLocaleForItsLifetime) {
 }
 
 }  // namespace
+
+TEST(RoundHalfUp, HalvesGoUpAndOutOfRangeSaturates) {
+    struct Case {
+        double v;
+        int want;
+    } const cases[] = {
+        {-0.5, 0}, {2.5, 3}, {2.4999, 2}, {-1.5, -1}, {-1.5000001, -2}, {0.3, 0}, {-0.3, 0},
+        {1e300, std::numeric_limits<int>::max()}, {-1e300, std::numeric_limits<int>::min()},
+        {std::nan(""), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RoundHalfUp(c.v), c.want) << c.v;
+}
