@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 
 namespace controls {
 namespace {

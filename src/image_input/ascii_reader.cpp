@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 #include "foundation/vector.h"

@@ -22,7 +22,7 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/oflog/oflog.h>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 #include "services/messaging.h"

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "image_input/raw_samples.h"
 #include "image_input/reader_support.h"

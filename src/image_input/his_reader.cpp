@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "image_input/raw_samples.h"
 #include "image_input/reader_support.h"

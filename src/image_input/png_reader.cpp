@@ -11,7 +11,7 @@
 #include <string>
 #include <type_traits>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 #include "foundation/vector.h"

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "foundation/known_meta_keys.h"
 #include "foundation/pixel_policy.h"

@@ -11,7 +11,7 @@
 
 #include <tiffio.h>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "foundation/numeric_convert.h"
 #include "foundation/replacing_file.h"

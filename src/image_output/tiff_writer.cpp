@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "foundation/program_identity.h"
 #include "foundation/replacing_file.h"

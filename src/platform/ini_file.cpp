@@ -8,7 +8,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "platform/ui_locale.h"
 
 namespace platform {

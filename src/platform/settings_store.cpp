@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 
 namespace platform {
 

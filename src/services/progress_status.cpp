@@ -3,7 +3,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "foundation/numeric_convert.h"
 
 namespace {

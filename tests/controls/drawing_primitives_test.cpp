@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "controls/drawing_primitives.h"
-#include "platform/recording_canvas.h"
+#include "support/recording_canvas.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "foundation/numeric_convert.h"
 #include "foundation/pixel_policy.h"
 #include "foundation/rounding.h"

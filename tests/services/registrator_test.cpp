@@ -10,7 +10,7 @@
 #include <limits>
 #include <optional>
 
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 #include "platform/dialog_service.h"
 #include "services/registrator.h"
 #include "support/test_support.h"

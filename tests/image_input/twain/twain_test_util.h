@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/progress_interface.h"
-#include "image_input/acquire.h"
+#include "image_input/twain/acquire.h"
 
 namespace twain_test {
 

@@ -1,4 +1,4 @@
-#include "image_input/acquire.h"
+#include "image_input/twain/acquire.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -8,7 +8,7 @@
 
 #include "foundation/image.h"
 #include "foundation/progress_interface.h"
-#include "image_input/ttwain.h"
+#include "image_input/twain/ttwain.h"
 
 class AcquireImageViaTwain : public TTwain {
 public:

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "image_input/acquire.h"
-#include "image_input/twain_test_util.h"
+#include "image_input/twain/acquire.h"
+#include "image_input/twain/twain_test_util.h"
 #include "support/test_support.h"
 
 using testing_support::RecordingDialogs;

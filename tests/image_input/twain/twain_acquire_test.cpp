@@ -8,10 +8,10 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "image_input/acquire.h"
+#include "image_input/twain/acquire.h"
 #include "platform/twain_dsm/test_source_script.h"
 #include "support/test_support.h"
-#include "image_input/twain_test_util.h"
+#include "image_input/twain/twain_test_util.h"
 
 using twain_stand_in::ConfigureTestSource;
 using twain_stand_in::CountCalls;

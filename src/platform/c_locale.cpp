@@ -1,4 +1,4 @@
-#include "foundation/c_locale.h"
+#include "platform/c_locale.h"
 
 #include <locale.h>
 

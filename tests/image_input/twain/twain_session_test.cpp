@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "image_input/acquire.h"
-#include "image_input/twain_test_util.h"
+#include "image_input/twain/acquire.h"
+#include "image_input/twain/twain_test_util.h"
 #include "platform/twain_dsm/test_source_script.h"
 #include "platform/twain_dsm/twain_memory.h"
 #include "support/test_support.h"

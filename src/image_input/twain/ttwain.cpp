@@ -1,4 +1,4 @@
-#include "image_input/ttwain.h"
+#include "image_input/twain/ttwain.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
