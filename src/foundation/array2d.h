@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "foundation/vector.h"
 
@@ -21,7 +22,30 @@ public:
         height = other.height;
         return *this;
     }
+    // The destructor is virtual, so the moves must be spelled out; without them
+    // every std::move or return of an image would deep-copy its block.
+    array2d(array2d&& other) noexcept
+        : data(std::move(other.data)), width(other.width), height(other.height) {
+        other.width = 0;
+        other.height = 0;
+    }
+    array2d& operator=(array2d&& other) noexcept {
+        if (this == &other) return *this;
+        data = std::move(other.data);
+        width = other.width;
+        height = other.height;
+        other.width = 0;
+        other.height = 0;
+        return *this;
+    }
     virtual ~array2d() = default;
+
+    void swap(array2d& other) noexcept {
+        data.swap(other.data);
+        std::swap(width, other.width);
+        std::swap(height, other.height);
+    }
+    friend void swap(array2d& a, array2d& b) noexcept { a.swap(b); }
 
     // Width first, height second. The product is taken in 64 bits; one that
     // does not fit the element count is std::bad_alloc with the array 0 x 0.

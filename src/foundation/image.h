@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/array2d.h"
@@ -61,7 +62,37 @@ public:
         metadata = other.metadata;
         return *this;
     }
+    // Moves hand the pixel block over (no copy) and leave the source an empty
+    // image: 0 x 0, pixel sizes 0, no metadata.
+    RasterImage(RasterImage&& other) noexcept
+        : ubrix::array2d<T>(std::move(other)),
+          pixel_size_x(other.pixel_size_x),
+          pixel_size_y(other.pixel_size_y),
+          metadata(std::move(other.metadata)) {
+        other.pixel_size_x = 0;
+        other.pixel_size_y = 0;
+        other.metadata.clear();
+    }
+    RasterImage& operator=(RasterImage&& other) noexcept {
+        if (this == &other) return *this;
+        ubrix::array2d<T>::operator=(std::move(other));
+        pixel_size_x = other.pixel_size_x;
+        pixel_size_y = other.pixel_size_y;
+        metadata = std::move(other.metadata);
+        other.pixel_size_x = 0;
+        other.pixel_size_y = 0;
+        other.metadata.clear();
+        return *this;
+    }
     ~RasterImage() override = default;
+
+    void swap(RasterImage& other) noexcept {
+        ubrix::array2d<T>::swap(other);
+        std::swap(pixel_size_x, other.pixel_size_x);
+        std::swap(pixel_size_y, other.pixel_size_y);
+        metadata.swap(other.metadata);
+    }
+    friend void swap(RasterImage& a, RasterImage& b) noexcept { a.swap(b); }
 
     // Pixels undefined afterwards; pixel sizes 0 and no metadata. On an
     // allocation failure the pixels are 0 x 0 and the rest is unchanged.

@@ -40,6 +40,16 @@ public:
     }
     virtual ~vector() { release(); }
 
+    void swap(vector& other) noexcept {
+        T* p = ptr_;
+        ptr_ = other.ptr_;
+        other.ptr_ = p;
+        const std::uint32_t n = count_;
+        count_ = other.count_;
+        other.count_ = n;
+    }
+    friend void swap(vector& a, vector& b) noexcept { a.swap(b); }
+
     // Replaces the contents by n fresh, uninitialised elements. On failure the
     // vector is empty and std::bad_alloc passes on.
     void resize(std::uint32_t n) { resize_elements(n); }

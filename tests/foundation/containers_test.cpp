@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "foundation/array2d.h"
 #include "foundation/image.h"
@@ -66,6 +68,67 @@ TEST(Vector, CopiesAreDeep) {
     EXPECT_EQ(b[0].x, 1);
     EXPECT_EQ(b[1].y, 4);
     EXPECT_NE(b.data(), a.data());
+}
+
+TEST(Vector, MovesAndSwapHandTheBlockOverAndEmptyTheSource) {
+    static_assert(std::is_nothrow_move_constructible_v<ubrix::vector<float>>);
+    static_assert(std::is_nothrow_move_assignable_v<ubrix::vector<float>>);
+    ubrix::vector<float> a;
+    a.resize(3);
+    a.fill(1.5f);
+    const float* block = a.data();
+    ubrix::vector<float> b(std::move(a));
+    EXPECT_EQ(b.data(), block);
+    EXPECT_EQ(b.size(), 3u);
+    EXPECT_EQ(a.data(), nullptr);
+    EXPECT_EQ(a.size(), 0u);
+    ubrix::vector<float> c;
+    c.resize(7);  // its own block is released, not leaked (ASan)
+    c = std::move(b);
+    EXPECT_EQ(c.data(), block);
+    EXPECT_TRUE(b.empty());
+    ubrix::vector<float> d;
+    d.resize(2);
+    const float* other = d.data();
+    swap(c, d);
+    EXPECT_EQ(c.data(), other);
+    EXPECT_EQ(c.size(), 2u);
+    EXPECT_EQ(d.data(), block);
+    EXPECT_EQ(d[2], 1.5f);
+}
+
+TEST(Array2d, MovesAndSwapHandTheBlockOverAndEmptyTheSource) {
+    static_assert(std::is_nothrow_move_constructible_v<ubrix::array2d<unsigned short>>);
+    static_assert(std::is_nothrow_move_assignable_v<ubrix::array2d<unsigned short>>);
+    ubrix::array2d<unsigned short> a;
+    a.resize(2048, 1024);  // the huge-block path: a copy here would be 4 MiB
+    a.at(2047, 1023) = 77;
+    const unsigned short* block = a.data.data();
+    ubrix::array2d<unsigned short> b(std::move(a));
+    EXPECT_EQ(b.data.data(), block);
+    EXPECT_EQ(b.width, 2048u);
+    EXPECT_EQ(b.height, 1024u);
+    EXPECT_EQ(b.at(2047, 1023), 77);
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.width, 0u);
+    EXPECT_EQ(a.height, 0u);
+    EXPECT_EQ(a.data.data(), nullptr);
+    ubrix::array2d<unsigned short> c;
+    c.resize(3, 2);
+    c = std::move(b);
+    EXPECT_EQ(c.data.data(), block);
+    EXPECT_EQ(c.width, 2048u);
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(b.width, 0u);
+    ubrix::array2d<unsigned short> d;
+    d.resize(3, 2);
+    const unsigned short* other = d.data.data();
+    swap(c, d);
+    EXPECT_EQ(c.data.data(), other);
+    EXPECT_EQ(c.width, 3u);
+    EXPECT_EQ(c.height, 2u);
+    EXPECT_EQ(d.data.data(), block);
+    EXPECT_EQ(d.height, 1024u);
 }
 
 TEST(Array2d, ZeroSideKeepsSizesAndOverflowIsBadAlloc) {

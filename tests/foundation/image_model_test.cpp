@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "foundation/image.h"
@@ -64,6 +66,61 @@ TEST(RasterImage, CopiesAreDeep) {
     b = b;
     EXPECT_EQ(b.data[0], 9);
     EXPECT_EQ(b.metadata.size(), 1u);
+}
+
+// A parameter is never elided: taking and returning it are two moves.
+ip::RasterImage<unsigned short> PassedThrough(ip::RasterImage<unsigned short> img) { return img; }
+
+TEST(RasterImage, MovesAndSwapHandEverythingOverAndEmptyTheSource) {
+    static_assert(std::is_nothrow_move_constructible_v<ip::RasterImage<float>>);
+    static_assert(std::is_nothrow_move_assignable_v<ip::RasterImage<float>>);
+    ip::RasterImage<unsigned short> made = Stale<unsigned short>();
+    const unsigned short* block = made.data.data();
+    ip::RasterImage<unsigned short> a = PassedThrough(std::move(made));
+    EXPECT_EQ(a.data.data(), block);
+    ip::RasterImage<unsigned short> b(std::move(a));
+    EXPECT_EQ(b.data.data(), block);
+    EXPECT_EQ(b.width, 1u);
+    EXPECT_EQ(b.data[0], 9);
+    EXPECT_EQ(b.pixel_size_y, 2);
+    ASSERT_EQ(b.metadata.size(), 1u);
+    EXPECT_EQ(b.metadata[0].value, "Name");
+    // The source is a plain empty image, as after clear().
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.width, 0u);
+    EXPECT_EQ(a.height, 0u);
+    EXPECT_EQ(a.pixel_size_x, 0);
+    EXPECT_EQ(a.pixel_size_y, 0);
+    EXPECT_TRUE(a.metadata.empty());
+
+    ip::RasterImage<unsigned short> c;
+    c.resize(4, 4);
+    c = std::move(b);
+    EXPECT_EQ(c.data.data(), block);
+    EXPECT_EQ(c.pixel_size_x, 1);
+    EXPECT_EQ(c.metadata.size(), 1u);
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(b.pixel_size_x, 0);
+    EXPECT_TRUE(b.metadata.empty());
+
+    ip::RasterImage<unsigned short> d;
+    d.resize(3, 2);
+    d.pixel_size_x = 40;
+    const unsigned short* other = d.data.data();
+    swap(c, d);
+    EXPECT_EQ(c.data.data(), other);
+    EXPECT_EQ(c.width, 3u);
+    EXPECT_EQ(c.pixel_size_x, 40);
+    EXPECT_TRUE(c.metadata.empty());
+    EXPECT_EQ(d.data.data(), block);
+    EXPECT_EQ(d.pixel_size_x, 1);
+    EXPECT_EQ(d.metadata.size(), 1u);
+
+    // A growing list of images moves them instead of copying each one.
+    std::vector<ip::RasterImage<unsigned short>> list;
+    list.push_back(std::move(d));
+    for (int i = 0; i < 8; ++i) list.emplace_back();
+    EXPECT_EQ(list[0].data.data(), block);
 }
 
 // Expected pixels for unsigned short, unsigned char and float destinations.
