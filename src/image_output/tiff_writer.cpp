@@ -100,33 +100,6 @@ bool WriteRecord(TIFF* tif, const ip::MetaPiece& record) {
 }  // namespace
 
 template <class T>
-bool ClipRectToImage(const ip::RasterImage<T>& image, int* rect) {
-    int& left = rect[0];
-    int& top = rect[1];
-    int& right = rect[2];
-    int& bottom = rect[3];
-    // Widened: reversing INT_MAX must not overflow.
-    if (right < left) {
-        const std::int64_t l = left, r = right;
-        left = static_cast<int>(r + 1);
-        right = static_cast<int>(l + 1 > INT32_MAX ? INT32_MAX : l + 1);
-    }
-    if (bottom < top) {
-        const std::int64_t t = top, b = bottom;
-        top = static_cast<int>(b + 1);
-        bottom = static_cast<int>(t + 1 > INT32_MAX ? INT32_MAX : t + 1);
-    }
-    for (int i = 0; i < 4; ++i)
-        if (rect[i] < 0) rect[i] = 0;
-    const std::int64_t W = image.width, H = image.height;
-    if (left > W) left = static_cast<int>(W);
-    if (right > W) right = static_cast<int>(W);
-    if (top > H) top = static_cast<int>(H);
-    if (bottom > H) bottom = static_cast<int>(H);
-    return left < right && top < bottom;
-}
-
-template <class T>
 void SaveTIFF(const ip::RasterImage<T>& image, const char* path, std::uint8_t bits, int compression,
               const int* rect_in, std::vector<ip::MetaPiece>* unwritten, ubrix::ProgressInterface* progress) {
     static_assert(std::is_same_v<T, unsigned char> || std::is_same_v<T, unsigned short>);
@@ -200,8 +173,6 @@ void SaveTIFF(const ip::RasterImage<T>& image, const char* path, std::uint8_t bi
     file.Commit();
 }
 
-template bool ClipRectToImage<unsigned char>(const ip::RasterImage<unsigned char>&, int*);
-template bool ClipRectToImage<unsigned short>(const ip::RasterImage<unsigned short>&, int*);
 template void SaveTIFF<unsigned char>(const ip::RasterImage<unsigned char>&, const char*, std::uint8_t, int,
                                       const int*, std::vector<ip::MetaPiece>*, ubrix::ProgressInterface*);
 template void SaveTIFF<unsigned short>(const ip::RasterImage<unsigned short>&, const char*, std::uint8_t, int,

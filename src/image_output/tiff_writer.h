@@ -7,13 +7,8 @@
 #include <vector>
 
 #include "foundation/image.h"
+#include "foundation/image_rect.h"
 #include "foundation/progress_interface.h"
-
-// rect holds left, top, right, bottom (left/top inclusive, right/bottom
-// exclusive). Corners given in reverse are read as inclusive pixel positions;
-// the rectangle is clipped to the image. True when at least one pixel is left.
-template <class T>
-bool ClipRectToImage(const ip::RasterImage<T>& image, int* rect);
 
 // bits: 0 (automatic: the pixel type's own depth), 8, or anything else for 16.
 // A 16-bit image is always written with 16-bit samples. compression: a TIFF
@@ -25,8 +20,6 @@ template <class T>
 void SaveTIFF(const ip::RasterImage<T>& image, const char* path, std::uint8_t bits, int compression,
               const int* rect, std::vector<ip::MetaPiece>* unwritten, ubrix::ProgressInterface* progress);
 
-extern template bool ClipRectToImage<unsigned char>(const ip::RasterImage<unsigned char>&, int*);
-extern template bool ClipRectToImage<unsigned short>(const ip::RasterImage<unsigned short>&, int*);
 extern template void SaveTIFF<unsigned char>(const ip::RasterImage<unsigned char>&, const char*, std::uint8_t, int,
                                              const int*, std::vector<ip::MetaPiece>*, ubrix::ProgressInterface*);
 extern template void SaveTIFF<unsigned short>(const ip::RasterImage<unsigned short>&, const char*, std::uint8_t,
