@@ -60,27 +60,44 @@ bool ArrayMedian(const T* p, std::uint32_t n, T* out) {
 template <>
 bool ArrayMedian<unsigned short>(const unsigned short* p, std::uint32_t n, unsigned short* out);
 
-// Mean through a float accumulator (every partial sum rounded to float).
+// Sum of f(p[i]) in double. Four running sums keep the adds independent (the
+// latency of one chain would bound the speed on a large image); for 16-bit
+// samples every partial sum of up to 2^32 elements is an exact integer.
+template <class T, class F>
+double ArraySumInDouble(const T* p, std::uint32_t n, F f) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::uint32_t i = 0;
+    for (; n - i >= 4; i += 4) {
+        s0 += f(p[i]);
+        s1 += f(p[i + 1]);
+        s2 += f(p[i + 2]);
+        s3 += f(p[i + 3]);
+    }
+    for (; i < n; ++i) s0 += f(p[i]);
+    return (s0 + s1) + (s2 + s3);
+}
+
+// Mean accumulated in double, stored as float: a float sum would stop growing
+// once it reaches 2^24 times the sample size, well below a 4096 x 4096 image.
 template <class T>
 bool ArrayMean(const T* p, std::uint32_t n, float* out) {
     if (p == nullptr || out == nullptr || n == 0) return false;
-    float sum = 0;
-    for (std::uint32_t i = 0; i < n; ++i) sum += static_cast<float>(p[i]);
-    // Divided by the exact count: above 2^24 elements the count itself is no float.
-    *out = static_cast<float>(double(sum) / double(n));
+    const double sum = ArraySumInDouble(p, n, [](T v) { return double(v); });
+    *out = static_cast<float>(sum / double(n));
     return true;
 }
 
-// Sample standard deviation about the caller's mean; 0 for n = 1. out may be null.
+// Sample standard deviation about the caller's mean, accumulated in double;
+// 0 for n = 1. out may be null.
 template <class T>
 bool ArrayStdDev(const T* p, std::uint32_t n, float mean, float* out) {
     if (p == nullptr || n == 0) return false;
-    float sum = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const float d = static_cast<float>(p[i]) - mean;
-        sum += d * d;
-    }
-    if (out) *out = n < 2 ? 0.0f : static_cast<float>(std::sqrt(double(sum) / double(n - 1)));
+    const double m = mean;
+    const double sum = ArraySumInDouble(p, n, [m](T v) {
+        const double d = double(v) - m;
+        return d * d;
+    });
+    if (out) *out = n < 2 ? 0.0f : static_cast<float>(std::sqrt(sum / double(n - 1)));
     return true;
 }
 

@@ -230,35 +230,42 @@ TEST(ArrayMedian, MatchesSortingForEveryTypeAndBothRoutes) {
     EXPECT_EQ(big, before);
 }
 
-TEST(ArrayMeanAndStdDev, MatchDoubleReferences) {
+// The plain formulas in double. Inputs are chosen so that every sum is exact
+// in double whatever the order of the adds, so the results compare exactly.
+template <class T>
+double PlainMean(const std::vector<T>& v) {
+    double s = 0;
+    for (T x : v) s += double(x);
+    return s / double(v.size());
+}
+
+template <class T>
+double PlainStdDev(const std::vector<T>& v, float mean) {
+    if (v.size() < 2) return 0.0;
+    double s = 0;
+    for (T x : v) s += (double(x) - mean) * (double(x) - mean);
+    return std::sqrt(s / double(v.size() - 1));
+}
+
+TEST(ArrayMeanAndStdDev, SmallArraysGiveThePlainFormula) {
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> d16(0, 65535);
-    for (std::uint32_t n : {1u, 2u, 5u, 64u, 1000u}) {
-        const std::vector<float> f = RandomFloats(rng, n, -10, 30);
+    std::uniform_int_distribution<int> eighths(-80, 240);  // -10 .. 30 in steps of 1/8
+    for (std::uint32_t n : {1u, 2u, 3u, 5u, 7u, 64u, 1000u}) {
+        std::vector<float> f(n);
+        for (float& x : f) x = float(eighths(rng)) / 8;
         std::vector<unsigned short> u(n);
         for (auto& x : u) x = static_cast<unsigned short>(d16(rng));
-
-        auto ref_mean = [](const auto& v) {
-            double s = 0;
-            for (auto x : v) s += x;
-            return s / double(v.size());
-        };
-        auto ref_sd = [](const auto& v, double mean) {
-            if (v.size() < 2) return 0.0;
-            double s = 0;
-            for (auto x : v) s += (x - mean) * (x - mean);
-            return std::sqrt(s / double(v.size() - 1));
-        };
 
         float mf = 0, mu = 0, sf = -1, su = -1;
         ASSERT_TRUE(ArrayMean(f.data(), n, &mf));
         ASSERT_TRUE(ArrayMean(u.data(), n, &mu));
-        EXPECT_NEAR(mf, ref_mean(f), 1e-3);
-        EXPECT_NEAR(mu, ref_mean(u), 65535 * 1e-5);
+        EXPECT_EQ(mf, float(PlainMean(f))) << n;
+        EXPECT_EQ(mu, float(PlainMean(u))) << n;
         ASSERT_TRUE(ArrayStdDev(f.data(), n, mf, &sf));
         ASSERT_TRUE(ArrayStdDev(u.data(), n, mu, &su));
-        EXPECT_NEAR(sf, ref_sd(f, mf), 1e-3) << n;
-        EXPECT_NEAR(su, ref_sd(u, mu), 65535 * 1e-5) << n;
+        EXPECT_FLOAT_EQ(sf, float(PlainStdDev(f, mf))) << n;
+        EXPECT_FLOAT_EQ(su, float(PlainStdDev(u, mu))) << n;
     }
     // One value: deviation 0; a null out is allowed.
     const unsigned short one[] = {42};
@@ -272,14 +279,24 @@ TEST(ArrayMeanAndStdDev, MatchDoubleReferences) {
     EXPECT_FLOAT_EQ(sd, std::sqrt(10.0f));
 }
 
-TEST(ArrayMean, DividesByTheExactCountBeyondTwoToTheTwentyFour) {
-    // 2^24 + 1 ones: the float sum stops at 2^24, and the mean is 2^24 / (2^24 + 1),
-    // the float just below 1, not the 1 that a count rounded to float would give.
-    const std::uint32_t n = (1u << 24) + 1;
-    const std::vector<unsigned short> ones(n, 1);
-    float mean = 0;
-    ASSERT_TRUE(ArrayMean(ones.data(), n, &mean));
-    EXPECT_EQ(mean, std::nextafter(1.0f, 0.0f));
+TEST(ArrayMeanAndStdDev, ExactOnAHundredMegapixels) {
+    // A float sum of 30000s stops growing near 2^24 * 30000 / 2: the mean came
+    // out near 6250 here. Beyond 2^32 / 65535 elements nothing but a wide sum works.
+    const std::uint32_t n = 100'000'000;
+    std::vector<unsigned short> image(n, 30000);
+    float mean = 0, sd = -1;
+    ASSERT_TRUE(ArrayMean(image.data(), n, &mean));
+    EXPECT_EQ(mean, 30000.0f);
+    ASSERT_TRUE(ArrayStdDev(image.data(), n, mean, &sd));
+    EXPECT_EQ(sd, 0.0f);
+    // 29999 and 30001 in turn: mean 30000, every squared deviation 1, so the
+    // deviation is sqrt(n / (n - 1)), which is 1 in float.
+    for (std::uint32_t i = 0; i < n; i += 2) image[i] = 29999;
+    for (std::uint32_t i = 1; i < n; i += 2) image[i] = 30001;
+    ASSERT_TRUE(ArrayMean(image.data(), n, &mean));
+    EXPECT_EQ(mean, 30000.0f);
+    ASSERT_TRUE(ArrayStdDev(image.data(), n, mean, &sd));
+    EXPECT_EQ(sd, 1.0f);
 }
 
 ubrix::array2d<float> Matrix(std::uint32_t w, std::uint32_t h, std::initializer_list<float> values) {
