@@ -1,0 +1,429 @@
+// The interpreter's frame against a recording host: splitting and case
+// folding, the order and log category of every word, the unknown word, the
+// two failure handlers and the help text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "shell/command_interpreter.h"
+#include "shell/help_text.h"
+#include "shell/log_console_model.h"
+#include "shell/sub_interpreter.h"
+
+namespace {
+
+using namespace shell;
+
+struct NotStandard {};  // an exception outside the std::exception family
+
+class RecordingHost : public CommandHost {
+public:
+    bool ExecuteFileCommand(const std::string& word, const std::string& args) override {
+        calls.push_back("file " + word + "|" + args);
+        Fail(word);
+        return true;
+    }
+    bool ExecuteDisplayCommand(const std::string& word, const std::string& args) override {
+        calls.push_back("display " + word + "|" + args);
+        Fail(word);
+        return display_result;
+    }
+    void SetMouseMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
+    std::size_t ImageWidth() const override { return width; }
+    std::size_t ImageHeight() const override { return height; }
+    SubInterpreter* ProfilerInterpreter() override { return profiler; }
+    SubInterpreter* PenetrameterInterpreter() override { return penetrameter; }
+
+    void Fail(const std::string& word) {
+        if (word != fail_word) return;
+        if (fail_standard) throw std::invalid_argument("Invalid zoom factor specified.");
+        throw NotStandard{};
+    }
+
+    std::vector<std::string> calls;
+    std::string fail_word;
+    bool fail_standard = true;
+    bool display_result = true;
+    std::size_t width = 0, height = 0;
+    SubInterpreter* profiler = nullptr;
+    SubInterpreter* penetrameter = nullptr;
+};
+
+// Takes lines whose word is its own; logs them as the tool windows do.
+class FakeToolInterpreter : public SubInterpreter {
+public:
+    FakeToolInterpreter(std::string word, std::string help, CommandLog& log)
+        : word_(std::move(word)), help_(std::move(help)), log_(log) {}
+    bool ExecuteCommand(const std::string& line, std::string* reply) override {
+        if (reply) reply->clear();
+        seen.push_back(line);
+        if (line.rfind("help", 0) == 0) {
+            if (reply) *reply = help_;
+            return false;
+        }
+        if (line.rfind(word_, 0) != 0) return false;
+        log_.LogCommand(word_, line.substr(std::min(line.size(), word_.size() + 1)), true);
+        if (reply) *reply = "taken";
+        return true;
+    }
+    std::vector<std::string> seen;
+
+private:
+    std::string word_, help_;
+    CommandLog& log_;
+};
+
+class InterpreterTest : public ::testing::Test {
+protected:
+    std::vector<std::string> Log() const { return {log.Lines().begin(), log.Lines().end()}; }
+
+    RecordingHost host;
+    LogConsoleModel log{nullptr};
+    CommandInterpreter interpreter{host, &log};
+    std::string reply = "stale";
+};
+
+TEST_F(InterpreterTest, EmptyAndBlankLinesDoNothing) {
+    for (const char* line : {"", "   ", "\t \r\n", "\"\"", "\"unterminated zoom_in"}) {
+        reply = "stale";
+        EXPECT_FALSE(interpreter.ExecuteCommand(line, &reply)) << line;
+        EXPECT_EQ(reply, "") << line;
+    }
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(InterpreterTest, WordIsTheFirstTokenFoldedToLowerCase) {
+    log.SetRepresentationCommands(true);
+    EXPECT_TRUE(interpreter.ExecuteCommand("  LOAD_Image \"/data/a b.tif\" extra  ", &reply));
+    EXPECT_TRUE(interpreter.ExecuteCommand("\"zoom_IN\" 3 4", nullptr));
+    EXPECT_TRUE(interpreter.ExecuteCommand("pan", nullptr));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"file load_image|\"/data/a b.tif\" extra",
+                                                    "display zoom_in| 3 4", "display pan|"}));
+    // The log shows the folded word and the arguments as given.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"load_image \"/data/a b.tif\" extra", "zoom_in  3 4", "pan "}));
+}
+
+TEST_F(InterpreterTest, OnlyTheBlankSeparatesTheWord) {
+    EXPECT_FALSE(interpreter.ExecuteCommand("zoom_to\t2", &reply));
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(reply, "Error: unknown command.");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"zoom_to\t2 ", "# --> Error: unknown command."}));
+}
+
+TEST_F(InterpreterTest, UnknownWordIsLoggedAndRepliedButNoFailure) {
+    for (const char* line : {"frobnicate 1 2", "exit", "QUIT"}) {
+        reply = "stale";
+        EXPECT_FALSE(interpreter.ExecuteCommand(line, &reply));
+        EXPECT_EQ(reply, "Error: unknown command.");
+    }
+    EXPECT_EQ(Log(), (std::vector<std::string>{"frobnicate 1 2", "# --> Error: unknown command.", "exit ",
+                                               "# --> Error: unknown command.", "quit ",
+                                               "# --> Error: unknown command."}));
+}
+
+// Every word of the table reaches its group with its log category; the words
+// of the next wave fail after their log line.
+TEST_F(InterpreterTest, EveryWordIsDispatchedWithItsCategory) {
+    enum Cat { G, C, GR, CR, N };
+    enum Target { File, Display, NotYet, Own };
+    struct Case {
+        const char* word;
+        Cat cat;
+        Target target;
+    };
+    const Case cases[] = {
+        {"close", N, File}, {"clear", G, File}, {"acquire", G, File}, {"load_image", G, File},
+        {"load_mask", G, File}, {"enable_mask", GR, File}, {"discard_mask", G, File},
+        {"load_dataset", G, File}, {"load", G, File}, {"save_image_as", C, File},
+        {"save_dataset_as", C, File}, {"execute_batch", C, File}, {"adjust_pixels", C, File},
+        {"load_lut", G, File}, {"reset_lut", G, File}, {"apply_lut", G, File}, {"set_pixelsize", G, File},
+        {"pixel_arithmetics", C, File}, {"set_basicspatialresolution", G, File},
+        {"zoom_to", GR, Display}, {"zoom_in", CR, Display}, {"zoom_out", CR, Display},
+        {"fittoview", GR, Display}, {"pan", CR, Display}, {"pan3d", CR, Display}, {"goto", GR, Display},
+        {"reset_levers", GR, Display}, {"optimize_full", GR, Display}, {"optimize_view", GR, Display},
+        {"optimize_win", GR, Display}, {"set_black_white_gamma", GR, Display},
+        {"set_black_point", GR, Display}, {"set_white_point", GR, Display}, {"set_gamma", GR, Display},
+        {"set_black_white_rel", CR, Display}, {"set_negative_representation", GR, Display},
+        {"set_latitude_warning", GR, Display},
+        {"convolve", C, NotYet}, {"running_mean", C, NotYet}, {"running_maskmean", C, NotYet},
+        {"running_median", C, NotYet}, {"running_maskmedian", C, NotYet}, {"pseudoplast", C, NotYet},
+        {"bessel_fft", C, NotYet}, {"enhance_details", C, NotYet}, {"extract_details", C, NotYet},
+        {"isoadaptive_details", C, NotYet}, {"anisoadaptive_details", C, NotYet},
+        {"spot_removal", C, NotYet}, {"los_removal", C, NotYet}, {"erode", C, NotYet},
+        {"dilate", C, NotYet}, {"rotate_180", C, NotYet}, {"rotate_90cw", C, NotYet},
+        {"rotate_90ccw", C, NotYet}, {"flip_horizontal", C, NotYet}, {"flip_vertical", C, NotYet},
+        {"crop", C, NotYet}, {"sizeinfo", G, Own}, {"resize", C, NotYet}, {"add_roi", C, NotYet},
+        {"activate_roi", G, NotYet}, {"change_tool", G, Own}, {"del_active_roi", C, NotYet},
+        {"statistics_win", G, NotYet}, {"rect_anotation_win", G, NotYet}, {"circ_anotation_win", G, NotYet},
+    };
+    // The table covers the interpreter's words exactly, in its order (help first).
+    ASSERT_EQ(CommandInterpreter::WordCount(), std::size(cases) + 1);
+    EXPECT_STREQ(CommandInterpreter::Word(0), "help");
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_STREQ(CommandInterpreter::Word(i + 1), cases[i].word);
+
+    for (const bool representation : {false, true}) {
+        log.SetRepresentationCommands(representation);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.word) + (representation ? " shown" : " hidden"));
+            log.Clear();
+            host.calls.clear();
+            // Two calls in a row show whether the word groups.
+            const std::string w = c.word;
+            for (const char* args : {"1", "2"}) {
+                try {
+                    interpreter.ExecuteCommand(w + " " + args, nullptr);
+                    EXPECT_NE(c.target, NotYet);
+                } catch (const std::runtime_error& e) {
+                    EXPECT_EQ(c.target, NotYet);
+                    EXPECT_STREQ(e.what(), "Command not available yet.");
+                }
+            }
+            std::vector<std::string> expected;
+            const bool hidden = (c.cat == GR || c.cat == CR) && !representation;
+            if (c.target == NotYet) {
+                expected = {w + " 1", "# --> Error: Command not available yet.", w + " 2",
+                            "# --> Error: Command not available yet."};
+            } else if (c.cat == N || hidden) {
+                expected = {};
+            } else if (c.cat == G || c.cat == GR) {
+                expected = {w + " 2"};
+            } else {
+                expected = {w + " 1", w + " 2"};
+            }
+            EXPECT_EQ(Log(), expected);
+            if (c.target == File) {
+                EXPECT_EQ(host.calls.at(0), "file " + w + "|1");
+            } else if (c.target == Display) {
+                EXPECT_EQ(host.calls.at(0), "display " + w + "|1");
+            } else if (c.target == NotYet) {
+                EXPECT_TRUE(host.calls.empty());
+            }
+        }
+    }
+}
+
+TEST_F(InterpreterTest, RepresentationCommandFailingIsLoggedAsCumulative) {
+    host.fail_word = "zoom_to";
+    EXPECT_THROW(interpreter.ExecuteCommand("zoom_to 0", &reply), std::invalid_argument);
+    EXPECT_EQ(reply, "Invalid zoom factor specified.");
+    EXPECT_THROW(interpreter.ExecuteCommand("zoom_to -1", nullptr), std::invalid_argument);
+    EXPECT_TRUE(interpreter.ExecuteCommand("fittoview", nullptr));  // succeeds: no line
+    EXPECT_EQ(Log(), (std::vector<std::string>{"zoom_to 0", "# --> Error: Invalid zoom factor specified.",
+                                               "zoom_to -1", "# --> Error: Invalid zoom factor specified."}));
+}
+
+TEST_F(InterpreterTest, ShownRepresentationCommandFailingIsLoggedOnce) {
+    log.SetRepresentationCommands(true);
+    host.fail_word = "zoom_to";
+    EXPECT_THROW(interpreter.ExecuteCommand("zoom_to 0", nullptr), std::invalid_argument);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"zoom_to 0", "# --> Error: Invalid zoom factor specified."}));
+}
+
+TEST_F(InterpreterTest, FailureOutsideTheStandardFamilyIsAnUnknownError) {
+    host.fail_word = "clear";
+    host.fail_standard = false;
+    EXPECT_THROW(interpreter.ExecuteCommand("clear", &reply), NotStandard);
+    EXPECT_EQ(reply, "Unknown error");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"clear ", "# --> Unknown error"}));
+
+    host.fail_word = "pan";
+    EXPECT_THROW(interpreter.ExecuteCommand("pan 1 1", nullptr), NotStandard);
+    EXPECT_EQ(Log().back(), "# --> Unknown error");
+    EXPECT_EQ(Log().at(Log().size() - 2), "pan 1 1");
+}
+
+TEST_F(InterpreterTest, DisplayResultIsPassedBack) {
+    host.display_result = false;
+    EXPECT_FALSE(interpreter.ExecuteCommand("zoom_in", nullptr));
+}
+
+TEST_F(InterpreterTest, SizeInfoRepliesTheImageSize) {
+    struct Case {
+        std::size_t w, h;
+        const char* text;
+    };
+    for (const Case& c : {Case{1000, 1000, "X:1000, Y:1000, Mem:1.9Mb"}, Case{0, 0, "X:0, Y:0, Mem:0.0Mb"},
+                          Case{10000, 10000, "X:10000, Y:10000, Mem:190.7Mb"}}) {
+        host.width = c.w;
+        host.height = c.h;
+        EXPECT_TRUE(interpreter.ExecuteCommand("sizeinfo", &reply));
+        EXPECT_EQ(reply, c.text);
+    }
+    EXPECT_TRUE(interpreter.ExecuteCommand("sizeinfo", nullptr));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"sizeinfo "}));  // groupable
+}
+
+TEST_F(InterpreterTest, ChangeToolReadsOneIntegerDefaultingToZero) {
+    interpreter.ExecuteCommand("change_tool 5", nullptr);
+    interpreter.ExecuteCommand("change_tool", nullptr);
+    interpreter.ExecuteCommand("change_tool 0x3 9", nullptr);
+    interpreter.ExecuteCommand("change_tool 9999999999", nullptr);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"mode 5", "mode 0", "mode 3", "mode 2147483647"}));
+}
+
+TEST_F(InterpreterTest, ToolInterpretersAreOfferedTheWholeLineInOrder) {
+    FakeToolInterpreter profiler("profile_width", ProfilerHelpSection(), log);
+    FakeToolInterpreter penetrameter("penetrameter_osd", PenetrameterHelpSection(), log);
+    host.profiler = &profiler;
+    host.penetrameter = &penetrameter;
+
+    EXPECT_TRUE(interpreter.ExecuteCommand("profile_width 5", &reply));
+    EXPECT_EQ(reply, "taken");
+    EXPECT_TRUE(interpreter.ExecuteCommand("penetrameter_osd true", nullptr));
+    // Own words are never offered; an unknown word is offered to both, as received.
+    interpreter.ExecuteCommand("clear", nullptr);
+    EXPECT_FALSE(interpreter.ExecuteCommand("Nothing Here", &reply));
+    EXPECT_EQ(reply, "Error: unknown command.");
+    EXPECT_EQ(profiler.seen, (std::vector<std::string>{"profile_width 5", "penetrameter_osd true", "Nothing Here"}));
+    EXPECT_EQ(penetrameter.seen, (std::vector<std::string>{"penetrameter_osd true", "Nothing Here"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"mode 3", "mode 4", "file clear|"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"profile_width 5", "penetrameter_osd true", "clear ",
+                                               "nothing Here", "# --> Error: unknown command."}));
+}
+
+TEST_F(InterpreterTest, WithoutToolWindowsTheirWordsAreUnknown) {
+    EXPECT_FALSE(interpreter.ExecuteCommand("profile_width 5", &reply));
+    EXPECT_EQ(reply, "Error: unknown command.");
+}
+
+TEST_F(InterpreterTest, NoLogConsoleStillRuns) {
+    CommandInterpreter bare(host, nullptr);
+    EXPECT_TRUE(bare.ExecuteCommand("clear", nullptr));
+    EXPECT_FALSE(bare.ExecuteCommand("help", &reply));
+    EXPECT_FALSE(reply.empty());
+    host.fail_word = "clear";
+    EXPECT_THROW(bare.ExecuteCommand("clear", &reply), std::invalid_argument);
+}
+
+// Written out as a user reads it, independent of the tables that build it.
+const char* const kExpectedHelp =
+    "\r\n# Available commands are:\r\n"
+    "#  exit|quit - exit from remote shell, i.e. break connection to Vuma! (only meaningful for telnet interface "
+    "/ remote controller)\r\n"
+    "#  close - close Vuma! itself\r\n"
+    "\r\n# Image Input, Output, Description:\r\n"
+    "#   clear - clear Vuma! (close image)\r\n"
+    "#   acquire - acquire image via TWAIN interface\r\n"
+    "#   load_image <filename>\r\n"
+    "#   load_dataset <filename>\r\n"
+    "#   load <filename> - load either a dataset or an image\r\n"
+    "#   load_mask <filename> - load binary mask overlay\r\n"
+    "#   enable_mask <true|false> - show/hide overlay mask\r\n"
+    "#   discard_mask - discard currect overlay mask\r\n"
+    "#   save_image_as <filename> <format>\r\n"
+    "#   save_dataset_as <filename>\r\n"
+    "#   set_pixelsize <pixelsize>\r\n"
+    "#   set_basicspatialresolution <basic_spatial_resolution>\r\n"
+    "#   adjust_pixels <configfilename>\r\n"
+    "\r\n# LUT and other local transformations:\r\n"
+    "#   load_lut <filename>\r\n"
+    "#   reset_lut\r\n"
+    "#   apply_lut\r\n"
+    "#   pixel_arithmetics [add|substract|multiply|divide|min|max|difference] [scalar|image|random] <2nd operand> "
+    "[<normalization_scale> [<normalization_offset>]]\r\n"
+    "\r\n# Zooming/Panning:\r\n"
+    "#   zoom_to <zoomfactor>\r\n"
+    "#   zoom_in\r\n"
+    "#   zoom_out\r\n"
+    "#   fittoview\r\n"
+    "#   pan <dx> <dy>\r\n"
+    "#   pan3d <dx> <dy> <zoom_factor>\r\n"
+    "#   goto <x> <y>\r\n"
+    "\r\n# Brigtness/Contrast/Gamma ajustments:\r\n"
+    "#   reset_levers\r\n"
+    "#   optimize_full\r\n"
+    "#   optimize_view\r\n"
+    "#   optimize_win <winstart_x> <winstart_y> <winend_x> <winend_y>\r\n"
+    "#   set_black_point <gv>\r\n"
+    "#   set_white_point <gv>\r\n"
+    "#   set_gamma <gamma>\r\n"
+    "#   set_black_white_gamma <gv> <gv> <gamma>\r\n"
+    "#   set_negative_representation true|false|on|off|1|0\r\n"
+    "#   set_latitude_warning true|false|on|off|1|0\r\n"
+    "\r\n# Filtering:\r\n"
+    "#   execute_batch <filename>\r\n"
+    "#   convolve <filename>\r\n"
+    "#   running_mean <win_x_size> <win_y_size> [lowpass|highpass|highboost] [<highpass_offset>|<highboost_boost>]\r\n"
+    "#   running_maskmean <filename>  [lowpass|highpass|highboost] [<highpass_offset>|<highboost_boost>]\r\n"
+    "#   running_median <win_x_size> <win_y_size>  [lowpass|highpass|highboost] "
+    "[<highpass_offset>|<highboost_boost>]\r\n"
+    "#   running_maskmedian <filename>  [lowpass|highpass|highboost] [<highpass_offset>|<highboost_boost>]\r\n"
+    "#   pseudoplast <dx> <dy>\r\n"
+    "#   bessel_fft<dimensions (1|2)> lowpass|highpass|highboost <filtersize> <highpass_scale>|<highboost_boost> "
+    "<highpass_offset>\r\n"
+    "#   enhance_details\r\n"
+    "#   extract_details\r\n"
+    "#   isoadaptive_details\r\n"
+    "#   anisoadaptive_details\r\n"
+    "#   los_removal <type> <polarity> <min_spot_size> <bkg_size> <threshold> <detect_only (1|0)> "
+    "<restoration_basis>\r\n"
+    "\r\n# Morphological operations (binary):\r\n"
+    "#   erode\r\n"
+    "#   dilate\r\n"
+    "\r\n# Geometry transforms:\r\n"
+    "#   rotate_180\r\n"
+    "#   rotate_90cw\r\n"
+    "#   rotate_90ccw\r\n"
+    "#   flip_horizontal\r\n"
+    "#   flip_vertical\r\n"
+    "#   sizeinfo\r\n"
+    "#   crop <winstart_x> <winstart_y> <winend_x> <winend_y>\r\n"
+    "#   resize <x_factor> <y_factor> <reduce_method> <enlarge_method>\r\n"
+    "\r\n# ROI management:\r\n"
+    "#   add_roi\r\n"
+    "#   activate_roi <roi_number>\r\n"
+    "#   change_tool <tool_code>\r\n"
+    "#   del_active_roi\r\n"
+    "\r\n# Profiling:\r\n"
+    "#   profile_startend <start_x> <start_y> <end_x> <end_y>\r\n"
+    "#   profile_width <width>\r\n"
+    "#   profile_smooth <winsize>\r\n"
+    "#   profile_derivative true|false|on|off|1|0\r\n"
+    "#   profile_fourier true|false|on|off|1|0\r\n"
+    "#   profile_sub_trend true|false|on|off|1|0\r\n"
+    "#   profile_integration true|false|on|off|1|0\r\n"
+    "#   profile_logy true|false|on|off|1|0\r\n"
+    "#   profile_osd true|false|on|off|1|0\r\n"
+    "#   profile_markers <marker_a> <marker_b>\r\n"
+    "#   profile_automation 0|1|2|3|4|5|6\r\n"
+    "\r\n# Densitometry (penetrameter):\r\n"
+    "#   penetrameter_mue <effective_linear_absorption_k> [<absorption_k_precision>]\r\n"
+    "#   penetrameter_mue_estimation true|false\r\n"
+    "#   penetrameter_geometry <ref_x> <ref_y> <ref_size> <mes_x> <mes_y> <mes_size>\r\n"
+    "#   penetrameter_ref_th <thickness_at_ref_point> [ref_thickness_precision]\r\n"
+    "#   penetrameter_mes_th <thickness_at_mes_point> [mes_thickness_precision]\r\n"
+    "#   penetrameter_osd true|false\r\n"
+    "\r\n# Statistic window:\r\n"
+    "#   statistics_win <winstart_x> <winstart_y> <winend_x> <winend_y>\r\n"
+    "\r\n# Rectangular anotation:\r\n"
+    "#   rect_anotation_win<what1 (0|1|2|3)> <value1_x> <value1_y> [<what2 (0|1|2|3)> <value2_x> <value2_y>]\r\n"
+    "\r\n# Circular anotation:\r\n"
+    "#   circ_anotation_win<centre_x> <centre_y> <radius>\r\n";
+
+TEST_F(InterpreterTest, HelpGivesTheWholeTextByteForByte) {
+    HelpOnlyInterpreter profiler(ProfilerHelpSection());
+    HelpOnlyInterpreter penetrameter(PenetrameterHelpSection());
+    host.profiler = &profiler;
+    host.penetrameter = &penetrameter;
+    for (const char* line : {"help", "HELP", "Help me please"}) {
+        reply.clear();
+        EXPECT_FALSE(interpreter.ExecuteCommand(line, &reply));
+        EXPECT_EQ(reply, kExpectedHelp) << line;
+    }
+    // Without a reply the text still goes to the log, after the command's own line.
+    log.Clear();
+    EXPECT_FALSE(interpreter.ExecuteCommand("help", nullptr));
+    const std::vector<std::string> lines = Log();
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "help ");
+    EXPECT_EQ(lines[1], "# --> ");
+    EXPECT_EQ(lines[2], "# Available commands are:");
+    EXPECT_EQ(lines.back(), "#   circ_anotation_win<centre_x> <centre_y> <radius>");
+    EXPECT_TRUE(host.calls.empty());
+}
+
+}  // namespace
