@@ -1,0 +1,11 @@
+// Random deviates drawn from the program's 15-bit generator (random15.h):
+// the grain of replaced bad pixels and the random field of pixel arithmetic.
+#pragma once
+
+// The mean of n draws mapped onto [-1, 1]; n = 2 gives a triangular
+// distribution. n is at least 1.
+float UniformNoise(unsigned n);
+
+// A standard normal deviate by the polar method; the second deviate of each
+// accepted pair is dropped.
+float GaussianNoise();
