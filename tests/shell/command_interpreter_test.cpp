@@ -38,12 +38,20 @@ public:
     SubInterpreter* PenetrameterInterpreter() override { return penetrameter; }
 
     void Fail(const std::string& word) {
+        // A progress window runs events: another command arrives inside this one.
+        if (nested && word == nested_in) {
+            CommandInterpreter* inner = nested;
+            nested = nullptr;
+            inner->ExecuteCommand(nested_line, nullptr);
+        }
         if (word != fail_word) return;
         if (fail_standard) throw std::invalid_argument("Invalid zoom factor specified.");
         throw NotStandard{};
     }
 
     std::vector<std::string> calls;
+    CommandInterpreter* nested = nullptr;
+    std::string nested_in, nested_line;
     std::string fail_word;
     bool fail_standard = true;
     bool display_result = true;
@@ -214,6 +222,16 @@ TEST_F(InterpreterTest, RepresentationCommandFailingIsLoggedAsCumulative) {
     EXPECT_TRUE(interpreter.ExecuteCommand("fittoview", nullptr));  // succeeds: no line
     EXPECT_EQ(Log(), (std::vector<std::string>{"zoom_to 0", "# --> Error: Invalid zoom factor specified.",
                                                "zoom_to -1", "# --> Error: Invalid zoom factor specified."}));
+}
+
+TEST_F(InterpreterTest, NestedCallKeepsTheOuterCallsWordAndMark) {
+    host.nested = &interpreter;
+    host.nested_in = "zoom_to";
+    host.nested_line = "CLEAR now";
+    host.fail_word = "zoom_to";
+    EXPECT_THROW(interpreter.ExecuteCommand("zoom_to 0", &reply), std::invalid_argument);
+    EXPECT_EQ(reply, "Invalid zoom factor specified.");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"clear now", "zoom_to 0", "# --> Error: Invalid zoom factor specified."}));
 }
 
 TEST_F(InterpreterTest, ShownRepresentationCommandFailingIsLoggedOnce) {
