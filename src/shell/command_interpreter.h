@@ -13,9 +13,13 @@ class SubInterpreter;
 
 extern const char* const kCommandNotAvailableYet;  // "Command not available yet."
 
-// What the interpreter drives. The group handlers parse their words'
-// arguments, check them and call the operations; the interpreter has logged
-// the line before it calls them, so they do not log.
+// What the interpreter drives. The main window implements it by calling one
+// handler function per word group (owned with the group's operations):
+//   bool ExecuteXxxCommand(XxxOperations& ops, const std::string& word, const std::string& args);
+// A handler parses its words' arguments (shell/command_args.h), checks them
+// and calls the operations, returning the command's result. The interpreter
+// has logged the line by its category before it calls the handler, and logs
+// and passes on whatever the handler throws: handlers do not log.
 class CommandHost {
 public:
     virtual ~CommandHost() = default;
