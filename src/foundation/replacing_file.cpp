@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -53,9 +54,35 @@ ReplacingFile::~ReplacingFile() {
     if (!committed_) std::remove(temp_.c_str());
 }
 
+namespace {
+
+// True when fsync of the opened path succeeded; EINTR is retried. A path that
+// cannot be opened gives unopenable_ok.
+bool SyncPath(const char* path, int flags, bool unopenable_ok) {
+    const int fd = ::open(path, flags | O_CLOEXEC);
+    if (fd < 0) return unopenable_ok;
+    int r;
+    do r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    ::close(fd);
+    return r == 0;
+}
+
+}  // namespace
+
 void ReplacingFile::Commit() {
+    // The data reaches the disk before the name does: otherwise a power cut
+    // soon after the rename can leave an empty or partial file where a good
+    // one stood.
+    if (!SyncPath(temp_.c_str(), O_RDONLY, false)) throw io_error(io_error_message);
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) throw io_error(io_error_message);
     committed_ = true;
+    // The rename itself lives in the folder. A failing flush here means the
+    // new contents are in place but may not survive a power cut: say so. A
+    // folder without read permission cannot be opened to flush; nothing to do.
+    const std::filesystem::path t(target_);
+    const std::string dir = t.has_parent_path() ? t.parent_path().string() : std::string(".");
+    if (!SyncPath(dir.c_str(), O_RDONLY | O_DIRECTORY, true)) throw io_error(io_error_message);
 }
 
 }  // namespace ubrix

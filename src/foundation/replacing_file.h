@@ -22,7 +22,9 @@ public:
     const std::string& temp_path() const { return temp_; }
     const std::string& target() const { return target_; }
 
-    // Renames the temporary file over the target; ubrix::io_error on failure.
+    // Flushes the temporary file to disk, renames it over the target and
+    // flushes the folder; ubrix::io_error on failure. A failure before the
+    // rename leaves the target as it was.
     void Commit();
 
 private:
