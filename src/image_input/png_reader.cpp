@@ -14,6 +14,7 @@
 #include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
+#include "foundation/progress_interface.h"
 #include "foundation/vector.h"
 #include "image_input/raw_samples.h"
 #include "services/messaging.h"
@@ -91,17 +92,6 @@ int RequestTransformsShim(PngSession* s, int swap16) {
     return 1;
 }
 
-// ReportBytes takes 32-bit counts: larger totals are halved together with the
-// count done so that the fraction shown stays right.
-bool Report(ubrix::ProgressInterface* progress, const char* line1, const char* line2, std::uint64_t done,
-            std::uint64_t total) {
-    while (total > 0xFFFFFFFFull) {
-        total >>= 1;
-        done >>= 1;
-    }
-    return progress->ReportBytes(line1, line2, static_cast<unsigned>(done), static_cast<unsigned>(total));
-}
-
 template <class T, class S>
 void ConvertRowOf(const unsigned char* src, T* dst, std::uint32_t width, int channels) {
     using Policy = ip::PixelPolicy<T>;
@@ -146,7 +136,7 @@ int ReadRowsShim(RowJob<T>* job) {
         png_read_row(job->s->png, job->buffer ? job->buffer : reinterpret_cast<png_bytep>(row), nullptr);
         if (!job->buffer) job->rows_done = r + 1;
         if (job->progress &&
-            !Report(job->progress, job->line1, job->line2, (std::uint64_t(r) + 1) * job->s->row_bytes, total)) {
+            !ubrix::ReportBytes64(job->progress, job->line1, job->line2, (std::uint64_t(r) + 1) * job->s->row_bytes, total)) {
             job->stopped = true;
             return 1;
         }

@@ -55,15 +55,6 @@ inline void CheckPixelCount(std::uint64_t width, std::uint64_t height) {
         throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
 }
 
-// ReportBytes takes 32-bit counts: larger totals are halved together with the
-// count done, so that the fraction shown stays right.
-inline bool ReportBytes64(ubrix::ProgressInterface* progress, const char* line1, const char* line2,
-                          std::uint64_t done, std::uint64_t total) {
-    while (total > 0xFFFFFFFFull) {
-        total >>= 1;
-        done >>= 1;
-    }
-    return progress->ReportBytes(line1, line2, static_cast<unsigned>(done), static_cast<unsigned>(total));
-}
+using ubrix::ReportBytes64;
 
 }  // namespace image_input

@@ -19,6 +19,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/known_meta_keys.h"
 #include "foundation/pixel_policy.h"
+#include "foundation/progress_interface.h"
 #include "foundation/vector.h"
 #include "services/messaging.h"
 
@@ -72,17 +73,6 @@ TIFF* OpenQuietly(const char* path, Diagnostics* diagnostics) {
     TIFFOpenOptionsFree(options);
     diagnostics->muted = false;
     return tif;
-}
-
-// ReportBytes takes 32-bit counts: larger totals are halved together with the
-// count done so that the fraction shown stays right.
-bool Report(ubrix::ProgressInterface* progress, const std::string& line1, const char* line2, std::uint64_t done,
-            std::uint64_t total) {
-    while (total > 0xFFFFFFFFull) {
-        total >>= 1;
-        done >>= 1;
-    }
-    return progress->ReportBytes(line1.c_str(), line2, static_cast<unsigned>(done), static_cast<unsigned>(total));
 }
 
 template <class T>
@@ -460,7 +450,7 @@ void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterf
                     return true;
                 }
                 for (std::uint32_t r = first; r < first + rows; ++r) {
-                    if (!Report(progress, line1, path, (std::uint64_t(r) + 1) * scanline_size, total)) {
+                    if (!ubrix::ReportBytes64(progress, line1.c_str(), path, (std::uint64_t(r) + 1) * scanline_size, total)) {
                         ZeroRows(image, r + 1);
                         return false;
                     }
@@ -517,7 +507,7 @@ void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterf
             // samples into float pixels (stretching would destroy an operand).
             for (std::uint32_t r = 0; r < height; ++r) {
                 if (TIFFReadScanline(tif, buffer.data(), r, 0) < 0) ThrowUnreadable();
-                if (progress && !Report(progress, line1, path, (std::uint64_t(r) + 1) * scanline_size, total)) {
+                if (progress && !ubrix::ReportBytes64(progress, line1.c_str(), path, (std::uint64_t(r) + 1) * scanline_size, total)) {
                     ZeroRows(image, r);
                     return;
                 }
@@ -537,7 +527,7 @@ void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterf
         for (; rows_done < height; ++rows_done) {
             const std::uint32_t r = rows_done;
             if (TIFFReadScanline(tif, buffer.data(), r, 0) < 0) ThrowUnreadable();
-            if (progress && !Report(progress, line1, path, (std::uint64_t(r) + 1) * scanline_size, total)) break;
+            if (progress && !ubrix::ReportBytes64(progress, line1.c_str(), path, (std::uint64_t(r) + 1) * scanline_size, total)) break;
             FloatRow(buffer.data(), values.row(r), layout, layout.min_is_white);
         }
         buffer.resize(0);

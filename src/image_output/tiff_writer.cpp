@@ -11,6 +11,7 @@
 #include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "foundation/program_identity.h"
+#include "foundation/progress_interface.h"
 #include "foundation/replacing_file.h"
 #include "foundation/vector.h"
 
@@ -160,8 +161,7 @@ void SaveTIFF(const ip::RasterImage<T>& image, const char* path, std::uint8_t bi
             buffer = const_cast<T*>(src);
         }
         if (TIFFWriteScanline(tif, buffer, r, 0) != 1) throw ubrix::io_error(ubrix::io_error_message);
-        if (progress && !progress->ReportBytes(line1.c_str(), path, static_cast<unsigned>(row_bytes * (r + 1)),
-                                               static_cast<unsigned>(total))) {
+        if (progress && !ubrix::ReportBytes64(progress, line1.c_str(), path, row_bytes * (r + 1), total)) {
             stopped = true;
             break;
         }

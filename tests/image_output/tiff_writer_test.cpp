@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,26 @@ TEST(SaveTIFF, InterruptedSaveKeepsTheOldFile) {
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++files;
     EXPECT_EQ(files, 1);  // no temporary file left behind
+}
+
+TEST(SaveTIFF, ProgressOfAnImageBeyondFourGibibytesKeepsItsFraction) {
+    // 65536 x 32769 16-bit pixels are 2^32 + 2^17 bytes. Only the first row is
+    // touched and written: the save stops at its first report.
+    ip::RasterImage<unsigned short> huge;
+    try {
+        huge.resize(65536, 32769);
+    } catch (const std::bad_alloc&) {
+        GTEST_SKIP() << "no address space for a 4 GiB image here";
+    }
+    std::memset(huge.row(0), 0, 65536 * 2);
+    TempDir dir;
+    const int rect[4] = {0, 0, 65536, 32769};
+    StopAfter stop(1);
+    SaveTIFF(huge, dir.file("huge.tif").c_str(), 16, COMPRESSION_NONE, rect, nullptr, &stop);
+    // Halved once to fit 32 bits; cast instead, the total wrapped to one row.
+    EXPECT_EQ(stop.last_done, 65536u);
+    EXPECT_EQ(stop.last_total, 65536u * 32769);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace
