@@ -113,8 +113,7 @@ void LoadDXML(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterf
 
     image_input::InputFile samples(CompanionPath(path).c_str());
     try {
-        // Sizes the image model cannot count fail as its resize would.
-        if (a.columns > 0xFFFFFFFFll || a.rows > 0xFFFFFFFFll) throw std::bad_alloc();
+        image_input::CheckPixelCount(std::uint64_t(a.columns), std::uint64_t(a.rows));
         image->resize(static_cast<std::uint32_t>(a.columns), static_cast<std::uint32_t>(a.rows));
         const std::string message = ubrix::FormatC("Loading %u x %u DICOM image", image->width, image->height);
         std::FILE* f = samples.get();

@@ -17,6 +17,7 @@
 #include "foundation/progress_interface.h"
 #include "foundation/vector.h"
 #include "image_input/raw_samples.h"
+#include "image_input/reader_support.h"
 #include "services/messaging.h"
 
 // libpng reports errors by longjmp to the jump buffer armed last. Every
@@ -195,7 +196,8 @@ void LoadPNG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     // Header sizes in 64 bits before anything is allocated; a row the library
     // delivers must be exactly the samples converted (or one image row).
     const std::uint64_t row_bytes = std::uint64_t(s->width) * unsigned(s->channels) * unsigned(s->bits / 8);
-    if (std::uint64_t(s->width) * s->height > 0xFFFFFFFFull || row_bytes > 0xFFFFFFFFull) throw std::bad_alloc();
+    image_input::CheckPixelCount(s->width, s->height);
+    if (row_bytes > 0xFFFFFFFFull) throw std::bad_alloc();
     if (s->row_bytes != row_bytes) throw std::runtime_error(kHeaderError);
 
     const bool direct = s->channels == 1 && ((s->bits == 8 && std::is_same_v<T, unsigned char>) ||

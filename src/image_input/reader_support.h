@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "foundation/exceptions.h"
 #include "foundation/progress_interface.h"
@@ -49,10 +50,10 @@ inline std::uint32_t Be32(const unsigned char* p) {
 }
 
 // The image model counts pixels in 32 bits: a header whose width x height
-// exceeds that is refused before anything is allocated.
+// exceeds that is refused before anything is allocated, with the exception a
+// failed resize throws, so every oversized header shows the same message.
 inline void CheckPixelCount(std::uint64_t width, std::uint64_t height) {
-    if (width > 0xFFFFFFFFull || height > 0xFFFFFFFFull || width * height > 0xFFFFFFFFull)
-        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+    if (width > 0xFFFFFFFFull || height > 0xFFFFFFFFull || width * height > 0xFFFFFFFFull) throw std::bad_alloc();
 }
 
 using ubrix::ReportBytes64;

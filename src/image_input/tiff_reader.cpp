@@ -21,6 +21,7 @@
 #include "foundation/pixel_policy.h"
 #include "foundation/progress_interface.h"
 #include "foundation/vector.h"
+#include "image_input/reader_support.h"
 #include "services/messaging.h"
 
 namespace {
@@ -392,7 +393,8 @@ void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterf
     // library reports (subsampled colour, say) would be read past its end.
     const std::uint64_t sample_bytes = bits / 8;
     const std::uint64_t row_bytes = std::uint64_t(width) * samples * sample_bytes;
-    if (std::uint64_t(width) * height > 0xFFFFFFFFull || row_bytes > 0xFFFFFFFFull) throw std::bad_alloc();
+    image_input::CheckPixelCount(width, height);
+    if (row_bytes > 0xFFFFFFFFull) throw std::bad_alloc();
     if (width != 0 && scanline_size != row_bytes) ThrowUnreadable();
 
     RowLayout layout;

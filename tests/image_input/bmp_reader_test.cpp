@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "foundation/exceptions.h"
 #include "reader_fixtures.h"
 #include "support/test_support.h"
@@ -294,7 +296,7 @@ TEST(BmpReader, SizeBeyondTheImageModelIsRefusedBeforeTheResize) {
     WriteFile(dir.file("f"), file);
     ip::RasterImage<unsigned short> image;
     image.resize(2, 2);
-    EXPECT_THROW(LoadBMP<unsigned short>(dir.file("f").c_str(), &image, nullptr), ubrix::memory_allocation_fault);
+    EXPECT_THROW(LoadBMP<unsigned short>(dir.file("f").c_str(), &image, nullptr), std::bad_alloc);
     EXPECT_EQ(image.width, 2u);
 }
 

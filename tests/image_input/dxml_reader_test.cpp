@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +144,8 @@ TYPED_TEST(DxmlContract, FailuresLeaveTheImageUntouchedOrClearedAndCloseFiles) {
         {"bits 12", DxmlFile(Geometry(2, 2, 12)), ok_raw, Kind::format, depth, true},
         {"companion one byte short", DxmlFile(Geometry(2, 2, 16)), Counting(7), Kind::io, io, true},
         {"companion one row short", DxmlFile(Geometry(2, 2, 8)), Counting(2), Kind::io, io, true},
+        {"more pixels than the image model counts", DxmlFile(Geometry(70000, 70000, 8)), ok_raw, Kind::allocation,
+         std::bad_alloc().what(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <new>
 #include <string>
 
 #include "foundation/exceptions.h"
@@ -237,8 +238,9 @@ TEST(DbaReader, HeaderRefusals) {
               "Corrupted DBA file header.");
     EXPECT_EQ(image.width, 3u);
     // 4294901760 x 4294901760 pixels do not fit the image model: refused before any allocation.
-    EXPECT_EQ(FailureText<ubrix::memory_allocation_fault>(Format::DBA, DbaDividedFile(65535, 65535, 1, 1, {}), &image),
-              ubrix::memory_allocation_fault_message);
+    // The same exception as a failed resize, so the user sees one message.
+    EXPECT_EQ(FailureText<std::bad_alloc>(Format::DBA, DbaDividedFile(65535, 65535, 1, 1, {}), &image),
+              std::bad_alloc().what());
     EXPECT_EQ(image.width, 3u);
 }
 
@@ -300,8 +302,8 @@ TEST(VffReader, HeaderRefusalsInOrder) {
     // A width x height beyond the image model is refused before the resize.
     ip::RasterImage<float> image;
     image.resize(4, 4);
-    EXPECT_EQ((FailureText<ubrix::memory_allocation_fault, float>(Format::VFF, VffFile(100000, 100000, 8, {}), &image)),
-              ubrix::memory_allocation_fault_message);
+    EXPECT_EQ((FailureText<std::bad_alloc, float>(Format::VFF, VffFile(100000, 100000, 8, {}), &image)),
+              std::bad_alloc().what());
     EXPECT_EQ(image.width, 4u);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -180,7 +181,7 @@ void ExpectUntouched(const ip::RasterImage<T>& image) {
 }
 
 // Which of the reader exceptions a call threw, if any.
-enum class Kind { none, mismatch, format, io };
+enum class Kind { none, mismatch, format, io, allocation };
 
 // Runs `load` and returns the kind and text of what it threw ({none, ""}
 // when it returned).
@@ -194,6 +195,8 @@ std::pair<Kind, std::string> Outcome(Load&& load) {
         return {Kind::format, e.what()};
     } catch (const ubrix::io_error& e) {
         return {Kind::io, e.what()};
+    } catch (const std::bad_alloc& e) {
+        return {Kind::allocation, e.what()};
     }
     return {Kind::none, ""};
 }
