@@ -1,5 +1,7 @@
 #include "services/international_ini_file.h"
 
+#include <new>
+
 #include "platform/ui_locale.h"
 
 std::string InternationalIniFile::ReadLocalizedString(const std::string& section, const std::string& ident,
@@ -18,6 +20,8 @@ double InternationalIniFile::ReadFloat(const std::string& section, const std::st
                                      platform::UiDecimalSeparator(), &v)
                    ? v
                    : def;
+    } catch (const std::bad_alloc&) {
+        throw;  // out of memory is no unreadable value: the operation must stop
     } catch (const std::exception&) {
         return def;
     }

@@ -10,8 +10,8 @@ class InternationalIniFile : public platform::IniFile {
 public:
     explicit InternationalIniFile(const std::string& file_name) : platform::IniFile(file_name) {}
 
-    // Never throws: a missing key, an empty value or a text that is not a
-    // number gives def, without a message.
+    // A missing key, an empty value or a text that is not a number gives def,
+    // without a message; only an allocation failure (std::bad_alloc) passes on.
     double ReadFloat(const std::string& section, const std::string& ident, double def) override;
     using platform::IniFile::ReadSections;
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <new>
+#include <string>
 
 #include "platform/ui_locale.h"
 #include "services/international_ini_file.h"
@@ -76,4 +78,20 @@ TEST(InternationalIniFile, TheInheritedReadFloatKeepsTheUiSeparatorRule) {
     EXPECT_DOUBLE_EQ(base.ReadFloat("s", "comma", -1), 1.5);  // the override, through the base
     platform::IniFile plain(dir.file("d.ini"));
     EXPECT_DOUBLE_EQ(plain.ReadFloat("s", "comma", -1), -1);  // the class library's own rule
+}
+
+// A file whose reading runs out of memory.
+class ExhaustedIniFile : public InternationalIniFile {
+public:
+    using InternationalIniFile::InternationalIniFile;
+    std::string ReadString(const std::string&, const std::string&, const std::string&) override {
+        throw std::bad_alloc();
+    }
+};
+
+TEST(InternationalIniFile, AnAllocationFailurePassesOnInsteadOfGivingTheDefault) {
+    TempDir dir;
+    WriteFile(dir.file("d.ini"), "[s]\nv = 1,5\n");
+    ExhaustedIniFile ini(dir.file("d.ini"));
+    EXPECT_THROW(ini.ReadFloat("s", "v", -1), std::bad_alloc);
 }
