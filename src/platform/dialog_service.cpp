@@ -10,6 +10,7 @@ const char* KindName(MessageKind kind) {
     case MessageKind::Error: return "Error";
     case MessageKind::Warning: return "Warning";
     case MessageKind::Information: return "Information";
+    case MessageKind::Question: return "Question";
     case MessageKind::Plain: break;
     }
     return "Message";
@@ -39,11 +40,33 @@ Answer FirstAnswer(Buttons buttons) {
     switch (buttons) {
     case Buttons::Ok: return Answer::Ok;
     case Buttons::YesNo:
-    case Buttons::YesNoCancel: return Answer::Yes;
+    case Buttons::YesNoCancel:
+    case Buttons::YesCancel: return Answer::Yes;
     case Buttons::RetryCancel: return Answer::Retry;
     }
     return Answer::Ok;
 }
+
+std::vector<FileFilter> ParseFileFilters(const std::string& text) {
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    while (start <= text.size()) {
+        const auto bar = text.find('|', start);
+        if (bar == std::string::npos) {
+            parts.push_back(text.substr(start));
+            break;
+        }
+        parts.push_back(text.substr(start, bar - start));
+        start = bar + 1;
+    }
+    std::vector<FileFilter> filters;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) filters.push_back({parts[i], parts[i + 1]});
+    return filters;
+}
+
+std::string DialogService::OpenFile(const std::string&, const std::vector<FileFilter>&) { return {}; }
+
+std::string DialogService::SaveFile(const std::string&, const std::vector<FileFilter>&, int*) { return {}; }
 
 DialogService& Dialogs() { return installed ? *installed : StderrService(); }
 

@@ -3,12 +3,24 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
-enum class MessageKind { Error, Warning, Information, Plain };
-enum class Buttons { Ok, YesNo, YesNoCancel, RetryCancel };
+enum class MessageKind { Error, Warning, Information, Plain, Question };
+enum class Buttons { Ok, YesNo, YesNoCancel, RetryCancel, YesCancel };
 enum class Answer { Ok, Yes, No, Cancel, Retry };
+
+// One entry of a file dialog's type list: "TIFF images (*.tif;*.tiff)" and "*.tif;*.tiff".
+struct FileFilter {
+    std::string description;
+    std::string patterns;  // ';'-separated
+    bool operator==(const FileFilter&) const = default;
+};
+
+// Splits the class library's filter text "desc|patterns|desc|patterns|..." into entries;
+// a trailing description without patterns is dropped.
+std::vector<FileFilter> ParseFileFilters(const std::string& text);
 
 class DialogService {
 public:
@@ -17,6 +29,14 @@ public:
     virtual void Show(MessageKind kind, const std::string& text) = 0;
     // A question with the given buttons; returns the button pressed.
     virtual Answer Ask(MessageKind kind, const std::string& text, Buttons buttons) = 0;
+    // File dialogs. folder is where the dialog starts ("" = its own default);
+    // the result is the chosen file name as bytes, "" when the user cancelled.
+    // A service without file dialogs (standard error, batch) always cancels.
+    virtual std::string OpenFile(const std::string& folder, const std::vector<FileFilter>& filters);
+    // selected_filter: in, the entry shown first (0-based); out, the entry the
+    // user chose (unchanged on cancel). May be null.
+    virtual std::string SaveFile(const std::string& folder, const std::vector<FileFilter>& filters,
+                                 int* selected_filter);
 };
 
 // The installed service. Before anything is installed (and before a

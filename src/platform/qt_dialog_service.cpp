@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QStringList>
 
 namespace platform {
 namespace {
@@ -15,6 +18,7 @@ QMessageBox::StandardButtons ButtonSet(Buttons buttons) {
     case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
     case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::YesCancel: return QMessageBox::Yes | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -23,7 +27,8 @@ QMessageBox::StandardButton FirstButton(Buttons buttons) {
     switch (buttons) {
     case Buttons::Ok: return QMessageBox::Ok;
     case Buttons::YesNo:
-    case Buttons::YesNoCancel: return QMessageBox::Yes;
+    case Buttons::YesNoCancel:
+    case Buttons::YesCancel: return QMessageBox::Yes;
     case Buttons::RetryCancel: return QMessageBox::Retry;
     }
     return QMessageBox::Ok;
@@ -36,7 +41,8 @@ Answer ClosedAnswer(Buttons buttons) {
     case Buttons::Ok: return Answer::Ok;
     case Buttons::YesNo: return Answer::No;
     case Buttons::YesNoCancel:
-    case Buttons::RetryCancel: return Answer::Cancel;
+    case Buttons::RetryCancel:
+    case Buttons::YesCancel: return Answer::Cancel;
     }
     return Answer::Ok;
 }
@@ -58,6 +64,10 @@ std::unique_ptr<QMessageBox> MakeMessageBox(MessageKind kind, const std::string&
     case MessageKind::Information:
         icon = QMessageBox::Information;
         caption = QStringLiteral("Information");
+        break;
+    case MessageKind::Question:
+        icon = QMessageBox::Question;
+        caption = QStringLiteral("Confirm");
         break;
     case MessageKind::Plain:
         caption = QGuiApplication::applicationDisplayName();
@@ -88,6 +98,50 @@ Answer QtDialogService::Ask(MessageKind kind, const std::string& text, Buttons b
     default: break;
     }
     return ClosedAnswer(buttons);
+}
+
+QStringList QtNameFilters(const std::vector<FileFilter>& filters) {
+    QStringList list;
+    for (const FileFilter& f : filters) {
+        QString patterns = QString::fromUtf8(f.patterns.data(), qsizetype(f.patterns.size()));
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QString description = QString::fromUtf8(f.description.data(), qsizetype(f.description.size()));
+        // Qt reads the patterns from the last parentheses; strip a copy in the description.
+        const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+        if (open > 0 && description.endsWith(QLatin1Char(')'))) description = description.left(open).trimmed();
+        list << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return list;
+}
+
+std::string QtDialogService::OpenFile(const std::string& folder, const std::vector<FileFilter>& filters) {
+    if (!HaveWidgets()) return StderrDialogs().OpenFile(folder, filters);
+    const QStringList names = QtNameFilters(filters);
+    QString selected = names.isEmpty() ? QString() : names.front();
+    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("Open"),
+                                                        QFile::decodeName(folder.c_str()),
+                                                        names.join(QStringLiteral(";;")), &selected);
+    return chosen.isEmpty() ? std::string() : QFile::encodeName(chosen).toStdString();
+}
+
+std::string QtDialogService::SaveFile(const std::string& folder, const std::vector<FileFilter>& filters,
+                                      int* selected_filter) {
+    if (!HaveWidgets()) return StderrDialogs().SaveFile(folder, filters, selected_filter);
+    const QStringList names = QtNameFilters(filters);
+    QString selected;
+    if (!names.isEmpty()) {
+        const int first = selected_filter && *selected_filter >= 0 && *selected_filter < names.size() ? *selected_filter : 0;
+        selected = names[first];
+    }
+    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Save As"),
+                                                        QFile::decodeName(folder.c_str()),
+                                                        names.join(QStringLiteral(";;")), &selected);
+    if (chosen.isEmpty()) return {};
+    if (selected_filter) {
+        const qsizetype index = names.indexOf(selected);
+        if (index >= 0) *selected_filter = int(index);
+    }
+    return QFile::encodeName(chosen).toStdString();
 }
 
 void InstallQtDialogService() {

@@ -6,9 +6,12 @@
 #include <memory>
 #include <string>
 
+#include <QStringList>
+
 #include "platform/dialog_service.h"
 
 class QMessageBox;
+
 
 namespace platform {
 
@@ -16,7 +19,15 @@ class QtDialogService final : public DialogService {
 public:
     void Show(MessageKind kind, const std::string& text) override;
     Answer Ask(MessageKind kind, const std::string& text, Buttons buttons) override;
+    std::string OpenFile(const std::string& folder, const std::vector<FileFilter>& filters) override;
+    std::string SaveFile(const std::string& folder, const std::vector<FileFilter>& filters,
+                         int* selected_filter) override;
 };
+
+// The Qt name filters of a list ("TIFF images (*.tif;*.tiff)" becomes
+// "TIFF images (*.tif *.tiff)"; the patterns are written out in full so a
+// description without them still filters).
+QStringList QtNameFilters(const std::vector<FileFilter>& filters);
 
 // The box as it will be shown (kind decides icon and caption); separate so the
 // wiring can be checked without running its modal loop.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
 #include "platform/qt_dialog_service.h"
@@ -25,6 +26,7 @@ TEST(QtDialogService, EachKindHasItsIconAndCaptionAndTheTextAsPlainText) {
         {MessageKind::Warning, QMessageBox::Warning, "Warning"},
         {MessageKind::Information, QMessageBox::Information, "Information"},
         {MessageKind::Plain, QMessageBox::NoIcon, "Vuma!"},
+        {MessageKind::Question, QMessageBox::Question, "Confirm"},
     };
     for (const auto& c : cases) {
         auto box = platform::MakeMessageBox(c.kind, "line 1\n<b>line 2</b>", Buttons::Ok);
@@ -42,6 +44,7 @@ TEST(QtDialogService, EachKindHasItsIconAndCaptionAndTheTextAsPlainText) {
         {Buttons::YesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes},
         {Buttons::YesNoCancel, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes},
         {Buttons::RetryCancel, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry},
+        {Buttons::YesCancel, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes},
     };
     for (const auto& s : sets) {
         auto box = platform::MakeMessageBox(MessageKind::Warning, "?", s.buttons);
@@ -61,6 +64,8 @@ TEST(QtDialogService, AskReturnsTheButtonPressedAndShowReturnsWhenClosed) {
         {Buttons::YesNoCancel, QMessageBox::Cancel, Answer::Cancel},
         {Buttons::RetryCancel, QMessageBox::Retry, Answer::Retry},
         {Buttons::Ok, QMessageBox::Ok, Answer::Ok},
+        {Buttons::YesCancel, QMessageBox::Cancel, Answer::Cancel},
+        {Buttons::YesCancel, QMessageBox::Yes, Answer::Yes},
     };
     for (const auto& c : cases) {
         QTimer::singleShot(0, [&] {
@@ -79,4 +84,16 @@ TEST(QtDialogService, AskReturnsTheButtonPressedAndShowReturnsWhenClosed) {
     });
     service.Show(MessageKind::Error, "failed");
     EXPECT_TRUE(closed);
+}
+
+TEST(QtDialogService, FileFiltersKeepTheirOrderAndPatterns) {
+    const auto filters = platform::ParseFileFilters(
+        "All known types|*.vms;*.tif|TIFF images (*.tif;*.tiff)|*.tif;*.tiff|All files (*.*)|*.*|dangling");
+    ASSERT_EQ(filters.size(), 3u);
+    EXPECT_EQ(filters[1], (platform::FileFilter{"TIFF images (*.tif;*.tiff)", "*.tif;*.tiff"}));
+    const QStringList names = platform::QtNameFilters(filters);
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_EQ(names[0], "All known types (*.vms *.tif)");
+    EXPECT_EQ(names[1], "TIFF images (*.tif *.tiff)");
+    EXPECT_EQ(names[2], "All files (*.*)");
 }

@@ -74,6 +74,24 @@ platform::Answer RecordingDialogs::Ask(platform::MessageKind kind, const std::st
     return platform::FirstAnswer(buttons);
 }
 
+std::string RecordingDialogs::OpenFile(const std::string& folder, const std::vector<platform::FileFilter>& filters) {
+    file_requests.push_back({false, folder, filters, 0});
+    if (file_answers.empty()) return {};
+    FileAnswer a = file_answers.front();
+    file_answers.erase(file_answers.begin());
+    return a.name;
+}
+
+std::string RecordingDialogs::SaveFile(const std::string& folder, const std::vector<platform::FileFilter>& filters,
+                                       int* selected_filter) {
+    file_requests.push_back({true, folder, filters, selected_filter ? *selected_filter : 0});
+    if (file_answers.empty()) return {};
+    FileAnswer a = file_answers.front();
+    file_answers.erase(file_answers.begin());
+    if (!a.name.empty() && selected_filter && a.selected_filter >= 0) *selected_filter = a.selected_filter;
+    return a.name;
+}
+
 int OpenDescriptorCount() {
     int n = 0;
     for (auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {

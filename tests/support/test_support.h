@@ -42,9 +42,27 @@ public:
     ~RecordingDialogs() override;  // uninstalls itself
     void Show(platform::MessageKind kind, const std::string& text) override;
     platform::Answer Ask(platform::MessageKind kind, const std::string& text, platform::Buttons buttons) override;
+    std::string OpenFile(const std::string& folder, const std::vector<platform::FileFilter>& filters) override;
+    std::string SaveFile(const std::string& folder, const std::vector<platform::FileFilter>& filters,
+                         int* selected_filter) override;
 
     std::vector<Box> boxes;
     std::vector<platform::Answer> answers;  // consumed front to back
+
+    // File dialogs: each request is recorded; the scripted answers are consumed
+    // front to back, then every dialog is cancelled (an empty name).
+    struct FileRequest {
+        bool save;
+        std::string folder;
+        std::vector<platform::FileFilter> filters;
+        int selected_filter;  // the entry shown first (0 for open dialogs)
+    };
+    struct FileAnswer {
+        std::string name;        // "" = cancel
+        int selected_filter = -1;  // save dialogs: the entry chosen; -1 keeps the caller's
+    };
+    std::vector<FileRequest> file_requests;
+    std::vector<FileAnswer> file_answers;
 
 };
 

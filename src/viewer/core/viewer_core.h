@@ -1,0 +1,101 @@
+// The main window's state without its widgets: the viewed image, value LUT,
+// overlay mask, names and flags, the reset to no image, the three change
+// notices, captions and status texts, the discard question and the lock of
+// image operations. The window derives from it and supplies the hooks.
+#pragma once
+
+#include <string>
+
+#include "foundation/constants.h"
+#include "foundation/image.h"
+#include "viewer/core/tool_window_hooks.h"
+
+class History;
+
+namespace viewer {
+
+// The zoom field's text: "     50%", "     25.0%", "     5.00%".
+std::string ZoomPercentText(float zoom, char decimal_separator);
+
+// The shift of the tool windows that follow the main window, and the new edge memory.
+struct ToolWindowShift {
+    int dx = 0;
+    int dy = 0;
+};
+
+class ViewerCore {
+public:
+    ViewerCore();
+    virtual ~ViewerCore();
+    ViewerCore(const ViewerCore&) = delete;
+    ViewerCore& operator=(const ViewerCore&) = delete;
+
+    // ---- state (the window's members) ----
+    History* data_history = nullptr;  // owned
+    History* dir_history = nullptr;   // owned
+    std::string dataset_name;
+    std::string image_file_name;
+    std::string lut_name;
+    ip::RasterImage<unsigned short> image;
+    ip::Lut<unsigned short, unsigned short> lut;
+    ip::RasterImage<unsigned char> overlay_mask;
+    bool image_operations_allowed = false;
+    bool image_modified = false;
+    int mouse_mode = 2;
+    int drag_state = 0;
+    int drag_anchor_x = 0;
+    int drag_anchor_y = 0;
+    unsigned last_3d_mouse_tick = 0;
+    int batch_nesting = 0;
+    unsigned char snr_readout_mode = 1;
+    int last_bottom_edge = UndefinedInt;
+    int last_right_edge = UndefinedInt;
+
+    bool ImageEmpty() const { return image.width == 0 || image.height == 0 || image.data.size() == 0; }
+
+    // ---- operations ----
+    void ClearImage();
+    void SetImageFileName(const std::string& name);
+    void SetDatasetName(const std::string& name);
+    bool ConfirmDiscardChanges();
+    void EnableImageMenu(bool on);
+    // Holds nest: false takes a hold, true releases one; operations are
+    // allowed again when the last hold is released.
+    void AllowImageOperations(bool on);
+    void EnableUserInterface(bool on);
+    void OnImageReplaced();
+    void OnPixelValuesChanged();
+    void OnImageGeometryChanged();
+    void UpdateCalibrationStatus();
+    // Records the edges and says how far the following windows move.
+    ToolWindowShift ShiftToolWindows(int right_edge, int bottom_edge);
+    int ImageOperationHolds() const { return image_operation_holds_; }
+
+    // The caption text for a name (the image size in it).
+    std::string CaptionFor(const std::string& name) const;
+
+    ToolWindowHooks* tools = nullptr;  // not owned; null: no tool windows
+
+    // ---- what the window (or a test) supplies ----
+    virtual void SetPixelSize(float mm) = 0;
+    virtual void SetBasicSpatialResolution(float mm) = 0;
+    virtual float GetPixelSize() = 0;
+    virtual float GetBasicSpatialResolution() = 0;
+    virtual void ShowPixelInfo(int x, int y) = 0;
+    virtual void SetMouseMode(int mode) = 0;
+    virtual void DiscardOverlayMask() = 0;
+    // The main window's own controls.
+    virtual void ShowCaption(const std::string& caption) = 0;
+    virtual void ShowStatusText(int panel, const std::string& text) = 0;
+    // The display control takes the image at a zoom from its top-left corner.
+    virtual void DisplayImageAtZoom(float zoom) = 0;
+    virtual void EnableFileControls(bool on) = 0;       // File menu, Reload button
+    virtual void EnableImageMenuControl(bool on) = 0;   // Image menu
+    virtual void EnableZoomControls(bool on) = 0;       // fit, 1:1, zoom in and out
+    virtual void EnableMainControls(bool on) = 0;       // menu bar, tool bar, display
+
+private:
+    int image_operation_holds_ = 0;
+};
+
+}  // namespace viewer

@@ -1,0 +1,479 @@
+#include "viewer/viewer_form.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include "controls/visual_editable_float.h"
+#include "controls/window_placement.h"
+#include "foundation/program_identity.h"
+#include "platform/application_state.h"
+#include "platform/ui_locale.h"
+#include "services/messaging.h"
+#include "services/registrator.h"
+#include "viewer/about_box.h"
+#include "viewer/glimmet.h"
+#include "viewer/levers_form.h"
+#include "viewer/pixel_size_form.h"
+#include "viewer/remote_controller_form.h"
+#include "viewer/text_console_form.h"
+#include "viewer/tool_window_links.h"
+#include "viewer/tool_windows.h"
+#include "viewer/wait_cursor.h"
+
+TViewerForm* ViewerForm = nullptr;
+
+// The recent lists' menu items: History writes captions, hints and states.
+class TViewerForm::RecentMenu final : public viewer::HistoryMenu {
+public:
+    explicit RecentMenu(QAction** items) : items_(items) {}
+    void SetHistoryItem(int item, const std::string& caption, const std::string& hint, bool enabled) override {
+        if (item < 0 || item >= 12) return;
+        QAction* a = items_[item];
+        // Entries are file names as bytes.
+        a->setText(QFile::decodeName(caption.c_str()));
+        a->setToolTip(QFile::decodeName(hint.c_str()));
+        a->setStatusTip(a->toolTip());
+        a->setEnabled(enabled);
+    }
+
+private:
+    QAction** items_;
+};
+
+namespace {
+
+QString Text(const char* s) { return QString::fromUtf8(s); }
+
+QAction* AddItem(QMenu* menu, const char* caption, const QKeySequence& shortcut = {}, bool enabled = true) {
+    QAction* a = menu->addAction(Text(caption));
+    if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+    a->setEnabled(enabled);
+    return a;
+}
+
+QAction* AddButton(QToolBar* bar, const QIcon& icon, const char* hint, bool checkable = false, bool enabled = true) {
+    QAction* a = bar->addAction(icon, Text(hint));
+    a->setToolTip(Text(hint));
+    a->setCheckable(checkable);
+    a->setEnabled(enabled);
+    return a;
+}
+
+QIcon Theme(const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+}
+
+}  // namespace
+
+TViewerForm::TViewerForm(QWidget* parent) : QMainWindow(parent) {
+    ViewerForm = this;
+    setWindowTitle(Text(ProductName));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setMinimumSize(256, 256);
+
+    scope = new Glimmet(this);
+    QPalette grey = scope->palette();
+    grey.setColor(QPalette::Window, QColor(128, 128, 128));
+    scope->setPalette(grey);
+    scope->setAutoFillBackground(false);
+    setCentralWidget(scope);
+    scope->OnUnbufferedPaint = [this](platform::Canvas* canvas, const GlimmetRect& rect) {
+        OnScopeUnbufferedPaint(canvas, rect);
+    };
+
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    resize(888, 715 + menuBar()->sizeHint().height() + ToolBar->sizeHint().height() + StatusBar->sizeHint().height());
+    move(432, 157);
+
+    tool_links_ = new ToolWindowLinks;
+    tools = tool_links_;
+
+    // Construction, in the designed order: the names, image and LUT are
+    // already empty; then the recent lists, placement, zoom field.
+    recent_dir_menu_ = new RecentMenu(OpenRecentDirMenuItem);
+    recent_data_menu_ = new RecentMenu(OpenRecentDataMenuItem);
+    dir_history = new History(AppRegistrator, "dir_history_item", recent_dir_menu_, 0, 12);
+    data_history = new History(AppRegistrator, "data_history_item", recent_data_menu_, 0, 12);
+    RestoreLayout(AppRegistrator);
+    ZoomSetting->Min = 0.001f;
+    ZoomSetting->Max = 6400.0f;
+    // The field holds the zoom factor and shows it as a percentage.
+    ZoomSetting->Value = 1.0f;
+    ZoomSetting->setText(QStringLiteral("     100%"));
+    last_3d_mouse_tick = 0;
+
+    ConnectNavigation();
+}
+
+TViewerForm::~TViewerForm() {
+    delete dir_history;
+    dir_history = nullptr;
+    delete data_history;
+    data_history = nullptr;
+    SaveLayout(AppRegistrator);
+    tools = nullptr;
+    delete tool_links_;
+    delete recent_dir_menu_;
+    delete recent_data_menu_;
+    if (ViewerForm == this) ViewerForm = nullptr;
+}
+
+void TViewerForm::BuildMenus() {
+    QMenuBar* bar = menuBar();
+
+    FileMenu = bar->addMenu(Text("&File"));
+    OpenMenu = AddItem(FileMenu, "&Open ...", QKeySequence(Qt::CTRL | Qt::Key_O));
+    OpenRecentDirMenu = FileMenu->addMenu(Text("Open from Recent Directory ..."));
+    for (int i = 0; i < 12; ++i) {
+        OpenRecentDirMenuItem[i] = AddItem(OpenRecentDirMenu, "...", {}, false);
+        OpenRecentDirMenuItem[i]->setData(i);
+    }
+    OpenRecentDataMenu = FileMenu->addMenu(Text("Open Recent Dataset or Image"));
+    for (int i = 0; i < 12; ++i) {
+        OpenRecentDataMenuItem[i] = AddItem(OpenRecentDataMenu, "...", {}, false);
+        OpenRecentDataMenuItem[i]->setData(i);
+    }
+    ImportImageMenu = FileMenu->addMenu(Text("&Import Image"));
+    SelectDataSourceMenu = AddItem(ImportImageMenu, "&Select Data Source ...");
+    AcquireImageMenu = AddItem(ImportImageMenu, "&Acquire Image ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    FileMenu->addSeparator();
+    LoadOverlayMenuItem = AddItem(FileMenu, "Load Overlay Mask ...");
+    ShowOverlayMenuItem = AddItem(FileMenu, "Show Overlay Mask", {}, false);
+    ShowOverlayMenuItem->setCheckable(true);
+    DiscardOverlayMenuItem = AddItem(FileMenu, "Discard Overlay Mask", {}, false);
+    FileMenu->addSeparator();
+    SaveDatasetAsMenu = AddItem(FileMenu, "Save Dataset As ...");
+    SaveImageAsMenu = AddItem(FileMenu, "Save Image As ...");
+    FileMenu->addSeparator();
+    ExitMenuItem = AddItem(FileMenu, "E&xit");
+
+    ViewMenu = bar->addMenu(Text("&View"));
+    FitToViewMenuItem = AddItem(ViewMenu, "&Fit to Screen", QKeySequence(Qt::CTRL | Qt::Key_F));
+    Zoom1to1MenuItem = AddItem(ViewMenu, "&1:1 Zoom", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    ZoomInMenuItem = AddItem(ViewMenu, "Zoom &In", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ZoomOutMenuItem = AddItem(ViewMenu, "Zoom &Out", QKeySequence(Qt::CTRL | Qt::Key_A));
+    ViewMenu->addSeparator();
+    NegativeMenuItem = AddItem(ViewMenu, "&Negative Representation", QKeySequence(Qt::CTRL | Qt::Key_N));
+    NegativeMenuItem->setCheckable(true);
+    LatitudeWarningMenuItem = AddItem(ViewMenu, "Latitude &Warning", QKeySequence(Qt::CTRL | Qt::Key_W));
+    LatitudeWarningMenuItem->setCheckable(true);
+    ViewMenu->addSeparator();
+    LeversPanelMenuItem = AddItem(ViewMenu, "Data to Screen &Mapping Levers", QKeySequence(Qt::CTRL | Qt::Key_M));
+    LeversPanelMenuItem->setCheckable(true);
+    // The region list and the meta information come with their tools.
+    RoiListMenuItem = AddItem(ViewMenu, "ROI &List", QKeySequence(Qt::CTRL | Qt::Key_L), false);
+    RoiListMenuItem->setCheckable(true);
+    MetaInfoMenuItem = AddItem(ViewMenu, "&Meta Info", {}, false);
+    MetaInfoMenuItem->setCheckable(true);
+
+    ImageMenu = bar->addMenu(Text("&Image"));
+    AdjustPixelsMenuItem = AddItem(ImageMenu, "&Adjust Pixels (Apply Calibration) ...", {}, false);
+    PixelArithmeticsMenuItem = AddItem(ImageMenu, "&Pixel Arithmetics ...", {}, false);
+    ImageMenu->addSeparator();
+    LoadLutMenu = AddItem(ImageMenu, "Load &LUT ...");
+    ResetToLinearLutMenu = AddItem(ImageMenu, "&Reset to Linear LUT", {}, false);
+    TransformViaCurrentLutMenu = AddItem(ImageMenu, "&Transform through the Current LUT", {}, false);
+    ImageMenu->addSeparator();
+    FilterMenu = ImageMenu->addMenu(Text("&Filter"));
+    EnhanceDetailsMenuItem = AddItem(FilterMenu, "Enhance Details", {}, false);
+    ExtractDetailsMenuItem = AddItem(FilterMenu, "Extract Details", {}, false);
+    IsoAdaptiveDetailsMenuItem = AddItem(FilterMenu, "Adaptive Details Isotropic", {}, false);
+    AnisoAdaptiveDetailsMenuItem = AddItem(FilterMenu, "Adaptive Details Anisotropic", {}, false);
+    BesselFFTfilterMenu = AddItem(FilterMenu, "Bessel &FFT...", {}, false);
+    FilterMenu->addSeparator();
+    ConvolveMenu = AddItem(FilterMenu, "&Convolve ...", {}, false);
+    MeanMenu = AddItem(FilterMenu, "Running Mean ...", {}, false);
+    MedianMenu = AddItem(FilterMenu, "Running Median ...", {}, false);
+    PseudoPlastMenu = AddItem(FilterMenu, "&Pseudo &Plast ...", {}, false);
+    FilterMenu->addSeparator();
+    DiCPhotonsRemovalMenuItem = AddItem(FilterMenu, "Remove Spots Adaptive", {}, false);
+    LosRemovalMenuItem = AddItem(FilterMenu, "Remove Spots && More...", {}, false);
+    GeometryMenu = ImageMenu->addMenu(Text("&Geometry"));
+    Rotate180Menu = AddItem(GeometryMenu, "Rotate 180°", {}, false);
+    Rotate90CWMenu = AddItem(GeometryMenu, "Rotate 90° CW", {}, false);
+    Rotate90CCWMenu = AddItem(GeometryMenu, "Rotate 90° CCW", {}, false);
+    GeometryMenu->addSeparator();
+    FlipHorisontalMenu = AddItem(GeometryMenu, "Flip &Horizontal", {}, false);
+    FlipVerticalMenu = AddItem(GeometryMenu, "Flip &Vertical", {}, false);
+    GeometryMenu->addSeparator();
+    CropMenu = AddItem(GeometryMenu, "&Crop ...", {}, false);
+    ResizeMenu = AddItem(GeometryMenu, "Re&size ...", {}, false);
+    ImageMenu->addSeparator();
+    PixelsizeMenuItem = AddItem(ImageMenu, "Input &Pixelsize and SRb...");
+    PixelsizeMenuItem->setCheckable(true);
+
+    ModeMenu = bar->addMenu(Text("&Mode"));
+    PanningMouseMenuItem = AddItem(ModeMenu, "Panning / Zooming", QKeySequence(Qt::Key_F1));
+    HistogramOptimizationMouseModeMenuItem = AddItem(ModeMenu, "Local Histogram Optimization", QKeySequence(Qt::Key_F2));
+    ProfilerMouseModeMenuItem = AddItem(ModeMenu, "Profiler", QKeySequence(Qt::Key_F3), false);
+    DensitometerMouseModeMenuItem = AddItem(ModeMenu, "Penetrameter", QKeySequence(Qt::Key_F4), false);
+    StatisticsMouseModeMenuItem = AddItem(ModeMenu, "Local Statistics", QKeySequence(Qt::Key_F5), false);
+    AnotateMouseModeMenuItem = AddItem(ModeMenu, "Rectangular Anotations", QKeySequence(Qt::Key_F6), false);
+    CircAnotateMouseModeMenuItem = AddItem(ModeMenu, "Circular Anotations", QKeySequence(Qt::Key_F7), false);
+
+    MiscMenu = bar->addMenu(Text("Mis&c"));
+    TextConsoleMenuItem = AddItem(MiscMenu, "Log &Console");
+    TextConsoleMenuItem->setCheckable(true);
+    ExecuteBatchMenuItem = AddItem(MiscMenu, "&Execute Batch Job ...");
+    RemoteControllerMenu = AddItem(MiscMenu, "&Remote Controller");
+    RemoteControllerMenu->setCheckable(true);
+    MiscMenu->addSeparator();
+    CycleFullScreenMenuItem = AddItem(MiscMenu, "Cycle &Full Screen Modes", QKeySequence(Qt::Key_F11));
+    ResizeToHalfScreenMenu = MiscMenu->addMenu(Text("Resize to &Half Screen"));
+    ResizeToLeftHalfScreenMenuItem = AddItem(ResizeToHalfScreenMenu, "&Left");
+    ResizeToRightHalfScreenMenuItem = AddItem(ResizeToHalfScreenMenu, "&Right");
+    ResizeToTopHalfScreenMenuItem = AddItem(ResizeToHalfScreenMenu, "&Top");
+    ResizeToBottomHalfScreenMenuItem = AddItem(ResizeToHalfScreenMenu, "&Bottom");
+    ResizeToQuarterScreenMenu = MiscMenu->addMenu(Text("Resize to &Quarter Screen"));
+    ResizeToTopLeftQuarterScreenMenuItem = AddItem(ResizeToQuarterScreenMenu, "Top-Left");
+    ResizeToTopRightQuarterScreenMenuItem = AddItem(ResizeToQuarterScreenMenu, "Top-Right");
+    ResizeToBottomLeftQuarterScreenMenuItem = AddItem(ResizeToQuarterScreenMenu, "Bottom-Left");
+    ResizeToBottomRightQuarterScreenMenuItem = AddItem(ResizeToQuarterScreenMenu, "Bottom-Right");
+    MiscMenu->addSeparator();
+    AboutMenu = AddItem(MiscMenu, "&About");
+
+    // Designed hidden; start-up shows them once the windows are wired.
+    for (QMenu* m : {FileMenu, ViewMenu, ImageMenu, ModeMenu, MiscMenu}) m->menuAction()->setVisible(false);
+
+    connect(AboutMenu, &QAction::triggered, this, [this] { OnAboutMenuClick(); });
+}
+
+void TViewerForm::BuildToolBar() {
+    ToolBar = addToolBar(Text("Tools"));
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setMovable(false);
+    ToolBar->setIconSize(QSize(22, 22));
+    ReloadToolButton = AddButton(ToolBar, Theme("view-refresh", QStyle::SP_BrowserReload), "Reload Current Data", false, false);
+    ToolBar->addSeparator();
+    FitToViewToolButton = AddButton(ToolBar, Theme("zoom-fit-best", QStyle::SP_TitleBarMaxButton), "Fit to Screen (Show whole image)");
+    Zoom1to1ToolButton = AddButton(ToolBar, Theme("zoom-original", QStyle::SP_TitleBarNormalButton), "Zoom 1:1");
+    ZoomInToolButton = AddButton(ToolBar, Theme("zoom-in", QStyle::SP_ArrowUp), "Zoom In");
+    ZoomOutToolButton = AddButton(ToolBar, Theme("zoom-out", QStyle::SP_ArrowDown), "Zoom Out");
+    ToolBar->addSeparator();
+    MaskToolButton = AddButton(ToolBar, Theme("view-visible", QStyle::SP_DialogApplyButton), "Toggle Overlay Mask On/Off", true, false);
+    NegativeToolButton = AddButton(ToolBar, Theme("color-management", QStyle::SP_DialogResetButton), "Toggle Negative Representation", true);
+    LatitudeWarningToolButton = AddButton(ToolBar, Theme("dialog-warning", QStyle::SP_MessageBoxWarning), "Toggle Latitude Warnings", true);
+    LeversPanelToolButton = AddButton(ToolBar, Theme("preferences-desktop-display", QStyle::SP_ComputerIcon), "Toggle Levers Panel", true);
+    ToolBar->addSeparator();
+    LoadLutToolButton = AddButton(ToolBar, Theme("document-open", QStyle::SP_DialogOpenButton), "Load Look-Up Table");
+    ResetLutToolButton = AddButton(ToolBar, Theme("edit-undo", QStyle::SP_DialogDiscardButton), "Reset Look-Up Table to Linear", false, false);
+    ToolBar->addSeparator();
+    MouseModeToolGroup = new QActionGroup(this);
+    MouseModeToolGroup->setExclusive(true);
+    auto mode = [this](const char* theme, QStyle::StandardPixmap fallback, const char* hint, bool enabled) {
+        QAction* a = AddButton(ToolBar, Theme(theme, fallback), hint, true, enabled);
+        MouseModeToolGroup->addAction(a);
+        return a;
+    };
+    PanningToolButton = mode("transform-move", QStyle::SP_ArrowRight, "Panning/Zooming (F1)", true);
+    PanningToolButton->setVisible(false);
+    HistogramOptimizationToolButton = mode("view-statistics", QStyle::SP_FileDialogContentsView,
+                                           "Local Histogram Optimization (windowed auto-levers) (F2)", true);
+    HistogramOptimizationToolButton->setChecked(true);
+    ProfilerToolButton = mode("office-chart-line", QStyle::SP_FileDialogDetailedView, "Profiler (F3)", false);
+    DensitometerToolButton = mode("measure", QStyle::SP_DriveHDIcon,
+                                  "Densitometry/Penetrometry based Thickness Measurements (F4)", false);
+    StatisticsToolButton = mode("office-chart-bar", QStyle::SP_FileDialogInfoView, "Local Image Statictics (F5)", false);
+    RectAnotationToolButton = mode("draw-rectangle", QStyle::SP_TitleBarShadeButton, "Rectangular Anotation (F6)", false);
+    CircAnotationToolButton = mode("draw-circle", QStyle::SP_DialogHelpButton, "Circular Anotation (F7)", false);
+    CroppingToolButton = mode("transform-crop", QStyle::SP_DialogCloseButton, "Crope", false);
+    CroppingToolButton->setVisible(false);
+    ToolBar->addSeparator();
+    RoiListToolButton = AddButton(ToolBar, Theme("view-list-details", QStyle::SP_FileDialogListView), "Toggle ROI List", true, false);
+    AddNewRoiToolButton = AddButton(ToolBar, Theme("list-add", QStyle::SP_FileDialogNewFolder), "Add New ROI", false, false);
+    DeleteRoiToolButton = AddButton(ToolBar, Theme("list-remove", QStyle::SP_TrashIcon), "Delete Current ROI", false, false);
+}
+
+void TViewerForm::BuildStatusBar() {
+    StatusBar = statusBar();
+    ZoomSetting = new VisualEditableFloat(StatusBar);
+    ZoomSetting->setFixedWidth(60);
+    ZoomSetting->setAlignment(Qt::AlignCenter);
+    ZoomSetting->setText(QStringLiteral("     100%"));
+    StatusPanel1 = new QLabel(StatusBar);
+    StatusPanel1->setFixedWidth(500);
+    StatusPanel2 = new QLabel(StatusBar);
+    StatusBar->addWidget(ZoomSetting);
+    StatusBar->addWidget(StatusPanel1);
+    StatusBar->addWidget(StatusPanel2, 1);
+    StatusbarPopupMenu = new QMenu(this);
+    auto* snr = new QActionGroup(this);
+    auto item = [&](const char* caption, const char* hint) {
+        QAction* a = StatusbarPopupMenu->addAction(Text(caption));
+        a->setCheckable(true);
+        a->setToolTip(Text(hint));
+        a->setStatusTip(Text(hint));
+        snr->addAction(a);
+        return a;
+    };
+    ShowSnrMaxMenuItem = item("SNR max", "Show maximum SNR (out of horizonal and vertical) under the cursor");
+    ShowSnrMinMenuItem = item("SNR min", "Show minimum SNR (out of horizonal and vertical) under the cursor");
+    ShowBothSnrsMenuItem = item("Both SNRs (hrizontal,vertical)", "Show both horizonal and vertical SNRs");
+    ShowNoSnrMenuItem = item("None", "Do not perform SNR measurements at the cursor position");
+    ShowSnrMaxMenuItem->setChecked(true);
+    StatusbarPopupMenu->setDefaultAction(ShowSnrMaxMenuItem);
+    StatusBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StatusBar, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { StatusbarPopupMenu->popup(StatusBar->mapToGlobal(p)); });
+}
+
+void TViewerForm::ShowDesignedMenus() {
+    for (QMenu* m : {FileMenu, ViewMenu, ImageMenu, ModeMenu, MiscMenu}) m->menuAction()->setVisible(true);
+    ReloadToolButton->setEnabled(true);
+}
+
+// ---- state hooks ----
+
+void TViewerForm::ClearImage() { ViewerCore::ClearImage(); }
+
+void TViewerForm::ShowCaption(const std::string& caption) { setWindowTitle(QFile::decodeName(caption.c_str())); }
+
+void TViewerForm::ShowStatusText(int panel, const std::string& text) {
+    QLabel* label = panel == 1 ? StatusPanel1 : panel == 2 ? StatusPanel2 : nullptr;
+    if (label) label->setText(QFile::decodeName(text.c_str()));
+}
+
+void TViewerForm::DisplayImageAtZoom(float zoom) { scope->SetImageAndZoom(&image, zoom); }
+
+void TViewerForm::EnableFileControls(bool on) {
+    FileMenu->setEnabled(on);
+    FileMenu->menuAction()->setEnabled(on);
+    ReloadToolButton->setEnabled(on);
+}
+
+void TViewerForm::EnableImageMenuControl(bool on) {
+    ImageMenu->setEnabled(on);
+    ImageMenu->menuAction()->setEnabled(on);
+}
+
+void TViewerForm::EnableZoomControls(bool on) {
+    for (QAction* a : {FitToViewMenuItem, FitToViewToolButton, Zoom1to1MenuItem, Zoom1to1ToolButton, ZoomInMenuItem,
+                       ZoomInToolButton, ZoomOutMenuItem, ZoomOutToolButton})
+        a->setEnabled(on);
+}
+
+void TViewerForm::EnableMainControls(bool on) {
+    // Never the window itself: the progress window is its child.
+    menuBar()->setEnabled(on);
+    ToolBar->setEnabled(on);
+    scope->setEnabled(on);
+}
+
+void TViewerForm::SetZoom(float zoom, int x, int y) {
+    WaitCursor wait(zoom < 1 && std::uint64_t(image.width) * image.height > 33554432u);
+    if (x != UndefinedInt && y != UndefinedInt)
+        scope->SetZoom(zoom, ip::point<int>(x, y));
+    else
+        scope->SetZoom(zoom, ip::point<int>(scope->width() / 2, scope->height() / 2));
+    ZoomSetting->setText(QString::fromStdString(viewer::ZoomPercentText(zoom, platform::UiDecimalSeparator())));
+}
+
+void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) {
+    if (RoiListForm) {
+        const bool highlight = mouse_mode >= 3 && mouse_mode <= 7;
+        const bool rubber = (drag_state != 0 && drag_state != 10) ||
+                            (drag_state == 0 && mouse_mode == 3 && ProfilerForm && ProfilerForm->IsOsdShown());
+        RoiListForm->DrawAllRois(scope, highlight, rubber);
+    }
+}
+
+// ---- placement, following, closing ----
+
+void TViewerForm::SaveLayout(Registrator* store) {
+    if (!store) return;
+    const QRect g = geometry();
+    store->StoreInt("viewer_top", g.top());
+    store->StoreInt("viewer_left", g.left());
+    store->StoreInt("viewer_height", g.height());
+    store->StoreInt("viewer_width", g.width());
+}
+
+void TViewerForm::RestoreLayout(Registrator* store) {
+    if (!store) return;
+    QRect g = geometry();
+    int v = 0;
+    if (store->FetchInt("viewer_top", &v)) g.moveTop(v);
+    if (store->FetchInt("viewer_left", &v)) g.moveLeft(v);
+    if (store->FetchInt("viewer_height", &v)) g.setHeight(v);
+    if (store->FetchInt("viewer_width", &v)) g.setWidth(v);
+    setGeometry(g);
+    KeepFormInWorkArea(this);
+}
+
+void TViewerForm::MoveToolWindowsAlong() {
+    const QRect g = geometry();
+    const viewer::ToolWindowShift shift = ShiftToolWindows(g.left() + g.width(), g.top() + g.height());
+    QWidget* following[] = {MetaInfoForm, LeversForm,   PixelSizeForm,        RoiListForm,    ProfilerForm,
+                            PenetrameterForm, StatisticsForm, CropForm, RemoteControllerForm, TextConsoleForm};
+    for (QWidget* w : following) {
+        if (!w) continue;
+        w->move(w->x() + shift.dx, w->y() + shift.dy);
+        KeepFormInWorkArea(w);
+    }
+}
+
+void TViewerForm::OnApplicationDeactivate() {
+    if (MetaInfoForm) MetaInfoForm->SavePlacement(AppRegistrator);
+    if (LeversForm) LeversForm->SavePlacement(AppRegistrator);
+    if (PixelSizeForm) PixelSizeForm->SavePlacement(AppRegistrator);
+    if (RoiListForm) RoiListForm->SavePlacement(AppRegistrator);
+    if (ProfilerForm) ProfilerForm->SavePlacement(AppRegistrator);
+    if (PenetrameterForm) PenetrameterForm->SavePlacement(AppRegistrator);
+    if (StatisticsForm) StatisticsForm->SavePlacement(AppRegistrator);
+    if (CropForm) CropForm->SavePlacement(AppRegistrator);
+    if (RemoteControllerForm) RemoteControllerForm->SavePlacement(AppRegistrator);
+}
+
+void TViewerForm::QuitApplication() {
+    platform::SetApplicationTerminated(true);
+    QCoreApplication::quit();
+}
+
+void TViewerForm::closeEvent(QCloseEvent* event) {
+    bool go = false;
+    try {
+        go = ConfirmDiscardChanges();
+        if (go) OnApplicationDeactivate();
+    } catch (const std::exception& e) {
+        AppMessaging->Error(e.what());
+    } catch (...) {
+        AppMessaging->Error("some unknown error");
+    }
+    if (!go) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QuitApplication();
+}
+
+void TViewerForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    MoveToolWindowsAlong();
+}
+
+void TViewerForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !QApplication::activeWindow()) OnApplicationDeactivate();
+}
+
+void TViewerForm::OnAboutMenuClick() {
+    try {
+        TAboutBox box(this);
+        box.exec();
+    } catch (...) {
+        AppMessaging->Error("GUI error: failed to create or show AboutDialog object.");
+    }
+}

@@ -1,0 +1,304 @@
+// TViewerForm: the main window. Owns the program's state (through
+// viewer::ViewerCore), the display control, the menus, tool bar and status
+// bar, and carries out the viewer's operations for the command interpreter.
+// Each group of members lives in the source file of its owner (see the list
+// at the end of this header's class).
+#pragma once
+
+#include <string>
+
+#include <QMainWindow>
+
+#include "shell/viewer_operations.h"
+#include "viewer/core/history.h"
+#include "viewer/core/viewer_core.h"
+
+class Glimmet;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class VisualEditableFloat;
+class Registrator;
+class ToolWindowLinks;
+
+namespace platform {
+class Canvas;
+}
+
+class TViewerForm : public QMainWindow, public viewer::ViewerCore, public shell::ViewerOperations {
+public:
+    explicit TViewerForm(QWidget* parent = nullptr);
+    ~TViewerForm() override;
+
+    // ---- designed components ----
+    Glimmet* scope = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QLabel* StatusPanel1 = nullptr;  // pixel readout
+    QLabel* StatusPanel2 = nullptr;  // calibration status
+    VisualEditableFloat* ZoomSetting = nullptr;
+    QToolBar* ToolBar = nullptr;
+    QMenu* StatusbarPopupMenu = nullptr;
+
+    QMenu* FileMenu = nullptr;
+    QAction* OpenMenu = nullptr;
+    QMenu* OpenRecentDirMenu = nullptr;
+    QMenu* OpenRecentDataMenu = nullptr;
+    QAction* OpenRecentDirMenuItem[12] = {};
+    QAction* OpenRecentDataMenuItem[12] = {};
+    QMenu* ImportImageMenu = nullptr;
+    QAction* SelectDataSourceMenu = nullptr;
+    QAction* AcquireImageMenu = nullptr;
+    QAction* LoadOverlayMenuItem = nullptr;
+    QAction* ShowOverlayMenuItem = nullptr;
+    QAction* DiscardOverlayMenuItem = nullptr;
+    QAction* SaveDatasetAsMenu = nullptr;
+    QAction* SaveImageAsMenu = nullptr;
+    QAction* ExitMenuItem = nullptr;
+
+    QMenu* ViewMenu = nullptr;
+    QAction* FitToViewMenuItem = nullptr;
+    QAction* Zoom1to1MenuItem = nullptr;
+    QAction* ZoomInMenuItem = nullptr;
+    QAction* ZoomOutMenuItem = nullptr;
+    QAction* NegativeMenuItem = nullptr;
+    QAction* LatitudeWarningMenuItem = nullptr;
+    QAction* LeversPanelMenuItem = nullptr;
+    QAction* RoiListMenuItem = nullptr;
+    QAction* MetaInfoMenuItem = nullptr;
+
+    QMenu* ImageMenu = nullptr;
+    QAction* AdjustPixelsMenuItem = nullptr;
+    QAction* PixelArithmeticsMenuItem = nullptr;
+    QAction* LoadLutMenu = nullptr;
+    QAction* ResetToLinearLutMenu = nullptr;
+    QAction* TransformViaCurrentLutMenu = nullptr;
+    QMenu* FilterMenu = nullptr;
+    QAction* EnhanceDetailsMenuItem = nullptr;
+    QAction* ExtractDetailsMenuItem = nullptr;
+    QAction* IsoAdaptiveDetailsMenuItem = nullptr;
+    QAction* AnisoAdaptiveDetailsMenuItem = nullptr;
+    QAction* BesselFFTfilterMenu = nullptr;
+    QAction* ConvolveMenu = nullptr;
+    QAction* MeanMenu = nullptr;
+    QAction* MedianMenu = nullptr;
+    QAction* PseudoPlastMenu = nullptr;
+    QAction* DiCPhotonsRemovalMenuItem = nullptr;
+    QAction* LosRemovalMenuItem = nullptr;
+    QMenu* GeometryMenu = nullptr;
+    QAction* Rotate180Menu = nullptr;
+    QAction* Rotate90CWMenu = nullptr;
+    QAction* Rotate90CCWMenu = nullptr;
+    QAction* FlipHorisontalMenu = nullptr;
+    QAction* FlipVerticalMenu = nullptr;
+    QAction* CropMenu = nullptr;
+    QAction* ResizeMenu = nullptr;
+    QAction* PixelsizeMenuItem = nullptr;
+
+    QMenu* ModeMenu = nullptr;
+    QAction* PanningMouseMenuItem = nullptr;
+    QAction* HistogramOptimizationMouseModeMenuItem = nullptr;
+    QAction* ProfilerMouseModeMenuItem = nullptr;
+    QAction* DensitometerMouseModeMenuItem = nullptr;
+    QAction* StatisticsMouseModeMenuItem = nullptr;
+    QAction* AnotateMouseModeMenuItem = nullptr;
+    QAction* CircAnotateMouseModeMenuItem = nullptr;
+
+    QMenu* MiscMenu = nullptr;
+    QAction* TextConsoleMenuItem = nullptr;
+    QAction* ExecuteBatchMenuItem = nullptr;
+    QAction* RemoteControllerMenu = nullptr;
+    QAction* CycleFullScreenMenuItem = nullptr;
+    QMenu* ResizeToHalfScreenMenu = nullptr;
+    QAction* ResizeToLeftHalfScreenMenuItem = nullptr;
+    QAction* ResizeToRightHalfScreenMenuItem = nullptr;
+    QAction* ResizeToTopHalfScreenMenuItem = nullptr;
+    QAction* ResizeToBottomHalfScreenMenuItem = nullptr;
+    QMenu* ResizeToQuarterScreenMenu = nullptr;
+    QAction* ResizeToTopLeftQuarterScreenMenuItem = nullptr;
+    QAction* ResizeToTopRightQuarterScreenMenuItem = nullptr;
+    QAction* ResizeToBottomLeftQuarterScreenMenuItem = nullptr;
+    QAction* ResizeToBottomRightQuarterScreenMenuItem = nullptr;
+    QAction* AboutMenu = nullptr;
+
+    QAction* ShowSnrMaxMenuItem = nullptr;
+    QAction* ShowSnrMinMenuItem = nullptr;
+    QAction* ShowBothSnrsMenuItem = nullptr;
+    QAction* ShowNoSnrMenuItem = nullptr;
+
+    QAction* ReloadToolButton = nullptr;
+    QAction* FitToViewToolButton = nullptr;
+    QAction* Zoom1to1ToolButton = nullptr;
+    QAction* ZoomInToolButton = nullptr;
+    QAction* ZoomOutToolButton = nullptr;
+    QAction* MaskToolButton = nullptr;
+    QAction* NegativeToolButton = nullptr;
+    QAction* LatitudeWarningToolButton = nullptr;
+    QAction* LeversPanelToolButton = nullptr;
+    QAction* LoadLutToolButton = nullptr;
+    QAction* ResetLutToolButton = nullptr;
+    QAction* PanningToolButton = nullptr;
+    QAction* HistogramOptimizationToolButton = nullptr;
+    QAction* ProfilerToolButton = nullptr;
+    QAction* DensitometerToolButton = nullptr;
+    QAction* StatisticsToolButton = nullptr;
+    QAction* RectAnotationToolButton = nullptr;
+    QAction* CircAnotationToolButton = nullptr;
+    QAction* CroppingToolButton = nullptr;
+    QAction* RoiListToolButton = nullptr;
+    QAction* AddNewRoiToolButton = nullptr;
+    QAction* DeleteRoiToolButton = nullptr;
+    QActionGroup* MouseModeToolGroup = nullptr;
+
+    // ---- viewer_form.cpp: state, captions, placement, closing ----
+    void ClearImage() override;
+    void SetZoom(float zoom, int x, int y) override;
+    void OnScopeUnbufferedPaint(platform::Canvas* canvas, const struct GlimmetRect& rect);
+    void SaveLayout(Registrator* store);
+    void RestoreLayout(Registrator* store);
+    void MoveToolWindowsAlong();
+    void OnApplicationDeactivate();
+    void OnAboutMenuClick();
+    // Start-up's step 9: the five menus and the Reload button.
+    void ShowDesignedMenus();
+    // The quit path: the application is flagged terminated, then the loop ends.
+    static void QuitApplication();
+
+    // ViewerCore's hooks for the window's own controls.
+    void ShowCaption(const std::string& caption) override;
+    void ShowStatusText(int panel, const std::string& text) override;
+    void DisplayImageAtZoom(float zoom) override;
+    void EnableFileControls(bool on) override;
+    void EnableImageMenuControl(bool on) override;
+    void EnableZoomControls(bool on) override;
+    void EnableMainControls(bool on) override;
+
+    // ---- viewer_commands.cpp (interpreter) ----
+    bool ExecuteCommand(const std::string& line, std::string* reply = nullptr);
+    void ExecuteBatch(const std::string& name) override;
+    void OnExecuteBatchMenuItemClick();
+    void OnTextConsoleMenuItemClick();
+    void OnRemoteControllerToggle();
+    bool ImageOperationsAllowed() const override;
+
+    // ---- viewer_load.cpp (loading, LUT, overlay mask, pixel size, saving) ----
+    void LoadImageFile(const std::string& name) override;
+    void AcquireImage() override;
+    void LoadLutByName(const std::string& name) override;
+    void ResetLutToLinear() override;
+    void ApplyLutToImage() override;
+    bool AskApplyLutFirst();
+    void OnLoadLUTClick();
+    void OnResetToLinearLutClick();
+    void OnTransformViaCurrentLutClick();
+    void LoadOverlayMask(const std::string& name) override;
+    void EnableOverlayMask(bool show) override;
+    void DiscardOverlayMask() override;
+    void OnLoadOverlayMenuItemClick();
+    void ToggleOverlayMaskClick();
+    void OnDiscardOverlayMenuItemClick();
+    void SetPixelSize(float mm) override;
+    float GetPixelSize() override;
+    void SetBasicSpatialResolution(float mm) override;
+    float GetBasicSpatialResolution() override;
+    void OnPixelsizeMenuItemClick();
+    void SaveImageAs(const std::string& name, int code) override;
+    void AdjustPixels(const std::string& configuration) override;
+    void PixelArithmetics(int operation, int operand_kind, float value, const std::string& image_name, float scale,
+                          float offset) override;
+
+    // ---- viewer_file_menu.cpp (File menu) ----
+    void OnFileMenuClick();
+    void OnOpenCommand();
+    void OpenRecentDirMenuItemClick(int tag);
+    void OpenRecentDataMenuItemClick(int tag);
+    void OnReloadToolButtonClick();
+    void OnSelectDataSourceCommand();
+    void OnAcquireImageCommand();
+    void OnSaveDatasetAsCommand();
+    void OnSaveImageAsCommand();
+    void OnExitCommand();
+    void CloseMainWindow() override;
+    void ChooseSaveImageAs() override;
+    void ChooseSaveDatasetAs() override;
+
+    // ---- viewer_dataset.cpp (datasets) ----
+    void LoadDataset(const std::string& name) override;
+    void SaveDatasetAs(const std::string& name) override;
+
+    // ---- viewer_levers.cpp (display and levers commands) ----
+    float DisplayZoom() const override;
+    int DisplayWidth() const override;
+    int DisplayHeight() const override;
+    int DisplayOffsetX() const override;
+    int DisplayOffsetY() const override;
+    void Pan(int dx, int dy) override;
+    void Pan3D(int dx, int dy, float factor) override;
+    void ResetLevers() override;
+    void OptimizeFull() override;
+    void OptimizeView() override;
+    void OptimizeWindow(int x0, int y0, int x1, int y1) override;
+    void SetBlackWhiteGamma(int black, int white, float gamma) override;
+    void SetBlackPoint(int value) override;
+    void SetWhitePoint(int value) override;
+    void SetGamma(float value) override;
+    void SetBlackWhite(int black, int white) override;
+    bool GetBlackWhite(int* black, int* white) const override;
+    void SetNegativeRepresentation(bool on) override;
+    void SetLatitudeWarning(bool on) override;
+
+    // ---- viewer_navigation.cpp (mouse modes, input, View and Misc menus, 3D mouse) ----
+    void SetMouseMode(int mode) override;
+    void RequestToolChange(int mode);
+    void ChangeToPanningMouseMode();
+    void ChangeToHistogramOptimizationMouseMode();
+    void ChangeToProfileling();
+    void ChangeToDensitometry();
+    void ChangeToStatistics();
+    void ChangeToRectangularAnotation();
+    void ChangeToCircularAnotation();
+    void ChangeToCropMouseMode();
+    void OnAddNewRoiToolButtonClick();
+    void OnDeleteRoiToolButtonClick();
+    void ShowPixelInfo(int x, int y) override;
+    void OnScopeUserPan(int x_change, int y_change);
+    void RequestZoomTo(float zoom, int x, int y);
+    void OnExplicitZoomSetting();
+    void OnFitToViewClick();
+    void Zoom1to1();
+    void ZoomIn();
+    void ZoomOut();
+    void ToggleNegativeRepresentation();
+    void ToggleLatitudeWarning();
+    void ToggleLevers();
+    void ToggleRoiList();
+    void ToggleMetaInfo();
+    void OnSwitchFullScreenModeClick();
+    // which: 0..3 left, right, top, bottom half; 4..7 top-left, top-right,
+    // bottom-left, bottom-right quarter.
+    void OnResizeWindowMenuItemClick(int which);
+    void OnShowSnrMaxMenuItemClick();
+    void OnShowSnrMinMenuItemClick();
+    void OnShowBothSnrsMenuItemClick();
+    void OnShowNoSnrMenuItemClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void ConnectNavigation();  // viewer_navigation.cpp: wires its handlers and events
+
+    class RecentMenu;
+    RecentMenu* recent_dir_menu_ = nullptr;
+    RecentMenu* recent_data_menu_ = nullptr;
+    ToolWindowLinks* tool_links_ = nullptr;
+};
+
+extern TViewerForm* ViewerForm;

@@ -1,0 +1,37 @@
+// The one way a window-side source (menu, button, dialog, mouse, panel) runs
+// a command: mirror it when its category is ticked, run it through the
+// interpreter, and report a failure in one error box.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "viewer/remote_controller_form.h"
+
+// The line is word, a blank and args (just word when args is empty).
+// lead_in: the handler's sentence before the error text, ending in
+// "due to the following error:\n\n"; null shows the error text alone.
+// Returns false when the command failed (the box was shown).
+bool IssueCommand(MirrorCategory category, const std::string& word, const std::string& args,
+                  const char* lead_in = nullptr);
+
+// Runs fn and reports any exception the way a slot must: nothing crosses
+// Qt's event loop. A standard exception shows lead_in + its text; anything
+// else lead_in + "some unknown error".
+template <class Fn>
+bool ReportFailures(const char* lead_in, Fn&& fn);
+
+void ShowCommandFailure(const char* lead_in, const char* what);
+
+template <class Fn>
+bool ReportFailures(const char* lead_in, Fn&& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        ShowCommandFailure(lead_in, e.what());
+    } catch (...) {
+        ShowCommandFailure(lead_in, nullptr);
+    }
+    return false;
+}
