@@ -5,19 +5,18 @@
 #include "foundation/exceptions.h"
 #include "foundation/program_identity.h"
 #include "platform/c_locale.h"
+#include "shell/quote_file_name.h"
 
 namespace viewer {
 namespace {
 
 const char kListen[] = "--listen=";
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
 void TakeFile(const std::string& arg, bool last, StartupTarget& target) {
     const std::string product = ProductName;
     try {
         try {
-            target.ExecuteCommand("load " + Quoted(arg));
+            target.ExecuteCommand("load " + QuoteFileName(arg));
             return;
         } catch (const ubrix::format_mismatch&) {
         }
@@ -25,7 +24,7 @@ void TakeFile(const std::string& arg, bool last, StartupTarget& target) {
         target.EmptyImage();
         if (last) target.ClearImage();
         try {
-            target.ExecuteCommand("execute_batch " + Quoted(arg));
+            target.ExecuteCommand("execute_batch " + QuoteFileName(arg));
         } catch (const ubrix::format_mismatch&) {
             target.Error("Failed to load/execute provided file:\n\n" + arg + "\n\nsince it does not look like a valid " +
                          product + " dataset, an image\n" + "in one of the supported formats or a correctly build " +
