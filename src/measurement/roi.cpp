@@ -1,0 +1,73 @@
+#include "measurement/roi.h"
+
+#include "services/international_ini_file.h"
+
+RoiKind RoiKindFromWord(const std::string& word) {
+    if (word == "profiling") return RoiKind::profiling;
+    if (word == "relative_penetrametry") return RoiKind::relative_penetrametry;
+    if (word == "statistics_in_window") return RoiKind::statistics_in_window;
+    // "anotation" is the word of the first datasets with annotations.
+    if (word == "rectangular_anotation" || word == "anotation") return RoiKind::rectangular_anotation;
+    if (word == "circular_anotation") return RoiKind::circular_anotation;
+    return RoiKind::none;
+}
+
+const char* RoiKindWord(RoiKind kind) {
+    switch (kind) {
+    case RoiKind::profiling:
+        return "profiling";
+    case RoiKind::relative_penetrametry:
+        return "relative_penetrametry";
+    case RoiKind::statistics_in_window:
+        return "statistics_in_window";
+    case RoiKind::rectangular_anotation:
+        return "rectangular_anotation";
+    case RoiKind::circular_anotation:
+        return "circular_anotation";
+    case RoiKind::none:
+        break;
+    }
+    return "";
+}
+
+int ToolOfRoiKind(RoiKind kind) {
+    switch (kind) {
+    case RoiKind::profiling:
+        return 3;
+    case RoiKind::relative_penetrametry:
+        return 4;
+    case RoiKind::statistics_in_window:
+        return 5;
+    case RoiKind::rectangular_anotation:
+        return 6;
+    case RoiKind::circular_anotation:
+        return 7;
+    case RoiKind::none:
+        break;
+    }
+    return 2;
+}
+
+void ROI::Load(InternationalIniFile& ini, const std::string& section) {
+    *this = ROI();
+    kind = RoiKindFromWord(ini.ReadString(section, "roi_type", ""));
+    switch (kind) {
+    case RoiKind::profiling:
+        profile.Load(ini, section);
+        break;
+    case RoiKind::relative_penetrametry:
+        penetro_data.Load(ini, section);
+        break;
+    case RoiKind::statistics_in_window:
+        statistics_window.Load(ini, section);
+        break;
+    case RoiKind::rectangular_anotation:
+        anotation.Load(ini, section);
+        break;
+    case RoiKind::circular_anotation:
+        circ_anotation.Load(ini, section);
+        break;
+    case RoiKind::none:
+        break;
+    }
+}

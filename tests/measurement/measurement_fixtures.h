@@ -1,0 +1,77 @@
+// Fixtures of the measurement tests: a settings store in a temporary folder,
+// a dataset text in a temporary file, the UI decimal separator with the
+// matching process locale.
+#pragma once
+
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui_locale.h"
+#include "services/international_ini_file.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+
+namespace measurement_test {
+
+// A Registrator on a fresh settings file; boxes go to a recorder.
+class SettingsFixture {
+public:
+    SettingsFixture() {
+        if (const char* old = std::getenv(platform::kSettingsFileVariable)) old_ = old;
+        setenv(platform::kSettingsFileVariable, dir_.file("VM").c_str(), 1);
+        store_ = std::make_unique<Registrator>(kAppRegistryKeyPath);
+    }
+    ~SettingsFixture() {
+        store_.reset();
+        if (old_)
+            setenv(platform::kSettingsFileVariable, old_->c_str(), 1);
+        else
+            unsetenv(platform::kSettingsFileVariable);
+    }
+    Registrator& store() { return *store_; }
+    const testing_support::RecordingDialogs& dialogs() const { return dialogs_; }
+
+private:
+    testing_support::TempDir dir_;
+    testing_support::RecordingDialogs dialogs_;
+    std::optional<std::string> old_;
+    std::unique_ptr<Registrator> store_;
+};
+
+// A dataset file holding `text`, opened through the dataset INI reader.
+class DatasetFixture {
+public:
+    explicit DatasetFixture(const std::string& text) {
+        testing_support::WriteFile(dir_.file("d.vms"), text);
+        ini_ = std::make_unique<InternationalIniFile>(dir_.file("d.vms"));
+    }
+    InternationalIniFile& ini() { return *ini_; }
+    std::string path() const { return dir_.file("d.vms"); }
+
+private:
+    testing_support::TempDir dir_;
+    std::unique_ptr<InternationalIniFile> ini_;
+};
+
+// The UI separator and, for ',', the de_DE process locale, restored afterwards.
+class LocaleCase {
+public:
+    explicit LocaleCase(char separator) : saved_(std::setlocale(LC_ALL, nullptr)) {
+        platform::SetUiDecimalSeparator(separator);
+        if (separator == ',') have_locale_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~LocaleCase() {
+        std::setlocale(LC_ALL, saved_.c_str());
+        platform::SetUiDecimalSeparator('.');
+    }
+    bool have_locale() const { return have_locale_; }
+
+private:
+    std::string saved_;
+    bool have_locale_ = true;
+};
+
+}  // namespace measurement_test
