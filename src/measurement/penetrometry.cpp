@@ -66,8 +66,6 @@ float EstimatedAttenuationPrecision(const AreaGrey& ref, const AreaGrey& mes, fl
                            Square(thickness_sigma * mu / dt)));
 }
 
-}  // namespace measurement
-
 // The sums are exact integers: a float accumulator drifts for large squares
 // (above 2^24 the additions of bright pixels round), whose side may reach 65535.
 bool SquareMean(const measurement::Image16& image, const measurement::PixelRect& rect, float* mean) {
@@ -99,3 +97,5 @@ bool SquareStdevThroughLut(const measurement::Image16& image, const measurement:
     *stdev = float(s);
     return true;
 }
+
+}  // namespace measurement

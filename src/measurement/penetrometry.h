@@ -15,8 +15,6 @@ namespace measurement {
 // centre or a size of 0 gives an empty rectangle.
 PixelRect SquareRect(std::int32_t x, std::int32_t y, std::uint16_t size);
 
-}  // namespace measurement
-
 // Area statistics over raw values or through the value LUT; false (nothing
 // written) for an empty image, an empty rectangle or one not wholly inside.
 bool SquareMean(const measurement::Image16& image, const measurement::PixelRect& rect, float* mean);
@@ -25,8 +23,6 @@ bool SquareMeanThroughLut(const measurement::Image16& image, const measurement::
 bool SquareStdev(const measurement::Image16& image, const measurement::PixelRect& rect, float mean, float* stdev);
 bool SquareStdevThroughLut(const measurement::Image16& image, const measurement::PixelRect& rect,
                            const measurement::ValueLut& lut, float mean, float* stdev);
-
-namespace measurement {
 
 // The grey value of an area: its mean and the standard error of that mean
 // (the deviation over the side, the root of the pixel count).
