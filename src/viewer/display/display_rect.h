@@ -1,0 +1,23 @@
+// A rectangle of the view in screen pixels: left, top inclusive, right, bottom
+// exclusive, the layout of the image rectangles and of the tools' rectangles.
+#pragma once
+
+#include <algorithm>
+
+struct DisplayRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool IsEmpty() const { return left >= right || top >= bottom; }
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool operator==(const DisplayRect&) const = default;
+};
+
+// The larger left and top, the smaller right and bottom.
+inline DisplayRect Intersect(const DisplayRect& a, const DisplayRect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}

@@ -1,0 +1,295 @@
+// Rendering of the display control: the four regimes by zoom and the block
+// means of the reduced copies below zoom 1.
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "foundation/image_rect.h"
+#include "foundation/numeric_convert.h"
+#include "viewer/display/glimmet_model.h"
+
+namespace {
+
+int Trunc(float v) { return ubrix::SaturateCast<int>(double(v)); }
+int Trunc(double v) { return ubrix::SaturateCast<int>(v); }
+
+struct ColourRule {
+    const std::uint8_t* lut;
+    std::uint16_t saturation;
+};
+
+// Mask over latitude warning over the display LUT; the flags are compile-time
+// so the per-pixel work is one lookup plus the tests that are switched on.
+template <bool kMask, bool kLatitude>
+inline std::uint8_t Colour(std::uint16_t v, std::uint8_t m, const ColourRule& rule) {
+    if (kMask && m != 0) return kMaskIndex;
+    if (kLatitude) {
+        if (v == 0) return kZeroIndex;
+        if (v == rule.saturation) return kSaturationIndex;
+    }
+    return rule.lut[v];
+}
+
+template <class F>
+void WithColourRule(bool mask, bool latitude, F&& f) {
+    if (mask) {
+        if (latitude)
+            f(std::true_type{}, std::true_type{});
+        else
+            f(std::true_type{}, std::false_type{});
+    } else {
+        if (latitude)
+            f(std::false_type{}, std::true_type{});
+        else
+            f(std::false_type{}, std::false_type{});
+    }
+}
+
+}  // namespace
+
+DisplayRect GlimmetModel::ImageOnScreen() const {
+    return {image2screenX(0), image2screenY(0), image2screenX(float(image->width)),
+            image2screenY(float(image->height))};
+}
+
+void GlimmetModel::FillBackground(const DisplayRect& rect) {
+    for (int y = rect.top; y < rect.bottom; ++y)
+        std::memset(bitmap.row(y) + rect.left, background_index, std::size_t(rect.Width()));
+}
+
+void GlimmetModel::FillBands(const DisplayRect& rect, const DisplayRect& inner) {
+    FillBackground({rect.left, rect.top, rect.right, inner.top});
+    FillBackground({rect.left, inner.top, inner.left, inner.bottom});
+    FillBackground({inner.right, inner.top, rect.right, inner.bottom});
+    FillBackground({rect.left, inner.bottom, rect.right, rect.bottom});
+}
+
+void GlimmetModel::UpdateVideoRect(DisplayRect rect) {
+    rect = Intersect(rect, {0, 0, int(bitmap.width), int(bitmap.height)});
+    if (rect.IsEmpty()) return;
+    if (image == nullptr || image->empty())
+        FillBackground(rect);
+    else if (zoom > 3)
+        RenderBlocks(rect);
+    else if (zoom > 1)
+        RenderSampled(rect);
+    else if (zoom == 1)
+        RenderCopy(rect);
+    else
+        RenderReduced(rect);
+    VideoRectRendered(rect);
+}
+
+// Each image pixel a block: its colour is computed once, filled along the
+// first screen row of the block, and that row copied to the block's others.
+void GlimmetModel::RenderBlocks(const DisplayRect& rect) {
+    const ip::RasterImage<unsigned short>& img = *image;
+    int q[4] = {Trunc(screen2imageX(rect.left)), Trunc(screen2imageY(rect.top)),
+                Trunc(double(screen2imageX(rect.right)) + 1), Trunc(double(screen2imageY(rect.bottom)) + 1)};
+    const DisplayRect f = Intersect(rect, ImageOnScreen());
+    if (!ClipRectToImage(img, q) || f.IsEmpty()) {
+        FillBackground(rect);
+        return;
+    }
+    FillBands(rect, f);
+    // Where each image column's run ends; the last one reaches the image's
+    // edge on the screen, so no pixel of f is left unwritten.
+    std::vector<int> ends(std::size_t(q[2] - q[0]));
+    int start = f.left;
+    for (int x = q[0]; x < q[2]; ++x) {
+        start = x == q[2] - 1 ? f.right : std::clamp(image2screenX(float(x + 1)), start, f.right);
+        ends[std::size_t(x - q[0])] = start;
+    }
+    const ip::RasterImage<unsigned char>* m = MaskUsable() ? mask : nullptr;
+    const ColourRule rule{display_lut.table.data(), saturation_value};
+    WithColourRule(m != nullptr, latitude_warning, [&](auto with_mask, auto with_latitude) {
+        int p = f.top;
+        for (int y = q[1]; y < q[3] && p < f.bottom; ++y) {
+            const int end = y == q[3] - 1 ? f.bottom : std::clamp(image2screenY(float(y + 1)), p, f.bottom);
+            if (end <= p) continue;
+            std::uint8_t* row = bitmap.row(std::uint32_t(p));
+            const std::uint16_t* src = img.row(std::uint32_t(y));
+            const std::uint8_t* msk = with_mask ? m->row(std::uint32_t(y)) : nullptr;
+            int s = f.left;
+            for (int x = q[0]; x < q[2]; ++x) {
+                const int e = ends[std::size_t(x - q[0])];
+                if (e > s) {
+                    const std::uint8_t c =
+                        Colour<decltype(with_mask)::value, decltype(with_latitude)::value>(src[x], with_mask ? msk[x] : std::uint8_t(0), rule);
+                    std::memset(row + s, c, std::size_t(e - s));
+                }
+                s = e;
+            }
+            for (int r = p + 1; r < end; ++r)
+                std::memcpy(bitmap.row(std::uint32_t(r)) + f.left, row + f.left, std::size_t(f.Width()));
+            p = end;
+        }
+    });
+}
+
+// Zoom above 1 up to 3: every screen pixel samples the image pixel under it.
+void GlimmetModel::RenderSampled(const DisplayRect& rect) {
+    const ip::RasterImage<unsigned short>& img = *image;
+    const DisplayRect f = Intersect(rect, ImageOnScreen());
+    if (f.IsEmpty()) {
+        FillBackground(rect);
+        return;
+    }
+    FillBands(rect, f);
+    const int w = int(img.width) - 1, h = int(img.height) - 1;
+    std::vector<int> xs(std::size_t(f.Width()));
+    for (int x = f.left; x < f.right; ++x) xs[std::size_t(x - f.left)] = std::clamp(Trunc(screen2imageX(x)), 0, w);
+    const ip::RasterImage<unsigned char>* m = MaskUsable() ? mask : nullptr;
+    const ColourRule rule{display_lut.table.data(), saturation_value};
+    const int n = f.Width();
+    WithColourRule(m != nullptr, latitude_warning, [&](auto with_mask, auto with_latitude) {
+        for (int y = f.top; y < f.bottom; ++y) {
+            const auto iy = std::uint32_t(std::clamp(Trunc(screen2imageY(y)), 0, h));
+            const std::uint16_t* src = img.row(iy);
+            const std::uint8_t* msk = with_mask ? m->row(iy) : nullptr;
+            std::uint8_t* dst = bitmap.row(std::uint32_t(y)) + f.left;
+            for (int i = 0; i < n; ++i) {
+                const int x = xs[std::size_t(i)];
+                dst[i] = Colour<decltype(with_mask)::value, decltype(with_latitude)::value>(src[x], with_mask ? msk[x] : std::uint8_t(0), rule);
+            }
+        }
+    });
+}
+
+// Zoom 1: the image rectangle under rect is mapped pixel for pixel.
+void GlimmetModel::RenderCopy(const DisplayRect& rect) {
+    const ip::RasterImage<unsigned short>& img = *image;
+    auto sat = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const DisplayRect on_screen{sat(-std::int64_t(offset_x)), sat(-std::int64_t(offset_y)),
+                                sat(std::int64_t(img.width) - offset_x), sat(std::int64_t(img.height) - offset_y)};
+    const DisplayRect f = Intersect(rect, on_screen);
+    if (f.IsEmpty()) {
+        FillBackground(rect);
+        return;
+    }
+    FillBands(rect, f);
+    const ip::RasterImage<unsigned char>* m = MaskUsable() ? mask : nullptr;
+    const ColourRule rule{display_lut.table.data(), saturation_value};
+    const auto x0 = std::uint32_t(std::int64_t(f.left) + offset_x);
+    const int n = f.Width();
+    WithColourRule(m != nullptr, latitude_warning, [&](auto with_mask, auto with_latitude) {
+        for (int y = f.top; y < f.bottom; ++y) {
+            const auto iy = std::uint32_t(std::int64_t(y) + offset_y);
+            const std::uint16_t* src = img.row(iy) + x0;
+            const std::uint8_t* msk = with_mask ? m->row(iy) + x0 : nullptr;
+            std::uint8_t* dst = bitmap.row(std::uint32_t(y)) + f.left;
+            for (int i = 0; i < n; ++i)
+                dst[i] = Colour<decltype(with_mask)::value, decltype(with_latitude)::value>(src[i], with_mask ? msk[i] : std::uint8_t(0), rule);
+        }
+    });
+}
+
+// Zoom below 1: the reduced copies hold one value per screen pixel already.
+void GlimmetModel::RenderReduced(const DisplayRect& rect) {
+    const DisplayRect f = Intersect(Intersect(rect, view_rect),
+                                    {0, 0, int(reduced_image.width), int(reduced_image.height)});
+    if (f.IsEmpty()) {
+        FillBackground(rect);
+        return;
+    }
+    FillBands(rect, f);
+    const bool with_reduced_mask =
+        reduced_mask.width == reduced_image.width && reduced_mask.height == reduced_image.height &&
+        !reduced_mask.empty();
+    const ColourRule rule{display_lut.table.data(), saturation_value};
+    const int n = f.Width();
+    WithColourRule(with_reduced_mask, latitude_warning, [&](auto with_mask, auto with_latitude) {
+        for (int y = f.top; y < f.bottom; ++y) {
+            const std::uint16_t* src = reduced_image.row(std::uint32_t(y)) + f.left;
+            const std::uint8_t* msk = with_mask ? reduced_mask.row(std::uint32_t(y)) + f.left : nullptr;
+            std::uint8_t* dst = bitmap.row(std::uint32_t(y)) + f.left;
+            for (int i = 0; i < n; ++i)
+                dst[i] = Colour<decltype(with_mask)::value, decltype(with_latitude)::value>(src[i], with_mask ? msk[i] : std::uint8_t(0), rule);
+        }
+    });
+}
+
+void GlimmetModel::UpdateViewRect(DisplayRect rect) {
+    rect = Intersect(rect, {0, 0, int(bitmap.width), int(bitmap.height)});
+    if (!reduced_image.empty() && image != nullptr && !image->empty() && !rect.IsEmpty()) {
+        const ip::RasterImage<unsigned short>& img = *image;
+        int v[4] = {image2screenX(0), image2screenY(0), image2screenX(float(img.width)),
+                    image2screenY(float(img.height))};
+        ClipRectToImage(reduced_image, v);
+        view_rect = {v[0], v[1], v[2], v[3]};
+        int q[4] = {Trunc(screen2imageX(rect.left)), Trunc(screen2imageY(rect.top)), Trunc(screen2imageX(rect.right)),
+                    Trunc(screen2imageY(rect.bottom))};
+        const DisplayRect r = Intersect(rect, view_rect);
+        if (ClipRectToImage(img, q) && !r.IsEmpty()) ReduceRect(r, q[0], q[1]);
+    }
+    UpdateVideoRect(rect);
+}
+
+// Block means of the screen pixels of r, whose first block starts at image
+// pixel (x0, y0). Column sums of the image rows under one screen row are
+// gathered first (one pass over each image row), then summed per block.
+void GlimmetModel::ReduceRect(const DisplayRect& r, int x0, int y0) {
+    const ip::RasterImage<unsigned short>& img = *image;
+    const int w = int(img.width), h = int(img.height);
+    const auto nx = std::size_t(r.Width()), ny = std::size_t(r.Height());
+    std::vector<int> xb(nx + 1), yb(ny + 1);
+    xb[0] = x0;
+    for (std::size_t i = 0; i < nx; ++i)
+        xb[i + 1] = std::clamp(Trunc(screen2imageX(r.left + int(i) + 1)), xb[i], w);
+    yb[0] = y0;
+    for (std::size_t j = 0; j < ny; ++j)
+        yb[j + 1] = std::clamp(Trunc(screen2imageY(r.top + int(j) + 1)), yb[j], h);
+
+    const auto cols = std::size_t(xb[nx] - xb[0]);
+    const bool with_mask = !reduced_mask.empty() && reduced_mask.width == reduced_image.width &&
+                           reduced_mask.height == reduced_image.height;
+    const bool mask_source = with_mask && MaskUsable();
+    // 32-bit column sums are exact for 65536 rows of 16-bit values; taller
+    // blocks (zoom near the lower limit) spill into 64-bit sums.
+    constexpr int kRowsPer32 = 65536;
+    std::vector<std::uint32_t> acc(cols);
+    std::vector<std::uint64_t> acc64;
+    std::vector<std::uint8_t> any(mask_source ? cols : 0);
+    for (std::size_t j = 0; j < ny; ++j) {
+        std::fill(acc.begin(), acc.end(), 0u);
+        acc64.clear();
+        if (mask_source) std::fill(any.begin(), any.end(), std::uint8_t(0));
+        int rows_in_acc = 0;
+        for (int y = yb[j]; y < yb[j + 1]; ++y) {
+            const std::uint16_t* src = img.row(std::uint32_t(y)) + xb[0];
+            std::uint32_t* a = acc.data();
+            for (std::size_t c = 0; c < cols; ++c) a[c] += src[c];
+            if (++rows_in_acc == kRowsPer32) {
+                acc64.resize(cols, 0);
+                for (std::size_t c = 0; c < cols; ++c) acc64[c] += a[c];
+                std::fill(acc.begin(), acc.end(), 0u);
+                rows_in_acc = 0;
+            }
+            if (mask_source) {
+                const std::uint8_t* m = mask->row(std::uint32_t(y)) + xb[0];
+                std::uint8_t* o = any.data();
+                for (std::size_t c = 0; c < cols; ++c) o[c] |= m[c];
+            }
+        }
+        const auto rows = std::uint64_t(yb[j + 1] - yb[j]);
+        std::uint16_t* out = reduced_image.row(std::uint32_t(r.top) + std::uint32_t(j)) + r.left;
+        std::uint8_t* out_mask =
+            with_mask ? reduced_mask.row(std::uint32_t(r.top) + std::uint32_t(j)) + r.left : nullptr;
+        for (std::size_t i = 0; i < nx; ++i) {
+            const auto a = std::size_t(xb[i] - xb[0]), b = std::size_t(xb[i + 1] - xb[0]);
+            std::uint64_t sum = 0;
+            for (std::size_t c = a; c < b; ++c) sum += acc[c];
+            if (!acc64.empty())
+                for (std::size_t c = a; c < b; ++c) sum += acc64[c];
+            const std::uint64_t count = std::uint64_t(b - a) * rows;
+            out[i] = count != 0 ? std::uint16_t(sum / count) : std::uint16_t(0);
+            if (out_mask) {
+                std::uint8_t flag = 0;
+                if (mask_source)
+                    for (std::size_t c = a; c < b; ++c) flag |= any[c];
+                out_mask[i] = flag != 0 ? 1 : 0;
+            }
+        }
+    }
+}
