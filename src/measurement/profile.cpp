@@ -1,5 +1,6 @@
 #include "measurement/profile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -30,6 +31,31 @@ inline std::int64_t RoundHalfUp64(double v) {
     return v - static_cast<double>(f) >= 0.5 ? f + 1 : f;
 }
 
+// RoundHalfUp of |v| < 2^30 in 32 bits.
+inline std::int32_t RoundHalfUp32(float v) {
+    std::int32_t f = static_cast<std::int32_t>(v);
+    f -= static_cast<float>(f) > v;
+    return f + (v - static_cast<float>(f) >= 0.5f);
+}
+
+constexpr std::uint32_t kBlock = 8;
+
+// Walks nb rows side by side: whole pixels along the major axis, the minor
+// coordinate added up in single precision and rounded half up.
+template <bool Small>
+void WalkRows(ip::point<float>* const* out, std::int64_t* major, float* minor, std::uint32_t nb, std::uint32_t n,
+              std::int64_t major_sign, float minor_step, bool horizontal) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+        for (std::uint32_t b = 0; b < nb; ++b) {
+            const float a = float(major[b]);
+            const float v = Small ? float(RoundHalfUp32(minor[b])) : float(RoundHalfUp64(minor[b]));
+            out[b][i] = horizontal ? ip::point<float>(a, v) : ip::point<float>(v, a);
+            major[b] += major_sign;
+            minor[b] += minor_step;
+        }
+    }
+}
+
 void CheckGridSize(double along, double across) {
     if (!(along * across <= double(kMaxSamplePoints))) throw ubrix::invalid_operation(kTooLargeMessage);
 }
@@ -55,18 +81,29 @@ void SampleDiscrete(float x1, float y1, float dx, float dy, float width, ubrix::
     const std::int64_t major_sign = major_d >= 0 ? 1 : -1;
     const float minor_step = minor_d / std::fabs(major_d);
     const std::int64_t major_origin = RoundHalfUp64(major_start);
-    for (std::uint32_t k = 0; k < rows; ++k) {
-        const std::int64_t o = std::int64_t(k) - half;
-        const std::int64_t m = RoundHalfUp64(double(o) * c);
-        float minor = minor_start - float(m) * minor_d / major_d + float(o);
-        std::int64_t major = major_origin - m;
-        ip::point<float>* out = grid->row(k);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const float a = float(major);
-            const float b = float(RoundHalfUp64(minor));
-            out[i] = horizontal ? ip::point<float>(a, b) : ip::point<float>(b, a);
-            major += major_sign;
-            minor += minor_step;
+    // Every minor coordinate of the grid lies within this bound; below 2^30 the
+    // rounding can stay in 32-bit arithmetic.
+    const double bound = std::fabs(double(minor_start)) + double(rows) + double(rows) * std::fabs(c) *
+                             std::fabs(double(minor_d) / double(major_d)) + double(n) * std::fabs(double(minor_step)) + 2;
+    const bool small = bound < 1073741824.0;
+    // Rows are walked a block at a time, so the single-precision walks of
+    // several rows overlap instead of waiting on one addition after another.
+    for (std::uint32_t k0 = 0; k0 < rows; k0 += kBlock) {
+        const std::uint32_t nb = std::min(kBlock, rows - k0);
+        float minor[kBlock];
+        std::int64_t major[kBlock];
+        ip::point<float>* out[kBlock];
+        for (std::uint32_t b = 0; b < nb; ++b) {
+            const std::int64_t o = std::int64_t(k0 + b) - half;
+            const std::int64_t m = RoundHalfUp64(double(o) * c);
+            minor[b] = minor_start - float(m) * minor_d / major_d + float(o);
+            major[b] = major_origin - m;
+            out[b] = grid->row(k0 + b);
+        }
+        if (small) {
+            WalkRows<true>(out, major, minor, nb, n, major_sign, minor_step, horizontal);
+        } else {
+            WalkRows<false>(out, major, minor, nb, n, major_sign, minor_step, horizontal);
         }
     }
 }

@@ -2,12 +2,15 @@
 // store form, and positions along the profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "foundation/exceptions.h"
+#include "foundation/rounding.h"
 #include "measurement/profile.h"
 #include "measurement_fixtures.h"
 
@@ -56,6 +59,59 @@ TEST(SampleLine, DiscreteRowsFollowTheLine) {
     // Mostly vertical, going up: a steep line rounds x along the way.
     const Grid vertical = Sample(0, 4, 1, 0, 1);
     EXPECT_EQ(Row(vertical, 0), (Pixels{{0, 4}, {0, 3}, {1, 2}, {1, 1}, {1, 0}}));
+}
+
+namespace {
+
+// The discrete method written out plainly, one row and one sample at a time.
+Grid SlowDiscrete(float x1, float y1, float x2, float y2, float width) {
+    const float dx = x2 - x1, dy = y2 - y1;
+    const long long nx = std::llabs(RoundHalfUp(dx)) + 1, ny = std::llabs(RoundHalfUp(dy)) + 1;
+    const int rows = RoundHalfUp(width);
+    const long long n = std::max(nx, ny);
+    Grid g;
+    g.resize(std::uint32_t(n), std::uint32_t(rows));
+    const double c = double(dx) * dy / (double(dx) * dx + double(dy) * dy);
+    for (int k = 0; k < rows; ++k) {
+        const int o = k - (rows - 1) / 2;
+        const int m = RoundHalfUp(o * c);
+        if (nx > ny) {
+            const int sx = dx >= 0 ? 1 : -1;
+            const float step = dy / std::fabs(dx);
+            float y = y1 - float(m) * dy / dx + float(o);
+            for (long long i = 0; i < n; ++i, y += step)
+                g.at(std::uint32_t(i), std::uint32_t(k)) =
+                    ip::point<float>(float((long long)RoundHalfUp(x1) - m + i * sx), float(RoundHalfUp(y)));
+        } else {
+            const int sy = dy >= 0 ? 1 : -1;
+            const float step = dx / std::fabs(dy);
+            float x = x1 - float(m) * dx / dy + float(o);
+            for (long long i = 0; i < n; ++i, x += step)
+                g.at(std::uint32_t(i), std::uint32_t(k)) =
+                    ip::point<float>(float(RoundHalfUp(x)), float((long long)RoundHalfUp(y1) - m + i * sy));
+        }
+    }
+    return g;
+}
+
+}  // namespace
+
+TEST(SampleLine, WideLinesAgreeWithThePlainWalk) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> coordinate(-300, 300), width(1, 23);
+    for (int t = 0; t < 300; ++t) {
+        // Every tenth line far out, where the rounding takes its 64-bit route.
+        const float offset = t % 10 == 0 ? 1.5e9f : 0.0f;
+        const float x1 = offset + float(coordinate(rng)), y1 = float(coordinate(rng));
+        const float x2 = offset + float(coordinate(rng)), y2 = float(coordinate(rng));
+        if (x1 == x2 && y1 == y2) continue;
+        const float w = float(width(rng));
+        const Grid fast = Sample(x1, y1, x2, y2, w), slow = SlowDiscrete(x1, y1, x2, y2, w);
+        ASSERT_EQ(fast.width, slow.width);
+        ASSERT_EQ(fast.height, slow.height);
+        for (std::uint32_t k = 0; k < fast.height; ++k)
+            ASSERT_EQ(Row(fast, k), Row(slow, k)) << x1 << "," << y1 << " " << x2 << "," << y2 << " w " << w;
+    }
 }
 
 TEST(SampleLine, DegenerateInputs) {
