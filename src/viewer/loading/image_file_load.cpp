@@ -1,0 +1,43 @@
+#include "viewer/loading/image_file_load.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/exceptions.h"
+
+std::string AbsoluteFileName(const std::string& name) {
+    if (name.empty()) return name;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    return error ? name : absolute.lexically_normal().string();
+}
+
+void LoadImageFileThrough(ImageFileLoadHost& host, const std::string& given_name) {
+    if (!host.ImageOperationsAllowed())
+        throw ubrix::invalid_operation("Image operations are not allowed at the moment");
+    const std::string name = AbsoluteFileName(given_name);
+    std::error_code error;
+    if (!std::filesystem::exists(name, error)) {
+        host.RemoveFromRecentData(name);
+        throw ubrix::io_error(ubrix::io_error_message);
+    }
+    host.EnableUserInterface(false);
+    try {
+        host.ReadImage(name);
+        const ip::RasterImage<unsigned short>& image = host.Image();
+        host.PresentLoadedImage(name, PixelSizeFromFile(image.pixel_size_x, image.pixel_size_y));
+    } catch (const ubrix::format_mismatch&) {
+        // The readers decline before they touch the image.
+        host.EnableUserInterface(true);
+        throw;
+    } catch (const ubrix::io_error&) {
+        host.ClearImage();
+        host.RemoveFromRecentData(name);
+        host.EnableUserInterface(true);
+        throw;
+    } catch (...) {
+        host.ClearImage();
+        host.EnableUserInterface(true);
+        throw;
+    }
+}

@@ -1,0 +1,38 @@
+// The order of a load of the viewed image from a file and what each kind of
+// failure leaves behind, over the few things the main window does for it.
+#pragma once
+
+#include <string>
+
+#include "foundation/image.h"
+#include "viewer/loading/pixel_size.h"
+
+// What a file load needs from the window that shows the image.
+class ImageFileLoadHost {
+public:
+    virtual ~ImageFileLoadHost() = default;
+    virtual bool ImageOperationsAllowed() = 0;
+    virtual void EnableUserInterface(bool enable) = 0;
+    // Reads the file into the viewed image (under a progress window, which
+    // runs events: nothing may be held across it).
+    virtual void ReadImage(const std::string& name) = 0;
+    virtual const ip::RasterImage<unsigned short>& Image() = 0;
+    // Shows the freshly read image and records it: pixel size, display,
+    // counter, names, recent lists, the change notice.
+    virtual void PresentLoadedImage(const std::string& name, const FilePixelSize& pixel_size) = 0;
+    virtual void ClearImage() = 0;
+    virtual void RemoveFromRecentData(const std::string& name) = 0;
+};
+
+// The name a load uses and records: absolute, so that a recent-list entry
+// still names the file from another working directory. "" stays "".
+std::string AbsoluteFileName(const std::string& name);
+
+// Loads name (made absolute) through host. Raises:
+// - ubrix::invalid_operation while image operations are not allowed; nothing done;
+// - ubrix::io_error for a missing file, which leaves the image and is removed
+//   from the recent-data list;
+// - the readers' ubrix::format_mismatch, which leaves the image and the list;
+// - a reader's ubrix::io_error, which empties the image and removes the name;
+// - anything else, which empties the image and leaves the list.
+void LoadImageFileThrough(ImageFileLoadHost& host, const std::string& name);

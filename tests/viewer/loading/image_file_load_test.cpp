@@ -1,0 +1,128 @@
+// The order of a file load and what each failure leaves: the image, the
+// recent-data list and the user interface.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "foundation/exceptions.h"
+#include "support/test_support.h"
+#include "viewer/loading/image_file_load.h"
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+enum class ReadOutcome { Ok, Mismatch, IoError, FormatError, LaterFailure };
+
+struct FakeHost : ImageFileLoadHost {
+    bool allowed = true;
+    ReadOutcome outcome = ReadOutcome::Ok;
+    ip::RasterImage<unsigned short> image;
+    bool ui_enabled = true;
+    std::vector<std::string> removed, presented;
+    FilePixelSize pixel_size;
+    int clears = 0;
+
+    FakeHost() {
+        image.resize(2, 2);
+        image.data.fill(9);
+    }
+    bool ImageOperationsAllowed() override { return allowed; }
+    void EnableUserInterface(bool enable) override { ui_enabled = enable; }
+    void ReadImage(const std::string&) override {
+        EXPECT_FALSE(ui_enabled);
+        switch (outcome) {
+            case ReadOutcome::Mismatch: throw ubrix::format_mismatch("Unsupported image format.");
+            case ReadOutcome::IoError: throw ubrix::io_error(ubrix::io_error_message);
+            case ReadOutcome::FormatError: throw ubrix::format_error("bad");
+            default: break;
+        }
+        image.resize(3, 1);
+        image.pixel_size_x = 0;
+        image.pixel_size_y = 50;
+    }
+    const ip::RasterImage<unsigned short>& Image() override { return image; }
+    void PresentLoadedImage(const std::string& name, const FilePixelSize& p) override {
+        if (outcome == ReadOutcome::LaterFailure) throw std::bad_alloc();
+        presented.push_back(name);
+        pixel_size = p;
+        ui_enabled = true;
+    }
+    void ClearImage() override {
+        ++clears;
+        image.clear();
+    }
+    void RemoveFromRecentData(const std::string& name) override { removed.push_back(name); }
+};
+
+}  // namespace
+
+TEST(ImageFileLoad, SuccessPresentsTheAbsoluteNameWithThePixelSize) {
+    TempDir dir;
+    WriteFile(dir.file("a.tif"), "x");
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    FakeHost host;
+    LoadImageFileThrough(host, "./a.tif");
+    std::filesystem::current_path(cwd);
+    ASSERT_EQ(host.presented.size(), 1u);
+    EXPECT_EQ(host.presented[0], (std::filesystem::canonical(dir.path()) / "a.tif").string());
+    EXPECT_FLOAT_EQ(host.pixel_size.millimetres, 0.05f);
+    EXPECT_FALSE(host.pixel_size.non_square_warning);
+    EXPECT_TRUE(host.removed.empty());
+}
+
+TEST(ImageFileLoad, FailureTable) {
+    TempDir dir;
+    WriteFile(dir.file("a.tif"), "x");
+    const std::string file = dir.file("a.tif");
+    struct Case {
+        const char* what;
+        bool allowed;
+        bool exists;
+        ReadOutcome outcome;
+        bool image_kept;
+        bool removed;
+    } cases[] = {
+        {"not allowed", false, true, ReadOutcome::Ok, true, false},
+        {"missing", true, false, ReadOutcome::Ok, true, true},
+        {"unrecognised", true, true, ReadOutcome::Mismatch, true, false},
+        {"read error", true, true, ReadOutcome::IoError, false, true},
+        {"format error", true, true, ReadOutcome::FormatError, false, false},
+        {"later failure", true, true, ReadOutcome::LaterFailure, false, false},
+    };
+    for (const Case& c : cases) {
+        FakeHost host;
+        host.allowed = c.allowed;
+        host.outcome = c.outcome;
+        const std::string name = c.exists ? file : dir.file("missing.tif");
+        bool thrown = false;
+        try {
+            LoadImageFileThrough(host, name);
+        } catch (const ubrix::invalid_operation& e) {
+            thrown = true;
+            EXPECT_STREQ(e.what(), "Image operations are not allowed at the moment");
+            EXPECT_FALSE(c.allowed);
+        } catch (const std::exception&) {
+            thrown = true;
+        }
+        EXPECT_TRUE(thrown) << c.what;
+        EXPECT_EQ(host.image.width == 2, c.image_kept) << c.what;
+        EXPECT_EQ(host.removed, c.removed ? std::vector<std::string>{name} : std::vector<std::string>{}) << c.what;
+        EXPECT_TRUE(host.ui_enabled) << c.what;
+        EXPECT_TRUE(host.presented.empty()) << c.what;
+    }
+}
+
+TEST(ImageFileLoad, ExceptionsPassUnchanged) {
+    TempDir dir;
+    WriteFile(dir.file("a.tif"), "x");
+    FakeHost host;
+    host.outcome = ReadOutcome::Mismatch;
+    EXPECT_THROW(LoadImageFileThrough(host, dir.file("a.tif")), ubrix::format_mismatch);
+    host.outcome = ReadOutcome::LaterFailure;
+    EXPECT_THROW(LoadImageFileThrough(host, dir.file("a.tif")), std::bad_alloc);
+    EXPECT_THROW(LoadImageFileThrough(host, dir.file("none")), ubrix::io_error);
+}
