@@ -8,6 +8,7 @@
 #include "foundation/exceptions.h"
 #include "support/test_support.h"
 #include "viewer/loading/image_file_load.h"
+#include "viewer/loading/image_save.h"
 
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -125,4 +126,45 @@ TEST(ImageFileLoad, ExceptionsPassUnchanged) {
     host.outcome = ReadOutcome::LaterFailure;
     EXPECT_THROW(LoadImageFileThrough(host, dir.file("a.tif")), std::bad_alloc);
     EXPECT_THROW(LoadImageFileThrough(host, dir.file("none")), ubrix::io_error);
+}
+
+namespace {
+
+struct FakeSaveHost : ImageSaveHost {
+    bool allowed = true;
+    bool fail = false;
+    std::vector<std::string> events;
+    bool ImageOperationsAllowed() override { return allowed; }
+    void AllowImageOperations(bool allow) override {
+        allowed = allow;
+        events.push_back(allow ? "allow" : "hold");
+    }
+    void WriteImage(const std::string&, int code) override {
+        // A command arriving through the writer's progress window must be refused.
+        EXPECT_FALSE(allowed);
+        events.push_back("write " + std::to_string(code));
+        if (fail) throw ubrix::io_error(ubrix::io_error_message);
+    }
+    void RecordSavedImage(const std::string& name) override { events.push_back("record " + name); }
+};
+
+}  // namespace
+
+TEST(ImageSave, HoldsOperationsAndRecordsOnlyFullSaves) {
+    for (int code : {1, 2, 3, 5, 7, 8, 9, 10}) {
+        FakeSaveHost host;
+        SaveImageThrough(host, "/d/o.img", code);
+        std::vector<std::string> expected = {"hold", "write " + std::to_string(code), "allow"};
+        if (code < 8) expected.push_back("record /d/o.img");
+        EXPECT_EQ(host.events, expected) << code;
+    }
+    FakeSaveHost refused;
+    refused.allowed = false;
+    EXPECT_THROW(SaveImageThrough(refused, "/d/o.tif", 1), ubrix::invalid_operation);
+    EXPECT_TRUE(refused.events.empty());
+
+    FakeSaveHost failing;
+    failing.fail = true;
+    EXPECT_THROW(SaveImageThrough(failing, "/d/o.tif", 1), ubrix::io_error);
+    EXPECT_EQ(failing.events, (std::vector<std::string>{"hold", "write 1", "allow"}));
 }
