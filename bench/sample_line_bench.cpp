@@ -7,6 +7,7 @@
 
 namespace {
 
+using measurement::SampleLine;
 using Grid = ubrix::array2d<ip::point<float> >;
 
 void BM_SampleLineDiscrete(benchmark::State& state) {

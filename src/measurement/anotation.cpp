@@ -2,6 +2,8 @@
 
 #include "services/international_ini_file.h"
 
+namespace measurement {
+
 void Anotation::Load(InternationalIniFile& ini, const std::string& section) {
     const double unset = double(float(UndefinedInt));
     frame.origin.x = float(ini.ReadFloat(section, "start_x", unset));
@@ -21,3 +23,5 @@ void CircAnotation::Load(InternationalIniFile& ini, const std::string& section) 
     text = ini.ReadString(section, "text", "");
     custom_text = ini.ReadBool(section, "custom_text", false);
 }
+
+}  // namespace measurement

@@ -10,6 +10,8 @@
 
 class InternationalIniFile;
 
+namespace measurement {
+
 struct Anotation {
     RoiFrame frame;  // origin and diagonal corner unset, angle 0
     std::string text;
@@ -28,3 +30,5 @@ struct CircAnotation {
 
     void Load(InternationalIniFile& ini, const std::string& section);
 };
+
+}  // namespace measurement

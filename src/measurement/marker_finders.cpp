@@ -6,6 +6,8 @@
 #include "foundation/array_stats.h"
 #include "foundation/numeric_convert.h"
 
+namespace measurement {
+
 namespace {
 
 constexpr std::uint32_t kMinValues = 8;
@@ -138,3 +140,5 @@ bool FindEdgeLevels(const float* v, std::uint32_t n, double low_fraction, bool e
     Put(high, extrapolate_high ? xhi + (double(vmax) - lhi) * s : xhi);
     return true;
 }
+
+}  // namespace measurement

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace measurement {
+
 // Each needs at least 8 values and gives its results as fractional sample
 // indices; a null result pointer is skipped. Results are written only when the
 // function returns true.
@@ -14,3 +16,5 @@ bool FindInnerDiameter(const float* v, std::uint32_t n, float* first, float* sec
 bool FindWallThickness(const float* v, std::uint32_t n, float* first, float* second);
 bool FindEdgeLevels(const float* v, std::uint32_t n, double low_fraction, bool extrapolate_low, float* low,
                     double high_fraction, bool extrapolate_high, float* high);
+
+}  // namespace measurement

@@ -3,6 +3,8 @@
 #include "services/international_ini_file.h"
 #include "services/registrator.h"
 
+namespace measurement {
+
 namespace {
 
 // A value under its current name, else under its older one, which is then
@@ -95,3 +97,5 @@ void PenetroData::Load(InternationalIniFile& ini, const std::string& section) {
     mes_thickness_precision = float(ini.ReadFloat(section, "mes_thickness_precision", 0.0));
     osd = ini.ReadBool(section, "osd", false);
 }
+
+}  // namespace measurement

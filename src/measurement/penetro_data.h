@@ -11,6 +11,8 @@
 class Registrator;
 class InternationalIniFile;
 
+namespace measurement {
+
 struct PenetroData {
     float attenuation_k = 0;
     float attenuation_k_precision = -1.0f;  // negative: not given
@@ -41,3 +43,5 @@ struct PenetroData {
     // keys standing in for missing coefficient keys.
     void Load(InternationalIniFile& ini, const std::string& section);
 };
+
+}  // namespace measurement

@@ -11,6 +11,8 @@
 #include "services/international_ini_file.h"
 #include "services/registrator.h"
 
+namespace measurement {
+
 namespace {
 
 constexpr float kUnset = float(UndefinedInt);
@@ -296,3 +298,5 @@ void Profile::AutomateMarkers(const float* values, std::uint32_t count) {
         mark_b = a;
     }
 }
+
+}  // namespace measurement

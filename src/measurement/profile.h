@@ -13,6 +13,8 @@
 class Registrator;
 class InternationalIniFile;
 
+namespace measurement {
+
 // The largest sampling grid a profile may have; a longer or wider line from a
 // script or a dataset is a sampling failure instead of a multi-gigabyte grid.
 inline constexpr std::uint64_t kMaxSamplePoints = 100000000;
@@ -65,3 +67,5 @@ void SampleLine(float x1, float y1, float x2, float y2, float width, float step,
 // A marks_automation value read from outside (settings, dataset): modes other
 // than 0 to 6 read as manual.
 std::int32_t SanitizedMarksAutomation(std::int32_t mode);
+
+}  // namespace measurement

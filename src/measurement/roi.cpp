@@ -2,6 +2,8 @@
 
 #include "services/international_ini_file.h"
 
+namespace measurement {
+
 RoiKind RoiKindFromWord(const std::string& word) {
     if (word == "profiling") return RoiKind::profiling;
     if (word == "relative_penetrametry") return RoiKind::relative_penetrametry;
@@ -71,3 +73,5 @@ void ROI::Load(InternationalIniFile& ini, const std::string& section) {
         break;
     }
 }
+
+}  // namespace measurement

@@ -13,6 +13,8 @@
 
 class InternationalIniFile;
 
+namespace measurement {
+
 enum class RoiKind : std::uint8_t {
     none = 0,
     profiling = 1,
@@ -43,3 +45,5 @@ struct ROI {
     // a profile whose line cannot be sampled passes its failure on.
     void Load(InternationalIniFile& ini, const std::string& section);
 };
+
+}  // namespace measurement

@@ -7,6 +7,8 @@
 #include "services/international_ini_file.h"
 #include "services/registrator.h"
 
+namespace measurement {
+
 namespace {
 
 void FetchTruncated(Registrator& store, const char* name, std::int32_t* field) {
@@ -22,7 +24,7 @@ int FetchRange(Registrator& store, const char* start, const char* end, int missi
 
 }  // namespace
 
-measurement::PixelRect StatisticsWindow::Rect() const {
+PixelRect StatisticsWindow::Rect() const {
     // The far edge is one past the larger corner; the largest coordinate keeps its edge.
     const auto past = [](std::int32_t v) { return v == INT32_MAX ? v : v + 1; };
     return {std::min(start_x, end_x), std::min(start_y, end_y), past(std::max(start_x, end_x)),
@@ -57,3 +59,5 @@ void StatisticsWindow::Load(InternationalIniFile& ini, const std::string& sectio
     end_x = ini.ReadInteger(section, "end_x", UndefinedInt);
     end_y = ini.ReadInteger(section, "end_y", UndefinedInt);
 }
+
+}  // namespace measurement

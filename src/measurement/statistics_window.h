@@ -12,6 +12,8 @@
 class Registrator;
 class InternationalIniFile;
 
+namespace measurement {
+
 struct StatisticsWindow {
     std::int32_t start_x = UndefinedInt;
     std::int32_t start_y = UndefinedInt;
@@ -22,7 +24,7 @@ struct StatisticsWindow {
         return start_x != UndefinedInt && start_y != UndefinedInt && end_x != UndefinedInt && end_y != UndefinedInt;
     }
     // The half-open pixel rectangle holding both corner pixels (set corners only).
-    measurement::PixelRect Rect() const;
+    PixelRect Rect() const;
 
     void Store(Registrator& store) const;
     // Each stored value, integer or float, truncated toward zero; missing ones
@@ -34,3 +36,5 @@ struct StatisticsWindow {
 
     void Load(InternationalIniFile& ini, const std::string& section);
 };
+
+}  // namespace measurement

@@ -8,6 +8,8 @@
 #include "measurement/marker_finders.h"
 #include "measurement/profile.h"
 
+using namespace measurement;
+
 namespace {
 
 std::pair<float, float> Markers(int mode, const std::vector<float>& v) {

@@ -5,6 +5,8 @@
 #include "measurement/penetro_data.h"
 #include "measurement_fixtures.h"
 
+using namespace measurement;
+
 using measurement_test::SettingsFixture;
 
 TEST(PenetroData, StoreAndFetchRoundTrip) {

@@ -14,6 +14,8 @@
 #include "measurement/profile.h"
 #include "measurement_fixtures.h"
 
+using namespace measurement;
+
 using measurement_test::SettingsFixture;
 
 namespace {

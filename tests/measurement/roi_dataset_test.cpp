@@ -10,6 +10,8 @@
 #include "measurement/roi_dataset.h"
 #include "measurement_fixtures.h"
 
+using namespace measurement;
+
 using measurement::LoadRoiDataset;
 using measurement::ReadRoiCount;
 using measurement::RoiRecord;

@@ -5,6 +5,8 @@
 #include "measurement/statistics_window.h"
 #include "measurement_fixtures.h"
 
+using namespace measurement;
+
 using measurement_test::SettingsFixture;
 
 TEST(StatisticsWindow, CornersInAnyOrderCoverTheSamePixels) {
