@@ -83,9 +83,10 @@ void SampleDiscrete(float x1, float y1, float dx, float dy, float width, ubrix::
     const std::int64_t major_sign = major_d >= 0 ? 1 : -1;
     const float minor_step = minor_d / std::fabs(major_d);
     const std::int64_t major_origin = RoundHalfUp64(major_start);
-    // Every minor coordinate of the grid lies within this bound; below 2^30 the
-    // rounding can stay in 32-bit arithmetic.
-    const double bound = std::fabs(double(minor_start)) + double(rows) + double(rows) * std::fabs(c) *
+    // Every minor coordinate of the grid lies within this bound (a shift m that
+    // is not 0 is at most twice |o c|); below 2^30 the rounding can stay in
+    // 32-bit arithmetic.
+    const double bound = std::fabs(double(minor_start)) + double(rows) + 2 * double(rows) * std::fabs(c) *
                              std::fabs(double(minor_d) / double(major_d)) + double(n) * std::fabs(double(minor_step)) + 2;
     const bool small = bound < 1073741824.0;
     // Rows are walked a block at a time, so the single-precision walks of
