@@ -1,66 +1,340 @@
 #include "viewer/glimmet.h"
 
+#include <cmath>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 
-Glimmet::Glimmet(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+#include "platform/qt_painter_canvas.h"
+#include "viewer/window_command.h"
+
+// The area beside and above the bars. It paints every pixel itself and lets
+// the mouse through to the control, whose coordinates it shares.
+class GlimmetPaintBox : public QWidget {
+public:
+    explicit GlimmetPaintBox(Glimmet* owner) : QWidget(owner), owner_(owner) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        ReportFailures(nullptr, [&] { owner_->PaintBoxEvent(event); });
+    }
+
+private:
+    Glimmet* owner_;
+};
+
+// The overlay canvas: draws on the screen image in device pixels. Outside a
+// paint the touched area is shown at once; inside one it is clipped to the
+// area being painted.
+class GlimmetScreenCanvas : public platform::Canvas {
+public:
+    explicit GlimmetScreenCanvas(Glimmet& owner) : owner_(owner) {}
+
+    void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override {
+        Draw(Bounds(x1, y1, x2, y2), [&](platform::PainterCanvas& c) { c.Rectangle(x1, y1, x2, y2); });
+    }
+    void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override {
+        Draw(Bounds(x1, y1, x2, y2), [&](platform::PainterCanvas& c) { c.Ellipse(x1, y1, x2, y2); });
+    }
+
+protected:
+    void DrawLine(platform::CanvasPoint from, platform::CanvasPoint to) override {
+        Draw(Bounds(from.x, from.y, to.x, to.y), [&](platform::PainterCanvas& c) {
+            c.MoveTo(from.x, from.y);
+            c.LineTo(to.x, to.y);
+        });
+    }
+
+private:
+    // The shape's box with room for the pen, limited to the screen image.
+    QRect Bounds(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) const {
+        const std::int64_t margin = std::max<std::int64_t>(pen.width, 1) + 1;
+        const std::int64_t w = owner_.screen_.width(), h = owner_.screen_.height();
+        auto lim = [](std::int64_t v, std::int64_t hi) { return int(std::clamp<std::int64_t>(v, 0, hi)); };
+        const int l = lim(std::min(x1, x2) - margin, w), t = lim(std::min(y1, y2) - margin, h);
+        const int r = lim(std::max(x1, x2) + margin + 1, w), b = lim(std::max(y1, y2) + margin + 1, h);
+        return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+    }
+
+    template <class F>
+    void Draw(const QRect& bounds, F&& draw) {
+        if (owner_.screen_.isNull() || bounds.isEmpty()) return;
+        {
+            QPainter painter(&owner_.screen_);
+            if (owner_.in_paint_) painter.setClipRegion(owner_.paint_clip_);
+            platform::PainterCanvas canvas(painter);
+            canvas.pen = pen;
+            canvas.brush = brush;
+            draw(canvas);
+        }
+        if (!owner_.in_paint_) owner_.CanvasDrew(bounds);
+    }
+
+    Glimmet& owner_;
+};
+
+Glimmet::Glimmet(QWidget* parent)
+    : QWidget(parent), screen_canvas_(std::make_unique<GlimmetScreenCanvas>(*this)), palette_(MakeScreenPalette()) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    horizontal_scroll_bar_ = new QScrollBar(Qt::Horizontal, this);
+    vertical_scroll_bar_ = new QScrollBar(Qt::Vertical, this);
+    paint_box_ = new GlimmetPaintBox(this);
+    canvas = screen_canvas_.get();
+    background_index = NearestPaletteIndex(palette().color(QPalette::Window).red(),
+                                           palette().color(QPalette::Window).green(),
+                                           palette().color(QPalette::Window).blue());
+    for (QScrollBar* bar : {horizontal_scroll_bar_, vertical_scroll_bar_}) {
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->hide();
+        const bool horizontal = bar == horizontal_scroll_bar_;
+        // The view moves only when the owner answers with a pan; the bars are
+        // set with their signals blocked, so that answer raises nothing.
+        connect(bar, &QAbstractSlider::valueChanged, this, [this, horizontal](int value) {
+            ReportFailures(nullptr, [&] {
+                if (syncing_bars_) return;
+                if (horizontal)
+                    OnHorizontalScrollChange(value);
+                else
+                    OnVerticalScrollChange(value);
+            });
+        });
+        // A click in the trough moves half a page.
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, horizontal](int action) {
+            const int step = (horizontal ? horizontal_bar : vertical_bar).large_change;
+            if (action == QAbstractSlider::SliderPageStepAdd) bar->setSliderPosition(bar->value() + step);
+            if (action == QAbstractSlider::SliderPageStepSub) bar->setSliderPosition(bar->value() - step);
+        });
+    }
 }
 
 Glimmet::~Glimmet() = default;
 
-void Glimmet::SetImage(ip::RasterImage<unsigned short>* new_image) {
-    image = new_image;
-    update();
+QWidget* Glimmet::PaintBox() const { return paint_box_; }
+
+double Glimmet::DeviceScale() const { return devicePixelRatioF(); }
+
+ip::point<int> Glimmet::ToDevice(const QPointF& logical) const {
+    const double s = DeviceScale();
+    return {ubrix::SaturateCast<int>(std::floor(logical.x() * s)), ubrix::SaturateCast<int>(std::floor(logical.y() * s))};
 }
 
-void Glimmet::SetImageAndZoom(ip::RasterImage<unsigned short>* new_image, float new_zoom) {
-    image = new_image;
-    zoom = new_zoom;
-    update();
-    if (OnZoom) OnZoom(zoom);
+QRect Glimmet::ToDeviceRect(const QRect& r) const {
+    const double s = DeviceScale();
+    const int l = int(std::floor(r.left() * s)), t = int(std::floor(r.top() * s));
+    const int rr = int(std::ceil((r.right() + 1) * s)), b = int(std::ceil((r.bottom() + 1) * s));
+    return QRect(QPoint(l, t), QPoint(rr - 1, b - 1));
 }
 
-void Glimmet::SetZoom(float new_zoom, ip::point<int>) {
-    if (new_zoom == zoom) return;
-    zoom = new_zoom;
-    update();
-    if (OnZoom) OnZoom(zoom);
+QRect Glimmet::ToLogicalRect(const QRect& r) const {
+    const double s = DeviceScale();
+    const int l = int(std::floor(r.left() / s)), t = int(std::floor(r.top() / s));
+    const int rr = int(std::ceil((r.right() + 1) / s)), b = int(std::ceil((r.bottom() + 1) / s));
+    return QRect(QPoint(l, t), QPoint(rr - 1, b - 1));
 }
 
-void Glimmet::SetZoom(float new_zoom) { SetZoom(new_zoom, ip::point<int>{width() / 2, height() / 2}); }
-
-void Glimmet::SetGeometry(float new_zoom, ip::point<float>, ip::point<int>) { zoom = new_zoom; }
-
-void Glimmet::Pan(int, int) {}
-
-void Glimmet::Pan3D(int, int, float) {}
-
-bool Glimmet::SetMask(ip::RasterImage<unsigned char>* new_mask) {
-    mask = new_mask;
-    update();
-    return true;
+void Glimmet::SizeToWidget() {
+    const double s = DeviceScale();
+    SetBarThickness(int(std::lround(horizontal_scroll_bar_->sizeHint().height() * s)),
+                    int(std::lround(vertical_scroll_bar_->sizeHint().width() * s)));
+    Resize(int(std::lround(width() * s)), int(std::lround(height() * s)));
 }
 
-ip::point<float> Glimmet::screen2image(const ip::point<int> p) const {
-    return ip::point<float>{screen2imageX(p.x), screen2imageY(p.y)};
+bool Glimmet::event(QEvent* e) {
+    if (e->type() == QEvent::ScreenChangeInternal) ReportFailures(nullptr, [&] { SizeToWidget(); });
+    return QWidget::event(e);
 }
 
-float Glimmet::screen2imageX(const int x) const { return float(x + offset_x) / zoom; }
-float Glimmet::screen2imageY(const int y) const { return float(y + offset_y) / zoom; }
-int Glimmet::image2screenX(const float x) const { return int(x * zoom - float(offset_x)); }
-int Glimmet::image2screenY(const float y) const { return int(y * zoom - float(offset_y)); }
+void Glimmet::resizeEvent(QResizeEvent*) {
+    ReportFailures(nullptr, [&] { SizeToWidget(); });
+}
 
-void Glimmet::UpdateLUT() {}
-void Glimmet::UpdateView() { update(); }
-void Glimmet::UpdateVideo() { update(); }
-void Glimmet::UpdateViewRect(const GlimmetRect&) {}
-void Glimmet::UpdateVideoRect(const GlimmetRect&) {}
-void Glimmet::CheckMax() {}
+void Glimmet::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::PaletteChange) {
+        ReportFailures(nullptr, [&] {
+            const QColor c = palette().color(QPalette::Window);
+            const std::uint8_t index = NearestPaletteIndex(c.red(), c.green(), c.blue());
+            if (index != background_index) {
+                background_index = index;
+                UpdateVideo();
+            }
+        });
+    }
+    QWidget::changeEvent(e);
+}
+
+void Glimmet::GeometryChanged() {
+    if (screen_.width() != int(bitmap.width) || screen_.height() != int(bitmap.height)) {
+        screen_ = bitmap.empty() ? QImage() : QImage(int(bitmap.width), int(bitmap.height), QImage::Format_RGB32);
+        if (!screen_.isNull()) screen_.fill(palette_[background_index]);
+        stale_ = QRegion(0, 0, screen_.width(), screen_.height());
+        canvas_only_ = QRegion();
+    }
+    SyncBars();
+    LayoutChildren();
+}
+
+void Glimmet::SyncBars() {
+    syncing_bars_ = true;
+    struct Pair {
+        QScrollBar* widget;
+        const ScrollBarState& state;
+    };
+    for (const Pair& p : {Pair{horizontal_scroll_bar_, horizontal_bar}, Pair{vertical_scroll_bar_, vertical_bar}}) {
+        const QSignalBlocker block(p.widget);
+        if (p.state.visible) {
+            // The control's bar runs to max - page; Qt's range ends there.
+            p.widget->setRange(0, std::max(0, int(std::clamp<std::int64_t>(
+                                                  std::int64_t(p.state.max) - p.state.page_size, 0, INT32_MAX))));
+            p.widget->setPageStep(std::max(p.state.page_size, 0));
+            p.widget->setSingleStep(std::max(p.state.small_change, 1));
+            p.widget->setValue(p.state.position);
+        }
+        p.widget->setVisible(p.state.visible);
+    }
+    syncing_bars_ = false;
+}
+
+void Glimmet::LayoutChildren() {
+    const double s = DeviceScale();
+    const int w = int(std::lround(PaintBoxWidth() / s)), h = int(std::lround(PaintBoxHeight() / s));
+    paint_box_->setGeometry(0, 0, w, h);
+    if (horizontal_bar.visible) horizontal_scroll_bar_->setGeometry(0, h, w, height() - h);
+    if (vertical_bar.visible) vertical_scroll_bar_->setGeometry(w, 0, width() - w, h);
+}
+
+void Glimmet::VideoRectRendered(const GlimmetRect& rect) {
+    const QRect device(rect.left, rect.top, rect.Width(), rect.Height());
+    stale_ += device;
+    canvas_only_ -= device;
+    if (OnBufferedPaint && !screen_.isNull()) {
+        ConvertIndexRect(bitmap, rect, palette_, reinterpret_cast<std::uint32_t*>(screen_.bits()),
+                         std::size_t(screen_.bytesPerLine()) / 4);
+        stale_ -= device;
+        OnBufferedPaint(canvas, rect);
+    }
+    // Pan shows the whole box once its strips are rendered.
+    if (!scrolling_) ShowRegion(QRegion(device));
+}
+
+void Glimmet::InvalidateAll() {
+    stale_ = QRegion(0, 0, screen_.width(), screen_.height());
+    canvas_only_ = QRegion();
+    ShowRegion(stale_);
+}
+
+// On screen when the call returns, so that frames drawn next in exclusive-or
+// land on the new picture.
+void Glimmet::ShowRegion(const QRegion& device_region) {
+    QRegion logical;
+    for (const QRect& r : device_region) logical += ToLogicalRect(r);
+    if (in_paint_ || !paint_box_->isVisible())
+        paint_box_->update(logical);
+    else
+        paint_box_->repaint(logical);
+}
+
+void Glimmet::CanvasDrew(const QRect& device_rect) {
+    canvas_only_ += device_rect;
+    paint_box_->update(ToLogicalRect(device_rect));
+}
+
+void Glimmet::PaintBoxEvent(QPaintEvent* event) {
+    if (screen_.isNull()) return;
+    QRegion device;
+    for (const QRect& r : event->region()) device += ToDeviceRect(r);
+    device &= QRect(0, 0, screen_.width(), screen_.height());
+    // A paint asked for by the canvas alone shows the screen image as it is;
+    // every other paint copies the bitmap in and lets the owner draw on it.
+    const bool canvas_flush = (device - canvas_only_).isEmpty() && !stale_.intersects(device);
+    canvas_only_ -= device;
+    if (!canvas_flush) {
+        auto* pixels = reinterpret_cast<std::uint32_t*>(screen_.bits());
+        const auto stride = std::size_t(screen_.bytesPerLine()) / 4;
+        for (const QRect& r : device)
+            ConvertIndexRect(bitmap, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, palette_, pixels, stride);
+        stale_ -= device;
+        if (OnUnbufferedPaint) {
+            const QRect b = device.boundingRect();
+            in_paint_ = true;
+            paint_clip_ = device;
+            try {
+                OnUnbufferedPaint(canvas, {b.left(), b.top(), b.right() + 1, b.bottom() + 1});
+            } catch (...) {
+                in_paint_ = false;
+                throw;
+            }
+            in_paint_ = false;
+        }
+    }
+    // The image has device pixels; drawn into the logical rectangle of its
+    // size it lands one to one on the device.
+    QPainter painter(paint_box_);
+    const double s = DeviceScale();
+    painter.drawImage(QRectF(0, 0, screen_.width() / s, screen_.height() / s), screen_,
+                      QRectF(0, 0, screen_.width(), screen_.height()));
+}
 
 void Glimmet::paintEvent(QPaintEvent* event) {
+    // Only the corner between the two bars shows the control itself.
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
+}
+
+void Glimmet::mousePressEvent(QMouseEvent* event) {
+    ReportFailures(nullptr, [&] {
+        const ip::point<int> p = ToDevice(event->position());
+        if (OnMouseDown) OnMouseDown(event, p.x, p.y);
+    });
+}
+
+void Glimmet::mouseMoveEvent(QMouseEvent* event) {
+    ReportFailures(nullptr, [&] {
+        const ip::point<int> p = ToDevice(event->position());
+        if (OnMouseMove) OnMouseMove(event, p.x, p.y);
+    });
+}
+
+void Glimmet::mouseReleaseEvent(QMouseEvent* event) {
+    ReportFailures(nullptr, [&] {
+        const ip::point<int> p = ToDevice(event->position());
+        if (OnMouseUp) OnMouseUp(event, p.x, p.y);
+    });
+}
+
+void Glimmet::wheelEvent(QWheelEvent* event) {
+    ReportFailures(nullptr, [&] {
+        const ip::point<int> p = ToDevice(event->position());
+        if (OnMouseWheel)
+            OnMouseWheel(event, p.x, p.y);
+        else
+            event->ignore();
+    });
+}
+
+void Glimmet::keyPressEvent(QKeyEvent* event) {
+    ReportFailures(nullptr, [&] {
+        if (OnKeyDown)
+            OnKeyDown(event);
+        else
+            QWidget::keyPressEvent(event);
+    });
+}
+
+void Glimmet::keyReleaseEvent(QKeyEvent* event) {
+    ReportFailures(nullptr, [&] {
+        if (OnKeyUp)
+            OnKeyUp(event);
+        else
+            QWidget::keyReleaseEvent(event);
+    });
 }

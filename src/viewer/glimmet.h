@@ -1,73 +1,107 @@
 // Glimmet: the display control of the main window. Shows the viewed 16-bit
 // image through the display mapping at one zoom and two offsets, with two
-// scroll bars, and raises events when it is panned or zoomed.
+// scroll bars, and raises events when it is panned or zoomed. The state and
+// the rendering are GlimmetModel's; this widget sizes it in device pixels,
+// mirrors its bars and puts its index buffer on the screen.
 #pragma once
 
 #include <functional>
+#include <memory>
 
+#include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include "foundation/image.h"
+#include "viewer/display/glimmet_model.h"
+#include "viewer/display/screen_palette.h"
+
+class QKeyEvent;
+class QMouseEvent;
+class QScrollBar;
+class QWheelEvent;
 
 namespace platform {
 class Canvas;
 }
 
-struct GlimmetRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
+class GlimmetPaintBox;
+class GlimmetScreenCanvas;
 
-class Glimmet : public QWidget {
+class Glimmet : public QWidget, public GlimmetModel {
 public:
     explicit Glimmet(QWidget* parent = nullptr);
     ~Glimmet() override;
 
-    void SetImage(ip::RasterImage<unsigned short>* image);
-    void SetImageAndZoom(ip::RasterImage<unsigned short>* image, float zoom);
-    void SetZoom(float zoom, ip::point<int> screen_point);
-    void SetZoom(float zoom);
-    void SetGeometry(float zoom, ip::point<float> image_point, ip::point<int> screen_point);
-    void Pan(int dx, int dy);
-    void Pan3D(int dx, int dy, float factor);
-    bool SetMask(ip::RasterImage<unsigned char>* mask);
+    // The overlay mask, not QWidget's window mask.
+    using GlimmetModel::mask;
 
-    ip::point<float> screen2image(const ip::point<int> p) const;
-    float screen2imageX(const int x) const;
-    float screen2imageY(const int y) const;
-    int image2screenX(const float x) const;
-    int image2screenY(const float y) const;
-
-    void UpdateLUT();
-    void UpdateView();
-    void UpdateVideo();
-    void UpdateViewRect(const GlimmetRect& rect);
-    void UpdateVideoRect(const GlimmetRect& rect);
-    void CheckMax();
-
-    ip::RasterImage<unsigned short>* image = nullptr;
-    ip::RasterImage<unsigned char>* mask = nullptr;
-    ip::Lut<unsigned short, unsigned short>* value_lut = nullptr;
-    float zoom = 1.0f;
-    int black = 0;
-    int white = 65535;
-    float gamma = 1.0f;
-    bool negative = false;
-    bool latitude_warning = false;
-    int offset_x = 0;
-    int offset_y = 0;
-    unsigned short saturation_value = 0;
-    // The surface the owner draws its overlays on (valid while painting).
-    platform::Canvas* canvas = nullptr;
-
+    // After each rendering of a rectangle (what is drawn stays until that
+    // rectangle is painted again) and after each paint, with the canvas over
+    // the screen image and the rectangle in device pixels.
     std::function<void(platform::Canvas* paint_to_canvas, const GlimmetRect& paint_in_rectangle)> OnBufferedPaint;
     std::function<void(platform::Canvas* paint_to_canvas, const GlimmetRect& paint_in_rectangle)> OnUnbufferedPaint;
-    std::function<void(const int x_change, const int y_change)> OnUserPan;
-    std::function<void(const int x_change, const int y_change)> OnPan;
-    std::function<void(const float new_zoom)> OnZoom;
+
+    // Mouse, wheel and keys of the display; positions in device pixels of the
+    // paint box, which are the control's own.
+    std::function<void(QMouseEvent* event, int x, int y)> OnMouseDown;
+    std::function<void(QMouseEvent* event, int x, int y)> OnMouseMove;
+    std::function<void(QMouseEvent* event, int x, int y)> OnMouseUp;
+    std::function<void(QWheelEvent* event, int x, int y)> OnMouseWheel;
+    std::function<void(QKeyEvent* event)> OnKeyDown;
+    std::function<void(QKeyEvent* event)> OnKeyUp;
+
+    // Device pixels per logical pixel, and a widget position in device pixels.
+    double DeviceScale() const;
+    ip::point<int> ToDevice(const QPointF& logical) const;
+
+    // What is on the screen: the bitmap in colour with the overlays drawn since.
+    const QImage& ScreenImage() const { return screen_; }
+    QWidget* PaintBox() const;
+    QScrollBar* HorizontalScrollBar() const { return horizontal_scroll_bar_; }
+    QScrollBar* VerticalScrollBar() const { return vertical_scroll_bar_; }
 
 protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+    void VideoRectRendered(const GlimmetRect& rect) override;
+    void GeometryChanged() override;
+    void InvalidateAll() override;
+
+private:
+    friend class GlimmetPaintBox;
+    friend class GlimmetScreenCanvas;
+
+    void PaintBoxEvent(QPaintEvent* event);
+    void CanvasDrew(const QRect& device_rect);
+    void SizeToWidget();
+    void SyncBars();
+    void LayoutChildren();
+    void ShowRegion(const QRegion& device_region);
+    QRect ToDeviceRect(const QRect& logical) const;
+    QRect ToLogicalRect(const QRect& device) const;
+
+    GlimmetPaintBox* paint_box_ = nullptr;
+    QScrollBar* horizontal_scroll_bar_ = nullptr;
+    QScrollBar* vertical_scroll_bar_ = nullptr;
+    std::unique_ptr<GlimmetScreenCanvas> screen_canvas_;
+    ScreenPalette palette_;
+    // The picture on the screen, in device pixels, the bitmap's size.
+    QImage screen_;
+    // Rendered in the bitmap but not yet copied into the screen image.
+    QRegion stale_;
+    // Touched only by the canvas since the last paint: showing it needs no copy.
+    QRegion canvas_only_;
+    QRegion paint_clip_;
+    bool in_paint_ = false;
+    bool syncing_bars_ = false;
 };

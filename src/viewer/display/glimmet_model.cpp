@@ -207,7 +207,7 @@ void GlimmetModel::Pan(int dx, int dy) {
             if (!reduced_mask.empty()) MoveImageBlock(reduced_mask, dx, dy);
         }
         // The vertical strip leaves out the rows of the horizontal one.
-        DisplayRect vertical, horizontal;
+        GlimmetRect vertical, horizontal;
         if (dx > 0)
             vertical = {W - dx, dy > 0 ? 0 : -dy, W, dy > 0 ? H - dy : H};
         else if (dx < 0)
@@ -216,8 +216,10 @@ void GlimmetModel::Pan(int dx, int dy) {
             horizontal = {0, H - dy, W, H};
         else if (dy < 0)
             horizontal = {0, 0, W, -dy};
+        scrolling_ = true;
         if (!vertical.IsEmpty()) UpdateViewRect(vertical);
         if (!horizontal.IsEmpty()) UpdateViewRect(horizontal);
+        scrolling_ = false;
         InvalidateAll();
     }
     if (OnPan) OnPan(dx, dy);

@@ -11,7 +11,7 @@
 #include "foundation/image.h"
 #include "platform/canvas.h"
 #include "viewer/display/display_lut.h"
-#include "viewer/display/display_rect.h"
+#include "viewer/display/glimmet_rect.h"
 
 // What a scroll bar holds, in the control's terms: the page is the visible
 // part, the position runs from min to max - page_size.
@@ -55,7 +55,7 @@ public:
     ip::RasterImage<unsigned short> reduced_image;
     ip::RasterImage<unsigned char> reduced_mask;
     // The whole image's screen rectangle clipped to the reduced image.
-    DisplayRect view_rect;
+    GlimmetRect view_rect;
     DisplayLut display_lut;
     // The rendered view: one palette index per paint-box pixel.
     ubrix::array2d<std::uint8_t> bitmap;
@@ -108,8 +108,8 @@ public:
     void CheckMax();
     void UpdateView();
     void UpdateVideo();
-    void UpdateViewRect(DisplayRect rect);
-    void UpdateVideoRect(DisplayRect rect);
+    void UpdateViewRect(GlimmetRect rect);
+    void UpdateVideoRect(GlimmetRect rect);
 
     // A user moved a bar to position: raises OnUserPan with the difference
     // to the offset; the view moves only when the owner pans.
@@ -120,26 +120,29 @@ public:
 
 protected:
     // A rectangle of the bitmap was rendered anew.
-    virtual void VideoRectRendered(const DisplayRect&) {}
+    virtual void VideoRectRendered(const GlimmetRect&) {}
     // Offsets, bars or the paint box's size may have changed.
     virtual void GeometryChanged() {}
     // The whole paint box must be shown again (after a scroll of the bitmap).
     virtual void InvalidateAll() {}
 
+    // True while Pan renders its uncovered strips; InvalidateAll follows them.
+    bool scrolling_ = false;
+
 private:
     void SetBar(ScrollBarState& bar, bool needed, int& offset, float p, int s, std::int64_t scaled, int avail);
     static void PanAxis(ScrollBarState& bar, int& shift, int& offset);
     // The rendering regimes, one per zoom range; rect lies in the bitmap.
-    void RenderBlocks(const DisplayRect& rect);
-    void RenderSampled(const DisplayRect& rect);
-    void RenderCopy(const DisplayRect& rect);
-    void RenderReduced(const DisplayRect& rect);
-    void FillBackground(const DisplayRect& rect);
-    void ReduceRect(const DisplayRect& r, int x0, int y0);
+    void RenderBlocks(const GlimmetRect& rect);
+    void RenderSampled(const GlimmetRect& rect);
+    void RenderCopy(const GlimmetRect& rect);
+    void RenderReduced(const GlimmetRect& rect);
+    void FillBackground(const GlimmetRect& rect);
+    void ReduceRect(const GlimmetRect& r, int x0, int y0);
     // Fills the parts of rect outside inner, which lies in rect.
-    void FillBands(const DisplayRect& rect, const DisplayRect& inner);
+    void FillBands(const GlimmetRect& rect, const GlimmetRect& inner);
     // The image's screen rectangle.
-    DisplayRect ImageOnScreen() const;
+    GlimmetRect ImageOnScreen() const;
 
     int control_width_ = 0;
     int control_height_ = 0;

@@ -48,24 +48,24 @@ void WithColourRule(bool mask, bool latitude, F&& f) {
 
 }  // namespace
 
-DisplayRect GlimmetModel::ImageOnScreen() const {
+GlimmetRect GlimmetModel::ImageOnScreen() const {
     return {image2screenX(0), image2screenY(0), image2screenX(float(image->width)),
             image2screenY(float(image->height))};
 }
 
-void GlimmetModel::FillBackground(const DisplayRect& rect) {
+void GlimmetModel::FillBackground(const GlimmetRect& rect) {
     for (int y = rect.top; y < rect.bottom; ++y)
         std::memset(bitmap.row(y) + rect.left, background_index, std::size_t(rect.Width()));
 }
 
-void GlimmetModel::FillBands(const DisplayRect& rect, const DisplayRect& inner) {
+void GlimmetModel::FillBands(const GlimmetRect& rect, const GlimmetRect& inner) {
     FillBackground({rect.left, rect.top, rect.right, inner.top});
     FillBackground({rect.left, inner.top, inner.left, inner.bottom});
     FillBackground({inner.right, inner.top, rect.right, inner.bottom});
     FillBackground({rect.left, inner.bottom, rect.right, rect.bottom});
 }
 
-void GlimmetModel::UpdateVideoRect(DisplayRect rect) {
+void GlimmetModel::UpdateVideoRect(GlimmetRect rect) {
     rect = Intersect(rect, {0, 0, int(bitmap.width), int(bitmap.height)});
     if (rect.IsEmpty()) return;
     if (image == nullptr || image->empty())
@@ -83,11 +83,11 @@ void GlimmetModel::UpdateVideoRect(DisplayRect rect) {
 
 // Each image pixel a block: its colour is computed once, filled along the
 // first screen row of the block, and that row copied to the block's others.
-void GlimmetModel::RenderBlocks(const DisplayRect& rect) {
+void GlimmetModel::RenderBlocks(const GlimmetRect& rect) {
     const ip::RasterImage<unsigned short>& img = *image;
     int q[4] = {Trunc(screen2imageX(rect.left)), Trunc(screen2imageY(rect.top)),
                 Trunc(double(screen2imageX(rect.right)) + 1), Trunc(double(screen2imageY(rect.bottom)) + 1)};
-    const DisplayRect f = Intersect(rect, ImageOnScreen());
+    const GlimmetRect f = Intersect(rect, ImageOnScreen());
     if (!ClipRectToImage(img, q) || f.IsEmpty()) {
         FillBackground(rect);
         return;
@@ -129,9 +129,9 @@ void GlimmetModel::RenderBlocks(const DisplayRect& rect) {
 }
 
 // Zoom above 1 up to 3: every screen pixel samples the image pixel under it.
-void GlimmetModel::RenderSampled(const DisplayRect& rect) {
+void GlimmetModel::RenderSampled(const GlimmetRect& rect) {
     const ip::RasterImage<unsigned short>& img = *image;
-    const DisplayRect f = Intersect(rect, ImageOnScreen());
+    const GlimmetRect f = Intersect(rect, ImageOnScreen());
     if (f.IsEmpty()) {
         FillBackground(rect);
         return;
@@ -158,12 +158,12 @@ void GlimmetModel::RenderSampled(const DisplayRect& rect) {
 }
 
 // Zoom 1: the image rectangle under rect is mapped pixel for pixel.
-void GlimmetModel::RenderCopy(const DisplayRect& rect) {
+void GlimmetModel::RenderCopy(const GlimmetRect& rect) {
     const ip::RasterImage<unsigned short>& img = *image;
     auto sat = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
-    const DisplayRect on_screen{sat(-std::int64_t(offset_x)), sat(-std::int64_t(offset_y)),
+    const GlimmetRect on_screen{sat(-std::int64_t(offset_x)), sat(-std::int64_t(offset_y)),
                                 sat(std::int64_t(img.width) - offset_x), sat(std::int64_t(img.height) - offset_y)};
-    const DisplayRect f = Intersect(rect, on_screen);
+    const GlimmetRect f = Intersect(rect, on_screen);
     if (f.IsEmpty()) {
         FillBackground(rect);
         return;
@@ -186,8 +186,8 @@ void GlimmetModel::RenderCopy(const DisplayRect& rect) {
 }
 
 // Zoom below 1: the reduced copies hold one value per screen pixel already.
-void GlimmetModel::RenderReduced(const DisplayRect& rect) {
-    const DisplayRect f = Intersect(Intersect(rect, view_rect),
+void GlimmetModel::RenderReduced(const GlimmetRect& rect) {
+    const GlimmetRect f = Intersect(Intersect(rect, view_rect),
                                     {0, 0, int(reduced_image.width), int(reduced_image.height)});
     if (f.IsEmpty()) {
         FillBackground(rect);
@@ -210,7 +210,7 @@ void GlimmetModel::RenderReduced(const DisplayRect& rect) {
     });
 }
 
-void GlimmetModel::UpdateViewRect(DisplayRect rect) {
+void GlimmetModel::UpdateViewRect(GlimmetRect rect) {
     rect = Intersect(rect, {0, 0, int(bitmap.width), int(bitmap.height)});
     if (!reduced_image.empty() && image != nullptr && !image->empty() && !rect.IsEmpty()) {
         const ip::RasterImage<unsigned short>& img = *image;
@@ -220,7 +220,7 @@ void GlimmetModel::UpdateViewRect(DisplayRect rect) {
         view_rect = {v[0], v[1], v[2], v[3]};
         int q[4] = {Trunc(screen2imageX(rect.left)), Trunc(screen2imageY(rect.top)), Trunc(screen2imageX(rect.right)),
                     Trunc(screen2imageY(rect.bottom))};
-        const DisplayRect r = Intersect(rect, view_rect);
+        const GlimmetRect r = Intersect(rect, view_rect);
         if (ClipRectToImage(img, q) && !r.IsEmpty()) ReduceRect(r, q[0], q[1]);
     }
     UpdateVideoRect(rect);
@@ -229,7 +229,7 @@ void GlimmetModel::UpdateViewRect(DisplayRect rect) {
 // Block means of the screen pixels of r, whose first block starts at image
 // pixel (x0, y0). Column sums of the image rows under one screen row are
 // gathered first (one pass over each image row), then summed per block.
-void GlimmetModel::ReduceRect(const DisplayRect& r, int x0, int y0) {
+void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
     const ip::RasterImage<unsigned short>& img = *image;
     const int w = int(img.width), h = int(img.height);
     const auto nx = std::size_t(r.Width()), ny = std::size_t(r.Height());

@@ -25,7 +25,7 @@ std::uint8_t NearestPaletteIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b)
     return std::uint8_t(best);
 }
 
-void ConvertIndexRect(const ubrix::array2d<std::uint8_t>& bitmap, const DisplayRect& rect,
+void ConvertIndexRect(const ubrix::array2d<std::uint8_t>& bitmap, const GlimmetRect& rect,
                       const ScreenPalette& palette, std::uint32_t* screen, std::size_t stride) {
     const auto n = std::size_t(rect.Width());
     for (int y = rect.top; y < rect.bottom; ++y) {

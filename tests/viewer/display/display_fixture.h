@@ -19,12 +19,12 @@ public:
         Resize(width, height);
         rendered.clear();
     }
-    std::vector<DisplayRect> rendered;
+    std::vector<GlimmetRect> rendered;
     int invalidations = 0;
     int geometry_changes = 0;
 
 protected:
-    void VideoRectRendered(const DisplayRect& r) override { rendered.push_back(r); }
+    void VideoRectRendered(const GlimmetRect& r) override { rendered.push_back(r); }
     void InvalidateAll() override { ++invalidations; }
     void GeometryChanged() override { ++geometry_changes; }
 };

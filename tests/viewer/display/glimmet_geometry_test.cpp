@@ -160,7 +160,7 @@ TEST(GlimmetGeometry, SetImageKeepsTheTopLeftImagePointAndRaisesNothing) {
     EXPECT_TRUE(e.zooms.empty());
     EXPECT_TRUE(e.pans.empty());
     ASSERT_FALSE(m.rendered.empty());
-    EXPECT_EQ(m.rendered.back(), (DisplayRect{0, 0, 90, 40}));
+    EXPECT_EQ(m.rendered.back(), (GlimmetRect{0, 0, 90, 40}));
 }
 
 TEST(GlimmetGeometry, ResizeKeepsTheCornerWhereABarWasAndCentresElsewhere) {
@@ -233,7 +233,7 @@ TEST(GlimmetPan, EndsOnePixelShortOfTheLimitGeometryAllows) {
 TEST(GlimmetPan, RendersOnlyTheUncoveredStrips) {
     struct Case {
         int dx, dy;
-        std::vector<DisplayRect> strips;
+        std::vector<GlimmetRect> strips;
     };
     // View 90 x 40 with both bars.
     const Case cases[] = {
@@ -264,14 +264,14 @@ TEST(GlimmetPan, AShiftOfTheViewLessFivePixelsRendersEverything) {
     m.SetImageAndZoom(&image, 1.0f);
     m.rendered.clear();
     m.Pan(90 - 6, 0);
-    EXPECT_EQ(m.rendered, (std::vector<DisplayRect>{{90 - 84, 0, 90, 40}}));
+    EXPECT_EQ(m.rendered, (std::vector<GlimmetRect>{{90 - 84, 0, 90, 40}}));
     m.rendered.clear();
     m.Pan(90 - 5, 0);
-    EXPECT_EQ(m.rendered, (std::vector<DisplayRect>{{0, 0, 90, 40}}));
+    EXPECT_EQ(m.rendered, (std::vector<GlimmetRect>{{0, 0, 90, 40}}));
     m.Pan(0, 100);
     m.rendered.clear();
     m.Pan(0, -(40 - 5));
-    EXPECT_EQ(m.rendered, (std::vector<DisplayRect>{{0, 0, 90, 40}}));
+    EXPECT_EQ(m.rendered, (std::vector<GlimmetRect>{{0, 0, 90, 40}}));
 }
 
 TEST(GlimmetPan3D, PansAndZoomsAboutTheCentreAndReportsTheRequestedShift) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-struct DisplayRect {
+struct GlimmetRect {
     int left = 0;
     int top = 0;
     int right = 0;
@@ -13,11 +13,11 @@ struct DisplayRect {
     bool IsEmpty() const { return left >= right || top >= bottom; }
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
-    bool operator==(const DisplayRect&) const = default;
+    bool operator==(const GlimmetRect&) const = default;
 };
 
 // The larger left and top, the smaller right and bottom.
-inline DisplayRect Intersect(const DisplayRect& a, const DisplayRect& b) {
+inline GlimmetRect Intersect(const GlimmetRect& a, const GlimmetRect& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
 }
