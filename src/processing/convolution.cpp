@@ -1,0 +1,137 @@
+#include "processing/convolution.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "foundation/exceptions.h"
+#include "image_input/ascii_reader.h"
+#include "platform/c_locale.h"
+#include "processing/raster_support.h"
+#include "processing/row_parallel.h"
+
+using Image = ip::RasterImage<unsigned short>;
+using processing_detail::MirrorIndex;
+using processing_detail::Placement;
+
+namespace {
+
+// Output pixels computed together; each keeps its own sum in the order of
+// the single-pixel formula, so the result is bit-identical to it.
+constexpr std::uint32_t kBlock = 8;
+
+unsigned short ToPixel(double sum, double divisor, double offset) {
+    const double v = sum / divisor + offset;
+    if (!(v >= 0)) return 0;  // also NaN
+    if (v > 65535) return 65535;
+    return static_cast<unsigned short>(v);
+}
+
+__attribute__((target_clones("avx2", "default")))
+void ConvolveSpan(const double* const* rows, const float* kernel, std::uint32_t kw, std::uint32_t kh,
+                  std::uint32_t x0, std::uint32_t x1, double divisor, double offset, unsigned short* out) {
+    std::uint32_t x = x0;
+    for (; x + kBlock <= x1; x += kBlock) {
+        double acc[kBlock] = {};
+        for (std::uint32_t ky = 0; ky < kh; ++ky) {
+            const double* r = rows[ky] + x;
+            const float* k = kernel + std::size_t(ky) * kw;
+            for (std::uint32_t kx = 0; kx < kw; ++kx) {
+                const double w = k[kx];
+                for (std::uint32_t l = 0; l < kBlock; ++l) acc[l] += w * r[kx + l];
+            }
+        }
+        for (std::uint32_t l = 0; l < kBlock; ++l) out[x + l] = ToPixel(acc[l], divisor, offset);
+    }
+    for (; x < x1; ++x) {
+        double acc = 0;
+        for (std::uint32_t ky = 0; ky < kh; ++ky) {
+            const double* r = rows[ky] + x;
+            const float* k = kernel + std::size_t(ky) * kw;
+            for (std::uint32_t kx = 0; kx < kw; ++kx) acc += double(k[kx]) * r[kx];
+        }
+        out[x] = ToPixel(acc, divisor, offset);
+    }
+}
+
+// One column segment: its source rows, widened by the kernel and mirrored,
+// converted to double once each and kept in a ring of kh rows.
+struct Segment {
+    std::uint32_t x0 = 0, x1 = 0;
+    std::vector<double> ring;  // kh rows of (x1 - x0 + kw - 1) values
+    std::vector<const double*> rows;
+    std::uint32_t next_row = 0;  // next bordered row to convert
+};
+
+}  // namespace
+
+void ConvolveRaster(const Image& src, const ip::RasterImage<float>& kernel, float divisor, float offset, Image* dst,
+                    ubrix::ProgressInterface* progress) {
+    if (dst == nullptr) return;
+    if (src.empty()) return dst->resize(0, 0);
+    const std::uint32_t W = src.width, H = src.height, kw = kernel.width, kh = kernel.height;
+    if (kw > W || kh > H) throw std::invalid_argument("Convolution kernel is biger than the image.");
+    const bool in_place = &src == dst;
+    if (kernel.empty() || !(divisor > 2 * FLT_MIN)) return processing_detail::MakeZeroImage(W, H, dst, in_place);
+
+    const std::string line1 = ubrix::FormatC("Convolving %u x %u image", W, H);
+    const std::string line2 = ubrix::FormatC("with %u x %u kernel", kw, kh);
+    const std::uint32_t total = W * H;
+    if (progress) progress->ReportPixels("Initializing buffer ...", "", 0, total);
+
+    const Placement px(kw), py(kh);
+    ubrix::array2d<unsigned short> out;
+    out.resize(W, H);
+    const unsigned segments = processing_detail::SegmentCount(W, std::max<std::uint32_t>(64, 4 * kw));
+    std::vector<Segment> seg(segments);
+    for (unsigned s = 0; s < segments; ++s) {
+        seg[s].x0 = processing_detail::SegmentStart(W, segments, s);
+        seg[s].x1 = processing_detail::SegmentStart(W, segments, s + 1);
+        seg[s].ring.resize(std::size_t(kh) * (seg[s].x1 - seg[s].x0 + kw - 1));
+        seg[s].rows.resize(kh);
+    }
+    // Bordered column c of segment s is source column x0 - before + c, mirrored.
+    auto convert = [&](Segment& g, std::uint32_t r) {
+        const std::size_t len = g.x1 - g.x0 + kw - 1;
+        double* d = g.ring.data() + std::size_t(r % kh) * len;
+        const unsigned short* s = src.row(MirrorIndex(std::int64_t(r) - py.before, H));
+        const std::int64_t c0 = std::int64_t(g.x0) - px.before;
+        for (std::size_t c = 0; c < len; ++c) d[c] = s[MirrorIndex(c0 + std::int64_t(c), W)];
+    };
+    const double d = divisor, o = offset;
+    const float* k = kernel.data.data();
+    const std::uint32_t done = processing_detail::RunRowsInSegments(
+        H, segments,
+        [&](unsigned s, std::uint32_t y) {
+            Segment& g = seg[s];
+            for (; g.next_row < y + kh; ++g.next_row) convert(g, g.next_row);
+            const std::size_t len = g.x1 - g.x0 + kw - 1;
+            for (std::uint32_t ky = 0; ky < kh; ++ky) g.rows[ky] = g.ring.data() + std::size_t((y + ky) % kh) * len;
+            ConvolveSpan(g.rows.data(), k, kw, kh, 0, g.x1 - g.x0, d, o, out.row(y) + g.x0);
+        },
+        [&](std::uint32_t y) {
+            return !progress || progress->ReportPixels(line1.c_str(), line2.c_str(), (y + 1) * W, total);
+        });
+    if (done < H) std::copy(src.row(done), src.row(0) + std::size_t(W) * H, out.row(done));
+    processing_detail::AdoptPixels(out, dst, in_place);
+}
+
+void ConvolveWithKernelFile(const Image& src, const std::string& kernel_file, Image* dst,
+                            ubrix::ProgressInterface* progress) {
+    if (dst == nullptr) return;
+    float divisor = 1.0f, offset = 0.0f;
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(kernel_file.c_str(), "r"), &std::fclose);
+        if (!f) throw ubrix::io_error(ubrix::io_error_message);
+        char line[8192];
+        if (!std::fgets(line, sizeof line, f.get())) throw ubrix::io_error(ubrix::io_error_message);
+        unsigned width = 0, height = 0;
+        ubrix::ScanC(line, "%u %u %f %f", &width, &height, &divisor, &offset);
+    }
+    ip::RasterImage<float> kernel;
+    LoadASCII<float>(kernel_file.c_str(), &kernel);
+    ConvolveRaster(src, kernel, divisor, offset, dst, progress);
+}

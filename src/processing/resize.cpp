@@ -1,0 +1,196 @@
+#include "processing/resize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "foundation/numeric_convert.h"
+#include "processing/raster_support.h"
+
+using Image = ip::RasterImage<unsigned short>;
+
+namespace {
+
+// floor(v) plus 1 when the fraction is at least one half, in 64 bits; the
+// positions here are never negative, NaN gives 0.
+std::uint64_t HalfUp(double v) {
+    if (!(v > 0)) return 0;
+    const double f = std::floor(v);
+    const double r = v - f >= 0.5 ? f + 1.0 : f;
+    return r >= 18446744073709551615.0 ? UINT64_MAX : static_cast<std::uint64_t>(r);
+}
+
+enum class Case { copy, half_mean, replicate, block_mean, nearest };
+
+// The case order of the resampling, with every refusal before any work.
+Case PickCase(float fx, float fy, ResizeReduceMethod reduce, ResizeEnlargeMethod enlarge) {
+    if (fx == 1.0f && fy == 1.0f) return Case::copy;
+    if (fx == 0.5f && fy == 0.5f && reduce == kReduceAveraging) return Case::half_mean;
+    if (fx > 1.0f || fy > 1.0f) {
+        if (fx < 1.0f || fy < 1.0f) throw std::invalid_argument("Sorry, an antidirectional resizing is not supported yet.");
+        if (enlarge == kEnlargeReplication) return Case::replicate;
+        if (enlarge == kEnlargeInterpolation)
+            throw std::invalid_argument("Sorry, the '1st-order Interpolation' method is not implemented yet.");
+        throw std::invalid_argument("Invalid enlarge method specified.");
+    }
+    if (reduce == kReduceAveraging) return Case::block_mean;
+    if (reduce == kReduceNearest) return Case::nearest;
+    throw std::invalid_argument("Invalid reduce method specified.");
+}
+
+// Ends (exclusive) of the source blocks of every output position: block i is
+// [ends[i - 1], ends[i]) with ends[-1] = 0, clamped into the source. An empty
+// block (the single-precision positions can stop short of the next pixel near
+// the edge) becomes the one nearest source index.
+struct Blocks {
+    std::vector<std::uint32_t> first, last;  // inclusive
+};
+
+Blocks ReductionBlocks(std::uint32_t src_size, std::uint32_t out_size, float factor) {
+    Blocks b;
+    b.first.resize(out_size);
+    b.last.resize(out_size);
+    std::uint64_t begin = 0;
+    for (std::uint32_t i = 0; i < out_size; ++i) {
+        const float q = static_cast<float>(std::uint64_t(i) + 1) / factor;
+        const std::uint64_t end = std::min<std::uint64_t>(src_size, HalfUp(q));
+        if (end > begin) {
+            b.first[i] = std::uint32_t(begin);
+            b.last[i] = std::uint32_t(end - 1);
+        } else {
+            const std::uint32_t nearest = std::uint32_t(std::min<std::uint64_t>(begin, src_size - 1));
+            b.first[i] = b.last[i] = nearest;
+        }
+        begin = std::max(begin, end);
+    }
+    return b;
+}
+
+// Source index of every output position for nearest neighbours: the position
+// accumulated in single precision, rounded half up, kept inside the source.
+std::vector<std::uint32_t> NearestIndices(std::uint32_t src_size, std::uint32_t out_size, float factor) {
+    std::vector<std::uint32_t> index(out_size);
+    const float step = 1.0f / factor;
+    float pos = 0;
+    for (std::uint32_t i = 0; i < out_size; ++i) {
+        if (i > 0) pos += step;
+        index[i] = std::uint32_t(std::min<std::uint64_t>(src_size - 1, HalfUp(pos)));
+    }
+    return index;
+}
+
+// Source index of every output position for replication.
+std::vector<std::uint32_t> ReplicationIndices(std::uint32_t src_size, std::uint32_t out_size, float factor) {
+    std::vector<std::uint32_t> index(out_size);
+    std::uint64_t begin = 0;
+    for (std::uint32_t s = 0; s < src_size && begin < out_size; ++s) {
+        const float p = static_cast<float>(std::uint64_t(s) + 1) * factor;
+        const std::uint64_t end = std::min<std::uint64_t>(out_size, HalfUp(p));
+        for (std::uint64_t o = begin; o < end; ++o) index[o] = s;
+        begin = std::max(begin, end);
+    }
+    // The last end is the target size itself; this only guards rounding.
+    for (std::uint64_t o = begin; o < out_size; ++o) index[o] = src_size - 1;
+    return index;
+}
+
+void HalfMean(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, std::uint32_t h) {
+    const std::uint32_t W = src.width, H = src.height;
+    const std::uint32_t pairs = W / 2;
+    for (std::uint32_t i = 0; i < h; ++i) {
+        const unsigned short* r0 = src.row(2 * i);
+        unsigned short* o = dst->row(oy + i) + ox;
+        if (2 * i + 1 < H) {
+            const unsigned short* r1 = src.row(2 * i + 1);
+            for (std::uint32_t j = 0; j < pairs; ++j)
+                o[j] = static_cast<unsigned short>((std::uint32_t(r0[2 * j]) + r0[2 * j + 1] + r1[2 * j] + r1[2 * j + 1]) >> 2);
+            if (W & 1) o[pairs] = static_cast<unsigned short>((std::uint32_t(r0[W - 1]) + r1[W - 1]) >> 1);
+        } else {
+            for (std::uint32_t j = 0; j < pairs; ++j)
+                o[j] = static_cast<unsigned short>((std::uint32_t(r0[2 * j]) + r0[2 * j + 1]) >> 1);
+            if (W & 1) o[pairs] = r0[W - 1];
+        }
+    }
+}
+
+void BlockMean(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, std::uint32_t w, std::uint32_t h,
+               float fx, float fy) {
+    const Blocks bx = ReductionBlocks(src.width, w, fx), by = ReductionBlocks(src.height, h, fy);
+    for (std::uint32_t j = 0; j < h; ++j) {
+        unsigned short* o = dst->row(oy + j) + ox;
+        for (std::uint32_t i = 0; i < w; ++i) {
+            float sum = 0;  // single precision, rows top to bottom, each left to right
+            for (std::uint32_t y = by.first[j]; y <= by.last[j]; ++y) {
+                const unsigned short* s = src.row(y);
+                for (std::uint32_t x = bx.first[i]; x <= bx.last[i]; ++x) sum += s[x];
+            }
+            const double count = double(by.last[j] - by.first[j] + 1) * double(bx.last[i] - bx.first[i] + 1);
+            o[i] = ubrix::SaturateCast<unsigned short>(static_cast<float>(sum / static_cast<float>(count)));
+        }
+    }
+}
+
+void Gather(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, const std::vector<std::uint32_t>& xs,
+            const std::vector<std::uint32_t>& ys) {
+    const std::uint32_t w = std::uint32_t(xs.size());
+    for (std::uint32_t j = 0; j < ys.size(); ++j) {
+        unsigned short* o = dst->row(oy + j) + ox;
+        if (j > 0 && ys[j] == ys[j - 1]) {
+            std::memcpy(o, dst->row(oy + j - 1) + ox, std::size_t(w) * sizeof(unsigned short));
+            continue;
+        }
+        const unsigned short* s = src.row(ys[j]);
+        for (std::uint32_t i = 0; i < w; ++i) o[i] = s[xs[i]];
+    }
+}
+
+}  // namespace
+
+std::uint64_t ResizeTargetSize(std::uint32_t size, float factor) {
+    return HalfUp(static_cast<float>(size) * factor);
+}
+
+void ResizeRaster(const Image& src, float fx, float fy, ResizeReduceMethod reduce, ResizeEnlargeMethod enlarge,
+                  Image* dst, std::uint32_t ox, std::uint32_t oy) {
+    if (dst == nullptr || src.empty()) return;
+    const std::uint64_t w64 = ResizeTargetSize(src.width, fx), h64 = ResizeTargetSize(src.height, fy);
+    if (w64 > dst->width || ox > dst->width - w64 || h64 > dst->height || oy > dst->height - h64)
+        throw std::invalid_argument("The provided image is too small to store result.");
+    const Case c = PickCase(fx, fy, reduce, enlarge);
+    const std::uint32_t w = std::uint32_t(w64), h = std::uint32_t(h64);
+    if (w == 0 || h == 0) return;
+    switch (c) {
+        case Case::copy:
+            for (std::uint32_t y = 0; y < h; ++y)
+                std::memcpy(dst->row(oy + y) + ox, src.row(y), std::size_t(w) * sizeof(unsigned short));
+            break;
+        case Case::half_mean: HalfMean(src, dst, ox, oy, h); break;
+        case Case::block_mean: BlockMean(src, dst, ox, oy, w, h, fx, fy); break;
+        case Case::replicate:
+            Gather(src, dst, ox, oy, ReplicationIndices(src.width, w, fx), ReplicationIndices(src.height, h, fy));
+            break;
+        case Case::nearest:
+            Gather(src, dst, ox, oy, NearestIndices(src.width, w, fx), NearestIndices(src.height, h, fy));
+            break;
+    }
+}
+
+void ResizeByFactors(const Image& src, float fx, float fy, ResizeReduceMethod reduce, ResizeEnlargeMethod enlarge,
+                     Image* dst) {
+    if (dst == nullptr) return;
+    const std::uint64_t w = src.empty() ? 0 : ResizeTargetSize(src.width, fx);
+    const std::uint64_t h = src.empty() ? 0 : ResizeTargetSize(src.height, fy);
+    if (w > UINT32_MAX || h > UINT32_MAX || w * h > UINT32_MAX)
+        throw std::invalid_argument("Some of resize factors are invalid or not specified at all.");
+    if (w == 0 || h == 0) return dst->resize(0, 0);
+    PickCase(fx, fy, reduce, enlarge);
+    const float psx = src.pixel_size_x / fx, psy = src.pixel_size_y / fy;
+    Image result;
+    result.resize(std::uint32_t(w), std::uint32_t(h));
+    ResizeRaster(src, fx, fy, reduce, enlarge, &result, 0, 0);
+    processing_detail::AdoptPixels(result, dst, false);
+    dst->pixel_size_x = psx;
+    dst->pixel_size_y = psy;
+}

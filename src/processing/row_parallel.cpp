@@ -1,0 +1,106 @@
+#include "processing/row_parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace processing_detail {
+
+unsigned ProcessingThreads() {
+    const unsigned hw = std::thread::hardware_concurrency();
+    return std::clamp(hw, 1u, 8u);
+}
+
+unsigned SegmentCount(std::uint32_t width, std::uint32_t min_width) {
+    const std::uint32_t fit = width / std::max<std::uint32_t>(1, min_width);
+    return std::clamp<unsigned>(fit, 1u, ProcessingThreads());
+}
+
+std::uint32_t SegmentStart(std::uint32_t width, unsigned count, unsigned s) {
+    return static_cast<std::uint32_t>(std::uint64_t(width) * s / count);
+}
+
+std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
+                                const std::function<void(unsigned, std::uint32_t)>& row,
+                                const std::function<bool(std::uint32_t)>& report) {
+    if (segments <= 1) {
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            row(0, y);
+            if (!report(y)) return y + 1;
+        }
+        return rows;
+    }
+
+    std::unique_ptr<std::atomic<std::uint32_t>[]> done(new std::atomic<std::uint32_t>[segments]);
+    for (unsigned s = 0; s < segments; ++s) done[s].store(0);
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable finished_row;
+
+    auto worker = [&](unsigned s) {
+        for (std::uint32_t y = 0; y < rows && !stop.load(std::memory_order_relaxed); ++y) {
+            row(s, y);
+            done[s].store(y + 1, std::memory_order_release);
+            { std::lock_guard<std::mutex> lock(mutex); }
+            finished_row.notify_one();
+        }
+    };
+    auto all_done = [&] {
+        std::uint32_t m = rows;
+        for (unsigned s = 0; s < segments; ++s) m = std::min(m, done[s].load(std::memory_order_acquire));
+        return m;
+    };
+
+    std::vector<std::thread> threads;
+    std::vector<unsigned> own{0};  // segments run here: 0 and any whose thread could not start
+    std::uint32_t reported = 0;
+    bool stopped = false;
+    auto report_ready = [&] {
+        const std::uint32_t ready = all_done();
+        while (!stopped && reported < ready) {
+            if (!report(reported)) {
+                stopped = true;
+                stop.store(true);
+            }
+            ++reported;
+        }
+    };
+    try {
+        threads.reserve(segments - 1);
+        for (unsigned s = 1; s < segments; ++s) {
+            try {
+                threads.emplace_back(worker, s);
+            } catch (const std::system_error&) {
+                own.push_back(s);
+            }
+        }
+        for (std::uint32_t y = 0; y < rows && !stopped; ++y) {
+            for (unsigned s : own) {
+                row(s, y);
+                done[s].store(y + 1, std::memory_order_release);
+            }
+            report_ready();
+        }
+        while (!stopped && reported < rows) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                finished_row.wait(lock, [&] { return all_done() > reported; });
+            }
+            report_ready();
+        }
+    } catch (...) {
+        stop.store(true);
+        for (auto& t : threads) t.join();
+        throw;
+    }
+    stop.store(true);
+    for (auto& t : threads) t.join();
+    return reported;
+}
+
+}  // namespace processing_detail

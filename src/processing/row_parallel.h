@@ -1,0 +1,31 @@
+// Splitting the rows of a neighbourhood filter over threads by column
+// segments, while progress reports and interruption stay on the calling
+// thread at row granularity.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace processing_detail {
+
+// Worker threads a filter may use besides the calling one (the machine's
+// cores, at most 8).
+unsigned ProcessingThreads();
+
+// How many column segments of at least `min_width` columns a row of `width`
+// is split into (1 .. ProcessingThreads()).
+unsigned SegmentCount(std::uint32_t width, std::uint32_t min_width);
+
+// First column of segment s of `count` over `width` columns (s = count gives width).
+std::uint32_t SegmentStart(std::uint32_t width, unsigned count, unsigned s);
+
+// Calls row(s, y) for every segment s and row y, each segment's rows in
+// order on one thread (segment 0 on the calling thread), and report(y) on the
+// calling thread, in row order, once row y is finished in every segment. A
+// false report stops every segment after its current row. row must not
+// throw on the worker threads. Returns the number of rows reported.
+std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
+                                const std::function<void(unsigned, std::uint32_t)>& row,
+                                const std::function<bool(std::uint32_t)>& report);
+
+}  // namespace processing_detail

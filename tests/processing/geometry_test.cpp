@@ -1,0 +1,267 @@
+// Rotations, flips, crop and resize.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "processing/crop.h"
+#include "processing/geometry.h"
+#include "processing/resize.h"
+#include "processing_fixtures.h"
+
+using fixtures::FromRows;
+using fixtures::Image;
+using fixtures::Rows;
+using R = std::vector<std::vector<int>>;
+
+namespace {
+
+struct GeometryCase {
+    const char* name;
+    void (*raster)(const Image&, Image*);
+    R expected;  // of the 3 x 2 image (1 2 3), (4 5 6)
+};
+
+const GeometryCase kGeometry[] = {
+    {"rotate_90cw", Rotate90CWRaster, {{4, 1}, {5, 2}, {6, 3}}},
+    {"rotate_90ccw", Rotate90CCWRaster, {{3, 6}, {2, 5}, {1, 4}}},
+    {"rotate_180", Rotate180Raster, {{6, 5, 4}, {3, 2, 1}}},
+    {"flip_horizontal", FlipHorizontalRaster, {{3, 2, 1}, {6, 5, 4}}},
+    {"flip_vertical", FlipVerticalRaster, {{4, 5, 6}, {1, 2, 3}}},
+};
+
+TEST(Geometry, MappingsIntoSeparateDestinationAndInPlace) {
+    for (const auto& c : kGeometry) {
+        SCOPED_TRACE(c.name);
+        const Image src = fixtures::WithAttributes(FromRows({{1, 2, 3}, {4, 5, 6}}));
+        Image dst = fixtures::WithAttributes(FromRows({{9}}));
+        c.raster(src, &dst);
+        EXPECT_EQ(Rows(dst), c.expected);
+        EXPECT_EQ(dst.pixel_size_x, 0.0f);
+        EXPECT_TRUE(dst.metadata.empty());
+
+        Image self = src;
+        c.raster(self, &self);
+        EXPECT_EQ(Rows(self), c.expected);
+        EXPECT_EQ(self.pixel_size_x, 12.5f);
+        EXPECT_EQ(self.pixel_size_y, 25.0f);
+        EXPECT_EQ(self.metadata, src.metadata);
+    }
+}
+
+TEST(Geometry, RoundTripsRestoreTheImage) {
+    // Odd and even sizes, wider than one tile of the 90-degree rotation.
+    for (auto [w, h] : {std::pair{131u, 70u}, std::pair{64u, 1u}, std::pair{1u, 1u}, std::pair{2u, 129u}}) {
+        const Image src = fixtures::WithAttributes(fixtures::Random(w, h, w * 7 + h));
+        Image im = src;
+        for (int i = 0; i < 4; ++i) Rotate90CWRaster(im, &im);
+        EXPECT_EQ(Rows(im), Rows(src));
+        EXPECT_EQ(im.metadata, src.metadata);
+        Image t;
+        Rotate90CWRaster(src, &t);
+        Rotate90CCWRaster(t, &t);
+        EXPECT_EQ(Rows(t), Rows(src));
+        // One clockwise turn is three counter-clockwise ones.
+        Image cw, ccw = src;
+        Rotate90CWRaster(src, &cw);
+        for (int i = 0; i < 3; ++i) Rotate90CCWRaster(ccw, &ccw);
+        EXPECT_EQ(Rows(cw), Rows(ccw));
+        for (auto f : {Rotate180Raster, FlipHorizontalRaster, FlipVerticalRaster}) {
+            Image twice = src;
+            f(twice, &twice);
+            f(twice, &twice);
+            EXPECT_EQ(Rows(twice), Rows(src));
+            EXPECT_EQ(twice.pixel_size_x, src.pixel_size_x);
+        }
+    }
+}
+
+TEST(Geometry, EmptyAndNullImages) {
+    Image empty, dst = FromRows({{1, 2}});
+    for (const auto& c : kGeometry) {
+        c.raster(empty, &dst);
+        EXPECT_TRUE(dst.empty());
+        EXPECT_EQ(dst.width, 0u);
+        c.raster(empty, nullptr);
+    }
+    Rotate180InPlace(nullptr);
+    FlipHorizontalInPlace(&empty);
+    FlipVerticalInPlace(&empty);
+}
+
+// ---- crop ----
+
+TEST(Crop, WindowsTable) {
+    struct Case {
+        CropWindow w;
+        bool valid;
+        std::uint32_t width, height;
+        int first;  // expected top-left value (source value = 10 y + x)
+    };
+    const Case cases[] = {
+        {{0, 0, 1, 1}, true, 1, 1, 0},     {{0, 0, 10, 10}, true, 10, 10, 0}, {{2, 3, 6, 5}, true, 4, 2, 32},
+        {{9, 9, 10, 10}, true, 1, 1, 99},  {{0, 0, 11, 5}, false, 0, 0, 0},  {{-1, 0, 4, 4}, false, 0, 0, 0},
+        {{3, 0, 3, 4}, false, 0, 0, 0},    {{5, 0, 2, 4}, false, 0, 0, 0},   {{0, 0, 10, 11}, false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w.x0 << " " << c.w.y0 << " " << c.w.x1 << " " << c.w.y1);
+        Image im;
+        im.resize(10, 10);
+        for (std::uint32_t y = 0; y < 10; ++y)
+            for (std::uint32_t x = 0; x < 10; ++x) im.row(y)[x] = static_cast<unsigned short>(10 * y + x);
+        im = fixtures::WithAttributes(im);
+        const Image before = im;
+        if (!c.valid) {
+            try {
+                CropRaster(&im, c.w);
+                ADD_FAILURE() << "accepted";
+            } catch (const std::invalid_argument& e) {
+                EXPECT_STREQ(e.what(), "Invalid cropping window provided.");
+            }
+            EXPECT_EQ(Rows(im), Rows(before));
+            EXPECT_EQ(im.metadata, before.metadata);
+            continue;
+        }
+        CropRaster(&im, c.w);
+        ASSERT_EQ(im.width, c.width);
+        ASSERT_EQ(im.height, c.height);
+        for (std::uint32_t y = 0; y < im.height; ++y)
+            for (std::uint32_t x = 0; x < im.width; ++x) EXPECT_EQ(im.row(y)[x], c.first + 10 * y + x);
+        EXPECT_EQ(im.pixel_size_x, 0.0f);
+        EXPECT_TRUE(im.metadata.empty());
+    }
+}
+
+TEST(Crop, EmptyImageRefusesEveryWindow) {
+    Image empty;
+    EXPECT_THROW(CropRaster(&empty, {0, 0, 1, 1}), std::invalid_argument);
+    CropRaster(nullptr, {0, 0, 1, 1});
+}
+
+// ---- resize ----
+
+void ExpectRefusal(const Image& src, float fx, float fy, int reduce, int enlarge, const char* text) {
+    Image dst = fixtures::WithAttributes(src);
+    const Image before = dst;
+    try {
+        ResizeByFactors(src, fx, fy, ResizeReduceMethod(reduce), ResizeEnlargeMethod(enlarge), &dst);
+        ADD_FAILURE() << "accepted " << fx << " " << fy;
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), text);
+    }
+    EXPECT_EQ(Rows(dst), Rows(before));
+    EXPECT_EQ(dst.metadata, before.metadata);
+}
+
+TEST(Resize, CaseTable) {
+    struct Case {
+        const char* name;
+        Image src;
+        float fx, fy;
+        int reduce, enlarge;
+        R expected;
+    };
+    const Case cases[] = {
+        {"3x3 halved: blocks 2, 1 per axis", FromRows({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), 0.5f, 0.5f, 0, 0,
+         {{3, 4}, {7, 9}}},
+        {"truncated, not rounded", FromRows({{1, 2}, {2, 2}}), 0.5f, 0.5f, 0, 1, {{1}}},
+        {"nearest takes 0, 2, 4", FromRows({{10, 11, 12, 13, 14}}), 0.5f, 1.0f, 1, 0, {{10, 12, 14}}},
+        {"replication by 2", FromRows({{10, 20}}), 2.0f, 1.0f, 0, 1, {{10, 10, 20, 20}}},
+        {"replication by 1.5", FromRows({{10, 20}}), 1.5f, 1.0f, 0, 1, {{10, 10, 20}}},
+        {"replication of rows", FromRows({{1}, {2}}), 1.0f, 2.0f, 0, 1, {{1}, {1}, {2}, {2}}},
+        {"factors 1 copy, methods unread", FromRows({{5, 6}}), 1.0f, 1.0f, 7, 7, {{5, 6}}},
+        {"block means by 1/3", FromRows({{0, 3, 6, 9, 12, 15}}), 1.0f / 3.0f, 1.0f, 0, 0, {{3, 12}}},
+        {"reduction ignores enlarge method", FromRows({{4, 8}, {12, 16}}), 0.5f, 0.5f, 0, 0, {{10}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image src = fixtures::WithAttributes(c.src);
+        Image dst;
+        ResizeByFactors(src, c.fx, c.fy, ResizeReduceMethod(c.reduce), ResizeEnlargeMethod(c.enlarge), &dst);
+        EXPECT_EQ(Rows(dst), c.expected);
+        EXPECT_FLOAT_EQ(dst.pixel_size_x, 12.5f / c.fx);
+        EXPECT_FLOAT_EQ(dst.pixel_size_y, 25.0f / c.fy);
+        EXPECT_TRUE(dst.metadata.empty());
+        // Onto itself: the same pixels.
+        ResizeByFactors(src, c.fx, c.fy, ResizeReduceMethod(c.reduce), ResizeEnlargeMethod(c.enlarge), &src);
+        EXPECT_EQ(Rows(src), c.expected);
+        EXPECT_TRUE(src.metadata.empty());
+    }
+}
+
+TEST(Resize, RefusalsLeaveTheDestinationAlone) {
+    const Image src = FromRows({{1, 2}, {3, 4}});
+    ExpectRefusal(src, 2.0f, 0.5f, 0, 1, "Sorry, an antidirectional resizing is not supported yet.");
+    ExpectRefusal(src, 2.0f, 2.0f, 0, 0, "Sorry, the '1st-order Interpolation' method is not implemented yet.");
+    ExpectRefusal(src, 2.0f, 2.0f, 0, 2, "Invalid enlarge method specified.");
+    ExpectRefusal(src, 0.5f, 0.5f, 2, 0, "Invalid reduce method specified.");
+    ExpectRefusal(src, 0.25f, 0.5f, 3, 0, "Invalid reduce method specified.");
+    ExpectRefusal(src, 3e9f, 1.0f, 0, 1, "Some of resize factors are invalid or not specified at all.");
+    ExpectRefusal(src, 70000.0f, 70000.0f, 0, 1, "Some of resize factors are invalid or not specified at all.");
+}
+
+TEST(Resize, TinyFactorsEmptyTheImage) {
+    Image im = fixtures::WithAttributes(fixtures::Random(100, 100, 1));
+    ResizeByFactors(im, 0.001f, 0.001f, kReduceAveraging, kEnlargeReplication, &im);
+    EXPECT_TRUE(im.empty());
+    EXPECT_EQ(im.pixel_size_x, 0.0f);
+    EXPECT_TRUE(im.metadata.empty());
+}
+
+TEST(Resize, FastHalvingEqualsBlockMeans) {
+    // The 2 x 2 path against the general block means for every parity.
+    for (auto [w, h] : {std::pair{7u, 5u}, std::pair{8u, 6u}, std::pair{1u, 3u}, std::pair{9u, 1u}}) {
+        const Image src = fixtures::Random(w, h, w + 31 * h);
+        Image fast;
+        ResizeByFactors(src, 0.5f, 0.5f, kReduceAveraging, kEnlargeReplication, &fast);
+        Image general;
+        general.resize(fast.width, fast.height);
+        // 0.5 by way of two factors just off it would change the blocks; use
+        // the raster entry with an explicit reference instead.
+        for (std::uint32_t y = 0; y < fast.height; ++y)
+            for (std::uint32_t x = 0; x < fast.width; ++x) {
+                float sum = 0;
+                int n = 0;
+                for (std::uint32_t j = 2 * y; j < std::min(h, 2 * y + 2); ++j)
+                    for (std::uint32_t i = 2 * x; i < std::min(w, 2 * x + 2); ++i, ++n) sum += src.row(j)[i];
+                general.row(y)[x] = static_cast<unsigned short>(sum / float(n));
+            }
+        EXPECT_EQ(Rows(fast), Rows(general)) << w << " x " << h;
+    }
+}
+
+TEST(Resize, SourceIndicesStayInsideNearTheEdge) {
+    // Factors just below 1 whose single-precision positions reach one past
+    // the last column, for both reduction methods.
+    struct Case {
+        std::uint32_t width;
+        float factor;
+        int reduce;
+    };
+    for (const Case c : {Case{8521, 0.99994129f, 0}, Case{3351, 0.99987584f, 1}, Case{8521, 0.99994129f, 1},
+                         Case{3351, 0.99987584f, 0}}) {
+        Image src;
+        src.resize(c.width, 1);
+        for (std::uint32_t x = 0; x < c.width; ++x) src.row(0)[x] = static_cast<unsigned short>(x % 60000);
+        Image dst;
+        ResizeByFactors(src, c.factor, 1.0f, ResizeReduceMethod(c.reduce), kEnlargeReplication, &dst);
+        ASSERT_EQ(dst.width, ResizeTargetSize(c.width, c.factor));
+        // Every output value is one of the source's, and the last is near the end.
+        EXPECT_GE(dst.row(0)[dst.width - 1], (c.width - 3) % 60000) << c.width;
+    }
+}
+
+TEST(Resize, RasterIntoALargerDestination) {
+    const Image src = FromRows({{1, 2}, {3, 4}});
+    Image dst = FromRows({{9, 9, 9}, {9, 9, 9}, {9, 9, 9}});
+    ResizeRaster(src, 1.0f, 1.0f, 0, 0, &dst, 1, 1);
+    EXPECT_EQ(Rows(dst), (R{{9, 9, 9}, {9, 1, 2}, {9, 3, 4}}));
+    EXPECT_THROW(ResizeRaster(src, 1.0f, 1.0f, 0, 0, &dst, 2, 0), std::invalid_argument);
+    try {
+        ResizeRaster(src, 2.0f, 2.0f, 0, 1, &dst, 0, 0);
+        ADD_FAILURE();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "The provided image is too small to store result.");
+    }
+}
+
+}  // namespace
