@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/exceptions.h"
+#include "foundation/numeric_convert.h"
 #include "image_input/ascii_reader.h"
 #include "platform/c_locale.h"
 #include "processing/raster_support.h"
@@ -24,10 +25,7 @@ namespace {
 constexpr std::uint32_t kBlock = 8;
 
 unsigned short ToPixel(double sum, double divisor, double offset) {
-    const double v = sum / divisor + offset;
-    if (!(v >= 0)) return 0;  // also NaN
-    if (v > 65535) return 65535;
-    return static_cast<unsigned short>(v);
+    return ubrix::SaturateCast<unsigned short>(sum / divisor + offset);  // NaN gives 0
 }
 
 __attribute__((target_clones("avx2", "default")))

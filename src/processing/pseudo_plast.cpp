@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "foundation/numeric_convert.h"
+
 using Image = ip::RasterImage<unsigned short>;
 
 namespace {
 
 unsigned short Relief(double offset, unsigned short p, unsigned short q) {
-    const double v = offset + p * 0.5 - q * 0.5;
-    if (v < 0) return 0;
-    if (v > 65535) return 65535;
-    return static_cast<unsigned short>(v);
+    return ubrix::SaturateCast<unsigned short>(offset + p * 0.5 - q * 0.5);
 }
 
 }  // namespace
