@@ -31,6 +31,7 @@ enum class Group : std::uint8_t {
     NotYet,  // processing, regions and measurement windows of the next wave
     SizeInfo,
     ChangeTool,
+    Batch,
 };
 
 struct Row {
@@ -57,7 +58,7 @@ constexpr Row kRows[] = {
     {"load", G, Group::Files},
     {"save_image_as", C, Group::Files},
     {"save_dataset_as", C, Group::Files},
-    {"execute_batch", C, Group::Files},
+    {"execute_batch", C, Group::Batch},
     {"adjust_pixels", C, Group::Files},
     {"load_lut", G, Group::Files},
     {"reset_lut", G, Group::Files},
@@ -204,6 +205,9 @@ bool CommandInterpreter::ExecuteCommand(const std::string& line_in, std::string*
                 host_.SetMouseMode(code);
                 return true;
             }
+            case Group::Batch:
+                host_.ExecuteBatch(RequireFileName(call.args));
+                return true;
             case Group::NotYet:
                 break;
         }

@@ -23,11 +23,13 @@ extern const char* const kCommandNotAvailableYet;  // "Command not available yet
 class CommandHost {
 public:
     virtual ~CommandHost() = default;
-    // Words of files, image, LUT, calibration and pixel arithmetic ("close" .. "set_basicspatialresolution").
+    // Words of files, image, LUT, calibration and pixel arithmetic ("close" ..
+    // "set_basicspatialresolution") but execute_batch, which the interpreter runs itself.
     virtual bool ExecuteFileCommand(const std::string& word, const std::string& args) = 0;
     // Display and levers words ("zoom_to" .. "set_latitude_warning").
     virtual bool ExecuteDisplayCommand(const std::string& word, const std::string& args) = 0;
     virtual void SetMouseMode(int mode) = 0;
+    virtual void ExecuteBatch(const std::string& name) = 0;
     // Width and height of the viewed image, for sizeinfo.
     virtual std::size_t ImageWidth() const = 0;
     virtual std::size_t ImageHeight() const = 0;

@@ -56,7 +56,7 @@ void LogConsoleModel::LogCommand(const std::string& word, const std::string& arg
     }
     if (group_sequences_ && groupable && word == last_logged_word_ && !lines_.empty()) {
         lines_.back() = std::move(line);
-        ++revision_;
+        Notify(LogChange::ReplacedLast, &lines_.back());
         return;
     }
     AppendLine(std::move(line));
@@ -66,7 +66,11 @@ void LogConsoleModel::LogCommand(const std::string& word, const std::string& arg
 
 void LogConsoleModel::AppendLine(std::string line) {
     lines_.push_back(std::move(line));
-    ++revision_;
+    Notify(LogChange::Appended, &lines_.back());
+}
+
+void LogConsoleModel::Notify(LogChange::Kind kind, const std::string* line, std::size_t count) {
+    if (on_change) on_change(LogChange{kind, line, count});
 }
 
 void LogConsoleModel::AppendText(const std::string& text) {
@@ -92,8 +96,9 @@ void LogConsoleModel::TrimHistory() {
     const auto limit = static_cast<std::size_t>(history_length_);
     if (lines_.size() <= limit) return;
     // One erase of the whole front block: linear in the lines dropped.
-    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(lines_.size() - limit));
-    ++revision_;
+    const std::size_t drop = lines_.size() - limit;
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(drop));
+    Notify(LogChange::DroppedFront, nullptr, drop);
 }
 
 void LogConsoleModel::SetHistoryLength(int value) {
@@ -115,7 +120,7 @@ void LogConsoleModel::SetRepresentationCommands(bool on) {
 
 void LogConsoleModel::Clear() {
     lines_.clear();
-    ++revision_;
+    Notify(LogChange::Cleared, nullptr);
 }
 
 std::string LogConsoleModel::Text() const {

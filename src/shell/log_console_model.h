@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "shell/command_log.h"
@@ -17,6 +18,14 @@ class Clipboard;
 
 // The first line of every batch job.
 extern const char* const kBatchMagic;  // "# Vuma!-Batch-Job"
+
+// One change of the lines, for a view that mirrors them without rebuilding.
+struct LogChange {
+    enum Kind { Appended, ReplacedLast, DroppedFront, Cleared };
+    Kind kind;
+    const std::string* line = nullptr;  // Appended, ReplacedLast
+    std::size_t count = 0;              // DroppedFront
+};
 
 class LogConsoleModel : public CommandLog {
 public:
@@ -55,11 +64,12 @@ public:
     std::string Text() const;
     const std::string& LastLoggedWord() const { return last_logged_word_; }
 
-    // Bumped on every change of the lines, so a view can tell when to refresh.
-    std::size_t Revision() const { return revision_; }
+    // Told of every change of the lines.
+    std::function<void(const LogChange&)> on_change;
 
 private:
     void AppendLine(std::string line);
+    void Notify(LogChange::Kind kind, const std::string* line, std::size_t count = 0);
 
     Registrator* settings_;
     std::deque<std::string> lines_;
@@ -67,7 +77,6 @@ private:
     int history_length_ = kDefaultHistoryLength;
     bool group_sequences_ = true;
     bool representation_commands_ = false;
-    std::size_t revision_ = 0;
 };
 
 }  // namespace shell

@@ -1,24 +1,213 @@
 #include "viewer/text_console_form.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
+
+#include "controls/visual_editable_int.h"
+#include "controls/window_placement.h"
+#include "foundation/constants.h"
+#include "services/registrator.h"
+#include "shell/clipboard.h"
+#include "viewer/viewer_form.h"
 
 TTextConsoleForm* TextConsoleForm = nullptr;
 
-TTextConsoleForm::TTextConsoleForm() : ToolWindow("Log Console", 542, 173) {
-    setMinimumSize(550, 200);
-    auto* layout = new QVBoxLayout(this);
-    Log = new QPlainTextEdit(this);
-    Log->setReadOnly(true);
-    layout->addWidget(Log);
-    GroupSequencesCheckBox = new QCheckBox(QStringLiteral("group sequences"), this);
-    GroupSequencesCheckBox->setChecked(true);
-    RepresentationCommandsCheckBox = new QCheckBox(QStringLiteral("representation commands"), this);
-    layout->addWidget(GroupSequencesCheckBox);
-    layout->addWidget(RepresentationCommandsCheckBox);
+namespace {
+
+class ApplicationClipboard final : public shell::Clipboard {
+public:
+    void SetText(const std::string& text) override {
+        if (QClipboard* c = QGuiApplication::clipboard()) c->setText(QString::fromLocal8Bit(text.data(), qsizetype(text.size())));
+    }
+};
+
+ApplicationClipboard application_clipboard;
+
+QString ToQt(const std::string& text) { return QString::fromLocal8Bit(text.data(), qsizetype(text.size())); }
+
+// The main window's right and bottom edges, the origin of the stored placement.
+QPoint MainWindowCorner() {
+    if (!ViewerForm) return {0, 0};
+    const QRect g = ViewerForm->geometry();
+    return {g.left() + g.width(), g.top() + g.height()};
 }
 
-void TTextConsoleForm::LogCommand(const std::string&, const std::string&, bool) {}
+}  // namespace
 
-void TTextConsoleForm::AppendText(const std::string&) {}
+TTextConsoleForm::TTextConsoleForm()
+    : ToolWindow("Log Console", 542, 173), model(AppRegistrator), clipboard(&application_clipboard) {
+    setMinimumSize(550, 200);
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Console = new QPlainTextEdit(this);
+    Console->setReadOnly(true);
+    Console->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Console->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Console->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(Console, 1);
+
+    ControlsPanel = new QWidget(this);
+    ControlsPanel->setFixedHeight(31);
+    auto* row = new QHBoxLayout(ControlsPanel);
+    row->setContentsMargins(4, 2, 4, 2);
+    GroupSequencesCheckBox = new QCheckBox(QStringLiteral("group sequences"), ControlsPanel);
+    GroupSequencesCheckBox->setToolTip(
+        QStringLiteral("group sequences of same commands (note: not all commands can be grouped)"));
+    RepresentationCommandsCheckBox = new QCheckBox(QStringLiteral("representation commands"), ControlsPanel);
+    RepresentationCommandsCheckBox->setToolTip(
+        QStringLiteral("show commands which only change image representation (zoom, pan, contrast/brightness, etc.)"));
+    LogLengthLabel = new QLabel(QStringLiteral("Log length:"), ControlsPanel);
+    HistoryLength = new VisualEditableInt(ControlsPanel);
+    HistoryLength->setToolTip(QStringLiteral("length of the history shown in the log console"));
+    HistoryLength->setFixedWidth(60);
+    ClearButton = new QPushButton(QStringLiteral("Clear"), ControlsPanel);
+    ClearButton->setToolTip(QStringLiteral("clear log console"));
+    CopyToClipboardButton = new QPushButton(QStringLiteral("mkbatch"), ControlsPanel);
+    CopyToClipboardButton->setToolTip(
+        QStringLiteral("create a batch job in windows clipboard (using current contents of the log console) to be "
+                       "pasted in your favourite text editor "));
+    row->addWidget(GroupSequencesCheckBox);
+    row->addWidget(RepresentationCommandsCheckBox, 1);
+    row->addWidget(LogLengthLabel);
+    row->addWidget(HistoryLength);
+    row->addWidget(ClearButton);
+    row->addWidget(CopyToClipboardButton);
+    layout->addWidget(ControlsPanel);
+
+    // The stored states, set before the handlers are connected: setting them stores nothing.
+    GroupSequencesCheckBox->setChecked(model.GroupSequences());
+    RepresentationCommandsCheckBox->setChecked(model.RepresentationCommandsShown());
+    HistoryLength->Loaded();
+    HistoryLength->SetValue(model.HistoryLength());
+
+    model.on_change = [this](const shell::LogChange& change) { ShowChange(change); };
+    QObject::connect(GroupSequencesCheckBox, &QCheckBox::clicked, this, [this] { OnGroupSequencesCheckBoxClick(); });
+    QObject::connect(RepresentationCommandsCheckBox, &QCheckBox::clicked, this,
+                     [this] { OnRepresentationCommandsCheckBoxClick(); });
+    HistoryLength->OnExit = [this] { OnHistoryLengthChange(); };
+    QObject::connect(ClearButton, &QPushButton::clicked, this, [this] { OnClearButtonClick(); });
+    QObject::connect(CopyToClipboardButton, &QPushButton::clicked, this, [this] { OnCopyToClipboardButtonClick(); });
+}
+
+TTextConsoleForm::~TTextConsoleForm() {
+    model.on_change = nullptr;
+}
+
+void TTextConsoleForm::LogCommand(const std::string& word, const std::string& arguments, bool groupable) {
+    const bool appends = !(model.GroupSequences() && groupable && word == model.LastLoggedWord() &&
+                           !model.Lines().empty());
+    model.LogCommand(word, arguments, groupable);
+    if (appends) CaretToEnd();
+}
+
+void TTextConsoleForm::AppendText(const std::string& text) {
+    model.AppendText(text);
+    CaretToEnd();
+}
+
+bool TTextConsoleForm::RepresentationCommandsShown() const { return model.RepresentationCommandsShown(); }
+
+void TTextConsoleForm::TrimHistory() { model.TrimHistory(); }
+
+void TTextConsoleForm::ShowChange(const shell::LogChange& change) {
+    QTextDocument* doc = Console->document();
+    switch (change.kind) {
+        case shell::LogChange::Appended:
+            Console->appendPlainText(ToQt(*change.line));
+            break;
+        case shell::LogChange::ReplacedLast: {
+            QTextCursor c(doc->lastBlock());
+            c.movePosition(QTextCursor::StartOfBlock);
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            c.insertText(ToQt(*change.line));
+            break;
+        }
+        case shell::LogChange::DroppedFront: {
+            if (change.count >= static_cast<std::size_t>(doc->blockCount())) {
+                Console->clear();
+                break;
+            }
+            QTextCursor c(doc->firstBlock());
+            c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, static_cast<int>(change.count));
+            c.removeSelectedText();
+            break;
+        }
+        case shell::LogChange::Cleared:
+            Console->clear();
+            break;
+    }
+}
+
+void TTextConsoleForm::CaretToEnd() {
+    Console->moveCursor(QTextCursor::End);
+    Console->ensureCursorVisible();
+}
+
+void TTextConsoleForm::OnGroupSequencesCheckBoxClick() { model.SetGroupSequences(GroupSequencesCheckBox->isChecked()); }
+
+void TTextConsoleForm::OnRepresentationCommandsCheckBoxClick() {
+    model.SetRepresentationCommands(RepresentationCommandsCheckBox->isChecked());
+}
+
+void TTextConsoleForm::OnHistoryLengthChange() {
+    if (!HistoryLength->HasValidValue()) return;
+    model.SetHistoryLength(HistoryLength->Value);
+    CaretToEnd();
+}
+
+void TTextConsoleForm::OnClearButtonClick() { model.Clear(); }
+
+void TTextConsoleForm::OnCopyToClipboardButtonClick() {
+    model.CopyBatchToClipboard(*clipboard);
+    CaretToEnd();
+}
+
+void TTextConsoleForm::SavePlacement(Registrator* store) {
+    if (!store) return;
+    const QPoint corner = MainWindowCorner();
+    const QRect g = geometry();
+    store->StoreInt("text_console_top", g.top() - corner.y());
+    store->StoreInt("text_console_left", g.left() - corner.x());
+    store->StoreInt("text_console_height", g.height());
+    store->StoreInt("text_console_width", g.width());
+}
+
+void TTextConsoleForm::LoadPlacement(Registrator* store) {
+    if (!store) return;
+    const QPoint corner = MainWindowCorner();
+    QRect g = geometry();
+    int v = 0;
+    if (store->FetchInt("text_console_top", &v)) g.moveTop(corner.y() + v);
+    if (store->FetchInt("text_console_left", &v)) g.moveLeft(corner.x() + v);
+    if (store->FetchInt("text_console_height", &v)) g.setHeight(v);
+    if (store->FetchInt("text_console_width", &v)) g.setWidth(v);
+    setGeometry(g);
+    KeepFormInWorkArea(this);
+}
+
+void TTextConsoleForm::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (ViewerForm && ViewerForm->TextConsoleMenuItem) ViewerForm->TextConsoleMenuItem->setChecked(true);
+    LoadPlacement(AppRegistrator);
+}
+
+void TTextConsoleForm::hideEvent(QHideEvent* event) {
+    ToolWindow::hideEvent(event);
+    if (ViewerForm && ViewerForm->TextConsoleMenuItem) ViewerForm->TextConsoleMenuItem->setChecked(false);
+    SavePlacement(AppRegistrator);
+}

@@ -1,25 +1,69 @@
-// TTextConsoleForm: the log console that records every command line run.
+// TTextConsoleForm: the log console that records every command line run, the
+// source of replayable batch jobs. Its rules are shell::LogConsoleModel's; the
+// window mirrors the model's lines and forwards its controls.
 #pragma once
 
 #include <string>
 
+#include "shell/command_log.h"
+#include "shell/log_console_model.h"
 #include "viewer/tool_window.h"
 
 class QCheckBox;
+class QHideEvent;
+class QLabel;
 class QPlainTextEdit;
+class QPushButton;
+class QShowEvent;
+class QWidget;
+class Registrator;
+class VisualEditableInt;
 
-class TTextConsoleForm : public ToolWindow {
+namespace shell {
+class Clipboard;
+}
+
+class TTextConsoleForm : public ToolWindow, public shell::CommandLog {
 public:
     TTextConsoleForm();
+    ~TTextConsoleForm() override;
 
     // groupable: a repetition of the previous word replaces the last line
     // while grouping is on.
-    void LogCommand(const std::string& word, const std::string& arguments, bool groupable);
-    void AppendText(const std::string& text);
+    void LogCommand(const std::string& word, const std::string& arguments, bool groupable) override;
+    void AppendText(const std::string& text) override;
+    bool RepresentationCommandsShown() const override;
+    void TrimHistory();
 
+    void SavePlacement(Registrator* store);
+    void LoadPlacement(Registrator* store);
+
+    void OnGroupSequencesCheckBoxClick();
+    void OnRepresentationCommandsCheckBoxClick();
+    void OnHistoryLengthChange();
+    void OnClearButtonClick();
+    void OnCopyToClipboardButtonClick();
+
+    QPlainTextEdit* Console = nullptr;
+    QWidget* ControlsPanel = nullptr;
     QCheckBox* GroupSequencesCheckBox = nullptr;
     QCheckBox* RepresentationCommandsCheckBox = nullptr;
-    QPlainTextEdit* Log = nullptr;
+    QLabel* LogLengthLabel = nullptr;
+    VisualEditableInt* HistoryLength = nullptr;
+    QPushButton* ClearButton = nullptr;
+    QPushButton* CopyToClipboardButton = nullptr;
+
+    shell::LogConsoleModel model;
+    // The application clipboard unless a test puts its own here.
+    shell::Clipboard* clipboard;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void ShowChange(const shell::LogChange& change);
+    void CaretToEnd();
 };
 
 extern TTextConsoleForm* TextConsoleForm;

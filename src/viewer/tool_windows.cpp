@@ -1,5 +1,8 @@
 #include "viewer/tool_windows.h"
 
+#include "shell/help_text.h"
+#include "shell/sub_interpreter.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -109,9 +112,9 @@ void TProfilerForm::Attach(ip::RasterImage<unsigned short>*, ip::Lut<unsigned sh
                            measurement::ROI*) {}
 void TProfilerForm::Recalculate() {}
 bool TProfilerForm::IsOsdShown() const { return false; }
-bool TProfilerForm::ExecuteCommand(const std::string&, std::string* reply) {
-    if (reply) reply->clear();
-    return false;
+bool TProfilerForm::ExecuteCommand(const std::string& line, std::string* reply) {
+    // Until the profiler takes its words: only its help section, so help is complete.
+    return shell::HelpOnlyInterpreter(shell::ProfilerHelpSection()).ExecuteCommand(line, reply);
 }
 void TProfilerForm::SavePlacement(Registrator*) {}
 
@@ -119,9 +122,8 @@ TPenetrameterForm::TPenetrameterForm() : ToolWindow("Densitometry", 420, 240) {}
 void TPenetrameterForm::Attach(ip::RasterImage<unsigned short>*, ip::Lut<unsigned short, unsigned short>*, Glimmet*,
                                measurement::ROI*) {}
 void TPenetrameterForm::Recalculate() {}
-bool TPenetrameterForm::ExecuteCommand(const std::string&, std::string* reply) {
-    if (reply) reply->clear();
-    return false;
+bool TPenetrameterForm::ExecuteCommand(const std::string& line, std::string* reply) {
+    return shell::HelpOnlyInterpreter(shell::PenetrameterHelpSection()).ExecuteCommand(line, reply);
 }
 void TPenetrameterForm::SavePlacement(Registrator*) {}
 

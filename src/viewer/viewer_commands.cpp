@@ -1,18 +1,133 @@
 // The main window's side of the command interpreter, batch jobs, the log
 // console and the remote controller toggles.
+#include <memory>
 #include <stdexcept>
 
+#include <QAction>
+
+#include "platform/dialog_service.h"
+#include "services/progress_in_window.h"
+#include "services/registrator.h"
+#include "shell/batch_menu.h"
+#include "shell/batch_runner.h"
+#include "shell/command_interpreter.h"
+#include "shell/sub_interpreter.h"
+#include "viewer/remote_controller_form.h"
+#include "viewer/text_console_form.h"
+#include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 
-bool TViewerForm::ExecuteCommand(const std::string&, std::string* reply) {
-    if (reply) reply->clear();
-    throw std::runtime_error("Command not available yet.");
+namespace {
+
+// A tool window's interpreter, reached through its global pointer at each call.
+template <class Form>
+class ToolWindowInterpreter final : public shell::SubInterpreter {
+public:
+    explicit ToolWindowInterpreter(Form* const& form) : form_(form) {}
+    bool ExecuteCommand(const std::string& line, std::string* reply) override {
+        return form_ && form_->ExecuteCommand(line, reply);
+    }
+
+private:
+    Form* const& form_;
+};
+
+// What the interpreter drives, on the main window. Made for one call:
+// nothing of it outlives the command.
+class FormCommandHost final : public shell::CommandHost {
+public:
+    explicit FormCommandHost(TViewerForm& form) : form_(form) {}
+
+    bool ExecuteFileCommand(const std::string&, const std::string&) override {
+        // The file group's handler, shell::ExecuteFileCommand(form_, word, args), goes here.
+        throw std::runtime_error(shell::kCommandNotAvailableYet);
+    }
+    bool ExecuteDisplayCommand(const std::string&, const std::string&) override {
+        // The display group's handler, shell::ExecuteDisplayCommand(form_, word, args), goes here.
+        throw std::runtime_error(shell::kCommandNotAvailableYet);
+    }
+    void SetMouseMode(int mode) override { form_.SetMouseMode(mode); }
+    void ExecuteBatch(const std::string& name) override { form_.ExecuteBatch(name); }
+    std::size_t ImageWidth() const override { return form_.image.width; }
+    std::size_t ImageHeight() const override { return form_.image.height; }
+    shell::SubInterpreter* ProfilerInterpreter() override { return ProfilerForm ? &profiler_ : nullptr; }
+    shell::SubInterpreter* PenetrameterInterpreter() override { return PenetrameterForm ? &penetrameter_ : nullptr; }
+
+private:
+    TViewerForm& form_;
+    ToolWindowInterpreter<TProfilerForm> profiler_{ProfilerForm};
+    ToolWindowInterpreter<TPenetrameterForm> penetrameter_{PenetrameterForm};
+};
+
+class FormBatchHost final : public shell::BatchHost {
+public:
+    explicit FormBatchHost(TViewerForm& form) : form_(form) {}
+    void ExecuteCommand(const std::string& line) override { form_.ExecuteCommand(line); }
+    std::unique_ptr<ubrix::ProgressInterface> CreateBatchProgress() override {
+        return std::make_unique<ProgressInterfaceInWindow>(&form_);
+    }
+    // Reached through the global: a command of the job may have done anything meanwhile.
+    void ShowLogConsole() override {
+        if (TextConsoleForm) TextConsoleForm->show();
+    }
+
+private:
+    TViewerForm& form_;
+};
+
+class FormBatchMenuHost final : public shell::BatchMenuHost {
+public:
+    explicit FormBatchMenuHost(TViewerForm& form) : form_(form) {}
+    bool AskApplyLutFirst() override { return form_.AskApplyLutFirst(); }
+    std::string ChooseBatchFile(const std::string& folder, const std::string& filters) override {
+        return platform::Dialogs().OpenFile(folder, platform::ParseFileFilters(filters));
+    }
+    void ApplyLutToImage() override { form_.OnTransformViaCurrentLutClick(); }
+    void MirrorImageProcessing(const std::string& word, const std::string& args) override {
+        if (RemoteControllerForm && RemoteControllerForm->CategoryTicked(MirrorCategory::ImageProcessing)) {
+            RemoteControllerForm->ForwardCommand(word, args);
+        }
+    }
+    void ExecuteCommand(const std::string& line) override { form_.ExecuteCommand(line); }
+
+private:
+    TViewerForm& form_;
+};
+
+}  // namespace
+
+bool TViewerForm::ExecuteCommand(const std::string& line, std::string* reply) {
+    FormCommandHost host(*this);
+    return shell::CommandInterpreter(host, TextConsoleForm).ExecuteCommand(line, reply);
 }
 
-void TViewerForm::ExecuteBatch(const std::string&) { throw std::runtime_error("Command not available yet."); }
+void TViewerForm::ExecuteBatch(const std::string& name) {
+    FormBatchHost host(*this);
+    shell::ExecuteBatch(name, host, batch_nesting);
+}
 
-void TViewerForm::OnExecuteBatchMenuItemClick() {}
-void TViewerForm::OnTextConsoleMenuItemClick() {}
-void TViewerForm::OnRemoteControllerToggle() {}
+void TViewerForm::OnExecuteBatchMenuItemClick() {
+    FormBatchMenuHost host(*this);
+    shell::ExecuteBatchFromMenu(host, AppRegistrator);
+}
+
+void TViewerForm::OnTextConsoleMenuItemClick() {
+    if (!TextConsoleForm) return;
+    TextConsoleForm->setVisible(!TextConsoleForm->isVisible());
+    TextConsoleMenuItem->setChecked(TextConsoleForm->isVisible());
+}
+
+void TViewerForm::OnRemoteControllerToggle() {
+    if (!RemoteControllerForm) return;
+    RemoteControllerForm->setVisible(!RemoteControllerForm->isVisible());
+    RemoteControllerMenu->setChecked(RemoteControllerForm->isVisible());
+}
+
+void TViewerForm::ConnectCommands() {
+    // The handlers catch what they run themselves, so nothing reaches the event loop.
+    connect(TextConsoleMenuItem, &QAction::triggered, this, [this] { OnTextConsoleMenuItemClick(); });
+    connect(ExecuteBatchMenuItem, &QAction::triggered, this, [this] { OnExecuteBatchMenuItemClick(); });
+    connect(RemoteControllerMenu, &QAction::triggered, this, [this] { OnRemoteControllerToggle(); });
+}
 
 bool TViewerForm::ImageOperationsAllowed() const { return image_operations_allowed; }

@@ -115,6 +115,7 @@ TViewerForm::TViewerForm(QWidget* parent) : QMainWindow(parent) {
     last_3d_mouse_tick = 0;
 
     ConnectNavigation();
+    ConnectCommands();
 }
 
 TViewerForm::~TViewerForm() {

@@ -294,6 +294,7 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void ConnectNavigation();  // viewer_navigation.cpp: wires its handlers and events
+    void ConnectCommands();    // viewer_commands.cpp: Log Console, Execute Batch, Remote Controller items
 
     class RecentMenu;
     RecentMenu* recent_dir_menu_ = nullptr;

@@ -61,7 +61,6 @@ public:
     bool ExecuteFileCommand(const std::string& word, const std::string& args) override {
         ran.push_back(word + " " + args);
         nesting_during.push_back(nesting);
-        if (word == "execute_batch") shell::ExecuteBatch(SplitName(args), *this, nesting);
         if (word == "clear" && args == "fail") throw std::invalid_argument("Invalid argument.");
         return true;
     }
@@ -70,16 +69,14 @@ public:
         return true;
     }
     void SetMouseMode(int) override {}
+    void ExecuteBatch(const std::string& name) override {
+        ran.push_back("execute_batch " + name);
+        shell::ExecuteBatch(name, *this, nesting);
+    }
     std::size_t ImageWidth() const override { return 0; }
     std::size_t ImageHeight() const override { return 0; }
     SubInterpreter* ProfilerInterpreter() override { return nullptr; }
     SubInterpreter* PenetrameterInterpreter() override { return nullptr; }
-
-    static std::string SplitName(const std::string& args) {
-        std::string s = args;
-        if (s.size() >= 2 && s.front() == '"') s = s.substr(1, s.size() - 2);
-        return s;
-    }
 
     LogConsoleModel log{nullptr};
     CommandInterpreter interpreter{*this, &log};

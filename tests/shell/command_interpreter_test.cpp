@@ -32,6 +32,7 @@ public:
         return display_result;
     }
     void SetMouseMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
+    void ExecuteBatch(const std::string& name) override { calls.push_back("batch " + name); }
     std::size_t ImageWidth() const override { return width; }
     std::size_t ImageHeight() const override { return height; }
     SubInterpreter* ProfilerInterpreter() override { return profiler; }
@@ -147,7 +148,7 @@ TEST_F(InterpreterTest, EveryWordIsDispatchedWithItsCategory) {
         {"close", N, File}, {"clear", G, File}, {"acquire", G, File}, {"load_image", G, File},
         {"load_mask", G, File}, {"enable_mask", GR, File}, {"discard_mask", G, File},
         {"load_dataset", G, File}, {"load", G, File}, {"save_image_as", C, File},
-        {"save_dataset_as", C, File}, {"execute_batch", C, File}, {"adjust_pixels", C, File},
+        {"save_dataset_as", C, File}, {"execute_batch", C, Own}, {"adjust_pixels", C, File},
         {"load_lut", G, File}, {"reset_lut", G, File}, {"apply_lut", G, File}, {"set_pixelsize", G, File},
         {"pixel_arithmetics", C, File}, {"set_basicspatialresolution", G, File},
         {"zoom_to", GR, Display}, {"zoom_in", CR, Display}, {"zoom_out", CR, Display},
@@ -257,6 +258,15 @@ TEST_F(InterpreterTest, FailureOutsideTheStandardFamilyIsAnUnknownError) {
 TEST_F(InterpreterTest, DisplayResultIsPassedBack) {
     host.display_result = false;
     EXPECT_FALSE(interpreter.ExecuteCommand("zoom_in", nullptr));
+}
+
+TEST_F(InterpreterTest, ExecuteBatchNeedsAFileName) {
+    EXPECT_TRUE(interpreter.ExecuteCommand("execute_batch \"/jobs/a b.vmb\" ignored", nullptr));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"batch /jobs/a b.vmb"}));
+    EXPECT_THROW(interpreter.ExecuteCommand("execute_batch", &reply), std::invalid_argument);
+    EXPECT_EQ(reply, "Filename is not specified.");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"execute_batch \"/jobs/a b.vmb\" ignored", "execute_batch ",
+                                               "# --> Error: Filename is not specified."}));
 }
 
 TEST_F(InterpreterTest, SizeInfoRepliesTheImageSize) {
