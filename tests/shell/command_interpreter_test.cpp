@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -274,13 +275,18 @@ TEST_F(InterpreterTest, SizeInfoRepliesTheImageSize) {
         std::size_t w, h;
         const char* text;
     };
-    for (const Case& c : {Case{1000, 1000, "X:1000, Y:1000, Mem:1.9Mb"}, Case{0, 0, "X:0, Y:0, Mem:0.0Mb"},
-                          Case{10000, 10000, "X:10000, Y:10000, Mem:190.7Mb"}}) {
-        host.width = c.w;
-        host.height = c.h;
-        EXPECT_TRUE(interpreter.ExecuteCommand("sizeinfo", &reply));
-        EXPECT_EQ(reply, c.text);
+    // The reply is read by scripts: '.' whatever the process locale.
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        if (!std::setlocale(LC_ALL, locale)) continue;
+        for (const Case& c : {Case{1000, 1000, "X:1000, Y:1000, Mem:1.9Mb"}, Case{0, 0, "X:0, Y:0, Mem:0.0Mb"},
+                              Case{10000, 10000, "X:10000, Y:10000, Mem:190.7Mb"}}) {
+            host.width = c.w;
+            host.height = c.h;
+            EXPECT_TRUE(interpreter.ExecuteCommand("sizeinfo", &reply));
+            EXPECT_EQ(reply, c.text) << locale;
+        }
     }
+    std::setlocale(LC_ALL, "C");
     EXPECT_TRUE(interpreter.ExecuteCommand("sizeinfo", nullptr));
     EXPECT_EQ(Log(), (std::vector<std::string>{"sizeinfo "}));  // groupable
 }

@@ -1,0 +1,131 @@
+// The main window's command road with the real log console: the console's
+// widget mirrors its model through grouping, trimming and clearing; help is
+// complete with the tool windows' sections; batch jobs run and show the
+// console; the Misc menu item toggles the console.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "controls/visual_editable_int.h"
+#include "services/registrator.h"
+#include "shell/clipboard.h"
+#include "shell/help_text.h"
+#include "support/test_support.h"
+#include "viewer/text_console_form.h"
+#include "viewer/tool_windows.h"
+#include "viewer/viewer_form.h"
+
+namespace {
+
+class RecordingClipboard : public shell::Clipboard {
+public:
+    void SetText(const std::string& t) override { text = t; }
+    std::string text;
+};
+
+class ViewerCommandsTest : public ::testing::Test {
+protected:
+    ViewerCommandsTest() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
+        CreateAppRegistrator();
+        new TViewerForm;
+        TextConsoleForm = new TTextConsoleForm;
+        ProfilerForm = new TProfilerForm;
+        PenetrameterForm = new TPenetrameterForm;
+    }
+    ~ViewerCommandsTest() override {
+        delete PenetrameterForm;
+        PenetrameterForm = nullptr;
+        delete ProfilerForm;
+        ProfilerForm = nullptr;
+        delete ViewerForm;
+        delete TextConsoleForm;
+        TextConsoleForm = nullptr;
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+    }
+    // The widget shows exactly the model's lines.
+    void ExpectMirrored() {
+        const QString shown = TextConsoleForm->Console->toPlainText();
+        std::string model;
+        bool first = true;
+        for (const std::string& line : TextConsoleForm->model.Lines()) {
+            if (!first) model += "\n";
+            model += line;
+            first = false;
+        }
+        EXPECT_EQ(shown.toStdString(), model);
+    }
+
+    testing_support::TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+};
+
+TEST_F(ViewerCommandsTest, ConsoleWidgetFollowsItsModel) {
+    TTextConsoleForm& c = *TextConsoleForm;
+    c.LogCommand("zoom_to", "2", true);
+    c.LogCommand("zoom_to", "3", true);
+    ExpectMirrored();
+    c.AppendText("# --> a\r\n\r\nb\n");
+    c.LogCommand("clear", "", true);
+    ExpectMirrored();
+    c.HistoryLength->SetValue(3);
+    c.OnHistoryLengthChange();
+    EXPECT_EQ(c.model.Lines().size(), 3u);
+    ExpectMirrored();
+    for (int i = 0; i < 10; ++i) c.LogCommand("pan", std::to_string(i), false);
+    ExpectMirrored();
+    c.OnClearButtonClick();
+    EXPECT_TRUE(c.Console->toPlainText().isEmpty());
+    c.LogCommand("pan", "x", true);
+    ExpectMirrored();
+
+    RecordingClipboard clipboard;
+    c.clipboard = &clipboard;
+    c.OnCopyToClipboardButtonClick();
+    EXPECT_EQ(clipboard.text.rfind("# Vuma!-Batch-Job\r\n", 0), 0u);
+    EXPECT_NE(clipboard.text.find("\r\n#help\r\n\r\npan x\r\n"), std::string::npos);
+    ExpectMirrored();
+}
+
+TEST_F(ViewerCommandsTest, HelpHoldsTheToolWindowsSections) {
+    std::string reply;
+    EXPECT_FALSE(ViewerForm->ExecuteCommand("help", &reply));
+    EXPECT_NE(reply.find("\r\n# ROI management:\r\n"), std::string::npos);
+    EXPECT_NE(reply.find(shell::ProfilerHelpSection() + shell::PenetrameterHelpSection() + "\r\n# Statistic window:"),
+              std::string::npos);
+    EXPECT_EQ(TextConsoleForm->model.Lines().front(), "help ");
+}
+
+TEST_F(ViewerCommandsTest, BatchJobRunsAndShowsTheConsole) {
+    const std::string job = dir.file("job.vmb");
+    testing_support::WriteFile(job, "# Vuma!-Batch-Job\nsizeinfo\nhelp\nno_such_word 1\n");
+    EXPECT_FALSE(TextConsoleForm->isVisible());
+    EXPECT_TRUE(ViewerForm->ExecuteCommand("execute_batch \"" + job + "\""));
+    EXPECT_TRUE(TextConsoleForm->isVisible());
+    EXPECT_TRUE(ViewerForm->TextConsoleMenuItem->isChecked());
+    EXPECT_EQ(ViewerForm->batch_nesting, 0);
+    const auto& lines = TextConsoleForm->model.Lines();
+    EXPECT_EQ(lines.front(), "execute_batch \"" + job + "\"");
+    EXPECT_EQ(lines.back(), "# --> Error: unknown command.");
+
+    // The menu item toggles the console and its check mark.
+    ViewerForm->TextConsoleMenuItem->trigger();
+    EXPECT_FALSE(TextConsoleForm->isVisible());
+    EXPECT_FALSE(ViewerForm->TextConsoleMenuItem->isChecked());
+    ViewerForm->TextConsoleMenuItem->trigger();
+    EXPECT_TRUE(TextConsoleForm->isVisible());
+    EXPECT_TRUE(ViewerForm->TextConsoleMenuItem->isChecked());
+}
+
+TEST_F(ViewerCommandsTest, ChangeToolReachesTheMouseMode) {
+    EXPECT_TRUE(ViewerForm->ExecuteCommand("CHANGE_TOOL 5"));
+    EXPECT_EQ(ViewerForm->mouse_mode, 5);
+}
+
+}  // namespace
