@@ -29,6 +29,7 @@
 #include "viewer/tool_window_links.h"
 #include "viewer/tool_windows.h"
 #include "viewer/wait_cursor.h"
+#include "viewer/window_command.h"
 
 TViewerForm* ViewerForm = nullptr;
 
@@ -113,6 +114,11 @@ TViewerForm::TViewerForm(QWidget* parent) : QMainWindow(parent) {
     ZoomSetting->Value = 1.0f;
     ZoomSetting->setText(QStringLiteral("     100%"));
     last_3d_mouse_tick = 0;
+
+    // The application losing the focus (not a switch between its own windows).
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationInactive) ReportFailures(nullptr, [this] { OnApplicationDeactivate(); });
+    });
 
     ConnectNavigation();
     ConnectCommands();
@@ -465,10 +471,6 @@ void TViewerForm::resizeEvent(QResizeEvent* event) {
     MoveToolWindowsAlong();
 }
 
-void TViewerForm::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !QApplication::activeWindow()) OnApplicationDeactivate();
-}
 
 void TViewerForm::OnAboutMenuClick() {
     try {

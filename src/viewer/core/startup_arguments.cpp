@@ -59,7 +59,8 @@ void TakeStartupArguments(const std::vector<std::string>& args, StartupTarget& t
         if (arg.compare(0, sizeof kListen - 1, kListen) == 0) {
             try {
                 const int port = ListenPort(arg);
-                if (port <= 0 || !target.Listen(port))
+                // TCP ports end at 65535; a larger number would wrap to another port.
+                if (port <= 0 || port > 65535 || !target.Listen(port))
                     target.Error("Wrong port number provided, remotely controlled operation disabled!");
             } catch (const std::exception& e) {
                 target.Error(e.what());

@@ -1,0 +1,96 @@
+// A ViewerCore whose hooks and tool windows write one line per call into a
+// shared log, so a test sees the order in which the state logic drives them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "viewer/core/viewer_core.h"
+
+namespace testing_support {
+
+class RecordingTools final : public viewer::ToolWindowHooks {
+public:
+    explicit RecordingTools(std::vector<std::string>& log) : log_(log) {}
+    void LeversImageChanged() override { log_.push_back("levers.ImageChanged"); }
+    void LeversOptimizeFull() override { log_.push_back("levers.OptimizeFull"); }
+    void LeversOptimizeView() override { log_.push_back("levers.OptimizeView"); }
+    bool LeversOptimizeWindowUnset() override { return optimize_window_unset; }
+    void LeversForgetOptimizeWindow() override { log_.push_back("levers.ForgetOptimizeWindow"); }
+    void CropResetWindow() override { log_.push_back("crop.ResetWindow"); }
+    void CropUpdateLimits() override { log_.push_back("crop.UpdateLimits"); }
+    void CropEnableButton(bool on) override { log_.push_back(std::string("crop.Enable ") + (on ? "1" : "0")); }
+    void RoiClearRois() override { log_.push_back("roi.ClearRois"); }
+    bool RoiDatasetModified() override { return roi_modified; }
+    void RoiSetCaption(const std::string& caption) override { log_.push_back("roi.Caption " + caption); }
+    void RoiEnable(bool on) override { log_.push_back(std::string("roi.Enable ") + (on ? "1" : "0")); }
+    void MetaFillGrid() override { log_.push_back("meta.FillGrid"); }
+    bool MetaDataModified() override { return meta_modified; }
+    void ProfilerRecalculate() override { log_.push_back("profiler.Recalculate"); }
+    void PenetrameterRecalculate() override { log_.push_back("penetrameter.Recalculate"); }
+    void StatisticsCalculate() override { log_.push_back("statistics.Calculate"); }
+    void EnableToolWindows(bool on) override { log_.push_back(std::string("tools.Enable ") + (on ? "1" : "0")); }
+    std::string PixelSizeText() override { return pixel_size_text; }
+    std::string BasicSpatialResolutionText() override { return srb_text; }
+
+    bool optimize_window_unset = true;
+    bool roi_modified = false;
+    bool meta_modified = false;
+    std::string pixel_size_text;
+    std::string srb_text;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+class RecordingViewer final : public viewer::ViewerCore {
+public:
+    RecordingViewer() : tool_fakes(log) { tools = &tool_fakes; }
+
+    void SetPixelSize(float mm) override {
+        pixel_size = mm;
+        log.push_back("SetPixelSize " + std::to_string(mm));
+    }
+    void SetBasicSpatialResolution(float mm) override {
+        srb = mm;
+        log.push_back("SetBasicSpatialResolution " + std::to_string(mm));
+    }
+    float GetPixelSize() override { return pixel_size; }
+    float GetBasicSpatialResolution() override { return srb; }
+    void ShowPixelInfo(int x, int y) override { log.push_back("ShowPixelInfo " + std::to_string(x) + " " + std::to_string(y)); }
+    void SetMouseMode(int mode) override {
+        mouse_mode = mode;
+        log.push_back("SetMouseMode " + std::to_string(mode));
+    }
+    void DiscardOverlayMask() override { log.push_back("DiscardOverlayMask"); }
+    void ShowCaption(const std::string& c) override {
+        caption = c;
+        log.push_back("caption " + c);
+    }
+    void ShowStatusText(int panel, const std::string& text) override {
+        status[panel] = text;
+        log.push_back("status" + std::to_string(panel) + " " + text);
+    }
+    void DisplayImageAtZoom(float zoom) override { log.push_back("display " + std::to_string(zoom)); }
+    void EnableFileControls(bool on) override { log.push_back(std::string("file.Enable ") + (on ? "1" : "0")); }
+    void EnableImageMenuControl(bool on) override {
+        image_menu_enabled = on;
+        log.push_back(std::string("imagemenu.Enable ") + (on ? "1" : "0"));
+    }
+    void EnableZoomControls(bool on) override {
+        zoom_enabled = on;
+        log.push_back(std::string("zoom.Enable ") + (on ? "1" : "0"));
+    }
+    void EnableMainControls(bool on) override { log.push_back(std::string("main.Enable ") + (on ? "1" : "0")); }
+
+    std::vector<std::string> log;
+    RecordingTools tool_fakes;
+    float pixel_size = 0;
+    float srb = 0;
+    std::string caption;
+    std::string status[3];
+    bool image_menu_enabled = true;
+    bool zoom_enabled = true;
+};
+
+}  // namespace testing_support

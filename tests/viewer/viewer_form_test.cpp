@@ -1,0 +1,203 @@
+// The main window offscreen: its menus, tool bar and shortcuts, the reset at
+// start, tool windows following a resize, the placement round trip, closing
+// with the discard question, and the About box's counters.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "controls/visual_editable_float.h"
+#include "platform/application_state.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/about_box.h"
+#include "viewer/levers_form.h"
+#include "viewer/tool_windows.h"
+#include "viewer/viewer_form.h"
+
+using testing_support::RecordingDialogs;
+using testing_support::TempDir;
+
+namespace {
+
+class ViewerFormTest : public ::testing::Test {
+protected:
+    ViewerFormTest() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
+        CreateAppRegistrator();
+    }
+    ~ViewerFormTest() override {
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+        platform::SetApplicationTerminated(false);
+    }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(ViewerFormTest, MenusAndToolBarHoldTheirItemsShortcutsAndStates) {
+    TViewerForm form;
+    const struct {
+        QAction* action;
+        const char* caption;
+        QKeySequence shortcut;
+        bool enabled;
+    } items[] = {
+        {form.OpenMenu, "&Open ...", QKeySequence(Qt::CTRL | Qt::Key_O), true},
+        {form.AcquireImageMenu, "&Acquire Image ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), true},
+        {form.SelectDataSourceMenu, "&Select Data Source ...", {}, true},
+        {form.LoadOverlayMenuItem, "Load Overlay Mask ...", {}, true},
+        {form.ShowOverlayMenuItem, "Show Overlay Mask", {}, false},
+        {form.DiscardOverlayMenuItem, "Discard Overlay Mask", {}, false},
+        {form.SaveDatasetAsMenu, "Save Dataset As ...", {}, true},
+        {form.SaveImageAsMenu, "Save Image As ...", {}, true},
+        {form.ExitMenuItem, "E&xit", {}, true},
+        {form.FitToViewMenuItem, "&Fit to Screen", QKeySequence(Qt::CTRL | Qt::Key_F), true},
+        {form.Zoom1to1MenuItem, "&1:1 Zoom", QKeySequence(Qt::CTRL | Qt::Key_Y), true},
+        {form.ZoomInMenuItem, "Zoom &In", QKeySequence(Qt::CTRL | Qt::Key_Q), true},
+        {form.ZoomOutMenuItem, "Zoom &Out", QKeySequence(Qt::CTRL | Qt::Key_A), true},
+        {form.NegativeMenuItem, "&Negative Representation", QKeySequence(Qt::CTRL | Qt::Key_N), true},
+        {form.LatitudeWarningMenuItem, "Latitude &Warning", QKeySequence(Qt::CTRL | Qt::Key_W), true},
+        {form.LeversPanelMenuItem, "Data to Screen &Mapping Levers", QKeySequence(Qt::CTRL | Qt::Key_M), true},
+        {form.RoiListMenuItem, "ROI &List", QKeySequence(Qt::CTRL | Qt::Key_L), false},
+        {form.MetaInfoMenuItem, "&Meta Info", {}, false},
+        {form.LoadLutMenu, "Load &LUT ...", {}, true},
+        {form.ResetToLinearLutMenu, "&Reset to Linear LUT", {}, false},
+        {form.TransformViaCurrentLutMenu, "&Transform through the Current LUT", {}, false},
+        {form.LosRemovalMenuItem, "Remove Spots && More...", {}, false},
+        {form.Rotate180Menu, "Rotate 180°", {}, false},
+        {form.PixelsizeMenuItem, "Input &Pixelsize and SRb...", {}, true},
+        {form.PanningMouseMenuItem, "Panning / Zooming", QKeySequence(Qt::Key_F1), true},
+        {form.HistogramOptimizationMouseModeMenuItem, "Local Histogram Optimization", QKeySequence(Qt::Key_F2), true},
+        {form.ProfilerMouseModeMenuItem, "Profiler", QKeySequence(Qt::Key_F3), false},
+        {form.CircAnotateMouseModeMenuItem, "Circular Anotations", QKeySequence(Qt::Key_F7), false},
+        {form.CycleFullScreenMenuItem, "Cycle &Full Screen Modes", QKeySequence(Qt::Key_F11), true},
+        {form.ResizeToBottomRightQuarterScreenMenuItem, "Bottom-Right", {}, true},
+        {form.AboutMenu, "&About", {}, true},
+        {form.TextConsoleMenuItem, "Log &Console", {}, true},
+        {form.RemoteControllerMenu, "&Remote Controller", {}, true},
+        {form.ShowSnrMaxMenuItem, "SNR max", {}, true},
+    };
+    for (const auto& i : items) {
+        ASSERT_NE(i.action, nullptr) << i.caption;
+        EXPECT_EQ(i.action->text(), QString::fromUtf8(i.caption));
+        EXPECT_EQ(i.action->shortcut(), i.shortcut) << i.caption;
+        EXPECT_EQ(i.action->isEnabled(), i.enabled) << i.caption;
+    }
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(form.OpenRecentDataMenuItem[k]->text(), "...");
+        EXPECT_FALSE(form.OpenRecentDirMenuItem[k]->isEnabled());
+        EXPECT_EQ(form.OpenRecentDirMenuItem[k]->data().toInt(), k);
+    }
+    EXPECT_TRUE(form.ShowSnrMaxMenuItem->isChecked());
+    EXPECT_EQ(form.ReloadToolButton->toolTip(), "Reload Current Data");
+    EXPECT_EQ(form.HistogramOptimizationToolButton->toolTip(),
+              "Local Histogram Optimization (windowed auto-levers) (F2)");
+    EXPECT_TRUE(form.HistogramOptimizationToolButton->isChecked());
+    EXPECT_FALSE(form.PanningToolButton->isVisible());
+    EXPECT_FALSE(form.CroppingToolButton->isVisible());
+    EXPECT_FALSE(form.ReloadToolButton->isEnabled());
+    EXPECT_FALSE(form.FileMenu->menuAction()->isVisible()) << "designed hidden";
+    EXPECT_EQ(form.ZoomSetting->text(), "     100%");
+
+    form.ShowDesignedMenus();
+    for (QMenu* m : {form.FileMenu, form.ViewMenu, form.ImageMenu, form.ModeMenu, form.MiscMenu})
+        EXPECT_TRUE(m->menuAction()->isVisible());
+    EXPECT_TRUE(form.ReloadToolButton->isEnabled());
+    // Ctrl+Q zooms in; nothing in the window quits on it.
+    int ctrl_q = 0;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q)) ++ctrl_q;
+    EXPECT_EQ(ctrl_q, 1);
+}
+
+TEST_F(ViewerFormTest, ClearImageLeavesTheWindowEmptyWithItsItemsDisabled) {
+    TViewerForm form;
+    form.image.resize(10, 10);
+    form.ClearImage();
+    EXPECT_EQ(form.windowTitle(), "Vuma! : <no name> (0 x 0)");
+    EXPECT_FALSE(form.ImageMenu->isEnabled());
+    EXPECT_FALSE(form.FitToViewMenuItem->isEnabled());
+    EXPECT_FALSE(form.ZoomOutToolButton->isEnabled());
+    EXPECT_EQ(form.StatusPanel1->text(), " ");
+    EXPECT_EQ(form.mouse_mode, 2);
+    EXPECT_TRUE(form.image_operations_allowed);
+}
+
+TEST_F(ViewerFormTest, ToolWindowsFollowTheMainWindowsLowerRightCorner) {
+    TViewerForm form;
+    form.move(10, 10);
+    form.resize(400, 300);
+    form.show();
+    QApplication::processEvents();
+    form.resize(400, 300);
+    form.MoveToolWindowsAlong();  // records the edges as they are now
+    LeversForm = new TLeversForm;
+    LeversForm->move(100, 100);
+    const QPoint before = LeversForm->pos();
+    form.resize(430, 320);
+    QApplication::processEvents();
+    EXPECT_EQ(LeversForm->pos(), before + QPoint(30, 20));
+    delete LeversForm;
+    LeversForm = nullptr;
+}
+
+TEST_F(ViewerFormTest, PlacementRoundTripsThroughTheSettingsStore) {
+    QRect saved;
+    {
+        TViewerForm form;
+        form.setGeometry(40, 50, 500, 400);
+        saved = form.geometry();
+    }  // the destructor writes the placement
+    int v = 0;
+    ASSERT_TRUE(AppRegistrator->FetchInt("viewer_width", &v));
+    EXPECT_EQ(v, saved.width());
+    TViewerForm again;
+    EXPECT_EQ(again.geometry(), saved);
+}
+
+TEST_F(ViewerFormTest, PlacementOffTheScreenIsMovedBack) {
+    AppRegistrator->StoreInt("viewer_left", 100000);
+    AppRegistrator->StoreInt("viewer_top", -500);
+    AppRegistrator->StoreInt("viewer_width", 300);
+    AppRegistrator->StoreInt("viewer_height", 200);
+    TViewerForm form;
+    EXPECT_GE(form.frameGeometry().top(), 0);
+    EXPECT_LT(form.frameGeometry().left(), 100000);
+}
+
+TEST_F(ViewerFormTest, ClosingAsksTheDiscardQuestionAndCancelKeepsTheWindow) {
+    RecordingDialogs dialogs;
+    TViewerForm form;
+    form.show();
+    form.image_modified = true;
+    dialogs.answers = {platform::Answer::Cancel};
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(platform::ApplicationTerminated());
+    dialogs.answers = {platform::Answer::Yes};
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(platform::ApplicationTerminated());
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
+}
+
+TEST_F(ViewerFormTest, AboutBoxShowsVersionAndCounters) {
+    EXPECT_EQ(TAboutBox::StatsText(AppRegistrator), "Vuma! local executions / image loads: 0 / 0");
+    AppRegistrator->StoreInt("application_starts_counter", 1);
+    TViewerForm owner;
+    TAboutBox box(&owner);
+    EXPECT_EQ(box.windowTitle(), "About Vuma!");
+    EXPECT_EQ(box.EditionID->text(), "v1.11.1");
+    EXPECT_EQ(box.StatsLabel->text(), "Vuma! local executions / image loads: 1 / 0");
+    AppRegistrator->StoreInt("image_opens_counter", 3);
+    EXPECT_EQ(TAboutBox::StatsText(AppRegistrator), "Vuma! local executions / image loads: 1 / 3");
+}
