@@ -20,39 +20,38 @@ using processing_detail::Placement;
 
 namespace {
 
-// Output pixels computed together; each keeps its own sum in the order of
-// the single-pixel formula, so the result is bit-identical to it.
-constexpr std::uint32_t kBlock = 8;
-
 unsigned short ToPixel(double sum, double divisor, double offset) {
     return ubrix::SaturateCast<unsigned short>(sum / divisor + offset);  // NaN gives 0
 }
 
-__attribute__((target_clones("avx2", "default")))
-void ConvolveSpan(const double* const* rows, const float* kernel, std::uint32_t kw, std::uint32_t kh,
-                  std::uint32_t x0, std::uint32_t x1, double divisor, double offset, unsigned short* out) {
-    std::uint32_t x = x0;
-    for (; x + kBlock <= x1; x += kBlock) {
-        double acc[kBlock] = {};
+// `Block` output pixels computed together, each keeping its own sum in the
+// order of the single-pixel formula, so the result is bit-identical to it.
+// 32 sums fill eight AVX2 registers, enough to hide the latency of the adds.
+template <std::uint32_t Block>
+inline std::uint32_t ConvolveBlocks(const double* const* rows, const float* kernel, std::uint32_t kw, std::uint32_t kh,
+                                    std::uint32_t x, std::uint32_t x1, double divisor, double offset,
+                                    unsigned short* out) {
+    for (; x + Block <= x1; x += Block) {
+        double acc[Block] = {};
         for (std::uint32_t ky = 0; ky < kh; ++ky) {
             const double* r = rows[ky] + x;
             const float* k = kernel + std::size_t(ky) * kw;
             for (std::uint32_t kx = 0; kx < kw; ++kx) {
                 const double w = k[kx];
-                for (std::uint32_t l = 0; l < kBlock; ++l) acc[l] += w * r[kx + l];
+                for (std::uint32_t l = 0; l < Block; ++l) acc[l] += w * r[kx + l];
             }
         }
-        for (std::uint32_t l = 0; l < kBlock; ++l) out[x + l] = ToPixel(acc[l], divisor, offset);
+        for (std::uint32_t l = 0; l < Block; ++l) out[x + l] = ToPixel(acc[l], divisor, offset);
     }
-    for (; x < x1; ++x) {
-        double acc = 0;
-        for (std::uint32_t ky = 0; ky < kh; ++ky) {
-            const double* r = rows[ky] + x;
-            const float* k = kernel + std::size_t(ky) * kw;
-            for (std::uint32_t kx = 0; kx < kw; ++kx) acc += double(k[kx]) * r[kx];
-        }
-        out[x] = ToPixel(acc, divisor, offset);
-    }
+    return x;
+}
+
+__attribute__((target_clones("avx2", "default")))
+void ConvolveSpan(const double* const* rows, const float* kernel, std::uint32_t kw, std::uint32_t kh,
+                  std::uint32_t x0, std::uint32_t x1, double divisor, double offset, unsigned short* out) {
+    std::uint32_t x = ConvolveBlocks<32>(rows, kernel, kw, kh, x0, x1, divisor, offset, out);
+    x = ConvolveBlocks<4>(rows, kernel, kw, kh, x, x1, divisor, offset, out);
+    ConvolveBlocks<1>(rows, kernel, kw, kh, x, x1, divisor, offset, out);
 }
 
 // One column segment: its source rows, widened by the kernel and mirrored,

@@ -74,28 +74,48 @@ std::vector<unsigned short> Neighbourhood(const Image& im, std::uint32_t w, std:
     return v;
 }
 
-inline Image ReferenceMedian(const Image& im, std::uint32_t a, std::uint32_t b) {
+// Reductions of a sorted list of values.
+inline unsigned short MedianOf(const std::vector<unsigned short>& v) { return v[v.size() / 2]; }
+inline unsigned short MeanOf(const std::vector<unsigned short>& v) {
+    std::uint64_t s = 0;
+    for (auto p : v) s += p;
+    return static_cast<unsigned short>(s / v.size());
+}
+
+// Every pixel reduced over the members of its w x h neighbourhood.
+template <class Member, class Reduce>
+Image ReferenceFilter(const Image& im, std::uint32_t w, std::uint32_t h, Member member, Reduce reduce) {
     Image out;
     out.resize(im.width, im.height);
     for (std::uint32_t y = 0; y < im.height; ++y)
         for (std::uint32_t x = 0; x < im.width; ++x) {
-            auto v = Neighbourhood(im, a, b, x, y, [](auto, auto) { return true; });
+            auto v = Neighbourhood(im, w, h, x, y, member);
             std::sort(v.begin(), v.end());
-            out.row(y)[x] = v[v.size() / 2];
+            out.row(y)[x] = reduce(v);
         }
     return out;
 }
 
+inline Image ReferenceMedian(const Image& im, std::uint32_t a, std::uint32_t b) {
+    return ReferenceFilter(im, a, b, [](auto, auto) { return true; }, MedianOf);
+}
+
 inline Image ReferenceMean(const Image& im, std::uint32_t a, std::uint32_t b) {
-    Image out;
-    out.resize(im.width, im.height);
-    for (std::uint32_t y = 0; y < im.height; ++y)
-        for (std::uint32_t x = 0; x < im.width; ++x) {
-            auto v = Neighbourhood(im, a, b, x, y, [](auto, auto) { return true; });
-            std::uint64_t s = 0;
-            for (auto p : v) s += p;
-            out.row(y)[x] = static_cast<unsigned short>(s / v.size());
-        }
+    return ReferenceFilter(im, a, b, [](auto, auto) { return true; }, MeanOf);
+}
+
+template <class Reduce>
+Image ReferenceMasked(const Image& im, const ip::RasterImage<unsigned char>& mask, Reduce reduce) {
+    return ReferenceFilter(im, mask.width, mask.height,
+                           [&](std::uint32_t j, std::uint32_t i) { return mask.row(i)[j] != 0; }, reduce);
+}
+
+// An 8-bit mask from rows of entries.
+inline ip::RasterImage<unsigned char> Mask(std::initializer_list<std::initializer_list<int>> rows) {
+    const Image m = FromRows(rows);
+    ip::RasterImage<unsigned char> out;
+    out.resize(m.width, m.height);
+    for (std::size_t i = 0; i < m.data.size(); ++i) out.data[i] = static_cast<unsigned char>(m.data[i]);
     return out;
 }
 

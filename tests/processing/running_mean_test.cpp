@@ -11,18 +11,12 @@
 #include "processing_fixtures.h"
 
 using fixtures::FromRows;
+using fixtures::Mask;
 using fixtures::Image;
 using fixtures::Rows;
 
 namespace {
 
-ip::RasterImage<unsigned char> Mask(std::initializer_list<std::initializer_list<int>> rows) {
-    const Image m = FromRows(rows);
-    ip::RasterImage<unsigned char> out;
-    out.resize(m.width, m.height);
-    for (std::size_t i = 0; i < m.data.size(); ++i) out.data[i] = static_cast<unsigned char>(m.data[i]);
-    return out;
-}
 
 Image Mean(const Image& src, std::uint32_t a, std::uint32_t b) {
     Image out;
@@ -112,16 +106,7 @@ TEST(MaskMean, RunAndDirectPathsMatchBruteForce) {
                              Mask({{0, 1, 1, 0}, {1, 0, 0, 1}, {0, 1, 1, 0}}), Mask({{0, 0, 0}, {0, 255, 0}, {0, 0, 0}})}) {
         Image out;
         MaskMeanRaster(src, mask, &out);
-        Image ref;
-        ref.resize(src.width, src.height);
-        for (std::uint32_t y = 0; y < src.height; ++y)
-            for (std::uint32_t x = 0; x < src.width; ++x) {
-                auto v = fixtures::Neighbourhood(src, mask.width, mask.height, x, y,
-                                                 [&](std::uint32_t j, std::uint32_t i) { return mask.row(i)[j] != 0; });
-                std::uint64_t s = 0;
-                for (auto p : v) s += p;
-                ref.row(y)[x] = static_cast<unsigned short>(s / v.size());
-            }
+        const Image ref = fixtures::ReferenceMasked(src, mask, fixtures::MeanOf);
         EXPECT_EQ(Rows(out), Rows(ref)) << mask.width << " x " << mask.height;
     }
 }

@@ -10,6 +10,7 @@
 #include "processing_fixtures.h"
 
 using fixtures::FromRows;
+using fixtures::Mask;
 using fixtures::Image;
 using fixtures::Rows;
 
@@ -175,13 +176,6 @@ TEST(ReplaceInSorted, KeepsTheRangeSorted) {
 
 // ---- mask median ----
 
-ip::RasterImage<unsigned char> Mask(std::initializer_list<std::initializer_list<int>> rows) {
-    const Image m = FromRows(rows);
-    ip::RasterImage<unsigned char> out;
-    out.resize(m.width, m.height);
-    for (std::size_t i = 0; i < m.data.size(); ++i) out.data[i] = static_cast<unsigned char>(m.data[i]);
-    return out;
-}
 
 TEST(MaskMedian, MatchesTheSortOverMembers) {
     const Image src = fixtures::Random(23, 19, 8);
@@ -189,15 +183,7 @@ TEST(MaskMedian, MatchesTheSortOverMembers) {
                              Mask({{1, 0, 0, 1}}), Mask({{0, 0, 0}, {0, 5, 0}, {0, 0, 0}})}) {
         Image out;
         MaskMedianRaster(src, mask, &out, nullptr);
-        Image ref;
-        ref.resize(src.width, src.height);
-        for (std::uint32_t y = 0; y < src.height; ++y)
-            for (std::uint32_t x = 0; x < src.width; ++x) {
-                auto v = fixtures::Neighbourhood(src, mask.width, mask.height, x, y,
-                                                 [&](std::uint32_t j, std::uint32_t i) { return mask.row(i)[j] != 0; });
-                std::sort(v.begin(), v.end());
-                ref.row(y)[x] = v[v.size() / 2];
-            }
+        const Image ref = fixtures::ReferenceMasked(src, mask, fixtures::MedianOf);
         EXPECT_EQ(Rows(out), Rows(ref));
     }
     // A full 3 x 3 mask is the 3 x 3 window; a centre-only mask copies.
