@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -101,6 +102,37 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
     stop.store(true);
     for (auto& t : threads) t.join();
     return reported;
+}
+
+void RunRowBands(std::uint32_t rows, unsigned bands, const std::function<void(std::uint32_t, std::uint32_t)>& band) {
+    bands = std::max(1u, bands);
+    std::vector<std::thread> threads;
+    std::vector<unsigned> own{0};
+    std::vector<std::exception_ptr> failure(bands);
+    auto range = [&](unsigned b) { band(SegmentStart(rows, bands, b), SegmentStart(rows, bands, b + 1)); };
+    try {
+        for (unsigned b = 1; b < bands; ++b) {
+            try {
+                // A failure on a worker (an allocation) is passed on from here.
+                threads.emplace_back([&, b] {
+                    try {
+                        range(b);
+                    } catch (...) {
+                        failure[b] = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                own.push_back(b);
+            }
+        }
+        for (unsigned b : own) range(b);
+    } catch (...) {
+        for (auto& t : threads) t.join();
+        throw;
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& f : failure)
+        if (f) std::rethrow_exception(f);
 }
 
 }  // namespace processing_detail

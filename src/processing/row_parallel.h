@@ -28,4 +28,9 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
                                 const std::function<void(unsigned, std::uint32_t)>& row,
                                 const std::function<bool(std::uint32_t)>& report);
 
+// Calls band(y0, y1) for `bands` consecutive row ranges covering [0, rows),
+// on threads (the first on the calling thread); for work that reports no
+// progress. A failure of a band passes on once every band has ended.
+void RunRowBands(std::uint32_t rows, unsigned bands, const std::function<void(std::uint32_t, std::uint32_t)>& band);
+
 }  // namespace processing_detail

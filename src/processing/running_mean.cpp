@@ -6,6 +6,7 @@
 
 #include "foundation/mirrored_border.h"
 #include "processing/raster_support.h"
+#include "processing/row_parallel.h"
 
 using Image = ip::RasterImage<unsigned short>;
 using processing_detail::MirrorIndex;
@@ -18,18 +19,19 @@ namespace {
 // is independent of the window. S is 32-bit while a window sum cannot pass
 // 2^32 (up to 65537 members), else 64-bit.
 template <class S>
-void WindowMeanRows(const Image& src, std::uint32_t wx, std::uint32_t wy, ubrix::array2d<unsigned short>* out) {
+void WindowMeanRows(const Image& src, std::uint32_t wx, std::uint32_t wy, std::uint32_t y0, std::uint32_t y1,
+                    ubrix::array2d<unsigned short>* out) {
     const std::uint32_t W = src.width, H = src.height;
     const Placement px(wx), py(wy);
     const std::uint64_t area = std::uint64_t(wx) * wy;
     std::vector<S> col(W, 0), ext(std::size_t(W) + wx - 1), sums(W);
     auto row = [&](std::int64_t r) { return src.row(MirrorIndex(r, H)); };
-    for (std::int64_t r = -std::int64_t(py.before); r <= std::int64_t(py.after); ++r) {
+    for (std::int64_t r = std::int64_t(y0) - py.before; r <= std::int64_t(y0) + py.after; ++r) {
         const unsigned short* s = row(r);
         for (std::uint32_t c = 0; c < W; ++c) col[c] += s[c];
     }
     processing_detail::ExactDivider divide32(static_cast<std::uint32_t>(std::min<std::uint64_t>(area, UINT32_MAX)));
-    for (std::uint32_t y = 0; y < H; ++y) {
+    for (std::uint32_t y = y0; y < y1; ++y) {
         S* e = ext.data();
         std::copy(col.begin(), col.end(), e + px.before);
         for (std::uint32_t j = 0; j < px.before; ++j) e[px.before - 1 - j] = col[1 + j];
@@ -47,7 +49,7 @@ void WindowMeanRows(const Image& src, std::uint32_t wx, std::uint32_t wy, ubrix:
         } else {
             for (std::uint32_t x = 0; x < W; ++x) o[x] = static_cast<unsigned short>(sums[x] / area);
         }
-        if (y + 1 < H) {
+        if (y + 1 < y1) {
             const unsigned short* enter = row(std::int64_t(y) + 1 + py.after);
             const unsigned short* leave = row(std::int64_t(y) - py.before);
             for (std::uint32_t c = 0; c < W; ++c) col[c] = col[c] + enter[c] - leave[c];
@@ -71,11 +73,17 @@ void WindowMeanRaster(const Image& src, std::uint32_t wx, std::uint32_t wy, Imag
     }
     ubrix::array2d<unsigned short> out;
     out.resize(W, H);
-    if (area <= 65537) {
-        WindowMeanRows<std::uint32_t>(src, wx, wy, &out);
-    } else {
-        WindowMeanRows<std::uint64_t>(src, wx, wy, &out);
-    }
+    // Bands of rows on threads, each starting its column sums afresh: the
+    // cost of a restart is wy row additions, small against a band.
+    const unsigned bands = processing_detail::SegmentCount(
+        H, static_cast<std::uint32_t>(std::min<std::uint64_t>(UINT32_MAX, std::max<std::uint64_t>(256, 8 * std::uint64_t(wy)))));
+    processing_detail::RunRowBands(H, bands, [&](std::uint32_t y0, std::uint32_t y1) {
+        if (area <= 65537) {
+            WindowMeanRows<std::uint32_t>(src, wx, wy, y0, y1, &out);
+        } else {
+            WindowMeanRows<std::uint64_t>(src, wx, wy, y0, y1, &out);
+        }
+    });
     processing_detail::AdoptPixels(out, dst, in_place);
 }
 

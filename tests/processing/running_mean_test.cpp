@@ -37,6 +37,12 @@ TEST(WindowMean, MatchesBruteForceForOddEvenAndLongWindows) {
     }
 }
 
+TEST(WindowMean, TallImagesSplitIntoBandsMatchBruteForce) {
+    const Image src = fixtures::Random(9, 2100, 12);
+    for (auto [a, b] : {std::pair{3u, 5u}, std::pair{2u, 2u}, std::pair{9u, 40u}})
+        EXPECT_EQ(Rows(Mean(src, a, b)), Rows(fixtures::ReferenceMean(src, a, b))) << a << " x " << b;
+}
+
 TEST(WindowMean, CornerAndEdgeCases) {
     // 3 x 3 at (0, 0) sees rows and columns 1, 0, 1.
     const Image src = FromRows({{0, 9, 0}, {90, 900, 0}, {0, 0, 0}});
