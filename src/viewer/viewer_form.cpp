@@ -233,7 +233,7 @@ void TViewerForm::BuildMenus() {
     MiscMenu = bar->addMenu(Text("Mis&c"));
     TextConsoleMenuItem = AddItem(MiscMenu, "Log &Console");
     TextConsoleMenuItem->setCheckable(true);
-    ExecuteBatchMenuItem = AddItem(MiscMenu, "&Execute Batch Job ...");
+    ExecuteBatchMenuItem = AddItem(MiscMenu, "&Execute Batch ...");
     RemoteControllerMenu = AddItem(MiscMenu, "&Remote Controller");
     RemoteControllerMenu->setCheckable(true);
     MiscMenu->addSeparator();
