@@ -24,16 +24,16 @@ TTextConsoleForm* TextConsoleForm = nullptr;
 
 namespace {
 
+QString ToQt(const std::string& text) { return QString::fromLocal8Bit(text.data(), qsizetype(text.size())); }
+
 class ApplicationClipboard final : public shell::Clipboard {
 public:
     void SetText(const std::string& text) override {
-        if (QClipboard* c = QGuiApplication::clipboard()) c->setText(QString::fromLocal8Bit(text.data(), qsizetype(text.size())));
+        if (QClipboard* c = QGuiApplication::clipboard()) c->setText(ToQt(text));
     }
 };
 
 ApplicationClipboard application_clipboard;
-
-QString ToQt(const std::string& text) { return QString::fromLocal8Bit(text.data(), qsizetype(text.size())); }
 
 // The main window's right and bottom edges, the origin of the stored placement.
 QPoint MainWindowCorner() {
@@ -65,6 +65,7 @@ TTextConsoleForm::TTextConsoleForm()
     ControlsPanel->setFixedHeight(31);
     auto* row = new QHBoxLayout(ControlsPanel);
     row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(4);
     GroupSequencesCheckBox = new QCheckBox(QStringLiteral("group sequences"), ControlsPanel);
     GroupSequencesCheckBox->setToolTip(
         QStringLiteral("group sequences of same commands (note: not all commands can be grouped)"));
@@ -74,13 +75,17 @@ TTextConsoleForm::TTextConsoleForm()
     LogLengthLabel = new QLabel(QStringLiteral("Log length:"), ControlsPanel);
     HistoryLength = new VisualEditableInt(ControlsPanel);
     HistoryLength->setToolTip(QStringLiteral("length of the history shown in the log console"));
-    HistoryLength->setFixedWidth(60);
+    HistoryLength->setFixedWidth(HistoryLength->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     ClearButton = new QPushButton(QStringLiteral("Clear"), ControlsPanel);
     ClearButton->setToolTip(QStringLiteral("clear log console"));
     CopyToClipboardButton = new QPushButton(QStringLiteral("mkbatch"), ControlsPanel);
     CopyToClipboardButton->setToolTip(
         QStringLiteral("create a batch job in windows clipboard (using current contents of the log console) to be "
                        "pasted in your favourite text editor "));
+    // Buttons as narrow as their captions, so the stretching check box keeps its text.
+    for (QPushButton* b : {ClearButton, CopyToClipboardButton}) {
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+    }
     row->addWidget(GroupSequencesCheckBox);
     row->addWidget(RepresentationCommandsCheckBox, 1);
     row->addWidget(LogLengthLabel);
