@@ -21,6 +21,7 @@
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/about_box.h"
+#include "viewer/display/image_drawing.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
 #include "viewer/pixel_size_form.h"
@@ -393,6 +394,18 @@ void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) 
         const bool rubber = (drag_state != 0 && drag_state != 10) ||
                             (drag_state == 0 && mouse_mode == 3 && ProfilerForm && ProfilerForm->IsOsdShown());
         RoiListForm->DrawAllRois(scope, highlight, rubber);
+    }
+    // The levers' window in mode 2, the crop window in mode 8; an unset corner draws nothing.
+    const platform::PenMode mode =
+        drag_state != 0 && drag_state != 10 ? platform::PenMode::Xor : platform::PenMode::Copy;
+    if (mouse_mode == 2 && LeversForm) {
+        const auto& w = LeversForm->optimize_window;
+        DrawImageRectWithHandles(scope, mode, platform::ColorRed, platform::PenStyle::Dot, w.x0, w.y0, w.x1, w.y1,
+                                 nullptr, nullptr);
+    } else if (mouse_mode == 8 && CropForm) {
+        const auto& w = CropForm->crop_window;
+        DrawImageRectWithHandles(scope, mode, platform::ColorRed, platform::PenStyle::Dot, w.x0, w.y0, w.x1, w.y1,
+                                 nullptr, nullptr);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "services/registrator.h"
 #include "support/test_support.h"
 #include "viewer/about_box.h"
+#include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
@@ -200,4 +201,48 @@ TEST_F(ViewerFormTest, AboutBoxShowsVersionAndCounters) {
     EXPECT_EQ(box.StatsLabel->text(), "Vuma! local executions / image loads: 1 / 0");
     AppRegistrator->StoreInt("image_opens_counter", 3);
     EXPECT_EQ(TAboutBox::StatsText(AppRegistrator), "Vuma! local executions / image loads: 1 / 3");
+}
+
+namespace {
+
+int RedPixels(const QImage& screen) {
+    int n = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
+    TViewerForm form;
+    LeversForm = new TLeversForm;
+    CropForm = new TCropForm;
+    form.resize(300, 300);
+    form.show();
+    form.image.resize(40, 40);
+    for (auto& p : form.image.data) p = 30000;
+    form.scope->SetImageAndZoom(&form.image, 1.0f);
+    QApplication::processEvents();
+    ASSERT_EQ(RedPixels(form.scope->ScreenImage()), 0);
+
+    LeversForm->optimize_window = {5, 5, 30, 30};
+    form.scope->UpdateView();
+    form.scope->PaintBox()->repaint();
+    QApplication::processEvents();
+    EXPECT_GT(RedPixels(form.scope->ScreenImage()), 20);
+
+    form.mouse_mode = 8;  // the crop window's rectangle, unset: nothing
+    form.scope->UpdateView();
+    form.scope->PaintBox()->repaint();
+    QApplication::processEvents();
+    EXPECT_EQ(RedPixels(form.scope->ScreenImage()), 0);
+
+    delete CropForm;
+    CropForm = nullptr;
+    delete LeversForm;
+    LeversForm = nullptr;
 }
