@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <stdexcept>
 
 #include "foundation/text_helpers.h"
@@ -70,6 +72,13 @@ SaveImageArgs ParseSaveImageAs(const std::string& args) {
     result.format_code = ImageFormatCode(word);
     if (result.format_code == 0) throw std::invalid_argument("Invalid image format specifier.");
     return result;
+}
+
+std::string AbsoluteFileName(const std::string& name) {
+    if (name.empty()) return name;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    return error ? name : absolute.lexically_normal().string();
 }
 
 float ParsePixelSize(const std::string& args) {

@@ -20,6 +20,10 @@ struct SaveImageArgs {
 // specified!", an unknown one with "Invalid image format specifier.".
 SaveImageArgs ParseSaveImageAs(const std::string& args);
 
+// The name a load uses and records: absolute, so that a recent-list entry
+// still names the file from another working directory. "" stays "".
+std::string AbsoluteFileName(const std::string& name);
+
 // "%f" from a float that starts at 0. The value must be finite and within the
 // editor's range (0 to 999 mm, 0 to 255 mm).
 float ParsePixelSize(const std::string& args);

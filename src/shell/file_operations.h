@@ -32,6 +32,11 @@ public:
     // Millimetres; 0 or less empties the value.
     virtual void SetPixelSize(float mm) = 0;
     virtual void SetBasicSpatialResolution(float mm) = 0;
+    // clear and the saves refuse while a long image operation runs.
+    virtual bool ImageOperationsAllowed() const = 0;
+    // set_pixelsize and set_basicspatialresolution change the image's calibration.
+    virtual void MarkImageModified() = 0;
+    virtual void ExecuteBatch(const std::string& name) = 0;
     virtual void PixelArithmetics(int operation, int operand_kind, float value, const std::string& image_name,
                                   float scale, float offset) = 0;
 };

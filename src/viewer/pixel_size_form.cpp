@@ -1,17 +1,112 @@
 #include "viewer/pixel_size_form.h"
 
-#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <exception>
 
 #include "controls/visual_editable_float.h"
+#include "controls/window_placement.h"
+#include "services/messaging.h"
+#include "services/registrator.h"
+#include "viewer/viewer_form.h"
+#include "viewer/window_command.h"
 
 TPixelSizeForm* PixelSizeForm = nullptr;
 
-TPixelSizeForm::TPixelSizeForm() : ToolWindow("Pixelsize and SRb", 260, 90) {
-    auto* layout = new QFormLayout(this);
-    PixelSize = new VisualEditableFloat(this);
-    BasicSR = new VisualEditableFloat(this);
-    layout->addRow(QStringLiteral("pixel size [mm]"), PixelSize);
-    layout->addRow(QStringLiteral("SRb [mm]"), BasicSR);
+namespace {
+
+// Edits report their own failures with the exception's text.
+template <class Fn>
+void Reported(Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        AppMessaging->Error(e.what());
+    } catch (...) {
+        AppMessaging->Error("An unknown error occured");
+    }
 }
 
-void TPixelSizeForm::SavePlacement(Registrator*) {}
+// The main window's lower right corner, the edge the placement is kept from.
+void MainEdges(int* right, int* bottom) {
+    *right = 0;
+    *bottom = 0;
+    if (!ViewerForm) return;
+    const QRect frame = ViewerForm->frameGeometry();
+    *right = frame.left() + frame.width();
+    *bottom = frame.top() + frame.height();
+}
+
+}  // namespace
+
+TPixelSizeForm::TPixelSizeForm() : ToolWindow("Pixel Size Direct Input", 300, 100) {
+    auto* layout = new QGridLayout(this);
+    PixelSize = new VisualEditableFloat(this);
+    BasicSR = new VisualEditableFloat(this);
+    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    layout->addWidget(new QLabel(QStringLiteral("Pixel size:"), this), 0, 0);
+    layout->addWidget(PixelSize, 0, 1);
+    layout->addWidget(new QLabel(QStringLiteral("mm"), this), 0, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Basic spatial resolution (SRb):"), this), 1, 0);
+    layout->addWidget(BasicSR, 1, 1);
+    layout->addWidget(new QLabel(QStringLiteral("mm"), this), 1, 2);
+    layout->addWidget(CloseButton, 2, 1);
+    editors_ = std::make_unique<PixelSizeEditors>(*PixelSize, *BasicSR, [this](controls::EditableFloatModel& e) {
+        (&e == static_cast<controls::EditableFloatModel*>(PixelSize) ? PixelSize : BasicSR)->UpdateText();
+    });
+    PixelSize->Loaded();
+    BasicSR->Loaded();
+    PixelSize->OnExit = [this] { OnPixelsizeChange(true); };
+    BasicSR->OnExit = [this] { OnBsrChange(true); };
+    PixelSize->OnKeyPress = [this](char&) { Reported([this] { editors_->OnEditKeyPress(*PixelSize); }); };
+    BasicSR->OnKeyPress = [this](char&) { Reported([this] { editors_->OnEditKeyPress(*BasicSR); }); };
+    QObject::connect(CloseButton, &QPushButton::clicked, this, [this] { close(); });
+}
+
+TPixelSizeForm::~TPixelSizeForm() = default;
+
+void TPixelSizeForm::OnPixelsizeChange(bool from_user) {
+    Reported([&] {
+        if (auto args = editors_->OnPixelsizeChange(from_user))
+            IssueCommand(MirrorCategory::OtherCommands, "set_pixelsize", *args);
+    });
+}
+
+void TPixelSizeForm::OnBsrChange(bool from_user) {
+    Reported([&] {
+        if (auto args = editors_->OnBsrChange(from_user))
+            IssueCommand(MirrorCategory::OtherCommands, "set_basicspatialresolution", *args);
+    });
+}
+
+void TPixelSizeForm::SavePlacement(Registrator* store) {
+    if (!store) return;
+    int right, bottom;
+    MainEdges(&right, &bottom);
+    store->StoreInt("pixelsize_panel_top", y() - bottom);
+    store->StoreInt("pixelsize_panel_left", x() - right);
+}
+
+void TPixelSizeForm::LoadPlacement(Registrator* store) {
+    if (!store) return;
+    int right, bottom;
+    MainEdges(&right, &bottom);
+    int top = y() - bottom, left = x() - right;
+    store->FetchInt("pixelsize_panel_top", &top);
+    store->FetchInt("pixelsize_panel_left", &left);
+    move(left + right, top + bottom);
+    KeepFormInWorkArea(this);
+}
+
+void TPixelSizeForm::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (ViewerForm && ViewerForm->PixelsizeMenuItem) ViewerForm->PixelsizeMenuItem->setChecked(true);
+    LoadPlacement(AppRegistrator);
+}
+
+void TPixelSizeForm::hideEvent(QHideEvent* event) {
+    SavePlacement(AppRegistrator);
+    if (ViewerForm && ViewerForm->PixelsizeMenuItem) ViewerForm->PixelsizeMenuItem->setChecked(false);
+    ToolWindow::hideEvent(event);
+}

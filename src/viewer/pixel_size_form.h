@@ -1,19 +1,40 @@
 // TPixelSizeForm: direct input of the pixel size and the basic spatial
-// resolution, whose shown texts the main window's status bar repeats.
+// resolution, whose shown texts the main window's status bar repeats. The
+// rules live in PixelSizeEditors; the window forwards its editors' events.
 #pragma once
 
+#include <memory>
+
+#include "viewer/loading/pixel_size.h"
 #include "viewer/tool_window.h"
 
+class QPushButton;
 class VisualEditableFloat;
 class Registrator;
 
 class TPixelSizeForm : public ToolWindow {
 public:
     TPixelSizeForm();
+    ~TPixelSizeForm() override;
     void SavePlacement(Registrator* store);
+    void LoadPlacement(Registrator* store);
+
+    // Leaving an editor; from_user for the user's (or the calibrator's) edit,
+    // which issues the command of a changed value.
+    void OnPixelsizeChange(bool from_user);
+    void OnBsrChange(bool from_user);
 
     VisualEditableFloat* PixelSize = nullptr;
     VisualEditableFloat* BasicSR = nullptr;
+    QPushButton* CloseButton = nullptr;
+    PixelSizeEditors& Editors() { return *editors_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    std::unique_ptr<PixelSizeEditors> editors_;
 };
 
 extern TPixelSizeForm* PixelSizeForm;

@@ -23,6 +23,7 @@ class QToolBar;
 class VisualEditableFloat;
 class Registrator;
 class ToolWindowLinks;
+struct MaskControlState;
 
 namespace platform {
 class Canvas;
@@ -208,6 +209,14 @@ public:
     void AdjustPixels(const std::string& configuration) override;
     void PixelArithmetics(int operation, int operand_kind, float value, const std::string& image_name, float scale,
                           float offset) override;
+    void MarkImageModified() override;
+    // The display control shows the image at its fit zoom; the zoom field follows.
+    void ShowFitted();
+    void ShowLutControls();
+    void ShowLutThroughDisplay();
+    void ShowMaskControls(const MaskControlState& state);
+    // The display's current 16-to-8-bit mapping (for the BMP export through it).
+    const ip::Lut<unsigned short, unsigned char>* DisplayLut() const;
 
     // ---- viewer_file_menu.cpp (File menu) ----
     void OnFileMenuClick();
@@ -294,6 +303,7 @@ private:
     void BuildStatusBar();
     void ConnectNavigation();  // viewer_navigation.cpp: wires its handlers and events
     void ConnectCommands();    // viewer_commands.cpp: Log Console, Execute Batch, Remote Controller items
+    void ConnectLoading();     // viewer_load.cpp: the LUT, mask and pixel-size items
 
     class RecentMenu;
     RecentMenu* recent_dir_menu_ = nullptr;

@@ -1,33 +1,428 @@
 // Loading and acquiring the viewed image, value LUTs, the overlay mask, the
 // pixel size and saving.
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 
+#include "controls/window_placement.h"
+#include "foundation/exceptions.h"
+#include "image_input/load_image.h"
+#include "image_input/twain/acquire.h"
+#include "image_output/save_image.h"
+#include "platform/dialog_service.h"
+#include "services/messaging.h"
+#include "services/progress_in_window.h"
+#include "services/registrator.h"
+#include "shell/quote_file_name.h"
+#include "viewer/glimmet.h"
+#include "viewer/loading/fit_zoom.h"
+#include "viewer/loading/image_file_load.h"
+#include "viewer/loading/image_save.h"
+#include "viewer/loading/overlay_mask_load.h"
+#include "viewer/loading/value_lut.h"
+#include "viewer/pixel_size_form.h"
 #include "viewer/viewer_form.h"
+#include "viewer/wait_cursor.h"
+#include "viewer/window_command.h"
 
 namespace {
-[[noreturn]] void NotYet() { throw std::runtime_error("Command not available yet."); }
+
+const char* const kNotAllowed = "Image operations are not allowed at the moment";
+// The least zoom the display control accepts: a display too small for the
+// fit margin still shows the image.
+constexpr float kSmallestZoom = 1e-5f;
+constexpr std::uint64_t kHourglassPixels = 33554432;
+
+std::uint64_t PixelCount(const ip::RasterImage<unsigned short>& image) {
+    return std::uint64_t(image.width) * image.height;
+}
+
+// The folder of a path with its trailing separator ("" for a bare name).
+std::string ExtractFilePath(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+std::string FetchSetting(const char* name, bool* exists = nullptr) {
+    std::string value;
+    const bool found = AppRegistrator && AppRegistrator->FetchString(name, &value);
+    if (exists) *exists = found;
+    return value;
+}
+
+const char* const kImageFilters =
+    "TIFF images (*.tif;*.tiff)|*.tif;*.tiff|DICOM/DICONDE images (*.dcm)|*.dcm|DICOM XML images (non-standard) "
+    "(*.xml)|*.xml|AVS fields (*.fld)|*.fld|SunVision rasterfiles (*.vff)|*.vff|DBA ScanManager files "
+    "(*.im;*.dba)|*.im;*.dba|Heimann images (*.his;*.dig)|*.his;*.dig|RADView images (*.lmg)|*.lmg|Duerr images "
+    "(*.xyz)|*.xyz|PNG image (*.png)|*.png|MS-Windows bitmaps (*.bmp)|*.bmp|ASCII encoded images "
+    "(*.ascii)|*.ascii|";
+
+class FormImageLoad : public ImageFileLoadHost {
+public:
+    explicit FormImageLoad(TViewerForm& form) : f(form) {}
+    bool ImageOperationsAllowed() override { return f.image_operations_allowed; }
+    void EnableUserInterface(bool enable) override { f.EnableUserInterface(enable); }
+    void ReadImage(const std::string& name) override {
+        {
+            ProgressInterfaceInWindow progress(&f);
+            LoadImage<unsigned short>(name.c_str(), &f.image, &progress);
+        }
+        wait.emplace();
+    }
+    const ip::RasterImage<unsigned short>& Image() override { return f.image; }
+    void PresentLoadedImage(const std::string& name, const FilePixelSize& pixel_size) override {
+        if (pixel_size.non_square_warning) AppMessaging->Warning(NonSquarePixelsWarning().c_str());
+        f.SetPixelSize(pixel_size.millimetres);
+        f.DiscardOverlayMask();
+        f.SetBasicSpatialResolution(0);
+        f.EnableMainControls(true);
+        f.drag_state = 0;
+        if (f.tools) f.tools->RoiClearRois();
+        f.ShowStatusText(1, "");
+        f.UpdateCalibrationStatus();
+        f.ShowPixelInfo(-1, -1);
+        f.ShowFitted();
+        if (AppRegistrator) {
+            int opens = 0;
+            AppRegistrator->FetchInt("image_opens_counter", &opens);
+            AppRegistrator->StoreInt("image_opens_counter", opens + 1);
+        }
+        f.SetImageFileName(name);
+        f.SetDatasetName("");
+        if (f.data_history) f.data_history->Add(name);
+        if (f.dir_history) f.dir_history->Add(ExtractFilePath(name));
+        f.OnImageReplaced();
+        f.image_modified = false;
+        f.EnableUserInterface(true);
+        f.ShowLutControls();
+    }
+    void ClearImage() override { f.ClearImage(); }
+    void RemoveFromRecentData(const std::string& name) override {
+        if (f.data_history) f.data_history->Remove(name);
+    }
+
+private:
+    TViewerForm& f;
+    std::optional<WaitCursor> wait;
+};
+
+class FormMaskLoad : public OverlayMaskHost {
+public:
+    explicit FormMaskLoad(TViewerForm& form) : f(form) {}
+    void DiscardOverlayMask() override { f.DiscardOverlayMask(); }
+    void ReadMask(const std::string& name, OverlayMask& mask) override {
+        {
+            ProgressInterfaceInWindow progress(&f);
+            LoadImage<unsigned char>(name.c_str(), &mask, &progress);
+        }
+        wait.emplace();
+    }
+    bool ShowMask(OverlayMask& mask) override { return f.scope && f.scope->SetMask(&mask); }
+    void SetMaskControls(const MaskControlState& state) override { f.ShowMaskControls(state); }
+
+private:
+    TViewerForm& f;
+    std::optional<WaitCursor> wait;
+};
+
+class FormImageSave : public ImageSaveHost {
+public:
+    explicit FormImageSave(TViewerForm& form) : f(form) {}
+    bool ImageOperationsAllowed() override { return f.image_operations_allowed; }
+    void AllowImageOperations(bool allow) override { f.AllowImageOperations(allow); }
+    void WriteImage(const std::string& name, int code) override {
+        const DisplayPalette palette = MakeDisplayPalette();
+        ProgressInterfaceInWindow progress(&f);
+        ::SaveImageAs(f.image, name.c_str(), code, f.DisplayLut(), &palette, &progress);
+    }
+    void RecordSavedImage(const std::string& name) override {
+        f.SetImageFileName(name);
+        f.image_modified = false;
+    }
+
+private:
+    TViewerForm& f;
+};
+
 }  // namespace
 
-void TViewerForm::LoadImageFile(const std::string&) { NotYet(); }
-void TViewerForm::AcquireImage() { NotYet(); }
-void TViewerForm::LoadLutByName(const std::string&) { NotYet(); }
-void TViewerForm::ResetLutToLinear() { NotYet(); }
-void TViewerForm::ApplyLutToImage() { NotYet(); }
-bool TViewerForm::AskApplyLutFirst() { return true; }
-void TViewerForm::OnLoadLUTClick() {}
-void TViewerForm::OnResetToLinearLutClick() {}
-void TViewerForm::OnTransformViaCurrentLutClick() {}
-void TViewerForm::LoadOverlayMask(const std::string&) { NotYet(); }
-void TViewerForm::EnableOverlayMask(bool) { NotYet(); }
-void TViewerForm::DiscardOverlayMask() {}
-void TViewerForm::OnLoadOverlayMenuItemClick() {}
-void TViewerForm::ToggleOverlayMaskClick() {}
-void TViewerForm::OnDiscardOverlayMenuItemClick() {}
-void TViewerForm::SetPixelSize(float) {}
-float TViewerForm::GetPixelSize() { return 0; }
-void TViewerForm::SetBasicSpatialResolution(float) {}
-float TViewerForm::GetBasicSpatialResolution() { return 0; }
-void TViewerForm::OnPixelsizeMenuItemClick() {}
-void TViewerForm::SaveImageAs(const std::string&, int) { NotYet(); }
-void TViewerForm::AdjustPixels(const std::string&) { NotYet(); }
-void TViewerForm::PixelArithmetics(int, int, float, const std::string&, float, float) { NotYet(); }
+// ---- the viewed image ----
+
+void TViewerForm::ShowFitted() {
+    const float zoom =
+        FitZoom(image.width, image.height, scope ? scope->width() : 0, scope ? scope->height() : 0, kSmallestZoom);
+    if (scope) scope->SetImageAndZoom(&image, zoom);
+    SetZoom(zoom, UndefinedInt, UndefinedInt);
+}
+
+void TViewerForm::LoadImageFile(const std::string& name) {
+    FormImageLoad host(*this);
+    LoadImageFileThrough(host, name);
+}
+
+void TViewerForm::AcquireImage() {
+    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
+    drag_state = 0;
+    bool held = false;
+    try {
+        if (tools) tools->RoiClearRois();
+        ShowStatusText(1, "");
+        UpdateCalibrationStatus();
+        ShowPixelInfo(-1, -1);
+        AllowImageOperations(false);
+        held = true;
+        {
+            ProgressInterfaceInWindow progress(this);
+            TwainAcquirer.Acquire(&image, &progress);
+        }
+        WaitCursor wait(PixelCount(image) > kHourglassPixels);
+        ShowFitted();
+        SetImageFileName("");
+        OnImageReplaced();
+        held = false;
+        AllowImageOperations(true);
+        ShowLutControls();
+    } catch (...) {
+        ClearImage();
+        if (held) AllowImageOperations(true);
+        throw;
+    }
+}
+
+void TViewerForm::SaveImageAs(const std::string& name, int code) {
+    FormImageSave host(*this);
+    SaveImageThrough(host, name, code);
+}
+
+const ip::Lut<unsigned short, unsigned char>* TViewerForm::DisplayLut() const { return nullptr; }
+
+void TViewerForm::MarkImageModified() { image_modified = true; }
+
+void TViewerForm::AdjustPixels(const std::string& configuration) {
+    if (configuration.empty()) return;
+    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
+    throw std::runtime_error("Command not available yet.");
+}
+
+void TViewerForm::PixelArithmetics(int, int, float, const std::string&, float, float) {
+    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
+    throw std::runtime_error("Command not available yet.");
+}
+
+// ---- value LUT ----
+
+void TViewerForm::ShowLutControls() {
+    const LutControlState state = LutControls(lut, ImageEmpty());
+    if (ResetToLinearLutMenu) ResetToLinearLutMenu->setEnabled(state.reset_enabled);
+    if (ResetLutToolButton) ResetLutToolButton->setEnabled(state.reset_enabled);
+    if (TransformViaCurrentLutMenu) TransformViaCurrentLutMenu->setEnabled(state.transform_enabled);
+}
+
+void TViewerForm::ShowLutThroughDisplay() {
+    UpdateCalibrationStatus();
+    ShowPixelInfo(-1, -1);
+    if (scope) {
+        scope->value_lut = &lut;
+        scope->UpdateLUT();
+        scope->UpdateVideo();
+    }
+}
+
+void TViewerForm::LoadLutByName(const std::string& name) {
+    if (name.empty()) {
+        ResetLutToLinear();
+        return;
+    }
+    WaitCursor wait;
+    const std::string path = LutFilePath(FetchSetting("lut_directory"), name);
+    if (LoadAsciiLut(&lut, path) == 0) return;
+    lut_name = name;
+    ShowLutThroughDisplay();
+    OnPixelValuesChanged();
+    image_modified = false;
+    ShowLutControls();
+}
+
+void TViewerForm::ResetLutToLinear() {
+    WaitCursor wait(PixelCount(image) > kHourglassPixels);
+    lut.SetLinear();
+    lut_name.clear();
+    ShowLutThroughDisplay();
+    OnPixelValuesChanged();
+    image_modified = false;
+    ShowLutControls();
+}
+
+void TViewerForm::ApplyLutToImage() {
+    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
+    WaitCursor wait(PixelCount(image) > kHourglassPixels);
+    TransformThroughLut(&image, &lut, &image);
+    image_modified = true;
+    lut.SetLinear();
+    if (scope) scope->SetImage(&image);
+    lut_name.clear();
+    ShowLutThroughDisplay();
+    ShowLutControls();
+}
+
+bool TViewerForm::AskApplyLutFirst() {
+    if (lut.linear) return false;
+    return platform::Dialogs().Ask(platform::MessageKind::Question,
+                                   "Apply current LUT before processing?\n\n(answering \"No\" will lead to the "
+                                   "processing of raw image data\nkeeping the LUT activated, what may cause "
+                                   "unexpected results)",
+                                   platform::Buttons::YesNo) == platform::Answer::Yes;
+}
+
+void TViewerForm::OnLoadLUTClick() {
+    const char* lead_in = "Failed to load LUT due to the following error:\n\n";
+    ReportFailures(lead_in, [&] {
+        const std::string file = platform::Dialogs().OpenFile(
+            FetchSetting("lut_directory"),
+            platform::ParseFileFilters("ASCII LookUp Tables (*.txt)|*.txt|All files (*.*)|*.*"));
+        if (file.empty()) return;
+        if (AppRegistrator) AppRegistrator->StoreString("lut_directory", ExtractFilePath(file));
+        const std::string text = QuoteFileName(file.substr(ExtractFilePath(file).size()));
+        if (IssueCommand(MirrorCategory::LutLoadReset, "load_lut", text, lead_in) && AppRegistrator)
+            AppRegistrator->StoreString("viewer_lut", text);
+    });
+}
+
+void TViewerForm::OnResetToLinearLutClick() {
+    if (IssueCommand(MirrorCategory::LutLoadReset, "reset_lut", "",
+                     "Failed to reset LUT due to the following error:\n\n") &&
+        AppRegistrator)
+        AppRegistrator->StoreString("viewer_lut", "");
+}
+
+void TViewerForm::OnTransformViaCurrentLutClick() {
+    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
+    IssueCommand(MirrorCategory::LutLoadReset, "apply_lut", "",
+                 "Failed to convert image via current LUT due to the following error:\n\n");
+}
+
+// ---- overlay mask ----
+
+void TViewerForm::ShowMaskControls(const MaskControlState& state) {
+    if (ShowOverlayMenuItem) {
+        ShowOverlayMenuItem->setEnabled(state.show_enabled);
+        ShowOverlayMenuItem->setChecked(state.show_checked);
+    }
+    if (DiscardOverlayMenuItem) DiscardOverlayMenuItem->setEnabled(state.discard_enabled);
+    if (MaskToolButton) {
+        MaskToolButton->setEnabled(state.button_enabled);
+        MaskToolButton->setChecked(state.button_down);
+    }
+}
+
+void TViewerForm::LoadOverlayMask(const std::string& name) {
+    FormMaskLoad host(*this);
+    LoadOverlayMaskThrough(host, name, overlay_mask, image);
+}
+
+void TViewerForm::EnableOverlayMask(bool show) {
+    const bool loaded = !overlay_mask.empty();
+    const bool shown = show && loaded && MaskFitsImage(overlay_mask, image) && scope && scope->SetMask(&overlay_mask);
+    if (!shown && scope) scope->SetMask(nullptr);
+    // The enabled states stay; only the check mark and the button follow.
+    MaskControlState state = MaskControls(true, shown);
+    state.show_enabled = ShowOverlayMenuItem ? ShowOverlayMenuItem->isEnabled() : loaded;
+    state.discard_enabled = DiscardOverlayMenuItem ? DiscardOverlayMenuItem->isEnabled() : loaded;
+    state.button_enabled = MaskToolButton ? MaskToolButton->isEnabled() : loaded;
+    ShowMaskControls(state);
+}
+
+void TViewerForm::DiscardOverlayMask() {
+    if (scope) scope->SetMask(nullptr);
+    overlay_mask.clear();
+    ShowMaskControls(MaskControls(false, false));
+}
+
+void TViewerForm::OnLoadOverlayMenuItemClick() {
+    ReportFailures("Failed due to the following error:\n\n", [&] {
+        if (dir_history) dir_history->Load();
+        const std::string folder = dir_history ? dir_history->Get(0) : std::string();
+        const std::string file = platform::Dialogs().OpenFile(
+            folder,
+            platform::ParseFileFilters(std::string("All known image types|*.tif;*.tiff;*.vff;*.fld;*.dcm;*.xml;*.im;"
+                                                   "*.dba;*.his;*.dig;*.lmg;*.xyz;*.png;*.bmp;*.ascii|") +
+                                       kImageFilters + "All files (*.*)|*.*"));
+        if (file.empty()) return;
+        const std::string quoted = QuoteFileName(file);
+        const std::string lead_in = "Failed to load:\n\n" + quoted + "\n\ndue to the following error:\n\n";
+        IssueCommand(MirrorCategory::OtherCommands, "load_mask", quoted, lead_in.c_str());
+    });
+}
+
+void TViewerForm::ToggleOverlayMaskClick() {
+    // The action has already flipped its own check mark; the display says what is shown.
+    const bool shown = scope && scope->mask != nullptr;
+    IssueCommand(MirrorCategory::OtherCommands, "enable_mask", shown ? "false" : "true");
+    const bool now = scope && scope->mask != nullptr;
+    if (ShowOverlayMenuItem) ShowOverlayMenuItem->setChecked(now);
+    if (MaskToolButton) MaskToolButton->setChecked(now);
+}
+
+void TViewerForm::OnDiscardOverlayMenuItemClick() {
+    IssueCommand(MirrorCategory::OtherCommands, "discard_mask", "");
+}
+
+// ---- pixel size and basic spatial resolution ----
+
+void TViewerForm::SetPixelSize(float mm) {
+    if (!PixelSizeForm) return;
+    PixelSizeForm->Editors().SetPixelSize(mm);
+    const float um = GetPixelSize() * 1000;
+    image.pixel_size_x = um;
+    image.pixel_size_y = um;
+    UpdateCalibrationStatus();
+}
+
+float TViewerForm::GetPixelSize() { return PixelSizeForm ? PixelSizeForm->Editors().GetPixelSize() : 0; }
+
+void TViewerForm::SetBasicSpatialResolution(float mm) {
+    if (!PixelSizeForm) return;
+    PixelSizeForm->Editors().SetBasicSpatialResolution(mm);
+    UpdateCalibrationStatus();
+    ShowPixelInfo(-1, -1);
+}
+
+float TViewerForm::GetBasicSpatialResolution() {
+    return PixelSizeForm ? PixelSizeForm->Editors().GetBasicSpatialResolution() : 0;
+}
+
+void TViewerForm::OnPixelsizeMenuItemClick() {
+    if (!PixelSizeForm) return;
+    if (PixelSizeForm->isVisible()) {
+        PixelSizeForm->close();
+        return;
+    }
+    PixelSizeForm->move(QCursor::pos());
+    KeepFormInWorkArea(PixelSizeForm);
+    PixelSizeForm->show();
+}
+
+// ---- wiring ----
+
+void TViewerForm::ConnectLoading() {
+    auto on = [this](QAction* action, void (TViewerForm::*handler)(), const char* lead_in) {
+        if (!action) return;
+        QObject::connect(action, &QAction::triggered, this, [this, handler, lead_in] {
+            ReportFailures(lead_in, [&] { (this->*handler)(); });
+        });
+    };
+    on(LoadLutMenu, &TViewerForm::OnLoadLUTClick, nullptr);
+    on(LoadLutToolButton, &TViewerForm::OnLoadLUTClick, nullptr);
+    on(ResetToLinearLutMenu, &TViewerForm::OnResetToLinearLutClick, nullptr);
+    on(ResetLutToolButton, &TViewerForm::OnResetToLinearLutClick, nullptr);
+    on(TransformViaCurrentLutMenu, &TViewerForm::OnTransformViaCurrentLutClick,
+       "Failed to convert image via current LUT due to the following error:\n\n");
+    on(LoadOverlayMenuItem, &TViewerForm::OnLoadOverlayMenuItemClick, nullptr);
+    on(ShowOverlayMenuItem, &TViewerForm::ToggleOverlayMaskClick, nullptr);
+    on(MaskToolButton, &TViewerForm::ToggleOverlayMaskClick, nullptr);
+    on(DiscardOverlayMenuItem, &TViewerForm::OnDiscardOverlayMenuItemClick, nullptr);
+    on(PixelsizeMenuItem, &TViewerForm::OnPixelsizeMenuItemClick, nullptr);
+}

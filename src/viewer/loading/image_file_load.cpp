@@ -4,18 +4,12 @@
 #include <system_error>
 
 #include "foundation/exceptions.h"
-
-std::string AbsoluteFileName(const std::string& name) {
-    if (name.empty()) return name;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
-    return error ? name : absolute.lexically_normal().string();
-}
+#include "shell/file_command_args.h"
 
 void LoadImageFileThrough(ImageFileLoadHost& host, const std::string& given_name) {
     if (!host.ImageOperationsAllowed())
         throw ubrix::invalid_operation("Image operations are not allowed at the moment");
-    const std::string name = AbsoluteFileName(given_name);
+    const std::string name = file_commands::AbsoluteFileName(given_name);
     std::error_code error;
     if (!std::filesystem::exists(name, error)) {
         host.RemoveFromRecentData(name);

@@ -24,10 +24,6 @@ public:
     virtual void RemoveFromRecentData(const std::string& name) = 0;
 };
 
-// The name a load uses and records: absolute, so that a recent-list entry
-// still names the file from another working directory. "" stays "".
-std::string AbsoluteFileName(const std::string& name);
-
 // Loads name (made absolute) through host. Raises:
 // - ubrix::invalid_operation while image operations are not allowed; nothing done;
 // - ubrix::io_error for a missing file, which leaves the image and is removed

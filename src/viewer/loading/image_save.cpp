@@ -1,7 +1,7 @@
 #include "viewer/loading/image_save.h"
 
 #include "foundation/exceptions.h"
-#include "viewer/loading/image_file_load.h"
+#include "shell/file_command_args.h"
 
 bool SaveKeepsAllValues(int format_code) {
     return format_code == 1 || format_code == 2 || format_code == 3 || format_code == 5 || format_code == 7;
@@ -10,7 +10,7 @@ bool SaveKeepsAllValues(int format_code) {
 void SaveImageThrough(ImageSaveHost& host, const std::string& given_name, int format_code) {
     if (!host.ImageOperationsAllowed())
         throw ubrix::invalid_operation("Image operations are not allowed at the moment");
-    const std::string name = AbsoluteFileName(given_name);
+    const std::string name = file_commands::AbsoluteFileName(given_name);
     host.AllowImageOperations(false);
     try {
         host.WriteImage(name, format_code);

@@ -1,0 +1,172 @@
+// The file, image, LUT, calibration and pixel-arithmetic words against a
+// recording viewer: what each calls, the load fallback, the refusals while
+// image operations are off and every argument error text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "foundation/exceptions.h"
+#include "shell/file_commands.h"
+
+namespace {
+
+struct Recorder : shell::FileOperations {
+    std::vector<std::string> calls;
+    bool allowed = true;
+    std::function<void(const std::string&)> dataset = [](const std::string&) {};
+    std::function<void(const std::string&)> image = [](const std::string&) {};
+
+    void Add(const std::string& s) { calls.push_back(s); }
+    bool ImageOperationsAllowed() const override { return allowed; }
+    void MarkImageModified() override { Add("modified"); }
+    void ExecuteBatch(const std::string& n) override { Add("batch " + n); }
+    void CloseMainWindow() override { Add("close"); }
+    void ClearImage() override { Add("clear"); }
+    void AcquireImage() override { Add("acquire"); }
+    void LoadImageFile(const std::string& n) override {
+        Add("image " + n);
+        image(n);
+    }
+    void LoadDataset(const std::string& n) override {
+        Add("dataset " + n);
+        dataset(n);
+    }
+    void LoadOverlayMask(const std::string& n) override { Add("mask " + n); }
+    void EnableOverlayMask(bool show) override { Add(show ? "mask on" : "mask off"); }
+    void DiscardOverlayMask() override { Add("discard"); }
+    void SaveImageAs(const std::string& n, int code) override { Add("save " + n + " " + std::to_string(code)); }
+    void SaveDatasetAs(const std::string& n) override { Add("save dataset " + n); }
+    void ChooseSaveImageAs() override { Add("choose image"); }
+    void ChooseSaveDatasetAs() override { Add("choose dataset"); }
+    void AdjustPixels(const std::string& n) override { Add("adjust " + n); }
+    void LoadLutByName(const std::string& n) override { Add("lut " + n); }
+    void ResetLutToLinear() override { Add("reset lut"); }
+    void ApplyLutToImage() override { Add("apply lut"); }
+    void SetPixelSize(float mm) override { Add("pixelsize " + std::to_string(mm)); }
+    void SetBasicSpatialResolution(float mm) override { Add("srb " + std::to_string(mm)); }
+    void PixelArithmetics(int op, int kind, float value, const std::string& name, float scale,
+                          float offset) override {
+        Add("arith " + std::to_string(op) + " " + std::to_string(kind) + " " + std::to_string(value) + " [" + name +
+            "] " + std::to_string(scale) + " " + std::to_string(offset));
+    }
+};
+
+std::string Abs(const std::string& name) { return std::filesystem::absolute(name).lexically_normal().string(); }
+
+}  // namespace
+
+TEST(FileCommands, EachWordCallsItsOperation) {
+    struct Case {
+        const char* word;
+        const char* args;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"close", "", {"close"}},
+        {"clear", "x", {"clear"}},
+        {"acquire", "", {"acquire"}},
+        {"load_image", "\"/a b/c.tif\" rest", {"image /a b/c.tif"}},
+        {"load_mask", "/m.tif", {"mask /m.tif"}},
+        {"enable_mask", "on", {"mask on"}},
+        {"enable_mask", "0", {"mask off"}},
+        {"discard_mask", "", {"discard"}},
+        {"load_dataset", "/d.vms", {"dataset /d.vms"}},
+        {"save_image_as", "/o.im im", {"save /o.im 5"}},
+        {"save_image_as", "", {"choose image"}},
+        {"save_dataset_as", "\"/o d.vms\"", {"save dataset /o d.vms"}},
+        {"save_dataset_as", "", {"choose dataset"}},
+        {"execute_batch", "/j.vmb", {"batch /j.vmb"}},
+        {"adjust_pixels", "/c.txt", {"adjust /c.txt"}},
+        {"load_lut", "l.txt", {"lut l.txt"}},
+        {"reset_lut", "", {"reset lut"}},
+        {"apply_lut", "", {"apply lut"}},
+        {"set_pixelsize", "0.05", {"pixelsize 0.050000", "modified"}},
+        {"set_pixelsize", "", {"pixelsize 0.000000", "modified"}},
+        {"set_basicspatialresolution", "0.08", {"srb 0.080000", "modified"}},
+        {"pixel_arithmetics", "ADD scalar 100", {"arith 1 0 100.000000 [] 1.000000 0.000000"}},
+        {"pixel_arithmetics", "plus image \"/x y.tif\" 0.5",
+         {"arith -1 1 0.000000 [/x y.tif] 0.500000 0.000000"}},
+    };
+    for (const Case& c : cases) {
+        Recorder ops;
+        EXPECT_TRUE(shell::ExecuteFileCommand(ops, c.word, c.args)) << c.word;
+        EXPECT_EQ(ops.calls, c.calls) << c.word << " " << c.args;
+    }
+}
+
+TEST(FileCommands, ArgumentErrorsCallNothing) {
+    struct Case {
+        const char* word;
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"load_image", "", "Filename is not specified."},
+        {"load_mask", "  ", "Filename is not specified."},
+        {"load_dataset", "", "Filename is not specified."},
+        {"load", "", "Filename is not specified."},
+        {"execute_batch", "", "Filename is not specified."},
+        {"adjust_pixels", "", "Filename is not specified."},
+        {"load_lut", "", "Filename is not specified."},
+        {"enable_mask", "yes", "Invalid argument."},
+        {"save_image_as", "/o.tif", "Image format must be explicitly specified!"},
+        {"save_image_as", "/o.tif TIFF", "Invalid image format specifier."},
+        {"set_pixelsize", "-0.1", "Invalid pixelsize specified."},
+        {"set_pixelsize", "1500", "Invalid pixelsize specified."},
+        {"set_basicspatialresolution", "nan", "Invalid basic spatial resolution specified."},
+        {"pixel_arithmetics", "add Scalar 1", "Unknown/missing type of the second operand."},
+    };
+    for (const Case& c : cases) {
+        Recorder ops;
+        try {
+            shell::ExecuteFileCommand(ops, c.word, c.args);
+            ADD_FAILURE() << c.word << ": no exception";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.word;
+        }
+        EXPECT_TRUE(ops.calls.empty()) << c.word;
+    }
+}
+
+TEST(FileCommands, ClearAndSavesRefusedWhileOperationsAreOff) {
+    for (const char* word : {"clear", "save_image_as", "save_dataset_as"}) {
+        Recorder ops;
+        ops.allowed = false;
+        try {
+            shell::ExecuteFileCommand(ops, word, "/o.tif tif");
+            ADD_FAILURE() << word;
+        } catch (const ubrix::invalid_operation& e) {
+            EXPECT_STREQ(e.what(), "Image operations are not allowed at the moment");
+        }
+        EXPECT_TRUE(ops.calls.empty()) << word;
+    }
+}
+
+TEST(FileCommands, LoadTriesDatasetThenImage) {
+    Recorder ops;
+    EXPECT_TRUE(shell::ExecuteFileCommand(ops, "load", "\"/d/a.vms\""));
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"dataset /d/a.vms"}));
+
+    ops.calls.clear();
+    ops.dataset = [](const std::string&) { throw ubrix::format_mismatch("no magic"); };
+    EXPECT_TRUE(shell::ExecuteFileCommand(ops, "load", "rel/a.tif"));
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"dataset " + Abs("rel/a.tif"), "image " + Abs("rel/a.tif")}));
+
+    ops.calls.clear();
+    ops.image = [](const std::string&) { throw ubrix::format_mismatch("Unsupported image format."); };
+    try {
+        shell::ExecuteFileCommand(ops, "load", "\"/t/x y.txt\"");
+        ADD_FAILURE();
+    } catch (const ubrix::format_mismatch& e) {
+        EXPECT_STREQ(e.what(),
+                     "File /t/x y.txt is neither a valid Vuma! dataset (magic seq. check failed) nor an image in one "
+                     "of the supported formats");
+    }
+
+    // Any other failure of the dataset reader ends the load.
+    ops.calls.clear();
+    ops.dataset = [](const std::string&) { throw ubrix::io_error("io"); };
+    EXPECT_THROW(shell::ExecuteFileCommand(ops, "load", "/a.vms"), ubrix::io_error);
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"dataset /a.vms"}));
+}
