@@ -197,7 +197,9 @@ void TViewerForm::SaveImageAs(const std::string& name, int code) {
     SaveImageThrough(host, name, code);
 }
 
-const ip::Lut<unsigned short, unsigned char>* TViewerForm::DisplayLut() const { return nullptr; }
+const ip::Lut<unsigned short, unsigned char>* TViewerForm::DisplayLut() const {
+    return scope ? &scope->display_lut : nullptr;
+}
 
 void TViewerForm::MarkImageModified() { image_modified = true; }
 

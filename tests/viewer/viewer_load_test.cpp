@@ -67,7 +67,7 @@ TEST_F(ViewerLoad, SaveInEveryFormatAndLoadBack) {
         bool full;
     } formats[] = {{"tif", 1, true}, {"lzwtiff", 2, true},   {"vff", 3, true},
                    {"im", 5, true},  {"lmg", 7, true},       {"bmp_discard_higher_byte", 8, false},
-                   {"bmp_discard_lower_byte", 9, false}};
+                   {"bmp_discard_lower_byte", 9, false}, {"bmp_use_actual_lookup", 10, false}};
     for (const auto& f : formats) {
         MakeImage(5, 3);
         const std::vector<unsigned short> pixels(form->image.data.begin(), form->image.data.end());
