@@ -72,8 +72,6 @@ bool ExecuteFileCommand(FileOperations& ops, const std::string& word, const std:
             ops.ChooseSaveDatasetAs();
         else
             ops.SaveDatasetAs(name);
-    } else if (word == "execute_batch") {
-        ops.ExecuteBatch(RequireFileName(args));
     } else if (word == "adjust_pixels") {
         ops.AdjustPixels(RequireFileName(args));
     } else if (word == "load_lut") {

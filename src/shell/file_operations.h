@@ -36,7 +36,6 @@ public:
     virtual bool ImageOperationsAllowed() const = 0;
     // set_pixelsize and set_basicspatialresolution change the image's calibration.
     virtual void MarkImageModified() = 0;
-    virtual void ExecuteBatch(const std::string& name) = 0;
     virtual void PixelArithmetics(int operation, int operand_kind, float value, const std::string& image_name,
                                   float scale, float offset) = 0;
 };

@@ -11,6 +11,7 @@
 #include "shell/batch_menu.h"
 #include "shell/batch_runner.h"
 #include "shell/command_interpreter.h"
+#include "shell/file_commands.h"
 #include "shell/sub_interpreter.h"
 #include "viewer/remote_controller_form.h"
 #include "viewer/text_console_form.h"
@@ -38,9 +39,8 @@ class FormCommandHost final : public shell::CommandHost {
 public:
     explicit FormCommandHost(TViewerForm& form) : form_(form) {}
 
-    bool ExecuteFileCommand(const std::string&, const std::string&) override {
-        // The file group's handler, shell::ExecuteFileCommand(form_, word, args), goes here.
-        throw std::runtime_error(shell::kCommandNotAvailableYet);
+    bool ExecuteFileCommand(const std::string& word, const std::string& args) override {
+        return shell::ExecuteFileCommand(form_, word, args);
     }
     bool ExecuteDisplayCommand(const std::string&, const std::string&) override {
         // The display group's handler, shell::ExecuteDisplayCommand(form_, word, args), goes here.

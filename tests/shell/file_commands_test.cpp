@@ -22,7 +22,6 @@ struct Recorder : shell::FileOperations {
     void Add(const std::string& s) { calls.push_back(s); }
     bool ImageOperationsAllowed() const override { return allowed; }
     void MarkImageModified() override { Add("modified"); }
-    void ExecuteBatch(const std::string& n) override { Add("batch " + n); }
     void CloseMainWindow() override { Add("close"); }
     void ClearImage() override { Add("clear"); }
     void AcquireImage() override { Add("acquire"); }
@@ -77,7 +76,6 @@ TEST(FileCommands, EachWordCallsItsOperation) {
         {"save_image_as", "", {"choose image"}},
         {"save_dataset_as", "\"/o d.vms\"", {"save dataset /o d.vms"}},
         {"save_dataset_as", "", {"choose dataset"}},
-        {"execute_batch", "/j.vmb", {"batch /j.vmb"}},
         {"adjust_pixels", "/c.txt", {"adjust /c.txt"}},
         {"load_lut", "l.txt", {"lut l.txt"}},
         {"reset_lut", "", {"reset lut"}},
@@ -106,7 +104,6 @@ TEST(FileCommands, ArgumentErrorsCallNothing) {
         {"load_mask", "  ", "Filename is not specified."},
         {"load_dataset", "", "Filename is not specified."},
         {"load", "", "Filename is not specified."},
-        {"execute_batch", "", "Filename is not specified."},
         {"adjust_pixels", "", "Filename is not specified."},
         {"load_lut", "", "Filename is not specified."},
         {"enable_mask", "yes", "Invalid argument."},

@@ -97,7 +97,7 @@ TEST_F(ViewerLoad, SuccessfulLoadRecordsTheFileAndCountsIt) {
     Run("load_image", Quoted(name));  // the saved pixel size 0.2 mm comes back
     int opens = 0;
     AppRegistrator->FetchInt("image_opens_counter", &opens);
-    Run("load_image", Quoted(name));
+    form->ExecuteCommand("load_image " + Quoted(name));  // the whole road through the interpreter
     int opens2 = 0;
     AppRegistrator->FetchInt("image_opens_counter", &opens2);
     EXPECT_EQ(opens2, opens + 1);
