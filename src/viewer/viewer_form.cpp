@@ -41,10 +41,9 @@ public:
     void SetHistoryItem(int item, const std::string& caption, const std::string& hint, bool enabled) override {
         if (item < 0 || item >= 12) return;
         QAction* a = items_[item];
-        // Entries are file names as bytes.
-        a->setText(QFile::decodeName(caption.c_str()));
+        // Entries are file names as bytes; an '&' in a name is shown, not taken as an access key.
+        a->setText(QFile::decodeName(caption.c_str()).replace(QLatin1Char('&'), QStringLiteral("&&")));
         a->setToolTip(QFile::decodeName(hint.c_str()));
-        a->setStatusTip(a->toolTip());
         a->setEnabled(enabled);
     }
 
@@ -253,6 +252,9 @@ void TViewerForm::BuildMenus() {
     MiscMenu->addSeparator();
     AboutMenu = AddItem(MiscMenu, "&About");
 
+    // Hints show as tool tips: a status tip would cover the status bar's panels.
+    for (QMenu* m : bar->findChildren<QMenu*>()) m->setToolTipsVisible(true);
+
     // Designed hidden; start-up shows them once the windows are wired.
     for (QMenu* m : {FileMenu, ViewMenu, ImageMenu, ModeMenu, MiscMenu}) m->menuAction()->setVisible(false);
 
@@ -323,7 +325,6 @@ void TViewerForm::BuildStatusBar() {
         QAction* a = StatusbarPopupMenu->addAction(Text(caption));
         a->setCheckable(true);
         a->setToolTip(Text(hint));
-        a->setStatusTip(Text(hint));
         snr->addAction(a);
         return a;
     };
@@ -331,6 +332,7 @@ void TViewerForm::BuildStatusBar() {
     ShowSnrMinMenuItem = item("SNR min", "Show minimum SNR (out of horizonal and vertical) under the cursor");
     ShowBothSnrsMenuItem = item("Both SNRs (hrizontal,vertical)", "Show both horizonal and vertical SNRs");
     ShowNoSnrMenuItem = item("None", "Do not perform SNR measurements at the cursor position");
+    StatusbarPopupMenu->setToolTipsVisible(true);
     ShowSnrMaxMenuItem->setChecked(true);
     StatusbarPopupMenu->setDefaultAction(ShowSnrMaxMenuItem);
     StatusBar->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -96,10 +96,17 @@ TEST_F(ViewerFormTest, MenusAndToolBarHoldTheirItemsShortcutsAndStates) {
     }
     for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(form.OpenRecentDataMenuItem[k]->text(), "...");
+        EXPECT_EQ(form.OpenRecentDataMenuItem[k]->toolTip(), "<empty>");
         EXPECT_FALSE(form.OpenRecentDirMenuItem[k]->isEnabled());
         EXPECT_EQ(form.OpenRecentDirMenuItem[k]->data().toInt(), k);
     }
     EXPECT_TRUE(form.ShowSnrMaxMenuItem->isChecked());
+    form.data_history->Add("/images/a b.tif");
+    EXPECT_EQ(form.OpenRecentDataMenuItem[0]->text(), "/images/a b.tif");
+    EXPECT_TRUE(form.OpenRecentDataMenuItem[0]->isEnabled());
+    form.data_history->Add("/images/R&D.tif");
+    EXPECT_EQ(form.OpenRecentDataMenuItem[0]->text(), "/images/R&&D.tif");
+    EXPECT_EQ(form.data_history->Get(0), "/images/R&D.tif");
     EXPECT_EQ(form.ReloadToolButton->toolTip(), "Reload Current Data");
     EXPECT_EQ(form.HistogramOptimizationToolButton->toolTip(),
               "Local Histogram Optimization (windowed auto-levers) (F2)");
