@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -26,24 +27,50 @@ unsigned short ToPixel(double sum, double divisor, double offset) {
 
 // `Block` output pixels computed together, each keeping its own sum in the
 // order of the single-pixel formula, so the result is bit-identical to it.
-// 32 sums fill eight AVX2 registers, enough to hide the latency of the adds.
+// Written with vectors of four doubles: left to itself the compiler
+// vectorises across the kernel row with gathers instead. 32 sums fill eight
+// AVX2 registers, enough to hide the latency of the adds. Inlined, so each
+// clone of ConvolveSpan compiles it for its own instruction set.
+typedef double Double4 __attribute__((vector_size(32)));
+
 template <std::uint32_t Block>
-inline std::uint32_t ConvolveBlocks(const double* const* rows, const float* kernel, std::uint32_t kw, std::uint32_t kh,
+__attribute__((always_inline)) inline std::uint32_t ConvolveBlocks(const double* const* rows, const float* kernel, std::uint32_t kw, std::uint32_t kh,
                                     std::uint32_t x, std::uint32_t x1, double divisor, double offset,
                                     unsigned short* out) {
+    constexpr std::uint32_t V = Block / 4;
     for (; x + Block <= x1; x += Block) {
-        double acc[Block] = {};
+        Double4 acc[V] = {};
         for (std::uint32_t ky = 0; ky < kh; ++ky) {
             const double* r = rows[ky] + x;
             const float* k = kernel + std::size_t(ky) * kw;
-            for (std::uint32_t kx = 0; kx < kw; ++kx) {
+            for (std::uint32_t kx = 0; kx < kw; ++kx, ++r) {
                 const double w = k[kx];
-                for (std::uint32_t l = 0; l < Block; ++l) acc[l] += w * r[kx + l];
+                const Double4 wv = {w, w, w, w};
+                for (std::uint32_t v = 0; v < V; ++v) {
+                    Double4 p;
+                    std::memcpy(&p, r + 4 * v, sizeof p);
+                    acc[v] += wv * p;
+                }
             }
         }
-        for (std::uint32_t l = 0; l < Block; ++l) out[x + l] = ToPixel(acc[l], divisor, offset);
+        for (std::uint32_t v = 0; v < V; ++v)
+            for (std::uint32_t l = 0; l < 4; ++l) out[x + 4 * v + l] = ToPixel(acc[v][l], divisor, offset);
     }
     return x;
+}
+
+// The last pixels of a row, one at a time in the same order.
+__attribute__((always_inline)) inline void ConvolveSingles(const double* const* rows, const float* kernel, std::uint32_t kw, std::uint32_t kh,
+                            std::uint32_t x, std::uint32_t x1, double divisor, double offset, unsigned short* out) {
+    for (; x < x1; ++x) {
+        double acc = 0;
+        for (std::uint32_t ky = 0; ky < kh; ++ky) {
+            const double* r = rows[ky] + x;
+            const float* k = kernel + std::size_t(ky) * kw;
+            for (std::uint32_t kx = 0; kx < kw; ++kx) acc += double(k[kx]) * r[kx];
+        }
+        out[x] = ToPixel(acc, divisor, offset);
+    }
 }
 
 __attribute__((target_clones("avx2", "default")))
@@ -51,7 +78,7 @@ void ConvolveSpan(const double* const* rows, const float* kernel, std::uint32_t 
                   std::uint32_t x0, std::uint32_t x1, double divisor, double offset, unsigned short* out) {
     std::uint32_t x = ConvolveBlocks<32>(rows, kernel, kw, kh, x0, x1, divisor, offset, out);
     x = ConvolveBlocks<4>(rows, kernel, kw, kh, x, x1, divisor, offset, out);
-    ConvolveBlocks<1>(rows, kernel, kw, kh, x, x1, divisor, offset, out);
+    ConvolveSingles(rows, kernel, kw, kh, x, x1, divisor, offset, out);
 }
 
 // One column segment: its source rows, widened by the kernel and mirrored,
