@@ -18,6 +18,8 @@ using Out = ubrix::array2d<unsigned short>;
 constexpr std::uint32_t kLanes = 32;
 // Up to this many values a pruned sorting network beats the histogram.
 constexpr std::uint32_t kNetworkLimit = 128;
+// From this many values on the histogram keeps two levels instead of three.
+constexpr std::uint32_t kNoMidLevel = 4096;
 
 // ---- sorting network ----------------------------------------------------
 
@@ -75,21 +77,23 @@ void SelectRow(const Work& work, std::uint32_t a, std::uint32_t b, std::uint32_t
 // Counts at three levels (value, value / 16, value / 256), the tracked
 // median m and the number of window values below it. The median moves by
 // whole upper-level bins where it can, so a step costs a few dozen tests
-// whatever the window size; an update costs three increments.
-template <class Count>
+// whatever the window size; an update costs three increments. Large windows
+// move their median by a few dozen values per step and update far more
+// often than they search, so they keep no middle level (Mid false).
+template <class Count, bool Mid>
 class Histogram {
 public:
-    Histogram() : fine_(65536), mid_(4096), coarse_(256) {}
+    Histogram() : fine_(65536), mid_(Mid ? 4096 : 0), coarse_(256) {}
 
     void Add(unsigned short v) {
         ++fine_[v];
-        ++mid_[v >> 4];
+        if constexpr (Mid) ++mid_[v >> 4];
         ++coarse_[v >> 8];
         below_ += v < m_;
     }
     void Remove(unsigned short v) {
         --fine_[v];
-        --mid_[v >> 4];
+        if constexpr (Mid) --mid_[v >> 4];
         --coarse_[v >> 8];
         below_ -= v < m_;
     }
@@ -100,7 +104,7 @@ public:
             if ((m & 255) == 0 && below - coarse_[(m >> 8) - 1] > k) {
                 below -= coarse_[(m >> 8) - 1];
                 m -= 256;
-            } else if ((m & 15) == 0 && below - mid_[(m >> 4) - 1] > k) {
+            } else if (Mid && (m & 15) == 0 && below - mid_[(m >> 4) - 1] > k) {
                 below -= mid_[(m >> 4) - 1];
                 m -= 16;
             } else {
@@ -112,7 +116,7 @@ public:
             if ((m & 255) == 0 && below + coarse_[m >> 8] <= k) {
                 below += coarse_[m >> 8];
                 m += 256;
-            } else if ((m & 15) == 0 && below + mid_[m >> 4] <= k) {
+            } else if (Mid && (m & 15) == 0 && below + mid_[m >> 4] <= k) {
                 below += mid_[m >> 4];
                 m += 16;
             } else {
@@ -134,12 +138,12 @@ private:
 // One column segment of the image, walked as a snake: left to right on one
 // row, one row down, right to left on the next, so the window always moves by
 // one column or one row.
-template <class Count>
+template <class Count, bool Mid>
 struct HistogramSegment {
     const Work* work = nullptr;
     std::uint32_t a = 0, b = 0, x0 = 0, x1 = 0;
     std::size_t stride = 0;
-    Histogram<Count> h;
+    Histogram<Count, Mid> h;
     std::uint32_t x = 0;  // window column of the last output
     bool rightwards = true;
 
@@ -187,14 +191,14 @@ struct HistogramSegment {
     }
 };
 
-template <class Count>
+template <class Count, bool Mid>
 std::uint32_t HistogramRows(const Work& work, std::uint32_t a, std::uint32_t b, Out* out,
                             const std::function<bool(std::uint32_t)>& row_done) {
     const std::uint32_t W = out->width, H = out->height;
     const unsigned segments = SegmentCount(W, std::max<std::uint32_t>(128, 2 * a));
-    std::vector<std::unique_ptr<HistogramSegment<Count>>> seg;
+    std::vector<std::unique_ptr<HistogramSegment<Count, Mid>>> seg;
     for (unsigned s = 0; s < segments; ++s) {
-        auto p = std::make_unique<HistogramSegment<Count>>();
+        auto p = std::make_unique<HistogramSegment<Count, Mid>>();
         p->work = &work;
         p->a = a;
         p->b = b;
@@ -286,8 +290,9 @@ std::uint32_t FastMedianRows(const Work& work, std::uint32_t a, std::uint32_t b,
                              const std::function<bool(std::uint32_t)>& row_done) {
     const std::uint64_t n = std::uint64_t(a) * b;
     if (n <= kNetworkLimit) return NetworkRowsAll(work, a, b, out, row_done);
-    if (n <= 65535) return HistogramRows<std::uint16_t>(work, a, b, out, row_done);
-    return HistogramRows<std::uint32_t>(work, a, b, out, row_done);
+    if (n < kNoMidLevel) return HistogramRows<std::uint16_t, true>(work, a, b, out, row_done);
+    if (n <= 65535) return HistogramRows<std::uint16_t, false>(work, a, b, out, row_done);
+    return HistogramRows<std::uint32_t, false>(work, a, b, out, row_done);
 }
 
 }  // namespace processing_detail

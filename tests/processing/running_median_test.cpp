@@ -53,6 +53,24 @@ TEST(RunningMedian, FastMethodOnWideRandomImages) {
     }
 }
 
+TEST(RunningMedian, FastMethodOnLargeWindowsAtSampledPixels) {
+    // Two-level histograms from 4096 values on, 32-bit counts above 65535.
+    struct Case {
+        std::uint32_t w, h, a, b;
+    };
+    for (const Case c : {Case{90, 70, 65, 64}, Case{262, 258, 257, 256}}) {
+        SCOPED_TRACE(testing::Message() << c.a << " x " << c.b);
+        const Image src = fixtures::Random(c.w, c.h, c.a, 1000, 9000);
+        const Image out = Median(src, c.a, c.b, kMedianFast);
+        for (std::uint32_t y = 0; y < c.h; y += 23)
+            for (std::uint32_t x = 0; x < c.w; x += 29) {
+                auto v = fixtures::Neighbourhood(src, c.a, c.b, x, y, [](auto, auto) { return true; });
+                std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+                ASSERT_EQ(out.row(y)[x], v[v.size() / 2]) << x << ", " << y;
+            }
+    }
+}
+
 TEST(RunningMedian, NetworksSelectRankHalfForEverySize) {
     // Every network size on 0/1 inputs (the 0-1 principle): rank n / 2 is 1
     // exactly when there are at most n / 2 zeros.
@@ -158,6 +176,23 @@ TEST(RunningMedian, InterruptionKeepsFinishedRowsOrColumns) {
                     const bool done = c.by_columns ? x < std::uint32_t(k) : y < std::uint32_t(k);
                     ASSERT_EQ(im.row(y)[x], done ? ref.row(y)[x] : src.row(y)[x]) << x << ", " << y;
                 }
+        }
+    }
+}
+
+TEST(RunningMedian, InterruptingTheThreadedRowsKeepsExactlyTheReportedOnes) {
+    // Wide enough for several column segments on threads.
+    const Image src = fixtures::Random(1030, 12, 12);
+    for (auto [a, b] : {std::pair{5u, 5u}, std::pair{13u, 11u}}) {
+        const Image ref = fixtures::ReferenceMedian(src, a, b);
+        for (const int k : {1, 3, 8}) {
+            fixtures::StoppingSink sink(k);
+            Image im = src;
+            RunningMedianFilterAuto(im, a, b, &im, &sink);
+            ASSERT_EQ(sink.reports.size(), std::size_t(k) + 1);
+            for (int i = 1; i <= k; ++i) EXPECT_EQ(sink.reports[i].done, 1030u * i);
+            for (std::uint32_t y = 0; y < 12; ++y)
+                EXPECT_EQ(Rows(im)[y], y < std::uint32_t(k) ? Rows(ref)[y] : Rows(src)[y]) << a << " x " << b << " row " << y;
         }
     }
 }
