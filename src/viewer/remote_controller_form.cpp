@@ -1,11 +1,59 @@
 #include "viewer/remote_controller_form.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
 #include <QGridLayout>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "controls/visual_editable_int.h"
+#include "controls/window_placement.h"
+#include "foundation/constants.h"
+#include "services/messaging.h"
+#include "services/registrator.h"
+#include "viewer/remote/command_server.h"
+#include "viewer/remote/mirror_client.h"
+#include "viewer/viewer_form.h"
 
 TRemoteControllerForm* RemoteControllerForm = nullptr;
 
-TRemoteControllerForm::TRemoteControllerForm() : ToolWindow("Remote controller", 387, 171) {
+namespace {
+
+void ShowError(const std::string& text) { AppMessaging->Error(text.c_str()); }
+
+// The address the server listens on: the loopback interface unless the
+// settings value remote_listen_address names another (the server gives whoever
+// connects full control of the program).
+QHostAddress ListenAddress() {
+    std::string text;
+    if (AppRegistrator && AppRegistrator->FetchString("remote_listen_address", &text) && !text.empty()) {
+        QHostAddress address;
+        if (address.setAddress(QString::fromStdString(text))) return address;
+    }
+    return QHostAddress(QHostAddress::LocalHost);
+}
+
+VisualEditableInt* PortField(QWidget* parent) {
+    auto* field = new VisualEditableInt(parent);
+    field->Min = 1;
+    field->Max = 65535;
+    field->setMaxLength(5);  // ports above 9999 must be typeable
+    field->Loaded();
+    return field;
+}
+
+}  // namespace
+
+TRemoteControllerForm::TRemoteControllerForm()
+    : ToolWindow("Remote controller", 387, 171),
+      server_(std::make_unique<remote::CommandServer>(
+          [](const std::string& line, std::string* reply) {
+              if (ViewerForm) ViewerForm->ExecuteCommand(line, reply);
+          },
+          ShowError)),
+      client_(std::make_unique<remote::MirrorClient>(ShowError)) {
     auto* layout = new QGridLayout(this);
     auto box = [this](const char* caption, bool checked) {
         auto* b = new QCheckBox(QString::fromUtf8(caption), this);
@@ -13,24 +61,145 @@ TRemoteControllerForm::TRemoteControllerForm() : ToolWindow("Remote controller",
         return b;
     };
     ServerOperationCheckBox = box("Accept remote commands", false);
+    ListenToPort = PortField(this);
     ControllerOperationCheckBox = box("Controll remote application", false);
+    ConnectToHost = new QLineEdit(QStringLiteral("localhost"), this);
+    ConnectToPort = PortField(this);
     SendLoadSaveCheckBox = box("image load / acquire / save", false);
     SendLutLoadResetCheckBox = box("lut load / reset", false);
     SendImageProcessingCheckBox = box("image processing", true);
     SendImageMovementsCheckBox = box("image scrolling / zooming", true);
     SendBlackWhiteAdjustmentsCheckBox = box("brightness/contrast adjustments", true);
     SendOtherCommandsCheckBox = box("other (not listed here) commands", false);
-    layout->addWidget(ServerOperationCheckBox, 0, 0, 1, 2);
-    layout->addWidget(ControllerOperationCheckBox, 1, 0, 1, 2);
-    layout->addWidget(SendLoadSaveCheckBox, 2, 0);
-    layout->addWidget(SendLutLoadResetCheckBox, 2, 1);
-    layout->addWidget(SendImageProcessingCheckBox, 3, 0);
-    layout->addWidget(SendImageMovementsCheckBox, 3, 1);
-    layout->addWidget(SendBlackWhiteAdjustmentsCheckBox, 4, 0);
-    layout->addWidget(SendOtherCommandsCheckBox, 4, 1);
+
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    layout->addWidget(ServerOperationCheckBox, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Listen to port:"), this), 0, 1);
+    layout->addWidget(ListenToPort, 0, 2);
+    layout->addWidget(separator, 1, 0, 1, 4);
+    layout->addWidget(ControllerOperationCheckBox, 2, 0);
+    layout->addWidget(new QLabel(QStringLiteral("running on:"), this), 2, 1);
+    layout->addWidget(ConnectToHost, 2, 2);
+    layout->addWidget(new QLabel(QStringLiteral("and listening to port:"), this), 2, 3);
+    layout->addWidget(ConnectToPort, 2, 4);
+    layout->addWidget(new QLabel(QStringLiteral("Send command groups:"), this), 3, 0);
+    layout->addWidget(SendLoadSaveCheckBox, 4, 0);
+    layout->addWidget(SendLutLoadResetCheckBox, 4, 2);
+    layout->addWidget(SendImageProcessingCheckBox, 5, 0);
+    layout->addWidget(SendImageMovementsCheckBox, 5, 2);
+    layout->addWidget(SendBlackWhiteAdjustmentsCheckBox, 6, 0);
+    layout->addWidget(SendOtherCommandsCheckBox, 6, 2);
+
+    // toggled, not clicked: setting a box from the program runs its handler too.
+    connect(ServerOperationCheckBox, &QCheckBox::toggled, this, [this] { OnServerOperationCheckBoxChange(); });
+    connect(ControllerOperationCheckBox, &QCheckBox::toggled, this,
+            [this] { OnControllerOperationCheckBoxChange(); });
+    ListenToPort->OnExit = [this] { OnListenToPortChange(); };
+    ConnectToPort->OnExit = [this] { OnConnectToHostOrPortChange(); };
+    connect(ConnectToHost, &QLineEdit::editingFinished, this, [this] { OnConnectToHostOrPortChange(); });
 }
 
-void TRemoteControllerForm::ForwardCommand(const std::string&, const std::string&) {}
+TRemoteControllerForm::~TRemoteControllerForm() = default;
+
+bool TRemoteControllerForm::ValidListenPort() const { return ListenToPort->HasValidValue(); }
+
+bool TRemoteControllerForm::ValidTarget() const {
+    return !ConnectToHost->text().isEmpty() && ConnectToPort->HasValidValue();
+}
+
+// ---- server ----
+
+void TRemoteControllerForm::StartServer(int port) {
+    // A failed open or an unusable port leaves the box unticked: a ticked box
+    // with nothing listening would tell the user the wrong thing.
+    if (!server_->Start(port, ListenAddress())) ServerOperationCheckBox->setChecked(false);
+}
+
+void TRemoteControllerForm::OnServerOperationCheckBoxChange() {
+    try {
+        if (!ServerOperationCheckBox->isChecked()) {
+            server_->Stop();
+            return;
+        }
+        if (ValidListenPort())
+            StartServer(ListenToPort->Value);
+        else
+            ServerOperationCheckBox->setChecked(false);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    } catch (...) {
+        ShowError("some unknown error");
+    }
+}
+
+void TRemoteControllerForm::OnListenToPortChange() {
+    try {
+        if (!ServerOperationCheckBox->isChecked()) return;
+        if (ValidListenPort())
+            StartServer(ListenToPort->Value);
+        else
+            ServerOperationCheckBox->setChecked(false);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    } catch (...) {
+        ShowError("some unknown error");
+    }
+}
+
+void TRemoteControllerForm::StartListening(int port) {
+    show();
+    ListenToPort->SetValue(port);
+    if (ServerOperationCheckBox->isChecked())
+        OnListenToPortChange();
+    else
+        ServerOperationCheckBox->setChecked(true);
+}
+
+// ---- mirroring client ----
+
+void TRemoteControllerForm::ConnectToServer(const std::string& host, int port) {
+    if (client_->Connect(host, port, server_.get()) == remote::MirrorClient::ConnectResult::Loopback) {
+        ControllerOperationCheckBox->setChecked(false);  // its handler sends "quit"
+        ShowError(
+            "Loopbacks are not allowed (you are trying to use the same application as the server and the client at "
+            "the same time).");
+    }
+}
+
+void TRemoteControllerForm::OnControllerOperationCheckBoxChange() {
+    try {
+        if (ControllerOperationCheckBox->isChecked()) {
+            if (ValidTarget()) ConnectToServer(ConnectToHost->text().toStdString(), ConnectToPort->Value);
+            if (!client_->IsOpen()) ControllerOperationCheckBox->setChecked(false);
+        } else if (client_->IsOpen()) {
+            client_->Send("quit\n");
+        }
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    } catch (...) {
+        ShowError("some unknown error");
+    }
+}
+
+void TRemoteControllerForm::OnConnectToHostOrPortChange() {
+    try {
+        if (!ControllerOperationCheckBox->isChecked() || !ValidTarget()) return;
+        ConnectToServer(ConnectToHost->text().toStdString(), ConnectToPort->Value);
+        if (!client_->IsOpen()) ControllerOperationCheckBox->setChecked(false);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    } catch (...) {
+        ShowError("some unknown error");
+    }
+}
+
+void TRemoteControllerForm::ForwardCommand(const std::string& word, const std::string& args) {
+    if (!ControllerOperationCheckBox->isChecked()) return;
+    remote::CheckMirrorable(word, args);
+    if (!client_->IsOpen() && ValidTarget()) ConnectToServer(ConnectToHost->text().toStdString(), ConnectToPort->Value);
+    if (client_->IsOpen()) client_->Send(word + " " + args + "\n");
+}
 
 bool TRemoteControllerForm::CategoryTicked(MirrorCategory category) const {
     const QCheckBox* box = nullptr;
@@ -45,6 +214,54 @@ bool TRemoteControllerForm::CategoryTicked(MirrorCategory category) const {
     return box && box->isChecked();
 }
 
-void TRemoteControllerForm::StartListening(int) { show(); }
+// ---- placement ----
 
-void TRemoteControllerForm::SavePlacement(Registrator*) {}
+void TRemoteControllerForm::SavePlacement(Registrator* store) {
+    if (!store) return;
+    const QRect g = frameGeometry();
+    int bottom = 0, right = 0;
+    if (ViewerForm) {
+        const QRect m = ViewerForm->frameGeometry();
+        bottom = m.y() + m.height();
+        right = m.x() + m.width();
+    }
+    store->StoreInt("remote_controller_top", g.y() - bottom);
+    store->StoreInt("remote_controller_left", g.x() - right);
+}
+
+void TRemoteControllerForm::LoadPlacement(Registrator* store) {
+    if (!store) return;
+    int bottom = 0, right = 0;
+    if (ViewerForm) {
+        const QRect m = ViewerForm->frameGeometry();
+        bottom = m.y() + m.height();
+        right = m.x() + m.width();
+    }
+    QPoint at = frameGeometry().topLeft();
+    int v = 0;
+    if (store->FetchInt("remote_controller_top", &v)) at.setY(bottom + v);
+    if (store->FetchInt("remote_controller_left", &v)) at.setX(right + v);
+    move(at);
+    KeepFormInWorkArea(this);
+}
+
+void TRemoteControllerForm::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    try {
+        LoadPlacement(AppRegistrator);
+    } catch (...) {
+        // Placement is a convenience; a failing store must not end the show.
+    }
+}
+
+void TRemoteControllerForm::closeEvent(QCloseEvent* event) {
+    event->accept();
+    try {
+        SavePlacement(AppRegistrator);
+        ServerOperationCheckBox->setChecked(false);
+        ControllerOperationCheckBox->setChecked(false);
+        if (ViewerForm && ViewerForm->RemoteControllerMenu) ViewerForm->RemoteControllerMenu->setChecked(false);
+    } catch (...) {
+        // Nothing may cross the event loop.
+    }
+}

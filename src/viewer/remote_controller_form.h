@@ -2,12 +2,19 @@
 // that sends the commands of this instance's user interface to another one.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "viewer/tool_window.h"
 
 class QCheckBox;
+class QLineEdit;
 class Registrator;
+class VisualEditableInt;
+namespace remote {
+class CommandServer;
+class MirrorClient;
+}  // namespace remote
 
 // The mirroring categories; a window-side source tests its line's category.
 enum class MirrorCategory { LoadSave, LutLoadReset, ImageProcessing, ImageMovements, BlackWhiteAdjustments, OtherCommands };
@@ -15,23 +22,51 @@ enum class MirrorCategory { LoadSave, LutLoadReset, ImageProcessing, ImageMoveme
 class TRemoteControllerForm : public ToolWindow {
 public:
     TRemoteControllerForm();
+    ~TRemoteControllerForm() override;
 
-    // Sends "word args" to the controlled instance while controller mode is on.
+    // Sends "word args" to the controlled instance while controller mode is on
+    // (connecting first when needed). Refuses texts with line breaks.
     void ForwardCommand(const std::string& word, const std::string& args);
     // Whether the category's check box is ticked.
     bool CategoryTicked(MirrorCategory category) const;
-    // Shows the window and starts the command server on port (start-up's --listen=).
+    // Shows the window, sets the port and switches the server on (start-up's --listen=).
     void StartListening(int port);
+    void StartServer(int port);
+    void ConnectToServer(const std::string& host, int port);
     void SavePlacement(Registrator* store);
+    void LoadPlacement(Registrator* store);
+
+    // For the tests: the server and the client behind the boxes.
+    remote::CommandServer& Server() { return *server_; }
+    remote::MirrorClient& Client() { return *client_; }
 
     QCheckBox* ServerOperationCheckBox = nullptr;
+    VisualEditableInt* ListenToPort = nullptr;
     QCheckBox* ControllerOperationCheckBox = nullptr;
+    QLineEdit* ConnectToHost = nullptr;
+    VisualEditableInt* ConnectToPort = nullptr;
     QCheckBox* SendLoadSaveCheckBox = nullptr;
     QCheckBox* SendLutLoadResetCheckBox = nullptr;
     QCheckBox* SendImageProcessingCheckBox = nullptr;
     QCheckBox* SendImageMovementsCheckBox = nullptr;
     QCheckBox* SendBlackWhiteAdjustmentsCheckBox = nullptr;
     QCheckBox* SendOtherCommandsCheckBox = nullptr;
+
+    void OnServerOperationCheckBoxChange();
+    void OnListenToPortChange();
+    void OnControllerOperationCheckBoxChange();
+    void OnConnectToHostOrPortChange();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool ValidListenPort() const;
+    bool ValidTarget() const;
+
+    std::unique_ptr<remote::CommandServer> server_;
+    std::unique_ptr<remote::MirrorClient> client_;
 };
 
 extern TRemoteControllerForm* RemoteControllerForm;

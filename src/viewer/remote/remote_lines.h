@@ -1,0 +1,46 @@
+// The line protocol of the remote command shell: received text cut into
+// LF-ended lines, the words that end a session, and the reply a line gets.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace remote {
+
+// The longest line a client may send; a longer one is refused so that a peer
+// cannot make the program buffer without bound.
+constexpr std::size_t kMaxLineLength = 64 * 1024;
+
+class LineBuffer {
+public:
+    // Appends received text. False when the unfinished last line grew beyond
+    // kMaxLineLength (the text is kept; the caller drops the client).
+    bool Append(const char* data, std::size_t n);
+    // Takes the text before the next LF (a CR before it stays) and removes it
+    // with its LF; false when no complete line is waiting.
+    bool TakeLine(std::string* line);
+    void Clear();
+    bool Empty() const { return taken_ == text_.size(); }
+
+private:
+    std::string text_;
+    std::size_t taken_ = 0;  // text_[0, taken_) is consumed; compacted lazily
+};
+
+// The text up to the first white space, at most 63 characters.
+std::string FirstWord(const std::string& line);
+// True when the first word is exactly "quit" or "exit" (case-sensitive).
+bool EndsSession(const std::string& line);
+
+// Runs one line and returns what the client is sent: the reply and "\n\r",
+// or the error line of a failure.
+using LineExecutor = std::function<void(const std::string& line, std::string* reply)>;
+std::string ReplyTo(const std::string& line, const LineExecutor& execute);
+
+extern const char* const kGreeting;       // "Vuma! command shell is ready\n\n\r"
+extern const char* const kLineTooLong;    // "Error: line too long\n\r"
+// The refusal sent to a second client while another one controls the instance.
+std::string RefusalText(const std::string& controlling_host);
+
+}  // namespace remote
