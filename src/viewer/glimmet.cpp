@@ -290,26 +290,18 @@ void Glimmet::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
 }
 
-void Glimmet::mousePressEvent(QMouseEvent* event) {
+// Mouse events reach the owner in device pixels.
+template <class Handler>
+void Glimmet::ForwardMouse(QMouseEvent* event, const Handler& handler) {
     ReportFailures(nullptr, [&] {
         const ip::point<int> p = ToDevice(event->position());
-        if (OnMouseDown) OnMouseDown(event, p.x, p.y);
+        if (handler) handler(event, p.x, p.y);
     });
 }
 
-void Glimmet::mouseMoveEvent(QMouseEvent* event) {
-    ReportFailures(nullptr, [&] {
-        const ip::point<int> p = ToDevice(event->position());
-        if (OnMouseMove) OnMouseMove(event, p.x, p.y);
-    });
-}
-
-void Glimmet::mouseReleaseEvent(QMouseEvent* event) {
-    ReportFailures(nullptr, [&] {
-        const ip::point<int> p = ToDevice(event->position());
-        if (OnMouseUp) OnMouseUp(event, p.x, p.y);
-    });
-}
+void Glimmet::mousePressEvent(QMouseEvent* event) { ForwardMouse(event, OnMouseDown); }
+void Glimmet::mouseMoveEvent(QMouseEvent* event) { ForwardMouse(event, OnMouseMove); }
+void Glimmet::mouseReleaseEvent(QMouseEvent* event) { ForwardMouse(event, OnMouseUp); }
 
 void Glimmet::wheelEvent(QWheelEvent* event) {
     ReportFailures(nullptr, [&] {

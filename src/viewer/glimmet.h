@@ -81,6 +81,8 @@ private:
     friend class GlimmetPaintBox;
     friend class GlimmetScreenCanvas;
 
+    template <class Handler>
+    void ForwardMouse(QMouseEvent* event, const Handler& handler);
     void PaintBoxEvent(QPaintEvent* event);
     void CanvasDrew(const QRect& device_rect);
     void SizeToWidget();

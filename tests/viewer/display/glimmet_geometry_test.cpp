@@ -24,6 +24,13 @@ struct Events {
     }
 };
 
+// Shown twice: the first showing brings the bars up with the image centred,
+// the second puts its top-left corner at the view's.
+void ShowAtCorner(GlimmetModel& m, ip::RasterImage<unsigned short>& image, float zoom = 1.0f) {
+    m.SetImageAndZoom(&image, zoom);
+    m.SetImageAndZoom(&image, zoom);
+}
+
 TEST(GlimmetGeometry, ImageSmallerThanTheViewIsCentredWithoutBars) {
     ProbeModel m(100, 50);
     auto image = Pattern(20, 10);
@@ -166,8 +173,7 @@ TEST(GlimmetGeometry, SetImageKeepsTheTopLeftImagePointAndRaisesNothing) {
 TEST(GlimmetGeometry, ResizeKeepsTheCornerWhereABarWasAndCentresElsewhere) {
     ProbeModel m(100, 50);
     auto image = Pattern(300, 45);
-    m.SetImageAndZoom(&image, 1.0f);
-    m.SetImageAndZoom(&image, 1.0f);
+    ShowAtCorner(m, image);
     m.Pan(50, 0);
     ASSERT_EQ(m.offset_x, 50);
     m.Resize(120, 80);
@@ -200,8 +206,7 @@ TEST(GlimmetGeometry, MappingsTruncateTowardZeroOneWayAndStayFloatTheOther) {
 TEST(GlimmetPan, LimitedAtBothEndsAndReportsTheShiftApplied) {
     ProbeModel m(100, 50);
     auto image = Pattern(300, 200);
-    m.SetImageAndZoom(&image, 1.0f);
-    m.SetImageAndZoom(&image, 1.0f);
+    ShowAtCorner(m, image);
     Events e;
     e.Attach(m);
     m.Pan(-5, -5);  // already at the start
@@ -260,8 +265,7 @@ TEST(GlimmetPan, RendersOnlyTheUncoveredStrips) {
 TEST(GlimmetPan, AShiftOfTheViewLessFivePixelsRendersEverything) {
     ProbeModel m(100, 50);
     auto image = Pattern(600, 400);
-    m.SetImageAndZoom(&image, 1.0f);
-    m.SetImageAndZoom(&image, 1.0f);
+    ShowAtCorner(m, image);
     m.rendered.clear();
     m.Pan(90 - 6, 0);
     EXPECT_EQ(m.rendered, (std::vector<GlimmetRect>{{90 - 84, 0, 90, 40}}));
@@ -277,8 +281,7 @@ TEST(GlimmetPan, AShiftOfTheViewLessFivePixelsRendersEverything) {
 TEST(GlimmetPan3D, PansAndZoomsAboutTheCentreAndReportsTheRequestedShift) {
     ProbeModel m(100, 50);
     auto image = Pattern(300, 200);
-    m.SetImageAndZoom(&image, 1.0f);
-    m.SetImageAndZoom(&image, 1.0f);
+    ShowAtCorner(m, image);
     m.Pan(100, 60);
     Events e;
     e.Attach(m);
@@ -299,8 +302,7 @@ TEST(GlimmetPan3D, PansAndZoomsAboutTheCentreAndReportsTheRequestedShift) {
 TEST(GlimmetPan3D, FactorOneIsAPanAndNoPositiveFactorIsNothing) {
     ProbeModel m(100, 50);
     auto image = Pattern(300, 200);
-    m.SetImageAndZoom(&image, 1.0f);
-    m.SetImageAndZoom(&image, 1.0f);
+    ShowAtCorner(m, image);
     Events e;
     e.Attach(m);
     m.Pan3D(-5, 1000, 1.0f);
@@ -357,8 +359,7 @@ TEST(GlimmetGeometry, NoImageOrAnEmptyOneGivesBackgroundAndNoBars) {
 TEST(GlimmetUserPan, ABarMoveRaisesTheDifferenceOnceAndThePanAnswerIsNoEcho) {
     ProbeModel m(100, 50);
     auto image = Pattern(300, 200);
-    m.SetImageAndZoom(&image, 1.0f);
-    m.SetImageAndZoom(&image, 1.0f);
+    ShowAtCorner(m, image);
     Events e;
     e.Attach(m);
     std::vector<std::pair<int, int>> answered;
