@@ -387,8 +387,10 @@ void TViewerForm::SetZoom(float zoom, int x, int y) {
     if (x != UndefinedInt && y != UndefinedInt)
         scope->SetZoom(zoom, ip::point<int>(x, y));
     else
-        scope->SetZoom(zoom, ip::point<int>(scope->width() / 2, scope->height() / 2));
-    ZoomSetting->setText(QString::fromStdString(viewer::ZoomPercentText(zoom, platform::UiDecimalSeparator())));
+        scope->SetZoom(zoom, ip::point<int>(scope->ControlWidth() / 2, scope->ControlHeight() / 2));
+    // The zoom the display took: it clamps what it cannot map.
+    ZoomSetting->setText(
+        QString::fromStdString(viewer::ZoomPercentText(scope->zoom, platform::UiDecimalSeparator())));
 }
 
 void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) {
