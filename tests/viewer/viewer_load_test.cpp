@@ -246,3 +246,55 @@ TEST_F(ViewerLoad, AcquiresFromTheStandInSource) {
     EXPECT_TRUE(form->image_file_name.empty());
     EXPECT_TRUE(form->image_operations_allowed);
 }
+
+TEST_F(ViewerLoad, MenuHandlersGoThroughDialogsAndCommands) {
+    MakeImage(2, 2);
+    std::filesystem::create_directory(dir.file("my luts"));
+    WriteFile(dir.file("my luts/c 1.txt"), "5\n");
+    dialogs.file_answers = {{dir.file("my luts/c 1.txt")}};
+    form->OnLoadLUTClick();
+    ASSERT_EQ(dialogs.file_requests.size(), 1u);
+    EXPECT_EQ(form->lut_name, "c 1.txt");
+    EXPECT_EQ(form->lut.table[0], 5);
+    std::string folder, stored;
+    AppRegistrator->FetchString("lut_directory", &folder);
+    AppRegistrator->FetchString("viewer_lut", &stored);
+    EXPECT_EQ(folder, dir.file("my luts") + "/");
+    EXPECT_EQ(stored, "\"c 1.txt\"");
+
+    // With a LUT in use the processing menus ask first.
+    dialogs.answers = {platform::Answer::No, platform::Answer::Yes};
+    EXPECT_FALSE(form->AskApplyLutFirst());
+    EXPECT_TRUE(form->AskApplyLutFirst());
+
+    dialogs.file_answers = {{""}};  // cancelled: nothing changes
+    form->OnLoadLUTClick();
+    EXPECT_EQ(form->lut_name, "c 1.txt");
+
+    form->OnResetToLinearLutClick();
+    EXPECT_TRUE(form->lut.linear);
+    AppRegistrator->FetchString("viewer_lut", &stored);
+    EXPECT_EQ(stored, "");
+
+    // A typed pixel size leaves the editor as the command.
+    PixelSizeForm->PixelSize->setText(QStringLiteral("0.25"));
+    PixelSizeForm->PixelSize->DoExit();
+    EXPECT_FLOAT_EQ(form->image.pixel_size_x, 250.0f);
+    EXPECT_TRUE(form->image_modified);
+}
+
+TEST_F(ViewerLoad, MaskToggleFollowsTheDisplay) {
+    MakeImage(3, 2);
+    Run("save_image_as", Quoted(dir.file("m.tif")) + " tif");
+    Run("load_mask", Quoted(dir.file("m.tif")));
+    form->MaskToolButton->trigger();
+    EXPECT_EQ(form->scope->mask, nullptr);
+    EXPECT_FALSE(form->ShowOverlayMenuItem->isChecked());
+    form->ShowOverlayMenuItem->trigger();
+    EXPECT_EQ(form->scope->mask, &form->overlay_mask);
+    EXPECT_TRUE(form->MaskToolButton->isChecked());
+    form->DiscardOverlayMenuItem->trigger();
+    EXPECT_TRUE(form->overlay_mask.empty());
+    EXPECT_FALSE(form->MaskToolButton->isEnabled());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
