@@ -15,6 +15,7 @@
 #include "services/registrator.h"
 #include "viewer/core/startup_arguments.h"
 #include "viewer/glimmet.h"
+#include "viewer/hint_pause.h"
 #include "viewer/levers_form.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/remote_controller_form.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QString::fromUtf8(ProductName));
         QApplication::setQuitOnLastWindowClosed(false);
+        HintPause hint_pause(60000);
+        app.installEventFilter(&hint_pause);
         platform::InstallQtDialogService();
         try {
             CreateWindows();
