@@ -23,6 +23,7 @@
 #include "viewer/levers_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
+#include "viewer/window_command.h"
 
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;
@@ -252,4 +253,19 @@ TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
     CropForm = nullptr;
     delete LeversForm;
     LeversForm = nullptr;
+}
+
+TEST_F(ViewerFormTest, AWindowSideCommandReportsItsFailureUnderTheHandlersLeadIn) {
+    RecordingDialogs dialogs;
+    TViewerForm form;
+    EXPECT_TRUE(IssueCommand(MirrorCategory::OtherCommands, "change_tool", "2", "Failed to switch due to the following error:\n\n"));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_FALSE(IssueCommand(MirrorCategory::OtherCommands, "change_tool", "9",
+                              "Failed to switch due to the following error:\n\n"));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Error);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Failed to switch due to the following error:\n\nTry to change to unknown mouse mode!");
+    EXPECT_FALSE(ReportFailures(nullptr, [] { throw 1; }));
+    EXPECT_EQ(dialogs.boxes.back().text, "some unknown error");
 }
