@@ -101,8 +101,9 @@ TTextConsoleForm::TTextConsoleForm()
     HistoryLength->SetValue(model.HistoryLength());
 
     model.on_change = [this](const shell::LogChange& change) { ShowChange(change); };
-    QObject::connect(GroupSequencesCheckBox, &QCheckBox::clicked, this, [this] { OnGroupSequencesCheckBoxClick(); });
-    QObject::connect(RepresentationCommandsCheckBox, &QCheckBox::clicked, this,
+    // Every change of a box, also one the program makes, keeps the model and the setting in step.
+    QObject::connect(GroupSequencesCheckBox, &QCheckBox::toggled, this, [this] { OnGroupSequencesCheckBoxClick(); });
+    QObject::connect(RepresentationCommandsCheckBox, &QCheckBox::toggled, this,
                      [this] { OnRepresentationCommandsCheckBoxClick(); });
     HistoryLength->OnExit = [this] { OnHistoryLengthChange(); };
     QObject::connect(ClearButton, &QPushButton::clicked, this, [this] { OnClearButtonClick(); });
@@ -114,16 +115,10 @@ TTextConsoleForm::~TTextConsoleForm() {
 }
 
 void TTextConsoleForm::LogCommand(const std::string& word, const std::string& arguments, bool groupable) {
-    const bool appends = !(model.GroupSequences() && groupable && word == model.LastLoggedWord() &&
-                           !model.Lines().empty());
     model.LogCommand(word, arguments, groupable);
-    if (appends) CaretToEnd();
 }
 
-void TTextConsoleForm::AppendText(const std::string& text) {
-    model.AppendText(text);
-    CaretToEnd();
-}
+void TTextConsoleForm::AppendText(const std::string& text) { model.AppendText(text); }
 
 bool TTextConsoleForm::RepresentationCommandsShown() const { return model.RepresentationCommandsShown(); }
 
@@ -133,7 +128,9 @@ void TTextConsoleForm::ShowChange(const shell::LogChange& change) {
     QTextDocument* doc = Console->document();
     switch (change.kind) {
         case shell::LogChange::Appended:
+            // A new line brings the caret to the end; a grouped line leaves it where it is.
             Console->appendPlainText(ToQt(*change.line));
+            CaretToEnd();
             break;
         case shell::LogChange::ReplacedLast: {
             QTextCursor c(doc->lastBlock());
@@ -177,10 +174,7 @@ void TTextConsoleForm::OnHistoryLengthChange() {
 
 void TTextConsoleForm::OnClearButtonClick() { model.Clear(); }
 
-void TTextConsoleForm::OnCopyToClipboardButtonClick() {
-    model.CopyBatchToClipboard(*clipboard);
-    CaretToEnd();
-}
+void TTextConsoleForm::OnCopyToClipboardButtonClick() { model.CopyBatchToClipboard(*clipboard); }
 
 void TTextConsoleForm::SavePlacement(Registrator* store) {
     if (!store) return;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <cstdlib>
 #include <stdexcept>
@@ -71,6 +72,12 @@ TEST_F(ViewerCommandsTest, ConsoleWidgetFollowsItsModel) {
     c.LogCommand("zoom_to", "2", true);
     c.LogCommand("zoom_to", "3", true);
     ExpectMirrored();
+    // The boxes drive the model, however they change.
+    c.RepresentationCommandsCheckBox->setChecked(true);
+    EXPECT_TRUE(c.RepresentationCommandsShown());
+    c.GroupSequencesCheckBox->click();
+    EXPECT_FALSE(c.model.GroupSequences());
+    c.GroupSequencesCheckBox->click();
     c.AppendText("# --> a\r\n\r\nb\n");
     c.LogCommand("clear", "", true);
     ExpectMirrored();
