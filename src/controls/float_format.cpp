@@ -133,29 +133,12 @@ std::string FormatFloat(const std::string& format, long double value, char decim
 }
 
 bool TryStrToFloat(const std::string& text, char decimal_separator, long double& value) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n && text[i] == ' ') ++i;
+    // Only blanks (no tabs or line ends) may stand around the number here.
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && text[begin] == ' ') ++begin;
+    while (end > begin && text[end - 1] == ' ') --end;
     std::string c_text;
-    if (i < n && (text[i] == '+' || text[i] == '-')) c_text += text[i++];
-    int digits = 0;
-    while (i < n && text[i] >= '0' && text[i] <= '9') c_text += text[i++], ++digits;
-    if (i < n && text[i] == decimal_separator) {
-        c_text += '.';
-        ++i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') c_text += text[i++], ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < n && (text[i] == 'E' || text[i] == 'e')) {
-        c_text += 'e';
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) c_text += text[i++];
-        int exponent_digits = 0;
-        while (i < n && text[i] >= '0' && text[i] <= '9') c_text += text[i++], ++exponent_digits;
-        if (exponent_digits == 0) return false;
-    }
-    while (i < n && text[i] == ' ') ++i;
-    if (i != n) return false;
+    if (!ubrix::DecimalToCForm(text.substr(begin, end - begin), decimal_separator, &c_text)) return false;
     long double v;
     {
         ubrix::CLocaleScope c_locale;

@@ -7,9 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ascii_chars.h"
 #include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
+#include "image_input/reader_support.h"
 
 namespace {
 
@@ -32,10 +34,8 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-inline bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::IsDigit;
+using platform::IsSpace;
 
 // Hands out whole lines of a file, however long, from one growing buffer.
 // Each line is NUL-terminated in place (the NUL replaces its line feed), so
@@ -192,7 +192,8 @@ void LoadASCII(const char* path, ip::RasterImage<T>* image) {
     std::uint32_t height = 0;
     if (!ScanDimension(p, height)) throw ubrix::format_mismatch(kDimensionsText);
 
-    try {
+    {
+        const image_input::ClearOnFailure clear_on_failure(image);
         image->resize(width, height);
         image->data.fill(T(0));
         ubrix::CLocaleScope c_locale;
@@ -213,9 +214,6 @@ void LoadASCII(const char* path, ip::RasterImage<T>* image) {
                 p = token_end;
             }
         }
-    } catch (...) {
-        image->clear();
-        throw;
     }
 }
 

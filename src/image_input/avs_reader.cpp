@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii_chars.h"
 #include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "image_input/raw_samples.h"
@@ -27,10 +28,8 @@ struct AvsHeader {
     std::string endian;
 };
 
-inline bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::IsDigit;
+using platform::IsSpace;
 
 // The formatted-input rules the header lines are matched with: a blank in a
 // pattern skips any white space, other characters must match exactly, and a
@@ -251,7 +250,8 @@ void LoadAVS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     else if (h.skip != 0)
         samples.Seek(h.skip, SEEK_SET);  // a failed positioning shows as a short read
 
-    try {
+    {
+        const image_input::ClearOnFailure clear_on_failure(image);
         image->resize(h.dim1, h.dim2);
         const std::string message = ubrix::FormatC("Loading %u x %u AVS Field", image->width, image->height);
         std::FILE* f = samples.get();
@@ -268,9 +268,6 @@ void LoadAVS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
             ReadRawSamples<double>(f, ByteOrder::Unknown, 1.0f, 0.0f, image, progress, m, path);
         else
             throw ubrix::format_error("Unsupported data type in AVS Field.");
-    } catch (...) {
-        image->clear();
-        throw;
     }
 }
 

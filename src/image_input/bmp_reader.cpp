@@ -143,7 +143,8 @@ void LoadBMP(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
         by_index[i] = by_sum[e[0] + e[1] + e[2]];
     }
 
-    try {
+    {
+        const image_input::ClearOnFailure clear_on_failure(image);
         image->resize(b.width, b.height);
         const std::string headline =
             ubrix::FormatC("Loading %u x %u %ubpp BMP", image->width, image->height, b.bits);
@@ -165,9 +166,6 @@ void LoadBMP(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
                 return;
             }
         }
-    } catch (...) {
-        image->clear();
-        throw;
     }
 }
 

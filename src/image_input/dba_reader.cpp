@@ -41,14 +41,12 @@ void LoadDBA(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     image_input::CheckPixelCount(width, height);
     if (gap && !file.Seek(kDbaHeaderBytes + kDbaModeGap, SEEK_SET)) throw ubrix::io_error(ubrix::io_error_message);
 
-    try {
+    {
+        const image_input::ClearOnFailure clear_on_failure(image);
         image->resize(width, height);
         const std::string headline = ubrix::FormatC("Loading %u x %u 16bpp DBA", image->width, image->height);
         ReadRawSamples<unsigned short>(file.get(), ByteOrder::BigEndian, 1, 0, image, progress, headline.c_str(),
                                        path);
-    } catch (...) {
-        image->clear();
-        throw;
     }
 }
 

@@ -26,6 +26,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 #include "services/messaging.h"
+#include "image_input/reader_support.h"
 
 namespace {
 
@@ -390,7 +391,8 @@ void LoadDICOM(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInter
 
     DecodeIfCompressed(ds, &h);
 
-    try {
+    {
+        const image_input::ClearOnFailure clear_on_failure(image);
         image->resize(h.columns, h.rows);
         ReadMetadata(ds, &image->pixel_size_x, &image->pixel_size_y, &image->metadata);
 
@@ -411,9 +413,6 @@ void LoadDICOM(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInter
             case 16: ConvertFrame<std::uint16_t>(bytes, offset, h, out, count); break;
             default: ConvertFrame<std::uint32_t>(bytes, offset, h, out, count); break;
         }
-    } catch (...) {
-        image->clear();
-        throw;
     }
 }
 

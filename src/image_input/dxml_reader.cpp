@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "platform/ascii_chars.h"
 #include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "image_input/raw_samples.h"
@@ -25,10 +26,8 @@ struct DxmlAttributes {
     float spacing_y = 0;
 };
 
-inline bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::IsDigit;
+using platform::IsSpace;
 
 // "%i": after white space, a signed decimal, octal (leading 0) or
 // hexadecimal (leading 0x) integer. False when there is none; the target is
@@ -112,7 +111,8 @@ void LoadDXML(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterf
         throw ubrix::format_error("Invalid DXML image (negative number of rows or columns).");
 
     image_input::InputFile samples(CompanionPath(path).c_str());
-    try {
+    {
+        const image_input::ClearOnFailure clear_on_failure(image);
         image_input::CheckPixelCount(std::uint64_t(a.columns), std::uint64_t(a.rows));
         image->resize(static_cast<std::uint32_t>(a.columns), static_cast<std::uint32_t>(a.rows));
         const std::string message = ubrix::FormatC("Loading %u x %u DICOM image", image->width, image->height);
@@ -128,9 +128,6 @@ void LoadDXML(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterf
                 break;
             default: throw ubrix::format_error("Unsupported gray value depth in DXML image.");
         }
-    } catch (...) {
-        image->clear();
-        throw;
     }
     // Pixel Spacing is in millimetres; the image holds micrometres.
     image->pixel_size_x = static_cast<float>(double(a.spacing_x) * 1000.0);

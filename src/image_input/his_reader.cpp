@@ -22,15 +22,13 @@ void LoadHIS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     if (ulx > brx || uly > bry) throw ubrix::format_error("Corrupted HIS file header.");
     image_input::CheckPixelCount(brx - ulx + 1, bry - uly + 1);
 
-    try {
+    {
+        const image_input::ClearOnFailure clear_on_failure(image);
         image->resize(brx - ulx + 1, bry - uly + 1);
         const std::string headline = ubrix::FormatC("Loading %u x %u 16bpp HIS", image->width, image->height);
         if (!file.Seek(100, SEEK_SET)) throw ubrix::io_error(ubrix::io_error_message);
         ReadRawSamples<unsigned short>(file.get(), ByteOrder::LittleEndian, 1, 0, image, progress,
                                        headline.c_str(), path);
-    } catch (...) {
-        image->clear();
-        throw;
     }
 }
 

@@ -24,7 +24,8 @@ void LoadLMG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     if (depth < 1 || depth > 16)
         throw ubrix::format_error("Corrupted LMG file header: specified pixel depth < 1 or > 16");
 
-    try {
+    {
+        const image_input::ClearOnFailure clear_on_failure(image);
         image->resize(width, height);
         const std::string headline =
             ubrix::FormatC("Loading %u x %u %ubpp LMG", image->width, image->height, depth);
@@ -40,9 +41,6 @@ void LoadLMG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
             image->pixel_size_x = pixel_size;
             image->pixel_size_y = pixel_size;
         }
-    } catch (...) {
-        image->clear();
-        throw;
     }
 }
 

@@ -153,12 +153,7 @@ int ReadRowsShim(RowJob<T>* job) {
     return 1;
 }
 
-template <class T>
-void ZeroRows(ip::RasterImage<T>* image, std::uint32_t first_row) {
-    if (first_row >= image->height) return;
-    std::memset(static_cast<void*>(image->row(first_row)), 0,
-                std::size_t(image->height - first_row) * image->width * sizeof(T));
-}
+using image_input::ZeroRows;
 
 }  // namespace
 
@@ -202,7 +197,8 @@ void LoadPNG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
 
     const bool direct = s->channels == 1 && ((s->bits == 8 && std::is_same_v<T, unsigned char>) ||
                                              (s->bits == 16 && std::is_same_v<T, unsigned short>));
-    try {
+    {
+        const image_input::ClearOnFailure clear_on_failure(image);
         image->resize(s->width, s->height);
         if (s->width == 0 || s->height == 0) return;
 
@@ -242,9 +238,6 @@ void LoadPNG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
                 ubrix::FormatC("The PNG filen contains %i unknown chunks (which are ignored)", unknown_count);
             AppMessaging->Warning(warning.c_str());
         }
-    } catch (...) {
-        image->clear();
-        throw;
     }
 }
 

@@ -70,11 +70,7 @@ void StoreSamples(const S* src, T* dst, std::size_t n, bool swap, bool convert, 
     for (std::size_t i = 0; i < n; ++i) dst[i] = PlainValue<S, T>(src[i]);
 }
 
-template <class T>
-void ZeroRows(ip::RasterImage<T>* image, std::uint32_t first_row) {
-    if (first_row >= image->height) return;
-    std::memset(image->row(first_row), 0, std::size_t(image->height - first_row) * image->width * sizeof(T));
-}
+using image_input::ZeroRows;
 
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 

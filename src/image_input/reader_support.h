@@ -1,13 +1,17 @@
-// Small pieces the self-parsed readers share: the input file that closes
-// itself, little- and big-endian field access, the pixel-count limit of the
-// image model and progress reports with 64-bit counts.
+// Small pieces the readers share: the input file that closes itself, little-
+// and big-endian field access, the pixel-count limit of the image model, the
+// zeroing of rows not read, the clearing of the image on a failure and
+// progress reports with 64-bit counts.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <new>
 
 #include "foundation/exceptions.h"
+#include "foundation/image.h"
 #include "foundation/progress_interface.h"
 
 namespace image_input {
@@ -55,6 +59,33 @@ inline std::uint32_t Be32(const unsigned char* p) {
 inline void CheckPixelCount(std::uint64_t width, std::uint64_t height) {
     if (width > 0xFFFFFFFFull || height > 0xFFFFFFFFull || width * height > 0xFFFFFFFFull) throw std::bad_alloc();
 }
+
+// A stopped or damaged read leaves no uninitialised pixels: the rows from
+// first_row on become 0.
+template <class T>
+void ZeroRows(ip::RasterImage<T>* image, std::uint32_t first_row) {
+    if (first_row >= image->height) return;
+    std::memset(static_cast<void*>(image->row(first_row)), 0,
+                std::size_t(image->height - first_row) * image->width * sizeof(T));
+}
+
+// Held over the part of a read that fills the image: an exception leaving
+// that scope clears the image (0 x 0, pixel sizes 0, no metadata) on its way,
+// so a failed load never shows half an image.
+template <class T>
+class ClearOnFailure {
+public:
+    explicit ClearOnFailure(ip::RasterImage<T>* image) : image_(image), exceptions_(std::uncaught_exceptions()) {}
+    ~ClearOnFailure() {
+        if (std::uncaught_exceptions() > exceptions_) image_->clear();
+    }
+    ClearOnFailure(const ClearOnFailure&) = delete;
+    ClearOnFailure& operator=(const ClearOnFailure&) = delete;
+
+private:
+    ip::RasterImage<T>* image_;
+    int exceptions_;
+};
 
 using ubrix::ReportBytes64;
 

@@ -76,12 +76,7 @@ TIFF* OpenQuietly(const char* path, Diagnostics* diagnostics) {
     return tif;
 }
 
-template <class T>
-void ZeroRows(ip::RasterImage<T>* image, std::uint32_t first_row) {
-    if (first_row >= image->height) return;
-    std::memset(static_cast<void*>(image->row(first_row)), 0,
-                std::size_t(image->height - first_row) * image->width * sizeof(T));
-}
+using image_input::ZeroRows;
 
 template <class S>
 inline S LoadSample(const unsigned char* p) {
@@ -404,7 +399,8 @@ void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterf
     layout.is_float = float_samples;
     layout.min_is_white = photometric == PHOTOMETRIC_MINISWHITE;
 
-    try {
+    {
+        const image_input::ClearOnFailure clear_on_failure(image);
         image->resize(width, height);
 
         std::uint16_t unit = RESUNIT_NONE;
@@ -538,9 +534,6 @@ void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterf
         image->pixel_size_x = pixel_x;
         image->pixel_size_y = pixel_y;
         image->metadata = std::move(records);
-    } catch (...) {
-        image->clear();
-        throw;
     }
 }
 

@@ -68,7 +68,8 @@ void LoadVFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
             "Inconsistency: rawsize from the header of VFF (SunVision) image differs from the calculated size!");
     image_input::CheckPixelCount(h.width, h.height);
 
-    try {
+    {
+        const image_input::ClearOnFailure clear_on_failure(image);
         image->resize(h.width, h.height);
         const std::string headline =
             ubrix::FormatC("Loading %u x %u %ubpp VFF", image->width, image->height, h.bits);
@@ -82,9 +83,6 @@ void LoadVFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
             throw ubrix::format_error(
                 "Unsupported \"bits\" value in SunVision image (only greylevel images with bits per pixel <= 16 are "
                 "supported at the moment).");
-    } catch (...) {
-        image->clear();
-        throw;
     }
 }
 

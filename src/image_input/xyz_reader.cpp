@@ -24,16 +24,14 @@ void LoadXYZ(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     if (!recognised) throw ubrix::format_mismatch("The file is not a valid XYZ image.");
     if (!file.Seek(4, SEEK_SET)) throw ubrix::io_error(ubrix::io_error_message);
 
-    try {
+    {
+        const image_input::ClearOnFailure clear_on_failure(image);
         image->resize(w, h);
         const std::string headline = ubrix::FormatC("Loading %u x %u 16bpp XYZ", image->width, image->height);
         ReadRawSamples<unsigned short>(file.get(), ByteOrder::LittleEndian, 1, 0, image, progress,
                                        headline.c_str(), path);
         image->pixel_size_x = 0;
         image->pixel_size_y = 0;
-    } catch (...) {
-        image->clear();
-        throw;
     }
 }
 

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
+
+#include "platform/ascii_chars.h"
 
 namespace ubrix {
 namespace {
@@ -54,6 +57,32 @@ double StrToDoubleC(const char* text, char** end) { return strtod_l(text, end, C
 
 long long StrToLongLongC(const char* text, char** end, int base) {
     return strtoll_l(text, end, base, CLocale());
+}
+
+bool DecimalToCForm(const std::string& text, char decimal_separator, std::string* c_form) {
+    std::string out;
+    std::size_t pos = 0;
+    const std::size_t n = text.size();
+    if (pos < n && (text[pos] == '-' || text[pos] == '+')) out += text[pos++];
+    std::size_t digits = 0;
+    while (pos < n && platform::IsDigit(text[pos])) out += text[pos++], ++digits;
+    if (pos < n && text[pos] == decimal_separator) {
+        out += '.';
+        ++pos;
+        while (pos < n && platform::IsDigit(text[pos])) out += text[pos++], ++digits;
+    }
+    if (digits == 0) return false;
+    if (pos < n && (text[pos] == 'e' || text[pos] == 'E')) {
+        out += 'e';
+        ++pos;
+        if (pos < n && (text[pos] == '-' || text[pos] == '+')) out += text[pos++];
+        std::size_t exponent_digits = 0;
+        while (pos < n && platform::IsDigit(text[pos])) out += text[pos++], ++exponent_digits;
+        if (exponent_digits == 0) return false;
+    }
+    if (pos != n) return false;
+    *c_form = std::move(out);
+    return true;
 }
 
 }  // namespace ubrix

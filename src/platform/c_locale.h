@@ -32,4 +32,12 @@ int ScanC(const char* text, const char* format, ...) __attribute__((format(scanf
 double StrToDoubleC(const char* text, char** end);
 long long StrToLongLongC(const char* text, char** end, int base);
 
+// The decimal number form that users type and datasets hold: an optional
+// sign, digits with at most one decimal_separator (at least one digit in
+// all), an optional exponent ("e" or "E", optional sign, digits). True when
+// the whole of text is such a number; *c_form is then the same number spelt
+// for the C functions ('.' as separator). No blanks are allowed: callers trim
+// by their own rule.
+bool DecimalToCForm(const std::string& text, char decimal_separator, std::string* c_form);
+
 }  // namespace ubrix

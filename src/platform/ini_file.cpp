@@ -1,6 +1,5 @@
 #include "platform/ini_file.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cmath>
 #include <fstream>
@@ -8,13 +7,12 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "platform/ascii_chars.h"
 #include "platform/c_locale.h"
 #include "platform/ui_locale.h"
 
 namespace platform {
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 std::string Lower(const std::string& s) {
     std::string out(s);
@@ -22,16 +20,12 @@ std::string Lower(const std::string& s) {
     return out;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 std::string Trim(const std::string& s, size_t begin = 0, size_t end = std::string::npos) {
     if (end > s.size()) end = s.size();
     while (begin < end && IsSpace(s[begin])) ++begin;
     while (end > begin && IsSpace(s[end - 1])) --end;
     return s.substr(begin, end - begin);
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -163,28 +157,8 @@ bool IniFile::ValueExists(const std::string& section, const std::string& ident) 
 }
 
 bool TextToFloat(const std::string& text, char decimal_separator, double* value) {
-    const std::string t = Trim(text);
-    size_t pos = 0;
-    std::string c_form;  // the same number spelt for strtod in the C locale
-    if (pos < t.size() && (t[pos] == '-' || t[pos] == '+')) c_form += t[pos++];
-    size_t digits = 0;
-    while (pos < t.size() && IsDigit(t[pos])) c_form += t[pos++], ++digits;
-    if (pos < t.size() && t[pos] == decimal_separator) {
-        c_form += '.';
-        ++pos;
-        while (pos < t.size() && IsDigit(t[pos])) c_form += t[pos++], ++digits;
-    }
-    if (digits == 0) return false;
-    if (pos < t.size() && LowerAscii(t[pos]) == 'e') {
-        c_form += 'e';
-        ++pos;
-        if (pos < t.size() && (t[pos] == '-' || t[pos] == '+')) c_form += t[pos++];
-        size_t exponent_digits = 0;
-        while (pos < t.size() && IsDigit(t[pos])) c_form += t[pos++], ++exponent_digits;
-        if (exponent_digits == 0) return false;
-    }
-    if (pos != t.size()) return false;
-    errno = 0;
+    std::string c_form;
+    if (!ubrix::DecimalToCForm(Trim(text), decimal_separator, &c_form)) return false;
     const double v = ubrix::StrToDoubleC(c_form.c_str(), nullptr);
     if (!std::isfinite(v)) return false;
     *value = v;

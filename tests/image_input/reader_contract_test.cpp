@@ -11,6 +11,7 @@
 #include "image_input/his_reader.h"
 #include "image_input/lmg_reader.h"
 #include "image_input/vff_reader.h"
+#include "image_input/reader_support.h"
 #include "image_input/xyz_reader.h"
 #include "reader_fixtures.h"
 #include "support/test_support.h"
@@ -210,6 +211,46 @@ TYPED_TEST(ReaderContract, StopAtFirstReportKeepsFullSizeAndZeroesRowsNotRead) {
                 EXPECT_EQ(image.at(x, y), expect) << x << "," << y;
             }
         }
+    }
+}
+
+// A guard made while another exception unwinds (a load from a destructor)
+// clears only for an exception of its own scope.
+struct LoadsWhileUnwinding {
+    ip::RasterImage<unsigned short>* image;
+    bool fail;
+    ~LoadsWhileUnwinding() {
+        try {
+            const image_input::ClearOnFailure guard(image);
+            if (fail) throw 1;
+        } catch (int) {
+        }
+    }
+};
+
+TEST(ClearOnFailure, ClearsOnlyForAnExceptionLeavingItsScope) {
+    ip::RasterImage<unsigned short> image;
+    Prefill(image);
+    { const image_input::ClearOnFailure guard(&image); }
+    ExpectPrefilled(image);
+    try {
+        const image_input::ClearOnFailure guard(&image);
+        throw ubrix::io_error(ubrix::io_error_message);
+    } catch (const ubrix::io_error&) {
+    }
+    ExpectCleared(image);
+
+    for (bool fail : {false, true}) {
+        Prefill(image);
+        try {
+            LoadsWhileUnwinding load{&image, fail};
+            throw 2;
+        } catch (int) {
+        }
+        if (fail)
+            ExpectCleared(image);
+        else
+            ExpectPrefilled(image);
     }
 }
 
