@@ -23,17 +23,17 @@ inline std::string TempPath(const std::string& suffix) {
     return (std::filesystem::temp_directory_path() / ("vuma_bench_" + std::to_string(getpid()) + suffix)).string();
 }
 
-struct Part {
+struct ByteRange {
     const void* data;
     std::size_t size;
 };
 
-// Writes the parts one after the other; false when the file cannot be written.
-inline bool WriteParts(const std::string& path, std::initializer_list<Part> parts) {
+// Writes the byte ranges one after the other; false when the file cannot be written.
+inline bool WriteRanges(const std::string& path, std::initializer_list<ByteRange> ranges) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = true;
-    for (const Part& p : parts) ok = ok && std::fwrite(p.data, 1, p.size, f) == p.size;
+    for (const ByteRange& p : ranges) ok = ok && std::fwrite(p.data, 1, p.size, f) == p.size;
     return std::fclose(f) == 0 && ok;
 }
 

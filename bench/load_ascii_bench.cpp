@@ -28,7 +28,7 @@ const std::string& MatrixPath() {
                 text += x + 1 < kSide ? ' ' : '\n';
             }
         }
-        bench_util::WriteParts(p, {{text.data(), text.size()}});
+        bench_util::WriteRanges(p, {{text.data(), text.size()}});
     });
     return file.path();
 }

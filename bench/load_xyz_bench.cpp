@@ -18,7 +18,7 @@ const std::string& XyzPath() {
         std::vector<unsigned short> samples(std::size_t(kSide) * kSide);
         for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned short>(i * 2654435761u);
         const unsigned short header[2] = {kSide, kSide};
-        bench_util::WriteParts(p, {{header, sizeof header}, {samples.data(), samples.size() * 2}});
+        bench_util::WriteRanges(p, {{header, sizeof header}, {samples.data(), samples.size() * 2}});
     });
     return file.path();
 }

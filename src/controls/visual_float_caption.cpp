@@ -15,7 +15,8 @@ CaptionFormat ChooseCaptionFormat(float value, float relative_resolution, float 
         if (d >= -6 && d <= -1) return {CaptionFormat::Kind::Fixed, -d};
         return {CaptionFormat::Kind::General, 0};
     }
-    // In extended precision, against the double thresholds, as the label always did.
+    // Extended precision against double thresholds: the decimals follow the
+    // exact float, so a product of 0.01f (0.0099999998) is below 0.01 and shows three.
     const long double scaled = std::fabs(static_cast<long double>(value) * relative_resolution);
     const long double m = scaled >= resolution ? scaled : static_cast<long double>(resolution);
     if (m >= 1.0) return {CaptionFormat::Kind::Integer, 0};

@@ -31,7 +31,8 @@ void KeepFormInWorkArea(QWidget* form) {
     const QRect area = screen->availableGeometry();
     const QRect frame = form->frameGeometry();
     const FormPlacement now{frame.x(), frame.y(), frame.width(), frame.height()};
-    // Only the right and bottom edges of the work area count, as the original rule.
+    // The rule knows only the work area's right and bottom edges; its left and
+    // top count as 0, so a task bar at the left or top is not kept clear.
     const FormPlacement moved = KeepInWorkArea(now, area.x() + area.width(), area.y() + area.height());
     if (moved.left != now.left || moved.top != now.top) form->move(moved.left, moved.top);
 }

@@ -1,8 +1,8 @@
 // Raw, uninitialised storage for the containers. Blocks of 2 MiB and more are
 // 2 MiB-aligned and advised for transparent huge pages: touching a fresh
 // 100-megapixel buffer then costs a few page faults instead of tens of thousands.
-// The last two released huge blocks (up to 1 GiB) are kept for a request of
-// the same rounded size; they go back before any allocation is refused.
+// The last two released huge blocks (512 MiB at most in all) are kept for a
+// request of the same rounded size; they go back before any allocation is refused.
 #pragma once
 
 #include <cstddef>

@@ -169,7 +169,6 @@ void InvertInPlace(T* row, std::size_t count) {
     }
 }
 
-// Key and value of the text-tag records, in the table's order.
 // A counted field: the library passes the count as 16 or 32 bits, as the
 // field's definition says, ahead of the array.
 bool GetCountedField(TIFF* tif, std::uint32_t tag, const TIFFField* field, std::uint64_t* count, void** data) {
@@ -185,6 +184,7 @@ bool GetCountedField(TIFF* tif, std::uint32_t tag, const TIFFField* field, std::
     return ok;
 }
 
+// The records of the text-tag table's tags present in the file, in the table's order.
 std::vector<ip::MetaPiece> ReadTextTags(TIFF* tif) {
     std::vector<ip::MetaPiece> records;
     for (const ip::KnownTiffTag& row : ip::TiffTextTagTable) {

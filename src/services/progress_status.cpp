@@ -43,7 +43,8 @@ void ProgressStatus::Sample(float done) {
         rate_ = -1;
         return;
     }
-    // Unsigned, as the original arithmetic: a clock set back gives a huge interval.
+    // Unsigned on purpose: a clock set back gives a huge interval and so a rate
+    // near zero for one sample, never a negative rate or a remaining time.
     const auto elapsed = static_cast<std::uint64_t>(now - last_time_);
     if (elapsed > 2) {
         rate_ = static_cast<float>((static_cast<double>(done) - static_cast<double>(last_done_)) /

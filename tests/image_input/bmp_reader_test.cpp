@@ -39,8 +39,8 @@ Bgr Colour(unsigned i) {
 }
 unsigned Sum(const Bgr& c) { return unsigned(c.b) + c.g + c.r; }
 
-BmpSpec Picture(unsigned bits, unsigned header_size, bool top_down) {
-    BmpSpec s;
+BmpLayout Picture(unsigned bits, unsigned header_size, bool top_down) {
+    BmpLayout s;
     s.header_size = header_size;
     s.bits = bits;
     s.width = 5;
@@ -67,7 +67,7 @@ TYPED_TEST(BmpDepths, EveryDepthAndHeaderSizeGivesTheMeanOfBlueGreenRed) {
             for (bool top_down : {false, true}) {
                 if (top_down && header == 12) continue;  // core headers have unsigned sizes
                 SCOPED_TRACE(testing::Message() << bits << " bpp, header " << header << (top_down ? ", top-down" : ""));
-                const BmpSpec spec = Picture(bits, header, top_down);
+                const BmpLayout spec = Picture(bits, header, top_down);
                 RecordingProgress progress;
                 const auto image = LoadBytes<TypeParam>(BmpFile(spec), &progress);
                 ASSERT_EQ(image.width, 5u);
@@ -96,7 +96,7 @@ TYPED_TEST(BmpDepths, MeanValuesPerType) {
         {{0, 0, 1}, 0, 1.0f / 3},      {{255, 255, 254}, 255, 764.0f / 3}, {{255, 0, 0}, 85, 85},
     };
     for (const auto& c : cases) {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 1;
         s.height = 1;
         s.bits = 32;
@@ -109,7 +109,7 @@ TYPED_TEST(BmpDepths, MeanValuesPerType) {
 }
 
 TEST(BmpReader, GreyPaletteGivesItsLevels) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 256;
     s.height = 1;
     s.bits = 8;
@@ -126,7 +126,7 @@ TEST(BmpReader, GreyPaletteGivesItsLevels) {
 }
 
 TEST(BmpReader, IndicesBeyondTheFilePaletteAreBlack) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = 1;
     s.bits = 8;
@@ -147,7 +147,7 @@ TEST(BmpReader, StridesFollowTheDepth) {
     for (const Case& c : {Case{1, 9, 4}, Case{1, 33, 8}, Case{4, 3, 4}, Case{24, 1, 4}, Case{24, 5, 16},
                           Case{8, 5, 8}, Case{32, 3, 12}, Case{2, 17, 8}}) {
         SCOPED_TRACE(testing::Message() << c.bits << " bpp, width " << c.width);
-        BmpSpec s;
+        BmpLayout s;
         s.width = c.width;
         s.height = 2;
         s.bits = c.bits;
@@ -169,7 +169,7 @@ TEST(BmpReader, StridesFollowTheDepth) {
 }
 
 TEST(BmpReader, LowNibbleAfterTheLastPixelIsIgnored) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = 1;
     s.bits = 4;
@@ -182,7 +182,7 @@ TEST(BmpReader, LowNibbleAfterTheLastPixelIsIgnored) {
 }
 
 TEST(BmpReader, FirstFileRowIsTheBottomRow) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 1;
     s.height = 3;
     s.bits = 24;
@@ -196,7 +196,7 @@ TEST(BmpReader, FirstFileRowIsTheBottomRow) {
 
 TEST(BmpReader, Refusals) {
     const auto good = [] {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 2;
         s.height = 2;
         s.bits = 24;
@@ -208,7 +208,7 @@ TEST(BmpReader, Refusals) {
         std::string file;
         const char* text;  // format_error text
     };
-    BmpSpec bits16 = good(), bitfields = good(), rle8 = good(), zero_w = good(), zero_h = good(), planes = good(),
+    BmpLayout bits16 = good(), bitfields = good(), rle8 = good(), zero_w = good(), zero_h = good(), planes = good(),
             negative_w = good(), core_zero = good();
     bits16.bits = 16;
     bitfields.bits = 32;
@@ -253,7 +253,7 @@ TEST(BmpReader, Refusals) {
 
 TEST(BmpReader, RecognitionAndShortHeaders) {
     const std::string bmp = BmpFile([] {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 1;
         s.height = 1;
         s.bits = 24;
@@ -283,7 +283,7 @@ TEST(BmpReader, RecognitionAndShortHeaders) {
 
 TEST(BmpReader, SizeBeyondTheImageModelIsRefusedBeforeTheResize) {
     std::string file = BmpFile([] {
-        BmpSpec t;
+        BmpLayout t;
         t.width = 1;
         t.height = 1;
         t.bits = 8;

@@ -612,7 +612,7 @@ TYPED_TEST(DicomReader, MetadataRecordsKeysValuesAndTypes) {
     w.FD(DCM_DiffusionBValue, 2.5);
     w.OB(DCM_EncapsulatedDocument, {0x41, 0x42});
     w.Put(DCM_Modality, EVR_CS, "DX");
-    w.Put(DCM_PatientName, EVR_PN, "Part^A");
+    w.Put(DCM_PatientName, EVR_PN, "Ward^A");
     w.Put(DcmTagKey(0x0011, 0x0010), EVR_LO, "astm.org/diconde/iod/Component");
     w.Put(DcmTagKey(0x0011, 0x1001), EVR_LO, "Plant 7");
     w.Pixels16({1, 2});
@@ -637,7 +637,7 @@ TYPED_TEST(DicomReader, MetadataRecordsKeysValuesAndTypes) {
                           {"0x0018:0x9087", ip::MetaPiece::float_value, "2.5"},
                           {"0x0042:0x0011", ip::MetaPiece::text_value, "41\\42"},
                           {"0x0008:0x0060", ip::MetaPiece::text_value, "DX"},
-                          {"0x0010:0x0010", ip::MetaPiece::text_value, "Part^A"},
+                          {"0x0010:0x0010", ip::MetaPiece::text_value, "Ward^A"},
                           {"0x0011:0x1001", ip::MetaPiece::text_value, "Plant 7"},
                           {"0x0008:000000", ip::MetaPiece::integer_value, nullptr}};
     for (const Want& want : wants) {

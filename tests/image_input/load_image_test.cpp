@@ -64,17 +64,17 @@ TYPED_TEST(LoadImageContract, NonRegularPathIsAnIoError) {
 // earlier slot has to decline it.
 std::vector<std::pair<std::string, std::string>> ChainFixtures() {
     const Samples s = {11, 22, 33, 44, 55, 66};
-    BmpSpec bmp;
+    BmpLayout bmp;
     bmp.width = 2;
     bmp.height = 3;
     bmp.bits = 24;
     for (auto v : s) bmp.colours.push_back({(unsigned char)v, (unsigned char)v, (unsigned char)v});
-    BmpSpec bmp_core = bmp;
+    BmpLayout bmp_core = bmp;
     bmp_core.header_size = 12;
-    BmpSpec bmp_v5 = bmp;
+    BmpLayout bmp_v5 = bmp;
     bmp_v5.header_size = 124;
     bmp_v5.height = -3;
-    BmpSpec bmp1;
+    BmpLayout bmp1;
     bmp1.width = 2;
     bmp1.height = 1;  // 2 x 1 of 1 bit: a file of 66 bytes
     bmp1.bits = 1;

@@ -29,7 +29,7 @@ const Samples kPicture = {10, 20, 30, 40, 50, 60};
 std::string CutLastByte(const std::string& s) { return s.substr(0, s.size() - 1); }
 
 std::string GreyBmp() {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 2;
     s.height = 3;
     s.bits = 8;

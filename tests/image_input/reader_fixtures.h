@@ -88,7 +88,7 @@ struct Bgr {
 };
 
 // A BMP picture: pixels top row first, palette indices at 1 to 8 bits, colours at 24 and 32.
-struct BmpSpec {
+struct BmpLayout {
     unsigned header_size = 40;  // 12, 40, 108 or 124
     std::int32_t width = 0;
     std::int32_t height = 0;  // negative: rows stored top-down
@@ -101,7 +101,7 @@ struct BmpSpec {
     unsigned char fourth = 0;       // the unused byte of a 32-bit pixel
 };
 
-inline std::string BmpFile(const BmpSpec& s) {
+inline std::string BmpFile(const BmpLayout& s) {
     const bool core = s.header_size < 40;
     const unsigned entry = core ? 3 : 4;
     const std::uint32_t data_offset = 14 + s.header_size + entry * std::uint32_t(s.palette.size());
