@@ -218,6 +218,26 @@ TEST(SettingsStore, AFailedWriteLeavesTheOldStoreAndNamesTheValue) {
     EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
 }
 
+// A child that writes for ever: killed and reaped when the guard goes, so a
+// failing assertion of the parent never leaves it running.
+class EndlessChild {
+public:
+    explicit EndlessChild(pid_t pid) : pid_(pid) {}
+    ~EndlessChild() { Kill(); }
+    EndlessChild(const EndlessChild&) = delete;
+    EndlessChild& operator=(const EndlessChild&) = delete;
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_;
+};
+
 // A writer killed at any moment leaves either the old or the new store, whole.
 TEST(SettingsStore, AKilledWriterNeverLeavesAHalfWrittenStore) {
     TempDir dir;
@@ -237,6 +257,7 @@ TEST(SettingsStore, AKilledWriterNeverLeavesAHalfWrittenStore) {
                 if (i == 0 && write(ready[1], "r", 1) != 1) _exit(1);
             }
         }
+        EndlessChild writer(child);
         close(ready[1]);
         char byte;
         ASSERT_EQ(read(ready[0], &byte, 1), 1);  // the writer has stored once
@@ -249,9 +270,7 @@ TEST(SettingsStore, AKilledWriterNeverLeavesAHalfWrittenStore) {
         ASSERT_TRUE(v.has_value());
         EXPECT_EQ(v->text.size(), blob_size);
         EXPECT_EQ(v->text.find_first_not_of(v->text[0]), std::string::npos);
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+        writer.Kill();
 
         const std::string content = ReadFile(file);
         ASSERT_FALSE(content.empty());

@@ -373,16 +373,14 @@ TEST(TwainAcquire, CloseRequestInsteadOfAScanLeavesTheImage) {
 }
 
 // Clicks a button of the source's own dialog once the acquisition waits.
-void ClickSourceButton(const char* button, int tries = 200) {
-    QTimer::singleShot(20, [button, tries] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() != "twain_test_source_ui" || !top->isVisible()) continue;
-            if (auto* b = top->findChild<QPushButton*>(button)) {
-                b->click();
-                return;
-            }
+void ClickSourceButton(const char* button) {
+    twain_test::AnswerDialogWhenShown("twain_test_source_ui", [button](QDialog* dialog) {
+        if (auto* b = dialog->findChild<QPushButton*>(button)) {
+            b->click();
+        } else {
+            ADD_FAILURE() << "no button " << button;
+            dialog->reject();
         }
-        if (tries > 0) ClickSourceButton(button, tries - 1);
     });
 }
 

@@ -22,13 +22,8 @@ namespace {
 
 // Answers the manager's selection dialog once it is showing: picks row
 // (or leaves the preselection when row is -1) and presses the button.
-void AnswerSelectDialog(int row, const char* button, int* preselected = nullptr, int tries = 200) {
-    QTimer::singleShot(20, [=] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != "twain_select_source") {
-            if (tries > 0) AnswerSelectDialog(row, button, preselected, tries - 1);
-            return;
-        }
+void AnswerSelectDialog(int row, const char* button, int* preselected = nullptr) {
+    twain_test::AnswerDialogWhenShown("twain_select_source", [=](QDialog* dialog) {
         auto* list = dialog->findChild<QListWidget*>("sources");
         if (preselected) *preselected = list->currentRow();
         if (row >= 0) list->setCurrentRow(row);

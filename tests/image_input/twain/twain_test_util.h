@@ -1,12 +1,17 @@
 // Shared pieces of the acquisition tests: a session that records its states,
-// the application hook bound to it for one test, a scripted progress sink and
-// builders for the source's raw rows.
+// the application hook bound to it for one test, a scripted progress sink,
+// builders for the source's raw rows and the answering of dialogs.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +84,38 @@ inline ip::RasterImage<unsigned short> Untouched() {
     image.pixel_size_x = 50;
     image.pixel_size_y = 50;
     return image;
+}
+
+// The visible top-level dialog of that object name, or null.
+inline QDialog* ShownDialog(const char* object_name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == object_name && top->isVisible())
+            if (auto* dialog = qobject_cast<QDialog*>(top)) return dialog;
+    return nullptr;
+}
+
+// Once the dialog of that object name shows, answer(dialog) runs in the event
+// loop; looked for every 20 ms. When it has not shown after `tries` looks the
+// test fails, and for as many looks again a dialog that shows late is only
+// rejected: the modal loop waiting for it ends, and the run fails instead of
+// hanging.
+inline void AnswerDialogWhenShown(const char* object_name, std::function<void(QDialog*)> answer, int tries = 200,
+                                  bool given_up = false) {
+    QTimer::singleShot(20, [=] {
+        if (QDialog* dialog = ShownDialog(object_name)) {
+            if (given_up)
+                dialog->reject();
+            else
+                answer(dialog);
+            return;
+        }
+        if (tries > 0) {
+            AnswerDialogWhenShown(object_name, answer, tries - 1, given_up);
+        } else if (!given_up) {
+            ADD_FAILURE() << "the dialog " << object_name << " did not show";
+            AnswerDialogWhenShown(object_name, answer, 200, true);
+        }
+    });
 }
 
 }  // namespace twain_test
