@@ -48,14 +48,42 @@ template <class T>
 class AsciiContract : public ::testing::Test {};
 TYPED_TEST_SUITE(AsciiContract, PixelTypes);
 
-TYPED_TEST(AsciiContract, NullImageOpensNothing) {
+// A NUL byte cannot begin the width: the file is no matrix, however a later
+// line reads. Blank lines of white space are still skipped.
+TYPED_TEST(AsciiContract, WidthLineStartingWithNulIsNoMatrix) {
+    using T = TypeParam;
     TempDir dir;
-    const std::string path = dir.file("m.txt");
-    WriteFile(path, "2 1\n1 2\n");
-    const int before = OpenDescriptorCount();
-    EXPECT_NO_THROW(LoadASCII<TypeParam>(path.c_str(), nullptr));
-    EXPECT_NO_THROW(LoadASCII<TypeParam>(dir.file("missing").c_str(), nullptr));
-    EXPECT_EQ(OpenDescriptorCount(), before);
+    const std::string matrix = "3 1\n1 2 3\n";
+    WriteFile(dir.file("nul.txt"), std::string("\0\n", 2) + matrix);
+    WriteFile(dir.file("blanknul.txt"), std::string(" \t\0 7\n", 6) + matrix);
+    WriteFile(dir.file("blanks.txt"), " \t\r\n\n" + matrix);
+    for (const char* name : {"nul.txt", "blanknul.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ip::RasterImage<T> image;
+        image.resize(2, 2);
+        image.pixel_size_x = 7;
+        try {
+            LoadASCII<T>(path.c_str(), &image);
+            ADD_FAILURE() << "no exception";
+        } catch (const ubrix::format_mismatch& e) {
+            EXPECT_STREQ(e.what(),
+                         "The file is either not an ASCII image or inconsistent (can not retrieve image dimensions).");
+        }
+        EXPECT_EQ(image.width, 2u);
+        EXPECT_EQ(image.pixel_size_x, 7.0f);
+        try {
+            LoadImage<T>(path.c_str(), &image, nullptr);
+            ADD_FAILURE() << "no exception";
+        } catch (const ubrix::format_mismatch& e) {
+            EXPECT_STREQ(e.what(), "Unsupported image format.");
+        }
+    }
+    ip::RasterImage<T> image;
+    LoadASCII<T>(dir.file("blanks.txt").c_str(), &image);
+    ASSERT_EQ(image.width, 3u);
+    ASSERT_EQ(image.height, 1u);
+    EXPECT_EQ(image.at(2, 0), T(3));
 }
 
 TYPED_TEST(AsciiContract, ReadsRowsTopFirstWithSizesZeroAndNoMetadata) {

@@ -65,16 +65,6 @@ template <class T>
 class AvsContract : public ::testing::Test {};
 TYPED_TEST_SUITE(AvsContract, PixelTypes);
 
-TYPED_TEST(AvsContract, NullImageOpensNothing) {
-    TempDir dir;
-    const std::string path = dir.file("f.fld");
-    WriteFile(path, EmbeddedAvs(BaseLines("byte", 2, 1), ByteSamples({1, 2})));
-    const int before = OpenDescriptorCount();
-    EXPECT_NO_THROW(LoadAVS<TypeParam>(path.c_str(), nullptr, nullptr));
-    EXPECT_NO_THROW(LoadAVS<TypeParam>(dir.file("missing").c_str(), nullptr, nullptr));
-    EXPECT_EQ(OpenDescriptorCount(), before);
-}
-
 // The header written without blanks around '=', samples behind two form
 // feeds: the 12 bytes in row order, pixel sizes 0, no metadata, one report
 // per row with the header's path.

@@ -374,14 +374,6 @@ std::string DarkXyzFrame() {
     return xyz;
 }
 
-TYPED_TEST(DicomReader, NullImageDoesNothing) {
-    RecordingDialogs dialogs;
-    const int before = testing_support::OpenDescriptorCount();
-    EXPECT_NO_THROW(LoadDICOM<TypeParam>("/nonexistent.dcm", nullptr, nullptr));
-    EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
-    EXPECT_TRUE(dialogs.boxes.empty());
-}
-
 TYPED_TEST(DicomReader, ForeignFilesAreMismatchesAndLeaveTheImage) {
     TempDir dir;
     RecordingDialogs dialogs;

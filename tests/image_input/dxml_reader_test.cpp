@@ -66,15 +66,6 @@ template <class T>
 class DxmlContract : public ::testing::Test {};
 TYPED_TEST_SUITE(DxmlContract, PixelTypes);
 
-TYPED_TEST(DxmlContract, NullImageOpensNothing) {
-    TempDir dir;
-    WriteFile(dir.file("a.xml"), DxmlFile(Geometry(2, 1, 8)));
-    WriteFile(dir.file("a.raw"), "ab");
-    const int before = OpenDescriptorCount();
-    EXPECT_NO_THROW(LoadDXML<TypeParam>(dir.file("a.xml").c_str(), nullptr, nullptr));
-    EXPECT_EQ(OpenDescriptorCount(), before);
-}
-
 // Rows 2, Columns 3, 16-bit little-endian samples 01 02 .. 0C; the spacing is
 // millimetres and becomes micrometres.
 TYPED_TEST(DxmlContract, ReadsTheCompanionRowByRowWithSpacingInMicrometres) {

@@ -18,12 +18,6 @@ template <class T>
 class LoadImageContract : public ::testing::Test {};
 TYPED_TEST_SUITE(LoadImageContract, PixelTypes);
 
-TYPED_TEST(LoadImageContract, NullImageOpensNothing) {
-    const int before = testing_support::OpenDescriptorCount();
-    EXPECT_NO_THROW(LoadImage<TypeParam>("/nonexistent/file", nullptr, nullptr));
-    EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
-}
-
 TYPED_TEST(LoadImageContract, RandomBytesAreUnsupportedAndLeaveTheImage) {
     TempDir dir;
     std::string bytes;

@@ -1,12 +1,21 @@
-// The reader contract of the self-parsed readers, for every pixel type: null
-// image, recognition before the image is touched, the image cleared after a
+// The reader contract, for every pixel type: a null image for every reader;
+// for the self-parsed readers recognition before the image is touched, the image cleared after a
 // failure, a stop at the first report, every file closed.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "foundation/exceptions.h"
+#include "image_input/ascii_reader.h"
+#include "image_input/avs_reader.h"
 #include "image_input/bmp_reader.h"
+#include "image_input/dicom_reader.h"
+#include "image_input/dxml_reader.h"
+#include "image_input/load_image.h"
+#include "image_input/png_reader.h"
+#include "image_input/tiff_reader.h"
 #include "image_input/dba_reader.h"
 #include "image_input/his_reader.h"
 #include "image_input/lmg_reader.h"
@@ -117,14 +126,34 @@ TYPED_TEST(ReaderContract, LoadsThePictureAndReportsEveryRow) {
     }
 }
 
+// Every reader and the chain: a null image returns at once, the file not
+// even opened (so a missing one is no error), no message, no report.
 TYPED_TEST(ReaderContract, NullImageOpensNothing) {
-    for (const auto& c : Cases<TypeParam>()) {
-        SCOPED_TRACE(c.name);
-        const int before = OpenDescriptorCount();
-        RecordingProgress progress;
-        EXPECT_NO_THROW(c.load("/nonexistent/dir/file", nullptr, &progress));
-        EXPECT_EQ(OpenDescriptorCount(), before);
-        EXPECT_TRUE(progress.reports.empty());
+    using T = TypeParam;
+    using Load = void (*)(const char*, ip::RasterImage<T>*, ubrix::ProgressInterface*);
+    struct Reader {
+        const char* name;
+        Load load;
+    };
+    std::vector<Reader> readers = {
+        {"ASCII", [](const char* p, ip::RasterImage<T>* i, ubrix::ProgressInterface*) { LoadASCII<T>(p, i); }},
+        {"AVS", &LoadAVS<T>},     {"DXML", &LoadDXML<T>}, {"DICOM", &LoadDICOM<T>},
+        {"TIFF", &LoadTIFF<T>},   {"PNG", &LoadPNG<T>},   {"LoadImage", &LoadImage<T>},
+    };
+    for (const auto& c : Cases<T>()) readers.push_back({c.name, c.load});
+    TempDir dir;
+    WriteFile(dir.file("matrix.txt"), "2 1\n1 2\n");
+    for (const Reader& r : readers) {
+        for (const std::string& path : {dir.file("missing"), dir.file("matrix.txt")}) {
+            SCOPED_TRACE(std::string(r.name) + " " + path);
+            testing_support::RecordingDialogs dialogs;
+            const int before = OpenDescriptorCount();
+            RecordingProgress progress;
+            EXPECT_NO_THROW(r.load(path.c_str(), nullptr, &progress));
+            EXPECT_EQ(OpenDescriptorCount(), before);
+            EXPECT_TRUE(progress.reports.empty());
+            EXPECT_TRUE(dialogs.boxes.empty());
+        }
     }
 }
 

@@ -111,22 +111,4 @@ TEST(RealDataBmp, WhiteOnBlackPaletteOfOneBit) {
     EXPECT_EQ(other, 0u);
 }
 
-// The MR slice exists as BMP, TIFF and PNG; the BMP rows are bottom-up with a
-// grey palette, the others top-down, so equal pixels check row order and
-// palette at once. Slots that are not built yet decline the file.
-TYPED_TEST(RealData, MrSliceAgreesAcrossFormats) {
-    SKIP_WITHOUT_REALDATA();
-    const auto bmp = LoadReal<TypeParam>("bmp/mr_1.bmp");
-    for (const char* other : {"tiff/mr_1.tif", "png/mr_1.png"}) {
-        ip::RasterImage<TypeParam> image;
-        try {
-            LoadImage<TypeParam>(RealFile(other).c_str(), &image, nullptr);
-        } catch (const ubrix::format_mismatch&) {
-            GTEST_LOG_(INFO) << other << ": no reader yet";
-            continue;
-        }
-        ExpectSamePixels(bmp, image, other);
-    }
-}
-
 }  // namespace

@@ -335,16 +335,6 @@ TYPED_TEST(TiffReader, ForeignOrMissingFileIsAMismatchAndLeavesTheImage) {
     EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
 }
 
-TYPED_TEST(TiffReader, NullImageReadsNothing) {
-    RecordingDialogs dialogs;
-    TempDir dir;
-    TiffFile f = Grey(8, {1, 2, 3, 4});
-    f.directories = 2;
-    WriteTiff(dir.file("two.tif"), f);
-    EXPECT_NO_THROW(LoadTIFF<TypeParam>(dir.file("two.tif").c_str(), nullptr, nullptr));
-    EXPECT_TRUE(dialogs.boxes.empty());
-}
-
 TYPED_TEST(TiffReader, RefusedLayoutsLeaveTheImage) {
     const std::string samples_text =
         "Unsupported or invalid samples-per-pixel value in TIFF image:\nonly single sample (integer of floating point "

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cmath>
+#include <iterator>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -191,16 +195,49 @@ TEST(SaveImageAs, FailureLeavesTheTargetAndNoTemporaryFile) {
     for (int code : {SaveFormatTiff, SaveFormatVff, SaveFormatBmpHighByte}) {
         EXPECT_THROW(SaveImageAs(image, dir.file("missing/dir/out").c_str(), code), ubrix::io_error) << code;
     }
+    // A write failing half-way over an existing file, as on a full disk: a
+    // file-size limit in a child process. Each format's exit bit is set when
+    // its save did not fail with io_error or the old file changed.
+    const int codes[] = {SaveFormatTiff, SaveFormatVff, SaveFormatDba, SaveFormatLmg, SaveFormatBmpHighByte};
+    Image big;
+    big.resize(200, 100);  // 40000 bytes of samples, far beyond the limit
+    big.data.fill(0x1234);
+    for (int code : codes) testing_support::WriteFile(dir.file("old" + std::to_string(code)), "old");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int failed = 0;
+        for (std::size_t i = 0; i < std::size(codes); ++i) {
+            const std::string path = dir.file("old" + std::to_string(codes[i]));
+            bool io_error = false;
+            try {
+                SaveImageAs(big, path.c_str(), codes[i]);
+            } catch (const ubrix::io_error&) {
+                io_error = true;
+            } catch (...) {
+            }
+            if (!io_error || testing_support::ReadFile(path) != "old") failed |= 1 << i;
+        }
+        _exit(failed);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    for (std::size_t i = 0; i < std::size(codes); ++i)
+        EXPECT_EQ(WEXITSTATUS(status) & (1 << i), 0) << "format " << codes[i];
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++files;
+    EXPECT_EQ(files, int(std::size(codes)));  // the old files, no temporary one
+
     // Replacing an existing file: the new contents arrive whole.
-    const std::string path = dir.file("replace.vff");
-    testing_support::WriteFile(path, "old");
+    const std::string path = dir.file("old" + std::to_string(SaveFormatVff));
     SaveImageAs(image, path.c_str(), SaveFormatVff);
     Image back;
     LoadImage(path.c_str(), &back, nullptr);
     EXPECT_EQ(back.width, 7u);
-    int files = 0;
-    for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++files;
-    EXPECT_EQ(files, 1);
 }
 
 }  // namespace

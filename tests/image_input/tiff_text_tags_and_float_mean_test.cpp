@@ -83,13 +83,13 @@ Entry Ascii(std::uint16_t tag, const std::string& text) {
 }
 
 template <class T>
-class ReviewTiffReader : public ::testing::Test {};
-TYPED_TEST_SUITE(ReviewTiffReader, PixelTypes);
+class TiffTextTags : public ::testing::Test {};
+TYPED_TEST_SUITE(TiffTextTags, PixelTypes);
 
 // libtiff 4.5 drops the fax-only rows BadLines and ConsecutiveBadLines
 // outside fax files, and fax files are refused for their 1-bit samples, so
 // those two rows never give a record; the other thirteen all do.
-TYPED_TEST(ReviewTiffReader, EveryTableTagBecomesARecordInTableOrder) {
+TYPED_TEST(TiffTextTags, EveryTableTagBecomesARecordInTableOrder) {
     const std::vector<Entry> tags = {
         Ascii(269, "doc"),  Ascii(270, "desc"),  Ascii(271, "make"),   Ascii(272, "model"),
         Ascii(285, "page"), Ascii(305, "soft"),  Ascii(306, "2026:12:15 09:00:00"),
@@ -125,7 +125,7 @@ TYPED_TEST(ReviewTiffReader, EveryTableTagBecomesARecordInTableOrder) {
 // precision and rounded once. Means of 32-bit samples that lie halfway between
 // two floats show the difference to a division in double: 2^25 + 6 lies
 // between 2^25 + 4 and 2^25 + 8, and the product, a hair below it, rounds down.
-TEST(ReviewTiffReaderFloat, MeanOfThirtyTwoBitSamplesIsRoundedOnceFromTheExtendedProduct) {
+TEST(TiffFloatMean, MeanOfThirtyTwoBitSamplesIsRoundedOnceFromTheExtendedProduct) {
     struct Case {
         std::uint32_t r, g, b;
         float expected;

@@ -1,6 +1,6 @@
-// Edges of the self-parsed readers: an LMG load stopped at the last row's
-// report has read every sample and takes the pixel-size byte behind them, and
-// a NUL byte is no white space in front of an ASCII matrix's width.
+// An LMG load stopped at a row's report: the pixel-size byte behind the
+// samples is taken only when every sample was read, also when the stop comes
+// at the last row's report.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/exceptions.h"
 #include "foundation/image.h"
 #include "foundation/progress_interface.h"
-#include "image_input/ascii_reader.h"
 #include "image_input/lmg_reader.h"
-#include "image_input/load_image.h"
 
 namespace {
 
@@ -34,7 +31,7 @@ private:
 };
 
 std::string TempPath(const std::string& name) {
-    return testing::TempDir() + "review_edges_" + std::to_string(::getpid()) + "_" + name;
+    return testing::TempDir() + "lmg_stop_" + std::to_string(::getpid()) + "_" + name;
 }
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
@@ -67,11 +64,11 @@ std::string LmgFile(const std::vector<unsigned>& column, unsigned pixel_size) {
 }
 
 template <class T>
-class StopAtLastRow : public testing::Test {};
+class LmgStop : public testing::Test {};
 using PixelTypes = testing::Types<unsigned short, unsigned char, float>;
-TYPED_TEST_SUITE(StopAtLastRow, PixelTypes);
+TYPED_TEST_SUITE(LmgStop, PixelTypes);
 
-TYPED_TEST(StopAtLastRow, LmgTakesThePixelSizeOnlyWhenEverySampleWasRead) {
+TYPED_TEST(LmgStop, PixelSizeIsTakenOnlyWhenEverySampleWasRead) {
     using T = TypeParam;
     const std::string path = WriteFile("stop.lmg", LmgFile({5, 0x3333, 7}, 50));
     struct Case {
@@ -97,42 +94,6 @@ TYPED_TEST(StopAtLastRow, LmgTakesThePixelSizeOnlyWhenEverySampleWasRead) {
         EXPECT_EQ(image.pixel_size_y, c.pixel_size);
     }
     std::remove(path.c_str());
-}
-
-// A NUL byte cannot begin the width: the file is no matrix, however a later
-// line reads. Blank lines of white space are still skipped.
-TYPED_TEST(StopAtLastRow, AsciiWidthLineStartingWithNulIsNoMatrix) {
-    using T = TypeParam;
-    const std::string matrix = "3 1\n1 2 3\n";
-    const std::string nul_first = WriteFile("nul.txt", std::string("\0\n", 2) + matrix);
-    const std::string blank_nul = WriteFile("blanknul.txt", std::string(" \t\0 7\n", 6) + matrix);
-    const std::string blanks = WriteFile("blanks.txt", " \t\r\n\n" + matrix);
-    for (const std::string& path : {nul_first, blank_nul}) {
-        ip::RasterImage<T> image;
-        image.resize(2, 2);
-        image.pixel_size_x = 7;
-        try {
-            LoadASCII<T>(path.c_str(), &image);
-            ADD_FAILURE() << "no exception";
-        } catch (const ubrix::format_mismatch& e) {
-            EXPECT_STREQ(e.what(),
-                         "The file is either not an ASCII image or inconsistent (can not retrieve image dimensions).");
-        }
-        EXPECT_EQ(image.width, 2u);
-        EXPECT_EQ(image.pixel_size_x, 7.0f);
-        try {
-            LoadImage<T>(path.c_str(), &image, nullptr);
-            ADD_FAILURE() << "no exception";
-        } catch (const ubrix::format_mismatch& e) {
-            EXPECT_STREQ(e.what(), "Unsupported image format.");
-        }
-    }
-    ip::RasterImage<T> image;
-    LoadASCII<T>(blanks.c_str(), &image);
-    ASSERT_EQ(image.width, 3u);
-    ASSERT_EQ(image.height, 1u);
-    EXPECT_EQ(image.at(2, 0), T(3));
-    for (const std::string& path : {nul_first, blank_nul, blanks}) std::remove(path.c_str());
 }
 
 }  // namespace
