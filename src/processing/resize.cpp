@@ -158,11 +158,24 @@ void ResizeRaster(const Image& src, float fx, float fy, ResizeReduceMethod reduc
     const std::uint64_t w64 = ResizeTargetSize(src.width, fx), h64 = ResizeTargetSize(src.height, fy);
     if (w64 > dst->width || ox > dst->width - w64 || h64 > dst->height || oy > dst->height - h64)
         throw std::invalid_argument("The provided image is too small to store result.");
-    const Case c = PickCase(fx, fy, reduce, enlarge);
+    Case c = PickCase(fx, fy, reduce, enlarge);
     const std::uint32_t w = std::uint32_t(w64), h = std::uint32_t(h64);
     if (w == 0 || h == 0) return;
+    // Above 2^24 pixels a side is no exact float, so the target of a factor 1
+    // or 0.5 can miss the source's size by a pixel: the general paths, which
+    // keep every index inside the source, take those.
+    const bool exact_copy = w == src.width && h == src.height;
+    if (c == Case::half_mean && (w != src.width / 2 + src.width % 2 || h != src.height / 2 + src.height % 2))
+        c = Case::block_mean;
     switch (c) {
         case Case::copy:
+            if (!exact_copy) {
+                std::vector<std::uint32_t> xs(w), ys(h);
+                for (std::uint32_t i = 0; i < w; ++i) xs[i] = std::min(i, src.width - 1);
+                for (std::uint32_t j = 0; j < h; ++j) ys[j] = std::min(j, src.height - 1);
+                Gather(src, dst, ox, oy, xs, ys);
+                break;
+            }
             for (std::uint32_t y = 0; y < h; ++y)
                 std::memcpy(dst->row(oy + y) + ox, src.row(y), std::size_t(w) * sizeof(unsigned short));
             break;

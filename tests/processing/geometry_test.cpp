@@ -250,6 +250,24 @@ TEST(Resize, SourceIndicesStayInsideNearTheEdge) {
     }
 }
 
+TEST(Resize, SidesBeyondExactFloatsStayInsideTheSource) {
+    // 2^24 + 3 rounds up to 2^24 + 4 in single precision: factor 1 gives a
+    // target one wider than the source, factor 0.5 one more than half.
+    Image src;
+    src.resize((1u << 24) + 3, 1);
+    for (std::uint32_t x = 0; x < src.width; ++x) src.row(0)[x] = static_cast<unsigned short>(x & 1023);
+    Image out;
+    ResizeByFactors(src, 1.0f, 1.0f, kReduceAveraging, kEnlargeReplication, &out);
+    ASSERT_EQ(out.width, src.width + 1);
+    EXPECT_EQ(out.row(0)[src.width], src.row(0)[src.width - 1]);
+    EXPECT_EQ(out.row(0)[1000], 1000);
+    ResizeByFactors(src, 0.5f, 1.0f, kReduceAveraging, kEnlargeReplication, &out);
+    EXPECT_EQ(out.width, ResizeTargetSize(src.width, 0.5f));
+    ResizeByFactors(src, 0.5f, 0.5f, kReduceAveraging, kEnlargeReplication, &out);
+    EXPECT_EQ(out.width, ResizeTargetSize(src.width, 0.5f));
+    EXPECT_EQ(out.row(0)[0], 0);  // (0 + 1) / 2 over the one source row
+}
+
 TEST(Resize, RasterIntoALargerDestination) {
     const Image src = FromRows({{1, 2}, {3, 4}});
     Image dst = FromRows({{9, 9, 9}, {9, 9, 9}, {9, 9, 9}});
