@@ -298,3 +298,24 @@ TEST_F(ViewerLoad, MaskToggleFollowsTheDisplay) {
     EXPECT_FALSE(form->MaskToolButton->isEnabled());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
+
+TEST_F(ViewerLoad, FilePixelSizesAveragedOrTakenAlone) {
+    const struct {
+        float x, y;
+        float mm;
+        bool warning;
+    } cases[] = {{100, 101, 0.1005f, true}, {100, 100.4f, 0.1002f, false}, {0, 50, 0.05f, false}};
+    for (const auto& c : cases) {
+        MakeImage(2, 2);
+        form->image.pixel_size_x = c.x;
+        form->image.pixel_size_y = c.y;
+        const std::string name = dir.file("p.tif");
+        Run("save_image_as", Quoted(name) + " tif");
+        dialogs.boxes.clear();
+        Run("load_image", Quoted(name));
+        EXPECT_NEAR(form->GetPixelSize(), c.mm, 2e-5) << c.x << " " << c.y;
+        EXPECT_EQ(form->image.pixel_size_x, form->image.pixel_size_y);
+        ASSERT_EQ(dialogs.boxes.size(), c.warning ? 1u : 0u) << c.x << " " << c.y;
+        if (c.warning) EXPECT_NE(dialogs.boxes[0].text.find("non-square"), std::string::npos);
+    }
+}
