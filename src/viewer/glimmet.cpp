@@ -253,20 +253,21 @@ void Glimmet::PaintBoxEvent(QPaintEvent* event) {
     QRegion device;
     for (const QRect& r : event->region()) device += ToDeviceRect(r);
     device &= QRect(0, 0, screen_.width(), screen_.height());
-    // A paint asked for by the canvas alone shows the screen image as it is;
-    // every other paint copies the bitmap in and lets the owner draw on it.
-    const bool canvas_flush = (device - canvas_only_).isEmpty() && !stale_.intersects(device);
+    // Areas the canvas drew on since the last paint are shown as they are
+    // (Qt merges their updates with others); everywhere else the bitmap is
+    // copied in and the owner draws its overlays on it.
+    const QRegion copy = device - (canvas_only_ - stale_);
     canvas_only_ -= device;
-    if (!canvas_flush) {
+    if (!copy.isEmpty()) {
         auto* pixels = reinterpret_cast<std::uint32_t*>(screen_.bits());
         const auto stride = std::size_t(screen_.bytesPerLine()) / 4;
-        for (const QRect& r : device)
+        for (const QRect& r : copy)
             ConvertIndexRect(bitmap, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, palette_, pixels, stride);
-        stale_ -= device;
+        stale_ -= copy;
         if (OnUnbufferedPaint) {
-            const QRect b = device.boundingRect();
+            const QRect b = copy.boundingRect();
             in_paint_ = true;
-            paint_clip_ = device;
+            paint_clip_ = copy;
             try {
                 OnUnbufferedPaint(canvas, {b.left(), b.top(), b.right() + 1, b.bottom() + 1});
             } catch (...) {

@@ -120,6 +120,16 @@ TEST(GlimmetWidget, CanvasDrawsOnTheScreenImageUntilTheNextPaint) {
     s.g.UpdateVideo();
     EXPECT_EQ(s.g.ScreenImage().pixel(10, 10), before);
 
+    // A frame whose own update merges with a repaint of the whole view is
+    // shown once; the paint after that copies the picture over it.
+    s.g.canvas->MoveTo(0, 10);
+    s.g.canvas->LineTo(50, 10);
+    s.g.PaintBox()->update();
+    QApplication::processEvents();
+    EXPECT_NE(s.g.ScreenImage().pixel(10, 10), before);
+    s.g.PaintBox()->repaint();
+    EXPECT_EQ(s.g.ScreenImage().pixel(10, 10), before);
+
     // Overlays drawn in the paint event land on the fresh copy.
     int paints = 0;
     s.g.OnUnbufferedPaint = [&](platform::Canvas* c, const GlimmetRect&) {
