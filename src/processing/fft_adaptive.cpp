@@ -198,21 +198,21 @@ void FftConvolve(const ubrix::array2d<float>& source, const ubrix::array2d<float
     const std::uint32_t oy = (H - kh) / 2, ox = (W - kw) / 2;
     auto zero_row = [&](std::uint32_t y) { std::fill(k.row(y)[0], k.row(y)[0] + 2 * std::size_t(nx), 0.0f); };
     for (std::uint32_t y = 0; y < oy; ++y) zero_row(y);
-    for (std::uint32_t r = 0; r < kh; ++r) {
-        float* buffer = k.row_buffer();
-        std::fill(buffer, buffer + W, 0.0f);
-        std::copy(kernel.row(r), kernel.row(r) + kw, buffer + ox);
-        k.ForwardRow(oy + r);
-        if (!report(std::uint64_t(r + 1) * W / 6)) return;
-    }
+    const bool kernel_rows = k.ForwardRows(
+        oy, kh,
+        [&](std::uint32_t y, float* buffer) {
+            std::fill(buffer, buffer + W, 0.0f);
+            std::copy(kernel.row(y - oy), kernel.row(y - oy) + kw, buffer + ox);
+        },
+        [&](std::uint32_t y) { return report(std::uint64_t(y - oy + 1) * W / 6); });
+    if (!kernel_rows) return;
     for (std::uint32_t y = oy + kh; y < H; ++y) zero_row(y);
     if (!k.ForwardColumns([&](std::uint32_t x) { return report(std::uint64_t(x + 1) * H / 3 + N / 6); })) return;
 
-    for (std::uint32_t y = 0; y < H; ++y) {
-        std::copy(source.row(y), source.row(y) + W, src.row_buffer());
-        src.ForwardRow(y);
-        if (!report(std::uint64_t(y + 1) * W / 6 + N / 3)) return;
-    }
+    const bool source_rows = src.ForwardRows(
+        0, H, [&](std::uint32_t y, float* buffer) { std::copy(source.row(y), source.row(y) + W, buffer); },
+        [&](std::uint32_t y) { return report(std::uint64_t(y + 1) * W / 6 + N / 3); });
+    if (!source_rows) return;
     if (!src.ForwardColumns([&](std::uint32_t x) { return report(std::uint64_t(x + 1) * H / 3 + N / 2); })) return;
     if (progress) progress->ReportPixels(line1, "(filtering by weighting in Fourier space)", U32(2 * N / 3), U32(N));
 
@@ -228,9 +228,6 @@ void FftConvolve(const ubrix::array2d<float>& source, const ubrix::array2d<float
     line2 = "(performing backward Fourier Transform)";
     if (!src.BackwardColumns([&](std::uint32_t x) { return report(std::uint64_t(x + 1) * H / 3 + 2 * N / 3); }))
         return;
-    for (std::uint32_t y = 0; y < H; ++y) {
-        src.BackwardRow(y);
-        std::copy(src.row_buffer(), src.row_buffer() + W, result->row(y));
-        if (!report(std::uint64_t(y + 1) * W / 6 + 5 * N / 6)) return;
-    }
+    src.BackwardRows([&](std::uint32_t y, const float* buffer) { std::copy(buffer, buffer + W, result->row(y)); },
+                     [&](std::uint32_t y) { return report(std::uint64_t(y + 1) * W / 6 + 5 * N / 6); });
 }

@@ -215,14 +215,16 @@ bool FftFilter2D(const ip::RasterImage<unsigned short>& source, FftFilterType ty
         return false;
     };
 
-    for (std::uint32_t y = 0; y < H; ++y) {
-        const unsigned short* in = source.row(y);
-        float* buffer = spectrum.row_buffer();
-        for (std::uint32_t x = 0; x < W; ++x) buffer[x] = in[x];
-        spectrum.ForwardRow(y);
-        if (progress && !progress->ReportPixels(line1, line2, U32(std::uint64_t(y + 1) * W / 4), U32(N)))
-            return stopped();
-    }
+    const bool rows_done = spectrum.ForwardRows(
+        0, H,
+        [&](std::uint32_t y, float* buffer) {
+            const unsigned short* in = source.row(y);
+            for (std::uint32_t x = 0; x < W; ++x) buffer[x] = in[x];
+        },
+        [&](std::uint32_t y) {
+            return !progress || progress->ReportPixels(line1, line2, U32(std::uint64_t(y + 1) * W / 4), U32(N));
+        });
+    if (!rows_done) return stopped();
     const bool forward_done = spectrum.ForwardColumns([&](std::uint32_t x) {
         return !progress || progress->ReportPixels(line1, line2, U32(std::uint64_t(x + 1) * H / 2 + N / 4), U32(N));
     });
@@ -254,14 +256,13 @@ bool FftFilter2D(const ip::RasterImage<unsigned short>& source, FftFilterType ty
         return !progress || progress->ReportPixels(line1, line2, U32(std::uint64_t(x + 1) * H / 2 + N / 2), U32(N));
     });
     if (!backward_done) return stopped();
-    for (std::uint32_t y = 0; y < H; ++y) {
-        spectrum.BackwardRow(y);
-        const float* buffer = spectrum.row_buffer();
-        std::copy(buffer, buffer + W, result->row(y));
-        if (progress &&
-            !progress->ReportPixels(line1, line2, U32(std::uint64_t(y + 1) * W / 4 + 3 * N / 4), U32(N)))
-            return stopped();
-    }
+    const bool backward_rows_done = spectrum.BackwardRows(
+        [&](std::uint32_t y, const float* buffer) { std::copy(buffer, buffer + W, result->row(y)); },
+        [&](std::uint32_t y) {
+            return !progress ||
+                   progress->ReportPixels(line1, line2, U32(std::uint64_t(y + 1) * W / 4 + 3 * N / 4), U32(N));
+        });
+    if (!backward_rows_done) return stopped();
     return true;
 }
 
@@ -271,9 +272,16 @@ void ConvertFftResult(const ip::RasterImage<float>& result, std::uint16_t dimens
     const std::uint32_t W = image->width;
     const float n = dimensions == 1 ? static_cast<float>(W) : static_cast<float>(std::uint64_t(W) * image->height);
     rows = std::min(rows, image->height);
+    // RoundHalfUp clamped to 0..65535 (NaN gives 0), with the floor taken by
+    // truncation inside the clamped range: the library floor is a call per
+    // pixel on baseline x86-64 and made this loop four times the transforms.
     auto to_pixel = [](float v) -> unsigned short {
-        const int r = RoundHalfUp(v);  // NaN gives 0
-        return static_cast<unsigned short>(r < 0 ? 0 : (r > 65535 ? 65535 : r));
+        if (!(v > -1.0f)) return 0;
+        if (v >= 65535.5f) return 65535;
+        const int t = static_cast<int>(v);
+        const float f = static_cast<float>(t) > v ? static_cast<float>(t - 1) : static_cast<float>(t);
+        const int r = v - f >= 0.5f ? static_cast<int>(f) + 1 : static_cast<int>(f);
+        return static_cast<unsigned short>(r < 0 ? 0 : r);
     };
     for (std::uint32_t y = 0; y < rows; ++y) {
         const float* f = result.row(y);

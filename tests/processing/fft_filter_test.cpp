@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundation/rounding.h"
 #include "processing/fft_adaptive.h"
 #include "processing/fftw_support.h"
 #include "processing/mirrored_reference.h"
@@ -120,18 +121,24 @@ void ExpectMessage(const std::function<void()>& f, const char* text) {
 }  // namespace
 
 TEST(FftFilter, MatchesADirectTransformBeforeRounding) {
-    const Image img = Random(8, 6, 17);
     struct Case {
         int dims, type;
         float size;
+        std::uint32_t w, h;
     };
-    const Case cases[] = {{1, 0, 1}, {1, 0, 2.5f}, {1, 1, 1}, {1, 1, 2.5f}, {1, 2, 0}, {1, 3, 1},
-                          {2, 0, 1}, {2, 0, 2.5f}, {2, 1, 1}, {2, 1, 2.5f}, {2, 2, 0}, {2, 3, 0}};
+    // 67 columns (a prime above 64) take the paired row transforms, 19 rows
+    // one full batch of pairs, a partial one and a row without a partner.
+    const Case cases[] = {{1, 0, 1, 8, 6},     {1, 0, 2.5f, 8, 6}, {1, 1, 1, 8, 6},    {1, 1, 2.5f, 8, 6},
+                          {1, 2, 0, 8, 6},     {1, 3, 1, 8, 6},    {2, 0, 1, 8, 6},    {2, 0, 2.5f, 8, 6},
+                          {2, 1, 1, 8, 6},     {2, 1, 2.5f, 8, 6}, {2, 2, 0, 8, 6},    {2, 3, 0, 8, 6},
+                          {2, 0, 3.3f, 67, 19}, {2, 1, 1.7f, 67, 19}, {2, 2, 0, 67, 19}, {2, 3, 0, 67, 19}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "dims " << c.dims << " type " << c.type << " size " << c.size);
+        SCOPED_TRACE(testing::Message() << "dims " << c.dims << " type " << c.type << " size " << c.size << " "
+                                        << c.w << " x " << c.h);
+        const Image img = Random(c.w, c.h, 17);
         ip::RasterImage<float> result;
         if (c.dims == 1)
-            ASSERT_EQ(FftFilterRows(img, FftFilterType(c.type), c.size, &result, nullptr), 6u);
+            ASSERT_EQ(FftFilterRows(img, FftFilterType(c.type), c.size, &result, nullptr), c.h);
         else
             ASSERT_TRUE(FftFilter2D(img, FftFilterType(c.type), c.size, &result, nullptr));
         const std::vector<double> expected = NaiveFilter(img, c.dims, c.type, c.size);
@@ -205,6 +212,28 @@ TEST(FftFilter, ConversionRoundsHalfUpAndClamps) {
     }
 }
 
+TEST(FftFilter, ConversionRoundsAsRoundHalfUpEverywhere) {
+    // One column, one dimension: f / n is f itself. Values around every
+    // half, both ends of the range, far outside it and not numbers.
+    std::vector<float> values = {-1e30f, -65536.0f, -1.0f, -0.75f, -0.5f, -0.49f, 0.0f, 65534.5f, 65535.0f,
+                                 65535.49f, 65535.5f, 65536.0f, 1e30f, std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity()};
+    for (float v = -3.0f; v < 70000.0f; v += 0.25f) values.push_back(v);
+    for (float v = 0.5f; v < 66000.0f; v = std::nextafter(v * 1.37f, 1e9f)) {
+        values.push_back(std::nextafter(v, 0.0f));
+        values.push_back(v);
+    }
+    ip::RasterImage<float> result;
+    result.resize(1, std::uint32_t(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i) result.data[i] = values[i];
+    Image img = Flat(1, std::uint32_t(values.size()), 0);
+    ConvertFftResult(result, 1, 0, 1, 0, img.height, &img);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const int r = RoundHalfUp(values[i]);
+        ASSERT_EQ(img.data[i], r < 0 ? 0 : std::min(r, 65535)) << values[i];
+    }
+}
+
 TEST(FftFilter, RefusalsChangeNothing) {
     struct Case {
         const char* text;
@@ -274,6 +303,15 @@ TEST(FftFilter, InterruptedRowFilterConvertsTheFinishedRows) {
 TEST(FftFilter, PlansAreMeasuredAboveSixtyFourTransforms) {
     EXPECT_EQ(fft::PlanFlags(64), unsigned(FFTW_ESTIMATE));
     EXPECT_EQ(fft::PlanFlags(65), unsigned(FFTW_MEASURE));
+}
+
+TEST(FftFilter, WidthsWithALargePrimeFactorPairTheirRows) {
+    EXPECT_EQ(fft::LargestPrimeFactor(4096), 2u);
+    EXPECT_EQ(fft::LargestPrimeFactor(4093), 4093u);
+    EXPECT_EQ(fft::LargestPrimeFactor(2 * 2053), 2053u);
+    EXPECT_EQ(fft::LargestPrimeFactor(1), 1u);
+    EXPECT_FALSE(fft::HalfSpectrum(64 * 61, 3, true, "").pairs_rows());
+    EXPECT_TRUE(fft::HalfSpectrum(67, 3, true, "").pairs_rows());
 }
 
 TEST(FftAdaptive, IsotropicGeometry) {
