@@ -6,7 +6,8 @@
 
 #include "foundation/mirrored_border.h"
 #include "processing/bad_pixels.h"
-#include "processing/restoration_support.h"
+#include "processing/running_mean.h"
+#include "processing/running_median.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ void RemoveLosSpots(ip::RasterImage<unsigned short>& image, std::uint8_t type, s
     map.resize(W, H);
     map.data.fill(0);
     ip::RasterImage<unsigned short> object, background;
-    restoration::LocalMean(image, m, m, &object);
+    WindowMeanRaster(image, m, m, &object);
     AddMirroredBorder(image, S, S, S, S, &background);
-    restoration::BackgroundMedian(background, o, &background);
+    RunningMedianFilterAuto(background, o, o, &background, nullptr);
 
     const bool dark = polarity <= 0, light = polarity >= 0;
     const int t = threshold;

@@ -10,7 +10,7 @@
 
 #include "foundation/array_stats.h"
 #include "foundation/mirrored_border.h"
-#include "processing/restoration_support.h"
+#include "processing/running_mean.h"
 
 void LocalDispersion(const ip::RasterImage<unsigned short>& source, const ip::RasterImage<unsigned short>& base,
                      std::uint32_t wx, std::uint32_t wy, ip::RasterImage<float>* destination) {
@@ -229,7 +229,7 @@ void RemoveSpotsAdaptive(const ip::RasterImage<unsigned short>& source, float k,
     float sigma_n = 0;
     {
         ip::RasterImage<unsigned short> local_mean;
-        restoration::LocalMean(source, 11, 11, &local_mean);
+        WindowMeanRaster(source, 11, 11, &local_mean);
         ip::RasterImage<float> dispersion;
         LocalDispersion(source, local_mean, 11, 11, &dispersion);
         sigma_n = NoiseEstimate(dispersion);

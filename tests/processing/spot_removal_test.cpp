@@ -10,7 +10,7 @@
 #include "foundation/array_stats.h"
 #include "processing/mirrored_reference.h"
 #include "processing/progress_recorder.h"
-#include "processing/restoration_support.h"
+#include "processing/running_mean.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ Image FlatWith(std::uint32_t w, std::uint32_t h, std::initializer_list<std::pair
 // The removal as written out step by step: full sorts, every pass to the limit.
 Image ReferenceRemoval(const Image& source, float k, unsigned max_passes) {
     Image mean;
-    restoration::LocalMean(source, 11, 11, &mean);
+    WindowMeanRaster(source, 11, 11, &mean);
     ip::RasterImage<float> dispersion;
     LocalDispersion(source, mean, 11, 11, &dispersion);
     std::vector<float> sorted(dispersion.begin(), dispersion.end());
