@@ -2,6 +2,9 @@
 // comments, section lists, integers and booleans, long values.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/c_locale.h"
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
@@ -111,6 +114,25 @@ TEST(IniFile, HasNoLengthLimitAndReadsAMissingFileAsEmpty) {
     std::vector<std::string> sections{"stale"};
     none.ReadSections(sections);
     EXPECT_TRUE(sections.empty());
+}
+
+// The one parser of the decimal form behind TextToFloat and the numeric
+// controls: the whole text, no blanks, spelt again for the C functions.
+TEST(DecimalToCForm, SpellsTheNumberWithAPointOrRefusesIt) {
+    const struct {
+        const char* text;
+        char separator;
+        const char* c_form;  // null: refused
+    } cases[] = {
+        {"1,5", ',', "1.5"},   {"-0,25E+3", ',', "-0.25e+3"}, {"+,5", ',', "+.5"}, {"5.", '.', "5."},
+        {"1.5", ',', nullptr}, {" 1", '.', nullptr},          {"1 ", '.', nullptr}, {"", '.', nullptr},
+        {"-", '.', nullptr},   {".e5", '.', nullptr},         {"1e+", '.', nullptr}, {"1.2.3", '.', nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string out = "unchanged";
+        EXPECT_EQ(ubrix::DecimalToCForm(c.text, c.separator, &out), c.c_form != nullptr) << c.text;
+        EXPECT_EQ(out, c.c_form ? c.c_form : "unchanged") << c.text;
+    }
 }
 
 TEST(TextToFloat, AcceptsTheClassLibraryFormWithTheGivenSeparatorOnly) {
