@@ -16,8 +16,6 @@ using Out = ubrix::array2d<unsigned short>;
 
 // Pixels filtered at once by the network: 32 x 16 bits fill two AVX2 registers.
 constexpr std::uint32_t kLanes = 32;
-// Up to this many values a pruned sorting network beats the histogram.
-constexpr std::uint32_t kNetworkLimit = 128;
 // From this many values on the histogram keeps two levels instead of three.
 constexpr std::uint32_t kNoMidLevel = 4096;
 
@@ -239,6 +237,22 @@ std::uint32_t NetworkRowsAll(const Work& work, std::uint32_t a, std::uint32_t b,
 
 }  // namespace
 
+void TransposeRows(const ubrix::array2d<unsigned short>& in, std::uint32_t rows, ubrix::array2d<unsigned short>* out) {
+    constexpr std::uint32_t kTile = 64;  // rows read and columns written stay in cache
+    out->resize(in.height, in.width);
+    rows = std::min(rows, in.height);
+    for (std::uint32_t y0 = 0; y0 < rows; y0 += kTile) {
+        const std::uint32_t y1 = std::min(rows, y0 + kTile);
+        for (std::uint32_t x0 = 0; x0 < in.width; x0 += kTile) {
+            const std::uint32_t x1 = std::min(in.width, x0 + kTile);
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                unsigned short* o = out->row(x);
+                for (std::uint32_t y = y0; y < y1; ++y) o[y] = in.row(y)[x];
+            }
+        }
+    }
+}
+
 MedianNetwork BuildMedianNetwork(std::uint32_t n) {
     MedianNetwork net;
     if (n <= 1) return net;
@@ -289,7 +303,7 @@ MedianNetwork BuildMedianNetwork(std::uint32_t n) {
 std::uint32_t FastMedianRows(const Work& work, std::uint32_t a, std::uint32_t b, Out* out,
                              const std::function<bool(std::uint32_t)>& row_done) {
     const std::uint64_t n = std::uint64_t(a) * b;
-    if (n <= kNetworkLimit) return NetworkRowsAll(work, a, b, out, row_done);
+    if (n <= kMedianNetworkLimit) return NetworkRowsAll(work, a, b, out, row_done);
     if (n < kNoMidLevel) return HistogramRows<std::uint16_t, true>(work, a, b, out, row_done);
     if (n <= 65535) return HistogramRows<std::uint16_t, false>(work, a, b, out, row_done);
     return HistogramRows<std::uint32_t, false>(work, a, b, out, row_done);

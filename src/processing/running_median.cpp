@@ -269,6 +269,20 @@ Walk Multiset(const Image& work, std::uint32_t a, std::uint32_t b, Out* out, con
 
 Walk Fast(const Image& work, std::uint32_t a, std::uint32_t b, Out* out, const Reporter& report) {
     Walk walk;
+    // The histogram slides along rows at b values a step: a window much taller
+    // than wide walks the transposed image instead, down the columns.
+    if (std::uint64_t(a) * b > processing_detail::kMedianNetworkLimit && std::uint64_t(a) * 4 <= b) {
+        Image work_t;
+        processing_detail::TransposeRows(work, work.height, &work_t);
+        Out out_t;
+        out_t.resize(out->height, out->width);
+        walk.by_columns = true;
+        walk.done = processing_detail::FastMedianRows(work_t, b, a, &out_t,
+                                                      [&](std::uint32_t x) { return report.Column(x); });
+        work_t.clear();
+        processing_detail::TransposeRows(out_t, walk.done, out);
+        return walk;
+    }
     walk.done = processing_detail::FastMedianRows(work, a, b, out, [&](std::uint32_t y) { return report.Row(y); });
     return walk;
 }

@@ -15,8 +15,8 @@ inline constexpr std::uint8_t kMedianSelection = 1;    // a selection per pixel
 inline constexpr std::uint8_t kMedianSortedArrays = 2; // sliding sorted row and column arrays
 inline constexpr std::uint8_t kMedianMultiset = 4;     // sliding ordered multiset
 // Sorting network over 32 pixels at once for windows of up to 128 values,
-// sliding two-level histogram with a tracked median beyond; rows are split
-// over threads.
+// sliding histogram with a tracked median beyond (walking the columns for
+// windows much taller than wide); rows are split over threads.
 inline constexpr std::uint8_t kMedianFast = 6;
 
 // For every pixel (x, y) the median of source columns x - (a - 1) / 2 to
@@ -27,7 +27,8 @@ inline constexpr std::uint8_t kMedianFast = 6;
 // anything changes; a or b 0: every pixel 0. An unknown method is
 // std::invalid_argument before anything changes.
 // Progress: "Initializing buffer ..." once, then one report per finished row
-// (or column, for methods 2 and 4 with a < b). A false answer stops after
+// (or column: methods 2 and 4 with a < b, the fast method for windows of more
+// than 128 values at least four times taller than wide). A false answer stops after
 // that row (column): rows done hold their medians, the others the source values.
 void RunningMedianFilter(const ip::RasterImage<unsigned short>& src, std::uint32_t a, std::uint32_t b,
                          std::uint8_t method, ip::RasterImage<unsigned short>* dst, ubrix::ProgressInterface* progress);

@@ -197,6 +197,19 @@ TEST(RunningMedian, InterruptingTheThreadedRowsKeepsExactlyTheReportedOnes) {
     }
 }
 
+TEST(RunningMedian, FastMethodWalksTallWindowsDownTheColumns) {
+    const Image src = fixtures::Random(300, 60, 13);
+    const Image ref = fixtures::ReferenceMedian(src, 3, 50);
+    EXPECT_EQ(Rows(Median(src, 3, 50, kMedianFast)), Rows(ref));
+    fixtures::StoppingSink sink(2);
+    Image im = src;
+    RunningMedianFilterAuto(im, 3, 50, &im, &sink);
+    ASSERT_EQ(sink.reports.size(), 3u);
+    EXPECT_EQ(sink.reports[2].done, 2u * 60);
+    for (std::uint32_t y = 0; y < 60; ++y)
+        for (std::uint32_t x = 0; x < 300; ++x) ASSERT_EQ(im.row(y)[x], x < 2 ? ref.row(y)[x] : src.row(y)[x]) << x << ", " << y;
+}
+
 TEST(ReplaceInSorted, KeepsTheRangeSorted) {
     std::vector<unsigned short> v = {1, 3, 3, 5, 9};
     ReplaceInSorted(v.data(), v.data() + v.size(), 3, 7);
