@@ -223,7 +223,21 @@ TEST_F(ViewerLoad, HeldOperationsRefuseClearSaveAndLoads) {
         EXPECT_THROW(Run(word, Quoted(dir.file("x.tif")) + " tif"), ubrix::invalid_operation) << word;
     EXPECT_EQ(form->image.width, 3u);
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.tif")));
+    EXPECT_THROW(Run("adjust_pixels", "/c.txt"), ubrix::invalid_operation);
+    EXPECT_THROW(Run("pixel_arithmetics", "add scalar 1"), ubrix::invalid_operation);
     form->AllowImageOperations(true);
+    // Calibration and pixel arithmetic come later; an empty calibration name does nothing.
+    for (const char* line : {"adjust_pixels /c.txt", "pixel_arithmetics add scalar 1"}) {
+        try {
+            const std::string text = line;
+            const std::size_t blank = text.find(' ');
+            Run(text.substr(0, blank), text.substr(blank + 1));
+            ADD_FAILURE() << line;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Command not available yet.");
+        }
+    }
+    form->AdjustPixels("");
     Run("clear", "");
     EXPECT_EQ(form->image.width, 0u);
 }
