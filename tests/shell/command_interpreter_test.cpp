@@ -319,6 +319,17 @@ TEST_F(InterpreterTest, ToolInterpretersAreOfferedTheWholeLineInOrder) {
                                                "nothing Here", "# --> Error: unknown command."}));
 }
 
+TEST_F(InterpreterTest, ToolInterpretersComeBeforeTheWindowWords) {
+    // A profiler that claimed a window word would get it: the offer comes first.
+    FakeToolInterpreter profiler("statistics_win", "", log);
+    host.profiler = &profiler;
+    EXPECT_TRUE(interpreter.ExecuteCommand("statistics_win 1 2 3 4", nullptr));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"mode 3"}));
+    // add_roi comes before the offer.
+    EXPECT_THROW(interpreter.ExecuteCommand("add_roi", nullptr), std::runtime_error);
+    EXPECT_EQ(profiler.seen.size(), 1u);
+}
+
 TEST_F(InterpreterTest, WithoutToolWindowsTheirWordsAreUnknown) {
     EXPECT_FALSE(interpreter.ExecuteCommand("profile_width 5", &reply));
     EXPECT_EQ(reply, "Error: unknown command.");
