@@ -4,8 +4,8 @@
 #include "viewer/viewer_form.h"
 
 float TViewerForm::DisplayZoom() const { return scope->zoom; }
-int TViewerForm::DisplayWidth() const { return scope->width(); }
-int TViewerForm::DisplayHeight() const { return scope->height(); }
+int TViewerForm::DisplayWidth() const { return scope->ControlWidth(); }
+int TViewerForm::DisplayHeight() const { return scope->ControlHeight(); }
 int TViewerForm::DisplayOffsetX() const { return scope->offset_x; }
 int TViewerForm::DisplayOffsetY() const { return scope->offset_y; }
 void TViewerForm::Pan(int dx, int dy) { scope->Pan(dx, dy); }

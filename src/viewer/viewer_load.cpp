@@ -153,7 +153,7 @@ private:
 
 void TViewerForm::ShowFitted() {
     const float zoom =
-        FitZoom(image.width, image.height, scope ? scope->width() : 0, scope ? scope->height() : 0, kSmallestZoom);
+        FitZoom(image.width, image.height, scope ? scope->ControlWidth() : 0, scope ? scope->ControlHeight() : 0, kSmallestZoom);
     if (scope) scope->SetImageAndZoom(&image, zoom);
     SetZoom(zoom, UndefinedInt, UndefinedInt);
 }
