@@ -93,6 +93,10 @@ void DeleteWindows() {
 int main(int argc, char** argv) {
     // Arguments are bytes; names cross to Qt through QFile::encodeName/decodeName.
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Under Wayland no client may place its windows, and the tool windows keep
+    // their places beside the main window: prefer X11 where it is there.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     CreateAppRegistrator();
     int result = 0;
     {
