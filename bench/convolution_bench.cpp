@@ -14,7 +14,7 @@ const bench_util::FixtureFile& Kernel15() {
         for (int y = 0; y < 15; ++y) {
             for (int x = 0; x < 15; ++x) text += std::to_string(1 + (x * y) % 5) + (x < 14 ? " " : "\n");
         }
-        bench_util::WriteParts(path, {{text.data(), text.size()}});
+        bench_util::WriteRanges(path, {{text.data(), text.size()}});
     });
     return file;
 }
