@@ -1,0 +1,13 @@
+// Start-up and shutdown of the window set, between the application object's
+// creation and its loop: the windows in their order, their wiring, the reset,
+// the command-line arguments, the start counter and the TWAIN hook.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// args: the command-line arguments after the program name, as bytes.
+// Needs AppRegistrator and a QApplication; exceptions pass on.
+void StartProgram(const std::vector<std::string>& args);
+// Deletes the windows in the shutdown order (each only when it exists).
+void EndProgram();

@@ -1,0 +1,91 @@
+// Start-up and shutdown of the whole window set offscreen: the caption, the
+// reset window, the start counter, argument failures in their boxes, and
+// the windows gone after shutdown.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QMenu>
+
+#include "platform/application_state.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/levers_form.h"
+#include "viewer/program.h"
+#include "viewer/remote_controller_form.h"
+#include "viewer/text_console_form.h"
+#include "viewer/tool_windows.h"
+#include "viewer/viewer_form.h"
+
+using testing_support::RecordingDialogs;
+using testing_support::TempDir;
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    ProgramTest() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
+        CreateAppRegistrator();
+    }
+    ~ProgramTest() override {
+        EndProgram();
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+        platform::SetApplicationTerminated(false);
+    }
+    int Starts() {
+        int n = 0;
+        AppRegistrator->FetchInt("application_starts_counter", &n);
+        return n;
+    }
+    TempDir dir;
+    RecordingDialogs dialogs;
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, WithoutArgumentsTheViewerIsEmptyAndAtYourService) {
+    StartProgram({});
+    ASSERT_NE(ViewerForm, nullptr);
+    EXPECT_EQ(ViewerForm->windowTitle(), "Vuma! v1.11.1 at your service");
+    EXPECT_TRUE(ViewerForm->isVisible());
+    EXPECT_TRUE(ViewerForm->ImageEmpty());
+    EXPECT_TRUE(ViewerForm->image_operations_allowed);
+    EXPECT_EQ(ViewerForm->mouse_mode, 2);
+    EXPECT_TRUE(ViewerForm->MiscMenu->menuAction()->isVisible());
+    EXPECT_TRUE(ViewerForm->ReloadToolButton->isEnabled());
+    EXPECT_FALSE(ViewerForm->ImageMenu->isEnabled());
+    EXPECT_FALSE(RoiListForm->isVisible());
+    EXPECT_EQ(LeversForm->viewer, ViewerForm);
+    EXPECT_EQ(MetaInfoForm->metadata, &ViewerForm->image.metadata);
+    EXPECT_EQ(CropForm->image, &ViewerForm->image);
+    EXPECT_EQ(Starts(), 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    EndProgram();
+    EXPECT_EQ(ViewerForm, nullptr);
+    EXPECT_EQ(LeversForm, nullptr);
+    EXPECT_EQ(CropForm, nullptr);
+    EXPECT_EQ(TextConsoleForm, nullptr);
+    EXPECT_EQ(RemoteControllerForm, nullptr);
+    StartProgram({});
+    EXPECT_EQ(Starts(), 2);
+}
+
+TEST_F(ProgramTest, AMissingLastFileIsReportedAndLeavesTheWindowReset) {
+    const std::string missing = dir.file("no such file.tif");
+    StartProgram({missing});
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text.rfind("Failed to load\n\n" + missing + "\n\ndue to the following error:\n\n", 0),
+              0u)
+        << dialogs.boxes[0].text;
+    EXPECT_TRUE(ViewerForm->ImageEmpty());
+    EXPECT_EQ(Starts(), 1);
+}
+
+TEST_F(ProgramTest, AWrongPortIsReportedAndStartsNoServer) {
+    StartProgram({"--listen=0"});
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Wrong port number provided, remotely controlled operation disabled!");
+}
