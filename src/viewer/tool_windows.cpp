@@ -87,13 +87,24 @@ TRoiListForm::TRoiListForm() : ToolWindow("<no name>", 420, 180) {
 }
 
 void TRoiListForm::ClearRois() {
+    rois.clear();
+    active_roi = -1;
+    dataset_modified = false;
+}
+
+void TRoiListForm::LoadRoisFromDataset(InternationalIniFile& ini) {
+    measurement::LoadRoiDataset(ini, &rois);
     active_roi = -1;
     dataset_modified = false;
 }
 
 void TRoiListForm::AddRoi() {}
 
-bool TRoiListForm::SetActiveRoi(int) { return false; }
+bool TRoiListForm::SetActiveRoi(int index) {
+    if (index < 0 || std::size_t(index) >= rois.size()) return false;
+    active_roi = index;
+    return true;
+}
 
 void TRoiListForm::DeleteActiveRoi() {}
 

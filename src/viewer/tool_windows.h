@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/image.h"
+#include "measurement/roi_dataset.h"
 #include "viewer/tool_window.h"
 
 class Glimmet;
@@ -16,9 +17,7 @@ class QPushButton;
 class QCheckBox;
 class QTableWidget;
 
-namespace measurement {
-class ROI;
-}
+class InternationalIniFile;
 
 // Crop window (mouse mode 8).
 class TCropForm : public ToolWindow {
@@ -45,6 +44,8 @@ class TRoiListForm : public ToolWindow {
 public:
     TRoiListForm();
     void ClearRois();
+    // Replaces the regions by a dataset's; an active region is chosen afterwards.
+    void LoadRoisFromDataset(InternationalIniFile& ini);
     void AddRoi();
     bool SetActiveRoi(int index);
     void DeleteActiveRoi();
@@ -54,6 +55,7 @@ public:
     void DrawAllRois(Glimmet* scope, bool highlight, bool rubber);
     void SavePlacement(Registrator* store);
 
+    std::vector<measurement::RoiRecord> rois;
     int active_roi = -1;
     bool dataset_modified = false;
     QTableWidget* RoiList = nullptr;

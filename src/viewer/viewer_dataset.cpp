@@ -1,9 +1,240 @@
-// Reading and writing datasets.
+// Reading and writing datasets: the whole viewing state of one inspection.
+#include <QCheckBox>
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "foundation/exceptions.h"
+#include "foundation/program_identity.h"
+#include "platform/dialog_service.h"
+#include "services/international_ini_file.h"
+#include "services/messaging.h"
+#include "shell/file_command_args.h"
+#include "viewer/core/history.h"
+#include "viewer/dataset/dataset_format.h"
+#include "viewer/levers_form.h"
+#include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 
-// Until the dataset reader exists no file is a dataset, so `load` goes on to the image readers.
-void TViewerForm::LoadDataset(const std::string&) { throw ubrix::format_mismatch("Not a dataset."); }
-void TViewerForm::SaveDatasetAs(const std::string&) { throw std::runtime_error("Command not available yet."); }
+namespace {
+
+const char kNotAllowed[] = "Image operations are not allowed at the moment";
+
+void ErrorBox(const std::string& text) { AppMessaging->Error(text.c_str()); }
+
+// The dataset holds image operations off for its whole run, so that a remote
+// command arriving while one of its boxes is open cannot swap or clear the
+// image under it. Its own image and LUT loads pass: they take their own hold.
+class DatasetHold {
+public:
+    explicit DatasetHold(TViewerForm& form) : form_(form) { form_.AllowImageOperations(false); }
+    ~DatasetHold() {
+        if (held_) form_.AllowImageOperations(true);
+    }
+    template <class Fn>
+    void Passing(Fn&& fn) {
+        form_.AllowImageOperations(true);
+        held_ = false;
+        try {
+            fn();
+        } catch (...) {
+            form_.AllowImageOperations(false);
+            held_ = true;
+            throw;
+        }
+        form_.AllowImageOperations(false);
+        held_ = true;
+    }
+
+private:
+    TViewerForm& form_;
+    bool held_ = true;
+};
+
+bool FileExists(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::exists(name, error);
+}
+
+}  // namespace
+
+// The LUT a dataset names; an unreadable file lets the user pick one.
+static void LoadDatasetLut(TViewerForm& form, DatasetHold& hold, const std::string& given) {
+    const std::string lut = dataset::NameOnDisk(given);
+    try {
+        try {
+            hold.Passing([&] { form.LoadLutByName(lut); });
+        } catch (const ubrix::io_error&) {
+            ErrorBox("Failed to load associated with the dataset LUT:\n\n" + lut +
+                     "\n\nPress 'Ok' to try to select the LUT manualy.");
+            hold.Passing([&] { form.OnLoadLUTClick(); });
+        }
+    } catch (const std::exception& e) {
+        ErrorBox("Failed to load associated with the dataset look up table:\n\n" + lut +
+                 "\n\ndue to the following error:\n\n" + e.what());
+        throw ubrix::format_error("Dataset is inconsistent (fail to load required look up table).");
+    }
+}
+
+static void LoadDatasetImage(TViewerForm& form, DatasetHold& hold, const std::string& stored,
+                             const std::string& folder) {
+    const std::string image = dataset::NameOnDisk(stored);
+    const auto load = [&](const std::string& name) { hold.Passing([&] { form.LoadImageFile(name); }); };
+    try {
+        try {
+            // An absolute name is used as it stands: joined to the folder it would name another file.
+            if (dataset::IsAbsolute(image)) throw ubrix::io_error(ubrix::io_error_message);
+            load(folder + image);
+        } catch (const ubrix::io_error&) {
+            try {
+                load(image);
+            } catch (const ubrix::io_error&) {
+                ErrorBox("Failed to load the associated with dataset image:\n\n" + stored +
+                         "\n\nPress 'Ok' to try to select the image manualy.");
+                const std::string chosen =
+                    platform::Dialogs().OpenFile(folder, platform::ParseFileFilters("All files (*.*)|*.*"));
+                if (chosen.empty()) return;  // goes on without an image
+                try {
+                    load(chosen);
+                } catch (const ubrix::format_mismatch&) {
+                    ErrorBox("Failed to load selected image:\n\n" + chosen +
+                             "\n\nsince it is not in one of the supported formats.");
+                    throw;
+                } catch (const std::exception& e) {
+                    ErrorBox("Failed to load selected image:\n\n" + chosen + "\n\ndue to the following error:\n\n" +
+                             e.what());
+                    throw;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        ErrorBox("Failed to load associated with the dataset image:\n\n" + stored +
+                 "\n\ndue to the following error:\n\n" + e.what());
+        throw ubrix::format_error("Dataset is inconsistent (fail to load source image).");
+    }
+}
+
+void TViewerForm::LoadDataset(const std::string& given) {
+    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
+    const std::string name = file_commands::AbsoluteFileName(given);
+    DatasetHold hold(*this);
+    try {
+        if (!FileExists(name)) throw ubrix::io_error(ubrix::io_error_message);
+        if (!dataset::HasDatasetMagic(name)) throw ubrix::format_mismatch(dataset::kNotADataset);
+        InternationalIniFile ini(name);
+        if (ini.ReadString("identity", "key", "") != dataset::kMagic)
+            throw ubrix::format_mismatch(dataset::kNotADataset);
+
+        ClearImage();
+        if (RoiListForm) RoiListForm->ClearRois();
+
+        const std::string lut_text = ini.ReadString("general_data", "lut", "");
+        if (!lut_text.empty())
+            LoadDatasetLut(*this, hold, lut_text);
+        else
+            ResetLutToLinear();
+
+        const std::string folder = dataset::FolderOf(name);
+        const std::string image_text = ini.ReadString("general_data", "image", "");
+        if (!image_text.empty()) LoadDatasetImage(*this, hold, image_text, folder);
+
+        const double pixel_size = ini.ReadFloat("general_data", "pixelsize", 0);
+        if (pixel_size > 0) SetPixelSize(float(pixel_size));
+        const double resolution = ini.ReadFloat("general_data", "basic_spatial_resolution", 0);
+        SetBasicSpatialResolution(resolution > 0 ? float(resolution) : 0.0f);
+
+        // Its handler runs when the state changes: logged, mirrored and stored as a click.
+        if (LeversForm && LeversForm->NegativeCheckBox)
+            LeversForm->NegativeCheckBox->setChecked(ini.ReadBool("general_data", "negative_display", false));
+        if (PenetrameterForm) {
+            PenetrameterForm->default_attenuation_k = float(ini.ReadFloat("general_data", "default_attenuation_k", 0));
+            PenetrameterForm->default_attenuation_k_precision =
+                float(ini.ReadFloat("general_data", "default_attenuation_k_precision", -1));
+        }
+
+        // A record the image file already brought is not added twice: our
+        // writer stores every record of the image, the file's own among them.
+        const std::size_t from_file = image.metadata.size();
+        for (ip::MetaPiece& m : dataset::ReadMetaInfos(ini)) {
+            const auto file_end = image.metadata.begin() + std::ptrdiff_t(from_file);
+            if (std::find(image.metadata.begin(), file_end, m) == file_end) image.metadata.push_back(std::move(m));
+        }
+        if (MetaInfoForm) {
+            MetaInfoForm->FillGrid();
+            MetaInfoForm->metadata_modified = false;
+        }
+
+        if (!image_text.empty() && RoiListForm) RoiListForm->LoadRoisFromDataset(ini);
+
+        const std::string penetrameter_lut = ini.ReadString("general_data", "lut4penetrameter", "");
+        if (RoiListForm && !penetrameter_lut.empty() && penetrameter_lut != lut_text) {
+            bool densitometry = false;
+            for (const measurement::RoiRecord& r : RoiListForm->rois)
+                densitometry = densitometry || r.roi.kind == measurement::RoiKind::relative_penetrametry;
+            if (densitometry) {
+                AppMessaging->Warning((std::string("The dataset just loaded uses a separate linearizing\n") +
+                                       "LUT in densitometric measurements (by penetrameter)\n" +
+                                       "which differs from the main LUT.  This practice is\n" +
+                                       "depricated and does not supported by " + ProductName + " anymore.\n" +
+                                       "It is recomended instead to use the linearizing LUT\n" +
+                                       "as the dataset's primary LUT and always work with\n" +
+                                       "the linearized data.  Therefore the penetrameter's LUT\n" +
+                                       "will be used as the main LUT now.  Please check if it\n" +
+                                       "is correct, fix if neccessary and re-store the dataset\n" +
+                                       "to get rid of this warning in the future.")
+                                          .c_str());
+                LoadDatasetLut(*this, hold, penetrameter_lut);
+            }
+        }
+
+        image_modified = false;
+        SetDatasetName(name);
+        if (data_history) data_history->Add(name);
+        if (dir_history) dir_history->Add(folder);
+        if (!image_text.empty() && RoiListForm) {
+            RoiListForm->SetActiveRoi(int(RoiListForm->rois.size()) - 1);
+            RoiListForm->show();
+        }
+    } catch (...) {
+        if (data_history) data_history->Remove(name);
+        throw;
+    }
+}
+
+void TViewerForm::SaveDatasetAs(const std::string& given) {
+    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
+    // The dataset names the image file: an image that is not in its file would
+    // be another one on loading, and its regions would go with it.
+    if (!ImageEmpty() && (image_file_name.empty() || image_modified))
+        throw ubrix::invalid_operation(
+            "The image has no file or unsaved changes: save it with save_image_as first.");
+    const std::string name = file_commands::AbsoluteFileName(given);
+
+    dataset::DatasetContent content;
+    content.image = ImageEmpty() ? std::string() : image_file_name;
+    content.lut = lut.linear ? std::string() : lut_name;
+    content.pixel_size = GetPixelSize();
+    content.basic_spatial_resolution = GetBasicSpatialResolution();
+    content.negative_display = LeversForm && LeversForm->NegativeCheckBox && LeversForm->NegativeCheckBox->isChecked();
+    if (PenetrameterForm) {
+        content.default_attenuation_k = PenetrameterForm->default_attenuation_k;
+        content.default_attenuation_k_precision = PenetrameterForm->default_attenuation_k_precision;
+    }
+    content.metadata = image.metadata;
+    if (RoiListForm && !content.image.empty()) content.rois = &RoiListForm->rois;
+
+    AllowImageOperations(false);
+    try {
+        dataset::WriteDataset(name, content);
+    } catch (...) {
+        AllowImageOperations(true);
+        throw;
+    }
+    AllowImageOperations(true);
+    if (RoiListForm) RoiListForm->dataset_modified = false;
+    if (MetaInfoForm) MetaInfoForm->metadata_modified = false;
+    SetDatasetName(name);
+    if (data_history) data_history->Add(name);
+    if (dir_history) dir_history->Add(dataset::FolderOf(name));
+}

@@ -123,6 +123,7 @@ TViewerForm::TViewerForm(QWidget* parent) : QMainWindow(parent) {
     ConnectNavigation();
     ConnectCommands();
     ConnectLoading();
+    ConnectFileMenu();
 }
 
 TViewerForm::~TViewerForm() {

@@ -304,6 +304,7 @@ private:
     void ConnectNavigation();  // viewer_navigation.cpp: wires its handlers and events
     void ConnectCommands();    // viewer_commands.cpp: Log Console, Execute Batch, Remote Controller items
     void ConnectLoading();     // viewer_load.cpp: the LUT, mask and pixel-size items
+    void ConnectFileMenu();    // viewer_file_menu.cpp: the File menu and the Reload button
 
     class RecentMenu;
     RecentMenu* recent_dir_menu_ = nullptr;

@@ -1,0 +1,166 @@
+#include "viewer/dataset/dataset_format.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/exceptions.h"
+#include "foundation/program_identity.h"
+#include "foundation/replacing_file.h"
+#include "platform/c_locale.h"
+#include "services/international_ini_file.h"
+
+namespace dataset {
+
+const std::string kMagic = std::string("'") + ProductName + "' Dataset";
+const std::string kNotADataset =
+    std::string("File is not a valid ") + ProductName + " dataset (magic seq. check failed) or i/o error.";
+
+bool HasDatasetMagic(const std::string& file_name) {
+    std::ifstream in(file_name, std::ios::binary);
+    if (!in) return false;
+    char head[1024];
+    in.read(head, sizeof head);
+    const std::size_t n = static_cast<std::size_t>(in.gcount());
+    const std::size_t text_end = std::find(head, head + n, '\0') - head;
+    return std::string_view(head, text_end).find(kMagic) != std::string_view::npos;
+}
+
+std::uint8_t KeyTypeOfWord(const std::string& w) {
+    if (w == "TIFF" || w == "tiff") return ip::MetaPiece::tiff_tag;
+    if (w == "DICONDE" || w == "diconde" || w == "DICOM" || w == "dicom") return ip::MetaPiece::dicom_tag;
+    return ip::MetaPiece::plain_key;
+}
+
+std::uint8_t ValueTypeOfWord(const std::string& w) {
+    if (w == "INT" || w == "int") return ip::MetaPiece::integer_value;
+    if (w == "FLOAT" || w == "float") return ip::MetaPiece::float_value;
+    if (w == "ASCII" || w == "ascii") return ip::MetaPiece::text_value;
+    return ip::MetaPiece::other_value;
+}
+
+const char* KeyTypeWord(std::uint8_t t) {
+    switch (t) {
+    case ip::MetaPiece::tiff_tag: return "TIFF";
+    case ip::MetaPiece::dicom_tag: return "DICONDE";
+    default: return "";
+    }
+}
+
+const char* ValueTypeWord(std::uint8_t t) {
+    switch (t) {
+    case ip::MetaPiece::integer_value: return "INT";
+    case ip::MetaPiece::float_value: return "FLOAT";
+    case ip::MetaPiece::text_value: return "ASCII";
+    default: return "";
+    }
+}
+
+std::vector<ip::MetaPiece> ReadMetaInfos(InternationalIniFile& ini) {
+    const int count = ini.ReadInteger("general_data", "metainfos_count", 0);
+    std::vector<ip::MetaPiece> records;
+    if (count <= 0) return records;
+    // A count far beyond the sections present must not make millions of empty records.
+    long highest = 0;
+    std::vector<std::string> sections;
+    ini.ReadSections(sections);
+    for (const std::string& s : sections) {
+        if (s.size() <= 9) continue;
+        std::string prefix = s.substr(0, 9);
+        std::transform(prefix.begin(), prefix.end(), prefix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (prefix != "metainfo_") continue;
+        const std::string digits = s.substr(9);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        highest = std::max(highest, std::stol(digits));
+    }
+    const long n = std::min<long>(count, highest);
+    records.reserve(static_cast<std::size_t>(n));
+    for (long i = 1; i <= n; ++i) {
+        const std::string section = "metainfo_" + std::to_string(i);
+        records.emplace_back(KeyTypeOfWord(ini.ReadString(section, "key_type", "")), ini.ReadString(section, "key", ""),
+                             ValueTypeOfWord(ini.ReadString(section, "value_type", "")),
+                             ini.ReadString(section, "value", ""));
+    }
+    return records;
+}
+
+std::string FolderOf(const std::string& file_name) {
+    const std::size_t slash = file_name.rfind('/');
+    return slash == std::string::npos ? std::string() : file_name.substr(0, slash + 1);
+}
+
+bool IsAbsolute(const std::string& name) { return !name.empty() && name[0] == '/'; }
+
+std::string NameOnDisk(const std::string& name) {
+    if (name.find('\\') == std::string::npos) return name;
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec)) return name;
+    std::string slashed = name;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return slashed;
+}
+
+std::string StoredImageName(const std::string& dataset_file, const std::string& image_file) {
+    const std::string folder = FolderOf(dataset_file);
+    if (!folder.empty() && image_file.size() > folder.size() && image_file.compare(0, folder.size(), folder) == 0)
+        return image_file.substr(folder.size());
+    return image_file;
+}
+
+std::string IniText(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) out += (c == '\r' || c == '\n') ? ' ' : c;
+    out += '"';
+    return out;
+}
+
+namespace {
+
+std::string Number(double v) { return ubrix::FormatC("%.9g", v); }
+
+}  // namespace
+
+void WriteDataset(const std::string& file_name, const DatasetContent& c) {
+    std::ostringstream out;
+    out << "[identity]\n"
+        << "key=" << IniText(kMagic) << "\n\n"
+        << "[general_data]\n"
+        << "image=" << IniText(c.image.empty() ? "" : StoredImageName(file_name, c.image)) << "\n"
+        << "lut=" << IniText(c.lut) << "\n"
+        << "pixelsize=" << Number(c.pixel_size) << "\n"
+        << "basic_spatial_resolution=" << Number(c.basic_spatial_resolution) << "\n"
+        << "negative_display=" << (c.negative_display ? 1 : 0) << "\n"
+        << "default_attenuation_k=" << Number(c.default_attenuation_k) << "\n"
+        << "default_attenuation_k_precision=" << Number(c.default_attenuation_k_precision) << "\n"
+        << "metainfos_count=" << c.metadata.size() << "\n";
+    if (c.rois) measurement::WriteRoiGeneralKeys(out, *c.rois);
+    for (std::size_t i = 0; i < c.metadata.size(); ++i) {
+        const ip::MetaPiece& m = c.metadata[i];
+        out << "\n[metainfo_" << (i + 1) << "]\n"
+            << "key_type=" << IniText(KeyTypeWord(m.key_type)) << "\n"
+            << "key=" << IniText(m.key) << "\n"
+            << "value_type=" << IniText(ValueTypeWord(m.value_type)) << "\n"
+            << "value=" << IniText(m.value) << "\n";
+    }
+    if (c.rois) {
+        out << "\n";
+        measurement::WriteRoiSections(out, *c.rois);
+    }
+    const std::string text = out.str();
+
+    ubrix::ReplacingFile target(file_name);
+    {
+        std::FILE* f = std::fopen(target.temp_path().c_str(), "wb");
+        if (!f) throw ubrix::io_error(ubrix::io_error_message);
+        const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        const bool closed = std::fclose(f) == 0;
+        if (!written || !closed) throw ubrix::io_error(ubrix::io_error_message);
+    }
+    target.Commit();
+}
+
+}  // namespace dataset

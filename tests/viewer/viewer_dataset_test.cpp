@@ -1,0 +1,285 @@
+// Datasets through the main window: a saved inspection loads back to the same
+// state; the reader's fallbacks for a missing LUT or image with the dialogs
+// answered; its refusals; the dataset's hold on image operations; `load` on
+// each kind of file; the File menu's open, recent and reload paths.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "foundation/exceptions.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/core/history.h"
+#include "viewer/dataset/dataset_format.h"
+#include "viewer/levers_form.h"
+#include "viewer/pixel_size_form.h"
+#include "viewer/tool_windows.h"
+#include "viewer/viewer_form.h"
+
+namespace {
+
+using testing_support::WriteFile;
+
+// Runs a hook from inside a box, as a remote command arriving while the box is open would.
+class HookedDialogs : public testing_support::RecordingDialogs {
+public:
+    void Show(platform::MessageKind kind, const std::string& text) override {
+        RecordingDialogs::Show(kind, text);
+        if (on_show) on_show();
+    }
+    std::function<void()> on_show;
+};
+
+class ViewerDatasetTest : public ::testing::Test {
+protected:
+    ViewerDatasetTest() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
+        CreateAppRegistrator();
+        new TViewerForm;
+        RoiListForm = new TRoiListForm;
+        PenetrameterForm = new TPenetrameterForm;
+        MetaInfoForm = new TMetaInfoForm;
+        MetaInfoForm->metadata = &ViewerForm->image.metadata;
+        LeversForm = new TLeversForm;
+        PixelSizeForm = new TPixelSizeForm;
+        ViewerForm->AllowImageOperations(true);
+    }
+    ~ViewerDatasetTest() override {
+        delete PixelSizeForm;
+        PixelSizeForm = nullptr;
+        delete LeversForm;
+        LeversForm = nullptr;
+        delete MetaInfoForm;
+        MetaInfoForm = nullptr;
+        delete PenetrameterForm;
+        PenetrameterForm = nullptr;
+        delete RoiListForm;
+        RoiListForm = nullptr;
+        delete ViewerForm;
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+    }
+
+    // A 4 x 3 image saved as a 16-bit TIFF, which becomes the viewed image's file.
+    std::string SavedImage(const std::string& file) {
+        TViewerForm& v = *ViewerForm;
+        v.image.resize(4, 3);
+        for (std::size_t i = 0; i < 12; ++i) v.image.data[i] = static_cast<unsigned short>(1000 + 7 * i);
+        v.image.metadata = {{ip::MetaPiece::plain_key, "operator", ip::MetaPiece::text_value, "A. N."}};
+        v.OnImageReplaced();
+        v.SaveImageAs(file, 1);
+        return file;
+    }
+    std::string Dataset(const std::string& name, const std::string& general) {
+        const std::string file = dir.file(name);
+        WriteFile(file, "[identity]\nkey='Vuma!' Dataset\n[general_data]\n" + general);
+        return file;
+    }
+
+    testing_support::TempDir dir;
+    HookedDialogs dialogs;
+};
+
+TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
+    TViewerForm& v = *ViewerForm;
+    SavedImage(dir.file("part.tif"));
+    ASSERT_EQ(v.image_file_name, dir.file("part.tif"));
+    v.image.metadata.push_back({ip::MetaPiece::dicom_tag, "0020:4000", ip::MetaPiece::text_value, "two\nlines"});
+    v.SetPixelSize(0.05f);
+    v.SetBasicSpatialResolution(0.1f);
+    PenetrameterForm->default_attenuation_k = 0.25f;
+    RoiListForm->rois.resize(2);
+    RoiListForm->rois[0].roi.kind = measurement::RoiKind::statistics_in_window;
+    RoiListForm->rois[1].id = "seam";
+    v.image_modified = false;
+
+    const std::string file = dir.file("inspection.vms");
+    v.ExecuteCommand("save_dataset_as \"" + file + "\"");
+    EXPECT_EQ(v.dataset_name, file);
+
+    v.ClearImage();
+    RoiListForm->ClearRois();
+    PenetrameterForm->default_attenuation_k = 0;
+    v.ExecuteCommand("load \"" + file + "\"");
+    EXPECT_EQ(v.image.width, 4u);
+    EXPECT_EQ(v.image.data[11], 1077);
+    EXPECT_EQ(v.image_file_name, dir.file("part.tif"));
+    EXPECT_EQ(v.dataset_name, file);
+    EXPECT_FALSE(v.image_modified);
+    EXPECT_FLOAT_EQ(v.GetPixelSize(), 0.05f);
+    EXPECT_FLOAT_EQ(v.GetBasicSpatialResolution(), 0.1f);
+    EXPECT_FLOAT_EQ(PenetrameterForm->default_attenuation_k, 0.25f);
+    ASSERT_EQ(RoiListForm->rois.size(), 2u);
+    EXPECT_EQ(RoiListForm->rois[0].roi.kind, measurement::RoiKind::statistics_in_window);
+    EXPECT_EQ(RoiListForm->rois[1].id, "seam");
+    EXPECT_EQ(RoiListForm->active_roi, 1);
+    // Every record once, the line break written as a blank.
+    std::size_t operators = 0;
+    for (const ip::MetaPiece& m : v.image.metadata) operators += m.key == "operator";
+    EXPECT_EQ(operators, 1u);
+    EXPECT_EQ(v.image.metadata.back().value, "two lines");
+    // The dataset heads the recent list, its image second.
+    EXPECT_EQ(v.data_history->Get(0), file);
+    EXPECT_EQ(v.data_history->Get(1), dir.file("part.tif"));
+    EXPECT_EQ(v.dir_history->Get(0), dir.path().string() + "/");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(ViewerDatasetTest, AnImageThatIsNotInItsFileIsNotSavedAsADataset) {
+    TViewerForm& v = *ViewerForm;
+    SavedImage(dir.file("part.tif"));
+    v.image_modified = true;
+    try {
+        v.SaveDatasetAs(dir.file("a.vms"));
+        FAIL();
+    } catch (const ubrix::invalid_operation& e) {
+        EXPECT_STREQ(e.what(), "The image has no file or unsaved changes: save it with save_image_as first.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a.vms")));
+    // An empty viewer may save a dataset of its settings.
+    v.ClearImage();
+    v.SaveDatasetAs(dir.file("b.vms"));
+    EXPECT_TRUE(dataset::HasDatasetMagic(dir.file("b.vms")));
+}
+
+TEST_F(ViewerDatasetTest, AMissingImageAsksForOneAndGoesOnWithoutItWhenCancelled) {
+    TViewerForm& v = *ViewerForm;
+    const std::string file = Dataset("a.vms", "image=gone.tif\npixelsize=0.2\nmetainfos_count=1\n"
+                                              "[metainfo_1]\nkey=k\nvalue=v\n[roi_1]\nroi_type=Profiling\n");
+    v.LoadDataset(file);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Failed to load the associated with dataset image:\n\ngone.tif\n\nPress 'Ok' to try to select the image "
+              "manualy.");
+    ASSERT_EQ(dialogs.file_requests.size(), 1u);
+    EXPECT_EQ(dialogs.file_requests[0].folder, dir.path().string() + "/");
+    EXPECT_TRUE(v.ImageEmpty());
+    EXPECT_FLOAT_EQ(v.GetPixelSize(), 0.2f);
+    ASSERT_EQ(v.image.metadata.size(), 1u);
+    EXPECT_EQ(v.dataset_name, file);
+    EXPECT_TRUE(v.image_operations_allowed);
+}
+
+TEST_F(ViewerDatasetTest, AChosenImageThatFailsMakesTheDatasetInconsistent) {
+    TViewerForm& v = *ViewerForm;
+    WriteFile(dir.file("notes.txt"), "no image here\n");
+    dialogs.file_answers = {{dir.file("notes.txt")}};
+    const std::string file = Dataset("a.vms", "image=gone.tif\n");
+    v.data_history->Add(file);
+    try {
+        v.LoadDataset(file);
+        FAIL();
+    } catch (const ubrix::format_error& e) {
+        EXPECT_STREQ(e.what(), "Dataset is inconsistent (fail to load source image).");
+    }
+    ASSERT_EQ(dialogs.boxes.size(), 3u);
+    EXPECT_EQ(dialogs.boxes[1].text,
+              "Failed to load selected image:\n\n" + dir.file("notes.txt") +
+                  "\n\nsince it is not in one of the supported formats.");
+    EXPECT_EQ(dialogs.boxes[2].text.rfind("Failed to load associated with the dataset image:\n\ngone.tif\n\n", 0), 0u);
+    EXPECT_NE(v.data_history->Get(0), file);  // a failed dataset leaves the recent list
+    EXPECT_TRUE(v.image_operations_allowed);
+}
+
+TEST_F(ViewerDatasetTest, AMissingLutOffersTheLoadLutDialogAndGoesOn) {
+    TViewerForm& v = *ViewerForm;
+    SavedImage(dir.file("part.tif"));
+    v.ClearImage();
+    const std::string file = Dataset("a.vms", "lut=/nowhere/curve.lut\nimage=part.tif\n");
+    v.LoadDataset(file);
+    ASSERT_GE(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Failed to load associated with the dataset LUT:\n\n/nowhere/curve.lut\n\nPress 'Ok' to try to select the "
+              "LUT manualy.");
+    EXPECT_GE(dialogs.file_requests.size(), 1u);  // the Load LUT dialog, cancelled
+    EXPECT_EQ(v.image.width, 4u);
+}
+
+TEST_F(ViewerDatasetTest, RefusalsAndWhatIsNoDataset) {
+    TViewerForm& v = *ViewerForm;
+    EXPECT_THROW(v.LoadDataset(dir.file("missing.vms")), ubrix::io_error);
+    WriteFile(dir.file("wrong.vms"), "[identity]\nkey=something else 'Vuma!' Dataset\n");
+    EXPECT_THROW(v.LoadDataset(dir.file("wrong.vms")), ubrix::format_mismatch);
+    WriteFile(dir.file("late.vms"), std::string(1100, '#') + "\n[identity]\nkey='Vuma!' Dataset\n");
+    EXPECT_THROW(v.LoadDataset(dir.file("late.vms")), ubrix::format_mismatch);
+
+    // `load` falls back to the image readers, and names a file that is neither.
+    WriteFile(dir.file("text.txt"), "hello\n");
+    try {
+        v.ExecuteCommand("load \"" + dir.file("text.txt") + "\"");
+        FAIL();
+    } catch (const ubrix::format_mismatch& e) {
+        EXPECT_EQ(std::string(e.what()), "File " + dir.file("text.txt") +
+                                             " is neither a valid Vuma! dataset (magic seq. check failed) nor an "
+                                             "image in one of the supported formats");
+    }
+    SavedImage(dir.file("part.tif"));
+    v.ClearImage();
+    v.ExecuteCommand("load \"" + dir.file("part.tif") + "\"");
+    EXPECT_EQ(v.image.width, 4u);
+    EXPECT_TRUE(v.dataset_name.empty());
+
+    v.AllowImageOperations(false);
+    EXPECT_THROW(v.LoadDataset(dir.file("late.vms")), ubrix::invalid_operation);
+    v.AllowImageOperations(true);
+}
+
+TEST_F(ViewerDatasetTest, ARemoteClearDuringTheReadersBoxIsRefused) {
+    TViewerForm& v = *ViewerForm;
+    SavedImage(dir.file("part.tif"));
+    const std::string file = Dataset("a.vms", "image=gone.tif\n");
+    std::string refusal;
+    dialogs.on_show = [&] {
+        try {
+            ViewerForm->ExecuteCommand("clear");
+        } catch (const std::exception& e) {
+            refusal = e.what();
+        }
+    };
+    v.LoadDataset(file);
+    EXPECT_EQ(refusal, "Image operations are not allowed at the moment");
+    EXPECT_TRUE(v.image_operations_allowed);
+}
+
+TEST_F(ViewerDatasetTest, OpenRecentAndReloadGoThroughTheLoadCommand) {
+    TViewerForm& v = *ViewerForm;
+    SavedImage(dir.file("part.tif"));
+    const std::string file = dir.file("with blank.vms");
+    v.SaveDatasetAs(file);
+    v.ClearImage();
+    v.dir_history->Remove(dir.path().string() + "/");
+
+    dialogs.file_answers = {{""}};
+    v.OnOpenCommand();  // cancelled: nothing loaded, no folder recorded
+    EXPECT_TRUE(v.ImageEmpty());
+    EXPECT_EQ(v.dir_history->Get(0), "");
+
+    dialogs.file_answers = {{file}};
+    v.OpenMenu->trigger();
+    EXPECT_EQ(v.image.width, 4u);
+    EXPECT_EQ(v.dataset_name, file);
+    EXPECT_EQ(v.dir_history->Get(0), dir.path().string() + "/");
+
+    v.image.data[0] = 1;  // changed, then reloaded without asking (not marked modified)
+    v.ReloadToolButton->trigger();
+    EXPECT_EQ(v.image.data[0], 1000);
+
+    v.ClearImage();
+    v.data_history->Load();
+    v.OpenRecentDataMenuItem[0]->trigger();
+    EXPECT_EQ(v.dataset_name, file);
+
+    // A name the command language cannot express is refused with a box.
+    dialogs.file_answers = {{dir.file("bad\nname.tif")}};
+    v.OnOpenCommand();
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_NE(dialogs.boxes.back().text.find("cannot be used in a command"), std::string::npos);
+}
+
+}  // namespace
