@@ -61,7 +61,7 @@ TEST_F(ViewerFormTest, MenusAndToolBarHoldTheirItemsShortcutsAndStates) {
         {form.ShowOverlayMenuItem, "Show Overlay Mask", {}, false},
         {form.DiscardOverlayMenuItem, "Discard Overlay Mask", {}, false},
         {form.SaveDatasetAsMenu, "Save Dataset As ...", {}, true},
-        {form.SaveImageAsMenu, "Save Image As ...", {}, true},
+        {form.SaveImageAsMenu, "Save Image As ...", {}, false},  // nothing to save yet
         {form.ExitMenuItem, "E&xit", {}, true},
         {form.FitToViewMenuItem, "&Fit to Screen", QKeySequence(Qt::CTRL | Qt::Key_F), true},
         {form.Zoom1to1MenuItem, "&1:1 Zoom", QKeySequence(Qt::CTRL | Qt::Key_Y), true},
