@@ -1,6 +1,9 @@
 #include "foundation/image_rect.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 template <class T>
 bool ClipRectToImage(const ip::RasterImage<T>& image, int* rect) {
@@ -31,3 +34,104 @@ bool ClipRectToImage(const ip::RasterImage<T>& image, int* rect) {
 
 template bool ClipRectToImage<unsigned char>(const ip::RasterImage<unsigned char>&, int*);
 template bool ClipRectToImage<unsigned short>(const ip::RasterImage<unsigned short>&, int*);
+
+namespace {
+
+bool LutInUse(const ValueLut16* lut) { return lut != nullptr && !lut->linear && lut->table.size() == 65536; }
+
+bool RectWithin(const ip::RasterImage<unsigned short>& image, const int* r) {
+    const std::int64_t W = image.width, H = image.height;
+    return 0 <= r[0] && r[0] < r[2] && r[2] <= W && 0 <= r[1] && r[1] < r[3] && r[3] <= H;
+}
+
+// Four interleaved tables: runs of equal values (flat backgrounds are common)
+// would otherwise wait on the previous increment of the same counter.
+class RawCounter {
+public:
+    RawCounter() : tables_(4 * 65536, 0) {}
+    void Count(const std::uint16_t* p, std::size_t n) {
+        std::uint32_t* t = tables_.data();
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            ++t[p[i]];
+            ++t[65536 + p[i + 1]];
+            ++t[2 * 65536 + p[i + 2]];
+            ++t[3 * 65536 + p[i + 3]];
+        }
+        for (; i < n; ++i) ++t[p[i]];
+    }
+    // bin[out(v)] += count(v): the value LUT is applied to the 65536 bins, not to every pixel.
+    void Emit(const ValueLut16* lut, unsigned int* bins) const {
+        const std::uint32_t* t = tables_.data();
+        std::fill(bins, bins + 65536, 0u);
+        const bool mapped = LutInUse(lut);
+        for (std::uint32_t v = 0; v < 65536; ++v) {
+            const std::uint32_t c = t[v] + t[65536 + v] + t[2 * 65536 + v] + t[3 * 65536 + v];
+            bins[mapped ? lut->table[v] : v] += c;
+        }
+    }
+
+private:
+    std::vector<std::uint32_t> tables_;
+};
+
+unsigned int* PrepareBins(ubrix::vector<unsigned int>* histogram) {
+    if (histogram->size() != 65536) histogram->resize(65536);
+    std::fill(histogram->data(), histogram->data() + 65536, 0u);
+    return histogram->data();
+}
+
+}  // namespace
+
+bool MinMaxInRect(const ip::RasterImage<unsigned short>& image, const int* rect, const ValueLut16* lut,
+                  std::uint16_t* min_out, std::uint16_t* max_out) {
+    if (image.width == 0 || image.height == 0 || image.data.size() == 0 || !RectWithin(image, rect)) return false;
+    std::uint16_t lo = 65535, hi = 0;
+    for (int y = rect[1]; y < rect[3]; ++y) {
+        const std::uint16_t* row = image.row(std::uint32_t(y));
+        for (int x = rect[0]; x < rect[2]; ++x) {
+            lo = std::min(lo, row[x]);
+            hi = std::max(hi, row[x]);
+        }
+    }
+    if (LutInUse(lut)) {
+        // The LUT need not be monotonic: take the extremes of the values present.
+        std::vector<std::uint8_t> present(65536, 0);
+        for (int y = rect[1]; y < rect[3]; ++y) {
+            const std::uint16_t* row = image.row(std::uint32_t(y));
+            for (int x = rect[0]; x < rect[2]; ++x) present[row[x]] = 1;
+        }
+        std::uint16_t mlo = 65535, mhi = 0;
+        for (std::uint32_t v = lo; v <= hi; ++v)
+            if (present[v]) {
+                mlo = std::min(mlo, lut->table[v]);
+                mhi = std::max(mhi, lut->table[v]);
+            }
+        lo = mlo;
+        hi = mhi;
+    }
+    if (min_out) *min_out = lo;
+    if (max_out) *max_out = hi;
+    return true;
+}
+
+void ComputeImageHistogram(const ip::RasterImage<unsigned short>& image, const ValueLut16* lut,
+                           ubrix::vector<unsigned int>* histogram) {
+    if (!histogram) return;
+    unsigned int* bins = PrepareBins(histogram);
+    if (image.data.size() == 0) return;
+    RawCounter counter;
+    counter.Count(image.data.data(), std::size_t(image.width) * image.height);
+    counter.Emit(lut, bins);
+}
+
+void ComputeRectHistogram(const ip::RasterImage<unsigned short>& image, const int* rect, const ValueLut16* lut,
+                          ubrix::vector<unsigned int>* histogram) {
+    if (!histogram) return;
+    unsigned int* bins = PrepareBins(histogram);
+    if (image.data.size() == 0 || !RectWithin(image, rect)) return;
+    RawCounter counter;
+    const std::size_t n = std::size_t(rect[2] - rect[0]);
+    for (int y = rect[1]; y < rect[3]; ++y) counter.Count(image.row(std::uint32_t(y)) + rect[0], n);
+    counter.Emit(lut, bins);
+}

@@ -14,6 +14,9 @@ public:
     virtual int DisplayHeight() const = 0;
     virtual int DisplayOffsetX() const = 0;
     virtual int DisplayOffsetY() const = 0;
+    // The viewed image's size (0 x 0 when empty).
+    virtual long long ViewedImageWidth() const = 0;
+    virtual long long ViewedImageHeight() const = 0;
     // Zoom about display point (x, y); UndefinedInt in either means the centre.
     virtual void SetZoom(float zoom, int x, int y) = 0;
     virtual void Pan(int dx, int dy) = 0;

@@ -1,42 +1,129 @@
 // TLeversForm: the data-to-screen mapping window (black and white points,
-// gamma, negative view, latitude warning, the optimisations).
+// gamma, negative view, latitude warning, the optimisations and the histogram
+// plot). The state and logic are levers::LeversModel's; this window shows
+// them and hands the user's actions over.
 #pragma once
 
+#include <functional>
+
+#include <QImage>
+
+#include "viewer/levers/levers_model.h"
 #include "viewer/tool_window.h"
 
 class TViewerForm;
 class Registrator;
 class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class VisualEditableFloat;
+class VisualEditableInt;
+class LeversPlotBox;
+class LeversRangeBar;
 
-class TLeversForm : public ToolWindow {
+class TLeversForm : public ToolWindow, private levers::LeversHost {
 public:
     TLeversForm();
+    ~TLeversForm() override;
 
     TViewerForm* viewer = nullptr;
+    levers::LeversModel model;
     // The remembered optimisation window (corners; UndefinedInt = unset).
-    struct Window {
-        int x0, y0, x1, y1;
-    } optimize_window;
+    const levers::OptimizeWindowCorners& optimize_window = model.optimize_window;
 
-    void ImageChanged();
-    void OptimizeFull();
-    void OptimizeView();
-    void OptimizeWindow(int x0, int y0, int x1, int y1);
-    void ResetLevers();
-    void SetBlackWhiteGamma(int black, int white, float gamma);
-    void SetBlackPoint(int value);
-    void SetWhitePoint(int value);
-    void SetGamma(float value);
-    void SetBlackWhite(int black, int white);
+    void ImageChanged() { model.ImageChanged(); }
+    void OptimizeFull() { model.OptimizeFull(); }
+    void OptimizeView() { model.OptimizeView(); }
+    void OptimizeWindow(int x0, int y0, int x1, int y1) { model.OptimizeWindow(x0, y0, x1, y1); }
+    void SelectOptimizeWindow(int x0, int y0, int x1, int y1) { model.SelectOptimizeWindow(x0, y0, x1, y1); }
+    void ResetLevers() { model.ResetLevers(); }
+    void SetBlackWhiteGamma(int black, int white, float gamma) { model.SetBlackWhiteGamma(black, white, gamma); }
+    void SetBlackPoint(int value) { model.SetBlackPoint(value); }
+    void SetWhitePoint(int value) { model.SetWhitePoint(value); }
+    void SetGamma(float value) { model.SetGamma(value); }
+    void SetBlackWhite(int black, int white) { model.SetBlackWhite(black, white); }
     // The black and white edits' values; false when either is not valid.
     bool GetBlackWhite(int* black, int* white) const;
-    void SetNegativeRepresentation(bool on);
-    void SetLatitudeWarning(bool on);
+    void SetNegativeRepresentation(bool on) { model.SetNegativeRepresentation(on); }
+    void SetLatitudeWarning(bool on) { model.SetLatitudeWarning(on); }
     void SavePlacement(Registrator* store);
     void LoadPlacement(Registrator* store);
 
+    // Tests replace the keyboard query (the global Ctrl state cannot be set reliably).
+    std::function<bool()> ctrl_query;
+
     QCheckBox* NegativeCheckBox = nullptr;
     QCheckBox* LatitudeWarningCheckBox = nullptr;
+    QCheckBox* LogYScaleCheckBox = nullptr;
+    QSlider* BlackPointTrackBar = nullptr;
+    QSlider* WhitePointTrackBar = nullptr;
+    QSlider* GammaTrackBar = nullptr;
+    LeversRangeBar* RangeTrackBar = nullptr;
+    VisualEditableInt* BlackPoint = nullptr;
+    VisualEditableInt* WhitePoint = nullptr;
+    VisualEditableFloat* Gamma = nullptr;
+    VisualEditableFloat* KeepArea = nullptr;
+    VisualEditableInt* HistogramStart = nullptr;
+    VisualEditableInt* HistogramEnd = nullptr;
+    QPushButton* SetHistogramStartButton = nullptr;
+    QPushButton* SetHistogramEndButton = nullptr;
+    QPushButton* ResetButton = nullptr;
+    QPushButton* OptimizeFullButton = nullptr;
+    QPushButton* OptimizeViewButton = nullptr;
+    QPushButton* G1Button = nullptr;
+    QLabel* InputGv = nullptr;
+    QLabel* Occurences = nullptr;
+    QLabel* OutputGv = nullptr;
+    LeversPlotBox* paint_box = nullptr;
+
+    // The plot as painted, with the info marker XOR-drawn on it.
+    const QImage& PlotImage() const { return plot_image_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class LeversPlotBox;
+
+    // levers::LeversHost
+    GlimmetModel* Display() override;
+    const ip::RasterImage<unsigned short>* Image() override;
+    const ValueLut* Lut() override;
+    void ShowMainLatitudeWarning(bool on) override;
+    void ShowMainNegative(bool on) override;
+    void InvalidateDisplay() override;
+    void DrawWindowFrame(const levers::OptimizeWindowCorners& window) override;
+    void BeginWait() override;
+    void EndWait() override;
+    bool MirrorBlackWhite() override;
+    void ForwardCommand(const std::string& word, const std::string& args) override;
+    void ExecuteCommand(const std::string& line) override;
+    void LogCommand(const std::string& word, const std::string& args, bool groupable) override;
+    void StoreBool(const char* name, bool value) override;
+    void StoreFloat(const char* name, float value) override;
+    void ShowEdits() override;
+    void ShowTrackBar(levers::Bar bar) override;
+    void ShowChecked(levers::Box box) override;
+    void ShowRangeSelection(int first, int last) override;
+    void EnableSetLimitButtons(bool start, bool end) override;
+    void ShowMarkerTexts(const levers::MarkerTexts& texts) override;
+    int PlotWidth() override;
+    void InvalidatePlot() override;
+    void DrawInfoMarker(int x) override;
+    bool CtrlHeld() override;
+
+    void BuildControls();
+    void Connect();
+    void PaintPlot();
+    QSlider* BarSlider(levers::Bar bar) const;
+    QCheckBox* BoxCheck(levers::Box box) const;
+
+    QImage plot_image_;
+    bool plot_stale_ = true;
+    int wait_depth_ = 0;
 };
 
 extern TLeversForm* LeversForm;

@@ -243,6 +243,8 @@ public:
     int DisplayHeight() const override;
     int DisplayOffsetX() const override;
     int DisplayOffsetY() const override;
+    long long ViewedImageWidth() const override;
+    long long ViewedImageHeight() const override;
     void Pan(int dx, int dy) override;
     void Pan3D(int dx, int dy, float factor) override;
     void ResetLevers() override;

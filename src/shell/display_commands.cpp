@@ -1,0 +1,172 @@
+#include "shell/display_commands.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "foundation/constants.h"
+#include "foundation/numeric_convert.h"
+#include "platform/c_locale.h"
+#include "shell/command_args.h"
+
+namespace shell {
+
+const char* const kInvalidZoomFactor = "Invalid zoom factor specified.";
+
+namespace {
+
+constexpr float kZoomStep = 1.41421356237309504880f;
+constexpr float kMaxZoomIn = 64.0f;
+
+// "%f %i %i"-like fields: a float then ints read as %lli and saturated.
+int ScanFloatInts(const std::string& args, float* f, int* a, int* b) {
+    long long la = *a, lb = *b;
+    const int n = ubrix::ScanC(args.c_str(), "%f %lli %lli", f, &la, &lb);
+    if (n >= 2) *a = SaturateToInt(la);
+    if (n >= 3) *b = SaturateToInt(lb);
+    return n < 0 ? 0 : n;
+}
+
+int ScanIntsFloat(const std::string& args, int* a, int* b, float* f) {
+    long long la = *a, lb = *b;
+    const int n = ubrix::ScanC(args.c_str(), "%lli %lli %f", &la, &lb, f);
+    if (n >= 1) *a = SaturateToInt(la);
+    if (n >= 2) *b = SaturateToInt(lb);
+    return n < 0 ? 0 : n;
+}
+
+bool ZoomTo(DisplayOperations& ops, const std::string& args) {
+    float factor = 1.0f;
+    int x = UndefinedInt, y = UndefinedInt;
+    ScanFloatInts(args, &factor, &x, &y);
+    if (!(factor > 0.0f)) throw std::invalid_argument(kInvalidZoomFactor);
+    ops.SetZoom(factor, x, y);
+    return true;
+}
+
+bool ZoomStep(DisplayOperations& ops, const std::string& args, bool in) {
+    int xy[2] = {UndefinedInt, UndefinedInt};
+    ScanInts(args, xy);
+    const float zoom = ops.DisplayZoom();
+    float next;
+    if (in) {
+        if (zoom >= kMaxZoomIn) return false;
+        next = zoom * kZoomStep;
+        if (next > kMaxZoomIn) next = kMaxZoomIn;
+    } else {
+        next = zoom / kZoomStep;
+    }
+    ops.SetZoom(next, xy[0], xy[1]);
+    return true;
+}
+
+bool FitToView(DisplayOperations& ops) {
+    const long long w = ops.ViewedImageWidth(), h = ops.ViewedImageHeight();
+    if (w <= 0 || h <= 0) return true;
+    const float zx = float((double(ops.DisplayWidth()) - 10.0) / (double(w) + 1.0));
+    const float zy = float((double(ops.DisplayHeight()) - 10.0) / (double(h) + 1.0));
+    ops.SetZoom(zy < zx ? zy : zx, UndefinedInt, UndefinedInt);
+    return true;
+}
+
+bool Pan(DisplayOperations& ops, const std::string& args) {
+    int d[2] = {0, 0};
+    ScanInts(args, d);
+    if (d[0] == 0 && d[1] == 0) return false;
+    ops.Pan(d[0], d[1]);
+    return true;
+}
+
+bool Pan3D(DisplayOperations& ops, const std::string& args) {
+    int dx = 0, dy = 0;
+    float factor = 1.0f;
+    ScanIntsFloat(args, &dx, &dy, &factor);
+    if (dx == 0 && dy == 0 && factor == 1.0f) return false;
+    ops.Pan3D(dx, dy, factor);
+    ops.SetZoom(ops.DisplayZoom(), UndefinedInt, UndefinedInt);
+    return true;
+}
+
+bool Goto(DisplayOperations& ops, const std::string& args) {
+    int xy[2] = {UndefinedInt, UndefinedInt};
+    ScanInts(args, xy);
+    if (xy[0] == UndefinedInt || xy[1] == UndefinedInt) return true;
+    const long double zoom = ops.DisplayZoom();
+    const int dx = ubrix::SaturateCast<int>(double(xy[0] * zoom - ops.DisplayOffsetX()));
+    const int dy = ubrix::SaturateCast<int>(double(xy[1] * zoom - ops.DisplayOffsetY()));
+    ops.Pan(dx, dy);
+    return true;
+}
+
+bool OptimizeWin(DisplayOperations& ops, const std::string& args) {
+    int c[4] = {UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt};
+    // A partial window is no window.
+    if (ScanInts(args, c) != 4) c[0] = c[1] = c[2] = c[3] = UndefinedInt;
+    ops.OptimizeWindow(c[0], c[1], c[2], c[3]);
+    return true;
+}
+
+// Each point moves by its fraction of white - black (1 when equal), rounded
+// half up and limited to 0..65535 before it becomes an int; a NaN fraction
+// leaves its point where it is.
+int ShiftPoint(int point, float range, float rel) {
+    if (std::isnan(rel)) return point;
+    const float v = range * rel;
+    double f = std::floor(double(v));
+    if (double(v) - f >= 0.5) f += 1.0;
+    const double shifted = f + point;
+    return ubrix::SaturateCast<int>(shifted < 0.0 ? 0.0 : shifted > 65535.0 ? 65535.0 : shifted);
+}
+
+bool SetBlackWhiteRel(DisplayOperations& ops, const std::string& args) {
+    float rb = 0.0f, rw = 0.0f;
+    ubrix::ScanC(args.c_str(), "%f %f", &rb, &rw);
+    int black = 0, white = 0;
+    if (!ops.GetBlackWhite(&black, &white)) return true;
+    const float range = black == white ? 1.0f : float(static_cast<long long>(white) - black);
+    ops.SetBlackWhite(ShiftPoint(black, range, rb), ShiftPoint(white, range, rw));
+    return true;
+}
+
+}  // namespace
+
+bool ExecuteDisplayCommand(DisplayOperations& ops, const std::string& word, const std::string& args) {
+    if (word == "zoom_to") return ZoomTo(ops, args);
+    if (word == "zoom_in") return ZoomStep(ops, args, true);
+    if (word == "zoom_out") return ZoomStep(ops, args, false);
+    if (word == "fittoview") return FitToView(ops);
+    if (word == "pan") return Pan(ops, args);
+    if (word == "pan3d") return Pan3D(ops, args);
+    if (word == "goto") return Goto(ops, args);
+    if (word == "reset_levers") return ops.ResetLevers(), true;
+    if (word == "optimize_full") return ops.OptimizeFull(), true;
+    if (word == "optimize_view") return ops.OptimizeView(), true;
+    if (word == "optimize_win") return OptimizeWin(ops, args);
+    if (word == "set_black_white_gamma") {
+        int black = 0, white = 65535;
+        float gamma = 1.0f;
+        ScanIntsFloat(args, &black, &white, &gamma);
+        ops.SetBlackWhiteGamma(black, white, gamma);
+        return true;
+    }
+    if (word == "set_black_point" || word == "set_white_point") {
+        int v[1] = {word == "set_black_point" ? 0 : 65535};
+        ScanInts(args, v);
+        if (word == "set_black_point")
+            ops.SetBlackPoint(v[0]);
+        else
+            ops.SetWhitePoint(v[0]);
+        return true;
+    }
+    if (word == "set_gamma") {
+        float gamma = 1.0f;
+        ubrix::ScanC(args.c_str(), "%f", &gamma);
+        ops.SetGamma(gamma);
+        return true;
+    }
+    if (word == "set_black_white_rel") return SetBlackWhiteRel(ops, args);
+    if (word == "set_negative_representation") return ops.SetNegativeRepresentation(ParseOnOff(args)), true;
+    if (word == "set_latitude_warning") return ops.SetLatitudeWarning(ParseOnOff(args)), true;
+    return false;
+}
+
+}  // namespace shell
