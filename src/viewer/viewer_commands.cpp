@@ -12,6 +12,7 @@
 #include "shell/batch_runner.h"
 #include "shell/command_interpreter.h"
 #include "shell/file_commands.h"
+#include "shell/display_commands.h"
 #include "shell/sub_interpreter.h"
 #include "viewer/remote_controller_form.h"
 #include "viewer/text_console_form.h"
@@ -42,9 +43,8 @@ public:
     bool ExecuteFileCommand(const std::string& word, const std::string& args) override {
         return shell::ExecuteFileCommand(form_, word, args);
     }
-    bool ExecuteDisplayCommand(const std::string&, const std::string&) override {
-        // The display group's handler, shell::ExecuteDisplayCommand(form_, word, args), goes here.
-        throw std::runtime_error(shell::kCommandNotAvailableYet);
+    bool ExecuteDisplayCommand(const std::string& word, const std::string& args) override {
+        return shell::ExecuteDisplayCommand(form_, word, args);
     }
     void SetMouseMode(int mode) override { form_.SetMouseMode(mode); }
     void ExecuteBatch(const std::string& name) override { form_.ExecuteBatch(name); }

@@ -1,0 +1,158 @@
+// The levers window on the main window and the real interpreter: command
+// lines re-enter through the window's controls, the switches follow every
+// way they can be set, and a track-bar move runs and logs its command.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "controls/visual_editable_float.h"
+#include "controls/visual_editable_int.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/glimmet.h"
+#include "viewer/levers_form.h"
+#include "viewer/text_console_form.h"
+#include "viewer/viewer_form.h"
+
+namespace {
+
+class LeversFormTest : public ::testing::Test {
+protected:
+    LeversFormTest() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
+        CreateAppRegistrator();
+        new TViewerForm;
+        TextConsoleForm = new TTextConsoleForm;
+        TextConsoleForm->model.SetRepresentationCommands(true);
+        TextConsoleForm->model.SetGroupSequences(false);
+        LeversForm = new TLeversForm;
+        LeversForm->resize(600, 320);
+        LeversForm->show();
+        QApplication::processEvents();
+        ViewerForm->resize(400, 300);
+        ViewerForm->image.resize(64, 48);
+        for (std::uint32_t i = 0; i < ViewerForm->image.data.size(); ++i)
+            ViewerForm->image.data[i] = static_cast<unsigned short>(1000 + 10 * (i % 100));
+        ViewerForm->DisplayImageAtZoom(1.0f);
+        LeversForm->viewer = ViewerForm;
+        LeversForm->ImageChanged();
+    }
+    ~LeversFormTest() override {
+        delete LeversForm;
+        LeversForm = nullptr;
+        delete ViewerForm;
+        delete TextConsoleForm;
+        TextConsoleForm = nullptr;
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+    }
+    static std::string LastLogged() {
+        const auto& lines = TextConsoleForm->model.Lines();
+        return lines.empty() ? std::string() : lines.back();
+    }
+    static bool Logged(const std::string& line) {
+        const auto& lines = TextConsoleForm->model.Lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    static bool StoredBool(const char* name) {
+        bool v = false;
+        AppRegistrator->FetchBool(name, &v);
+        return v;
+    }
+
+    testing_support::TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+};
+
+TEST_F(LeversFormTest, OffGridGammaIsReissuedThroughTheTrackBar) {
+    ViewerForm->ExecuteCommand("set_gamma 1.5");
+    EXPECT_EQ(LeversForm->GammaTrackBar->value(), 165);
+    EXPECT_FLOAT_EQ(ViewerForm->scope->gamma, 1.49f);
+    EXPECT_EQ(LeversForm->Gamma->text().toStdString(), "1.49");
+    EXPECT_TRUE(Logged("set_gamma 1.5"));
+    EXPECT_EQ(LastLogged(), "set_gamma 1.49");
+}
+
+TEST_F(LeversFormTest, SwitchesFollowTheCommandTheViewMenuAndTheDataset) {
+    ViewerForm->ExecuteCommand("set_negative_representation on");
+    EXPECT_TRUE(LeversForm->NegativeCheckBox->isChecked());
+    EXPECT_TRUE(ViewerForm->scope->negative);
+    EXPECT_TRUE(ViewerForm->NegativeMenuItem->isChecked());
+    EXPECT_EQ(LastLogged(), "set_negative_representation true");
+    EXPECT_TRUE(StoredBool("levers_display_negative"));
+
+    // The View menu sets the box to the opposite of its state.
+    QCheckBox* latitude = LeversForm->LatitudeWarningCheckBox;
+    latitude->setChecked(!latitude->isChecked());
+    EXPECT_TRUE(ViewerForm->scope->latitude_warning);
+    EXPECT_TRUE(ViewerForm->LatitudeWarningMenuItem->isChecked());
+    EXPECT_EQ(LastLogged(), "set_latitude_warning true");
+    EXPECT_TRUE(StoredBool("levers_latitude_warning"));
+
+    // The dataset reader sets the negative box.
+    LeversForm->NegativeCheckBox->setChecked(false);
+    EXPECT_FALSE(ViewerForm->scope->negative);
+    EXPECT_FALSE(ViewerForm->NegativeToolButton->isChecked());
+    EXPECT_FALSE(StoredBool("levers_display_negative"));
+
+    // A click.
+    QTest::mouseClick(LeversForm->NegativeCheckBox, Qt::LeftButton);
+    EXPECT_TRUE(ViewerForm->scope->negative);
+}
+
+TEST_F(LeversFormTest, MovingTheBlackPointRunsItsLineAndLogsItAsTheConsoleSays) {
+    LeversForm->BlackPointTrackBar->setValue(1500);
+    EXPECT_EQ(ViewerForm->scope->black, 1500);
+    EXPECT_EQ(LeversForm->BlackPoint->Value, 1500);
+    EXPECT_EQ(LastLogged(), "set_black_point 1500");
+
+    TextConsoleForm->model.SetRepresentationCommands(false);
+    const std::size_t lines = TextConsoleForm->model.Lines().size();
+    LeversForm->BlackPointTrackBar->setValue(1700);
+    EXPECT_EQ(ViewerForm->scope->black, 1700);
+    EXPECT_EQ(TextConsoleForm->model.Lines().size(), lines);  // representation commands not logged
+
+    // With Ctrl the white point follows.
+    TextConsoleForm->model.SetRepresentationCommands(true);
+    LeversForm->ctrl_query = [] { return true; };
+    const int white = ViewerForm->scope->white;
+    LeversForm->BlackPointTrackBar->setValue(1600);
+    EXPECT_EQ(ViewerForm->scope->black, 1600);
+    EXPECT_EQ(ViewerForm->scope->white, std::min(white, 65535) - 100);
+    EXPECT_EQ(LeversForm->WhitePointTrackBar->value(), ViewerForm->scope->white);
+}
+
+TEST_F(LeversFormTest, TheInfoMarkerIsXorDrawnOnThePlotAndCtrlClickRemovesIt) {
+    QWidget* plot = reinterpret_cast<QWidget*>(LeversForm->paint_box);
+    ASSERT_GT(plot->width(), 20);
+    LeversForm->repaint();
+    QApplication::processEvents();
+    const QRgb before = LeversForm->PlotImage().pixel(10, 0);
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(10, plot->height() / 2));
+    EXPECT_EQ(LeversForm->model.info_marker, 10);
+    EXPECT_EQ(LeversForm->PlotImage().pixel(10, 0), before ^ 0x00FF0000u);
+    EXPECT_FALSE(LeversForm->InputGv->text().isEmpty());
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::ControlModifier, QPoint(30, plot->height() / 2));
+    EXPECT_EQ(LeversForm->model.info_marker, -1);
+    EXPECT_EQ(LeversForm->PlotImage().pixel(10, 0), before);
+    EXPECT_FALSE(LeversForm->SetHistogramStartButton->isEnabled());
+}
+
+TEST_F(LeversFormTest, ThePlacementIsKeptRelativeToTheMainWindow) {
+    LeversForm->move(ViewerForm->x() + ViewerForm->width() + 15, LeversForm->y());
+    LeversForm->SavePlacement(AppRegistrator);
+    int left = 0;
+    AppRegistrator->FetchInt("levers_panel_left", &left);
+    EXPECT_EQ(left, 15);
+}
+
+}  // namespace
