@@ -30,7 +30,7 @@ public:
     TViewerForm* viewer = nullptr;
     levers::LeversModel model;
     // The remembered optimisation window (corners; UndefinedInt = unset).
-    const levers::OptimizeWindowCorners& optimize_window = model.optimize_window;
+    levers::OptimizeWindowCorners& optimize_window = model.optimize_window;
 
     void ImageChanged() { model.ImageChanged(); }
     void OptimizeFull() { model.OptimizeFull(); }
