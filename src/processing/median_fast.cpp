@@ -149,9 +149,15 @@ struct HistogramSegment {
         const unsigned short* p = work->data.data() + std::size_t(y) * stride + c;
         for (std::uint32_t j = 0; j < b; ++j, p += stride) h.Add(*p);
     }
-    void RemoveColumn(std::uint32_t c, std::uint32_t y) {
-        const unsigned short* p = work->data.data() + std::size_t(y) * stride + c;
-        for (std::uint32_t j = 0; j < b; ++j, p += stride) h.Remove(*p);
+    // One pass over both columns of a step; equal values need no update.
+    void SwapColumns(std::uint32_t leaving, std::uint32_t entering, std::uint32_t y) {
+        const unsigned short* p = work->data.data() + std::size_t(y) * stride + leaving;
+        const unsigned short* q = work->data.data() + std::size_t(y) * stride + entering;
+        for (std::uint32_t j = 0; j < b; ++j, p += stride, q += stride) {
+            if (*p == *q) continue;
+            h.Remove(*p);
+            h.Add(*q);
+        }
     }
 
     void Row(std::uint32_t y, Out* out) {
@@ -173,15 +179,13 @@ struct HistogramSegment {
         o[x] = h.Median(k);
         if (rightwards) {
             while (x + 1 < x1) {
-                RemoveColumn(x, y);
-                AddColumn(x + a, y);
+                SwapColumns(x, x + a, y);
                 ++x;
                 o[x] = h.Median(k);
             }
         } else {
             while (x > x0) {
-                RemoveColumn(x + a - 1, y);
-                AddColumn(x - 1, y);
+                SwapColumns(x + a - 1, x - 1, y);
                 --x;
                 o[x] = h.Median(k);
             }
