@@ -11,6 +11,7 @@
 #include "controls/visual_editable_int.h"
 #include "controls/window_placement.h"
 #include "foundation/constants.h"
+#include "platform/application_state.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/remote/command_server.h"
@@ -258,6 +259,10 @@ void TRemoteControllerForm::closeEvent(QCloseEvent* event) {
     event->accept();
     try {
         SavePlacement(AppRegistrator);
+        // Quitting closes every window at once, also while a remote "close"
+        // runs: the server stays up until the window is deleted, so that the
+        // command's reply still goes out.
+        if (platform::ApplicationTerminated()) return;
         ServerOperationCheckBox->setChecked(false);
         ControllerOperationCheckBox->setChecked(false);
         if (ViewerForm && ViewerForm->RemoteControllerMenu) ViewerForm->RemoteControllerMenu->setChecked(false);

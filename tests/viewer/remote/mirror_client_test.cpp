@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/visual_editable_int.h"
+#include "platform/application_state.h"
 #include "support/test_support.h"
 #include "viewer/remote/command_server.h"
 #include "viewer/remote/mirror_client.h"
@@ -160,6 +161,22 @@ TEST(RemoteControllerForm, AServerThatCannotListenUnticksItsBox) {
     EXPECT_EQ(form.Server().Port(), port);
     form.ServerOperationCheckBox->setChecked(false);
     EXPECT_FALSE(form.Server().Listening());
+}
+
+TEST(RemoteControllerForm, ClosingTheWindowStopsTheServerUnlessTheProgramIsEnding) {
+    testing_support::RecordingDialogs dialogs;
+    TRemoteControllerForm form;
+    form.StartListening(FreePort());
+    ASSERT_TRUE(form.Server().Listening());
+    // Quitting closes every window while a remote "close" still has its reply to send.
+    platform::SetApplicationTerminated(true);
+    form.close();
+    EXPECT_TRUE(form.Server().Listening());
+    platform::SetApplicationTerminated(false);
+    form.show();
+    form.close();
+    EXPECT_FALSE(form.Server().Listening());
+    EXPECT_FALSE(form.ServerOperationCheckBox->isChecked());
 }
 
 }  // namespace
