@@ -73,6 +73,22 @@ protected:
     testing_support::RecordingDialogs dialogs;
 };
 
+TEST_F(LeversFormTest, TheControlsStartFromTheStoredSettings) {
+    // Nothing stored: the log scale is on by default, the keep area 99.
+    EXPECT_TRUE(LeversForm->LogYScaleCheckBox->isChecked());
+    EXPECT_FALSE(LeversForm->NegativeCheckBox->isChecked());
+    EXPECT_EQ(LeversForm->KeepArea->text().toStdString(), "99.0");
+    EXPECT_EQ(LeversForm->GammaTrackBar->value(), 128);
+    EXPECT_EQ(LeversForm->WhitePointTrackBar->value(), 65535);
+    AppRegistrator->StoreBool("levers_log_histogram", false);
+    AppRegistrator->StoreBool("levers_display_negative", true);
+    AppRegistrator->StoreFloat("levers_keep_area", 95.5f);
+    TLeversForm second;
+    EXPECT_FALSE(second.LogYScaleCheckBox->isChecked());
+    EXPECT_TRUE(second.NegativeCheckBox->isChecked());
+    EXPECT_FLOAT_EQ(second.model.KeepFraction(), 0.955f);
+}
+
 TEST_F(LeversFormTest, OffGridGammaIsReissuedThroughTheTrackBar) {
     ViewerForm->ExecuteCommand("set_gamma 1.5");
     EXPECT_EQ(LeversForm->GammaTrackBar->value(), 165);

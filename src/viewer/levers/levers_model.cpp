@@ -61,6 +61,9 @@ void LeversModel::Initialise(bool log_histogram, bool latitude_warning, bool neg
     SetChecked(Box::Negative, negative);
     // Not range-checked: a stored value outside 1..100 stands invalid.
     keep_area.Set(keep_area_percent);
+    // The controls start from the model's state, also where nothing changed.
+    for (Box box : {Box::LogYScale, Box::LatitudeWarning, Box::Negative}) host_.ShowChecked(box);
+    for (Bar bar : {Bar::Black, Bar::White, Bar::Gamma}) host_.ShowTrackBar(bar);
     host_.ShowEdits();
 }
 
