@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 template <class T>
@@ -60,6 +62,9 @@ public:
         }
         for (; i < n; ++i) ++t[p[i]];
     }
+    void Add(const RawCounter& other) {
+        for (std::size_t i = 0; i < tables_.size(); ++i) tables_[i] += other.tables_[i];
+    }
     // bin[out(v)] += count(v): the value LUT is applied to the 65536 bins, not to every pixel.
     void Emit(const ValueLut16* lut, unsigned int* bins) const {
         const std::uint32_t* t = tables_.data();
@@ -74,6 +79,48 @@ public:
 private:
     std::vector<std::uint32_t> tables_;
 };
+
+// The pixels of columns x0..x1 (exclusive) of rows y0..y1. A large area is
+// counted in bands of rows on a few threads, each into tables of its own,
+// joined before the counts are merged: one core cannot count 100 megapixels
+// within the time a change notice may take. A thread that cannot be started
+// leaves its band to the calling thread.
+void CountArea(const ip::RasterImage<unsigned short>& image, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
+               std::uint32_t y1, RawCounter* out) {
+    const std::size_t width = x1 - x0;
+    const auto count_band = [&](RawCounter* c, std::uint32_t from, std::uint32_t to) {
+        if (width == image.width) {
+            c->Count(image.row(from), width * (to - from));  // whole rows are one run
+        } else {
+            for (std::uint32_t y = from; y < to; ++y) c->Count(image.row(y) + x0, width);
+        }
+    };
+    constexpr std::uint64_t kPixelsPerThread = std::uint64_t(1) << 22;
+    const std::uint64_t pixels = std::uint64_t(width) * (y1 - y0);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned bands = unsigned(std::min<std::uint64_t>({4, cores, pixels / kPixelsPerThread, y1 - y0}));
+    if (bands <= 1) {
+        count_band(out, y0, y1);
+        return;
+    }
+    std::vector<RawCounter> partial(bands - 1);
+    std::vector<std::thread> threads;
+    std::vector<bool> started(bands - 1, false);
+    const auto band_start = [&](unsigned b) { return y0 + std::uint32_t(std::uint64_t(y1 - y0) * b / bands); };
+    for (unsigned b = 1; b < bands; ++b) {
+        try {
+            threads.emplace_back(count_band, &partial[b - 1], band_start(b), band_start(b + 1));
+            started[b - 1] = true;
+        } catch (const std::system_error&) {
+        }
+    }
+    count_band(out, band_start(0), band_start(1));
+    for (std::thread& t : threads) t.join();
+    for (unsigned b = 1; b < bands; ++b) {
+        if (!started[b - 1]) count_band(&partial[b - 1], band_start(b), band_start(b + 1));
+        out->Add(partial[b - 1]);
+    }
+}
 
 unsigned int* PrepareBins(ubrix::vector<unsigned int>* histogram) {
     if (histogram->size() != 65536) histogram->resize(65536);
@@ -121,7 +168,7 @@ void ComputeImageHistogram(const ip::RasterImage<unsigned short>& image, const V
     unsigned int* bins = PrepareBins(histogram);
     if (image.data.size() == 0) return;
     RawCounter counter;
-    counter.Count(image.data.data(), std::size_t(image.width) * image.height);
+    CountArea(image, 0, image.width, 0, image.height, &counter);
     counter.Emit(lut, bins);
 }
 
@@ -131,7 +178,7 @@ void ComputeRectHistogram(const ip::RasterImage<unsigned short>& image, const in
     unsigned int* bins = PrepareBins(histogram);
     if (image.data.size() == 0 || !RectWithin(image, rect)) return;
     RawCounter counter;
-    const std::size_t n = std::size_t(rect[2] - rect[0]);
-    for (int y = rect[1]; y < rect[3]; ++y) counter.Count(image.row(std::uint32_t(y)) + rect[0], n);
+    CountArea(image, std::uint32_t(rect[0]), std::uint32_t(rect[2]), std::uint32_t(rect[1]), std::uint32_t(rect[3]),
+              &counter);
     counter.Emit(lut, bins);
 }

@@ -117,3 +117,27 @@ TEST(RectHistogram, OddWidthsAndFlatRunsAreCountedExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Large enough to be counted in bands on several threads.
+TEST(ImageHistogram, BandsOfALargeImageAddUpExactly) {
+    ip::RasterImage<unsigned short> im;
+    im.resize(4099, 3001);
+    for (std::uint32_t y = 0; y < im.height; ++y)
+        for (std::uint32_t x = 0; x < im.width; ++x) im.at(x, y) = static_cast<unsigned short>((x * 7 + y * 13) % 5000);
+    std::vector<std::uint64_t> expect(65536, 0), expect_rect(65536, 0);
+    const int rect[4] = {3, 2, 4098, 2999};
+    for (std::uint32_t y = 0; y < im.height; ++y)
+        for (std::uint32_t x = 0; x < im.width; ++x) {
+            ++expect[im.at(x, y)];
+            if (int(x) >= rect[0] && int(x) < rect[2] && int(y) >= rect[1] && int(y) < rect[3]) ++expect_rect[im.at(x, y)];
+        }
+    ubrix::vector<unsigned int> h;
+    ComputeImageHistogram(im, nullptr, &h);
+    for (std::uint32_t v = 0; v < 65536; ++v) ASSERT_EQ(h[v], expect[v]) << v;
+    ComputeRectHistogram(im, rect, nullptr, &h);
+    for (std::uint32_t v = 0; v < 65536; ++v) ASSERT_EQ(h[v], expect_rect[v]) << v;
+}
+
+}  // namespace
