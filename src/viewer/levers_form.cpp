@@ -56,6 +56,12 @@ protected:
         ReportFailures(nullptr, [&] { form_.model.OnPlotMouseMove(x); });
     }
     void mouseReleaseEvent(QMouseEvent*) override { form_.model.OnPlotMouseUp(); }
+    // The plot's own size decides its columns, whenever the layout gives it one.
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        form_.plot_stale_ = true;
+        ReportFailures(nullptr, [&] { form_.model.OnResize(); });
+    }
 
 private:
     TLeversForm& form_;
@@ -495,11 +501,6 @@ void TLeversForm::PaintPlot() {
 }
 
 // ------------------------------------------------------------------ window
-
-void TLeversForm::resizeEvent(QResizeEvent* event) {
-    ToolWindow::resizeEvent(event);
-    ReportFailures(nullptr, [&] { model.OnResize(); });
-}
 
 void TLeversForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);

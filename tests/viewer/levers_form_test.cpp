@@ -163,6 +163,14 @@ TEST_F(LeversFormTest, TheInfoMarkerIsXorDrawnOnThePlotAndCtrlClickRemovesIt) {
     EXPECT_FALSE(LeversForm->SetHistogramStartButton->isEnabled());
 }
 
+TEST_F(LeversFormTest, ThePlotHasOneColumnPerPixelOfItsWidth) {
+    QWidget* plot = reinterpret_cast<QWidget*>(LeversForm->paint_box);
+    EXPECT_EQ(LeversForm->model.plot_counts.size(), std::size_t(plot->width()));
+    LeversForm->resize(LeversForm->width() + 120, LeversForm->height());
+    QApplication::processEvents();
+    EXPECT_EQ(LeversForm->model.plot_counts.size(), std::size_t(plot->width()));
+}
+
 TEST_F(LeversFormTest, ThePlacementIsKeptRelativeToTheMainWindow) {
     LeversForm->move(ViewerForm->x() + ViewerForm->width() + 15, LeversForm->y());
     LeversForm->SavePlacement(AppRegistrator);
