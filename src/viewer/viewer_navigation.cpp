@@ -1,48 +1,409 @@
 // Mouse modes, display mouse, wheel and key input, the View and Misc menus
-// and the 3D mouse.
-#include <stdexcept>
-
+// and the 3D mouse. The logic is viewer/navigation's; this file connects the
+// window's controls to it.
 #include <QAction>
+#include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWheelEvent>
 
+#include "controls/visual_editable_float.h"
+#include "viewer/glimmet.h"
+#include "viewer/levers_form.h"
+#include "viewer/navigation/navigation.h"
+#include "viewer/navigation/pixel_readout.h"
+#include "viewer/remote_controller_form.h"
+#include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
+#include "viewer/window_command.h"
 
-void TViewerForm::ConnectNavigation() {}
+namespace {
 
-void TViewerForm::SetMouseMode(int mode) {
-    if (mode < 1 || mode > 8) {
-        mouse_mode = 2;
-        throw std::invalid_argument("Try to change to unknown mouse mode!");
+// What the navigation logic asks of the main window, made for one event.
+class FormNavigationHost final : public viewer::NavigationHost {
+public:
+    explicit FormNavigationHost(TViewerForm& form) : form_(form), scope_(*form.scope) {}
+
+    void IssueCommand(viewer::NavMirror mirror, const std::string& word, const std::string& args) override {
+        if (RemoteControllerForm && Mirrored(mirror)) RemoteControllerForm->ForwardCommand(word, args);
+        form_.ExecuteCommand(args.empty() ? word : word + " " + args);
     }
-    mouse_mode = mode;
+
+    float Zoom() const override { return scope_.zoom; }
+    int OffsetX() const override { return scope_.offset_x; }
+    int OffsetY() const override { return scope_.offset_y; }
+    int Width() const override { return scope_.ControlWidth(); }
+    int Height() const override { return scope_.ControlHeight(); }
+    void Repaint() override { scope_.update(); }
+    void SetCursor(viewer::NavCursor cursor) override {
+        switch (cursor) {
+        case viewer::NavCursor::Cross: scope_.setCursor(Qt::CrossCursor); break;
+        case viewer::NavCursor::SizeAll: scope_.setCursor(Qt::SizeAllCursor); break;
+        case viewer::NavCursor::Drag: scope_.setCursor(Qt::OpenHandCursor); break;
+        case viewer::NavCursor::Default: scope_.unsetCursor(); break;
+        }
+    }
+    void PanDirect(int dx, int dy) override { scope_.Pan(dx, dy); }
+    void ShowPixelInfo(int x, int y) override { form_.ShowPixelInfo(x, y); }
+
+    viewer::CornerWindow OptimizeWindow() const override {
+        if (!LeversForm) return {};
+        const auto& w = LeversForm->optimize_window;
+        return {w.x0, w.y0, w.x1, w.y1};
+    }
+    void SelectOptimizeWindow(int x0, int y0, int x1, int y1) override {
+        if (!LeversForm) return;
+        LeversForm->optimize_window = {x0, y0, x1, y1};
+        scope_.update();
+    }
+    viewer::CornerWindow CropWindow() const override {
+        if (!CropForm) return {};
+        const auto& w = CropForm->crop_window;
+        return {w.x0, w.y0, w.x1, w.y1};
+    }
+    void SetCropWindow(int x0, int y0, int x1, int y1) override {
+        if (CropForm) CropForm->SetWindow(x0, y0, x1, y1);
+    }
+    void ShowCropWindow() override {
+        if (CropForm) CropForm->show();
+    }
+
+    bool ToolWindowVisible(int mode) const override {
+        const QWidget* w = ModeWindow(mode);
+        return w && w->isVisible();
+    }
+    void HideToolWindow(int mode) override {
+        if (QWidget* w = ModeWindow(mode)) w->hide();
+    }
+    void ShowToolWindow(int mode) override {
+        if (mode == 3 && ProfilerForm) ProfilerForm->Recalculate();
+        if (mode == 4 && PenetrameterForm) PenetrameterForm->Recalculate();
+        if (mode == 5 && StatisticsForm) StatisticsForm->Calculate();
+        if (mode == 8 && CropForm) CropForm->ResetWindow();
+        if (QWidget* w = ModeWindow(mode)) w->show();
+    }
+    void PressToolButtons(int mode) override {
+        auto press = [](QAction* a) {
+            if (a) a->setChecked(true);
+        };
+        auto press_list = [](QToolButton* TRoiListForm::*button) {
+            if (RoiListForm && RoiListForm->*button) (RoiListForm->*button)->setChecked(true);
+        };
+        switch (mode) {
+        case 1: press_list(&TRoiListForm::DummyToolButton); press(form_.PanningToolButton); break;
+        case 2: press(form_.HistogramOptimizationToolButton); press_list(&TRoiListForm::DummyToolButton); break;
+        case 3: press(form_.ProfilerToolButton); press_list(&TRoiListForm::ProfilerToolButton); break;
+        case 4: press(form_.DensitometerToolButton); press_list(&TRoiListForm::DensitometerToolButton); break;
+        case 5: press(form_.StatisticsToolButton); press_list(&TRoiListForm::StatisticsToolButton); break;
+        case 6: press(form_.RectAnotationToolButton); press_list(&TRoiListForm::RectAnotationToolButton); break;
+        case 7: press(form_.CircAnotationToolButton); press_list(&TRoiListForm::CircAnotationToolButton); break;
+        case 8: press_list(&TRoiListForm::DummyToolButton); press(form_.CroppingToolButton); break;
+        default: break;
+        }
+    }
+    void FocusMainWindow() override { form_.setFocus(); }
+
+private:
+    static bool Mirrored(viewer::NavMirror mirror) {
+        switch (mirror) {
+        case viewer::NavMirror::ImageMovements: return RemoteControllerForm->CategoryTicked(MirrorCategory::ImageMovements);
+        case viewer::NavMirror::OtherCommands: return RemoteControllerForm->CategoryTicked(MirrorCategory::OtherCommands);
+        case viewer::NavMirror::Always: return true;
+        case viewer::NavMirror::Never: return false;
+        }
+        return false;
+    }
+    static QWidget* ModeWindow(int mode) {
+        switch (mode) {
+        case 3: return ProfilerForm;
+        case 4: return PenetrameterForm;
+        case 5: return StatisticsForm;
+        case 8: return CropForm;
+        default: return nullptr;
+        }
+    }
+
+    TViewerForm& form_;
+    Glimmet& scope_;
+};
+
+viewer::NavButton ButtonOf(const QMouseEvent* event) {
+    switch (event->button()) {
+    case Qt::LeftButton: return viewer::NavButton::Left;
+    case Qt::RightButton: return viewer::NavButton::Right;
+    case Qt::MiddleButton: return viewer::NavButton::Middle;
+    default: return viewer::NavButton::Other;
+    }
 }
 
-void TViewerForm::RequestToolChange(int) {}
-void TViewerForm::ChangeToPanningMouseMode() {}
-void TViewerForm::ChangeToHistogramOptimizationMouseMode() {}
-void TViewerForm::ChangeToProfileling() {}
-void TViewerForm::ChangeToDensitometry() {}
-void TViewerForm::ChangeToStatistics() {}
-void TViewerForm::ChangeToRectangularAnotation() {}
-void TViewerForm::ChangeToCircularAnotation() {}
-void TViewerForm::ChangeToCropMouseMode() {}
-void TViewerForm::OnAddNewRoiToolButtonClick() {}
-void TViewerForm::OnDeleteRoiToolButtonClick() {}
-void TViewerForm::ShowPixelInfo(int, int) { ShowStatusText(1, " "); }
-void TViewerForm::OnScopeUserPan(int, int) {}
-void TViewerForm::RequestZoomTo(float, int, int) {}
-void TViewerForm::OnExplicitZoomSetting() {}
-void TViewerForm::OnFitToViewClick() {}
-void TViewerForm::Zoom1to1() {}
-void TViewerForm::ZoomIn() {}
-void TViewerForm::ZoomOut() {}
-void TViewerForm::ToggleNegativeRepresentation() {}
-void TViewerForm::ToggleLatitudeWarning() {}
-void TViewerForm::ToggleLevers() {}
-void TViewerForm::ToggleRoiList() {}
-void TViewerForm::ToggleMetaInfo() {}
-void TViewerForm::OnSwitchFullScreenModeClick() {}
-void TViewerForm::OnResizeWindowMenuItemClick(int) {}
-void TViewerForm::OnShowSnrMaxMenuItemClick() {}
-void TViewerForm::OnShowSnrMinMenuItemClick() {}
-void TViewerForm::OnShowBothSnrsMenuItemClick() {}
-void TViewerForm::OnShowNoSnrMenuItemClick() {}
+// The panning keys: the navigation keys, and the keypad's digits (Num Lock on).
+bool PanKeyOf(const QKeyEvent* event, viewer::NavKey* key) {
+    using viewer::NavKey;
+    switch (event->key()) {
+    case Qt::Key_PageUp: *key = NavKey::PageUp; return true;
+    case Qt::Key_PageDown: *key = NavKey::PageDown; return true;
+    case Qt::Key_End: *key = NavKey::End; return true;
+    case Qt::Key_Home: *key = NavKey::Home; return true;
+    case Qt::Key_Left: *key = NavKey::Left; return true;
+    case Qt::Key_Up: *key = NavKey::Up; return true;
+    case Qt::Key_Right: *key = NavKey::Right; return true;
+    case Qt::Key_Down: *key = NavKey::Down; return true;
+    default: break;
+    }
+    if (!(event->modifiers() & Qt::KeypadModifier)) return false;
+    switch (event->key()) {
+    case Qt::Key_9: *key = NavKey::PageUp; return true;
+    case Qt::Key_3: *key = NavKey::PageDown; return true;
+    case Qt::Key_1: *key = NavKey::End; return true;
+    case Qt::Key_7: *key = NavKey::Home; return true;
+    case Qt::Key_4: *key = NavKey::Left; return true;
+    case Qt::Key_8: *key = NavKey::Up; return true;
+    case Qt::Key_6: *key = NavKey::Right; return true;
+    case Qt::Key_2: *key = NavKey::Down; return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void TViewerForm::ConnectNavigation() {
+    // Slots report failures themselves: nothing crosses the event loop.
+    auto on = [this](QAction* action, void (TViewerForm::*handler)()) {
+        if (action) connect(action, &QAction::triggered, this, [this, handler] { ReportFailures(nullptr, [&] { (this->*handler)(); }); });
+    };
+    on(PanningMouseMenuItem, &TViewerForm::ChangeToPanningMouseMode);
+    on(PanningToolButton, &TViewerForm::ChangeToPanningMouseMode);
+    on(HistogramOptimizationMouseModeMenuItem, &TViewerForm::ChangeToHistogramOptimizationMouseMode);
+    on(HistogramOptimizationToolButton, &TViewerForm::ChangeToHistogramOptimizationMouseMode);
+    on(ProfilerMouseModeMenuItem, &TViewerForm::ChangeToProfileling);
+    on(ProfilerToolButton, &TViewerForm::ChangeToProfileling);
+    on(DensitometerMouseModeMenuItem, &TViewerForm::ChangeToDensitometry);
+    on(DensitometerToolButton, &TViewerForm::ChangeToDensitometry);
+    on(StatisticsMouseModeMenuItem, &TViewerForm::ChangeToStatistics);
+    on(StatisticsToolButton, &TViewerForm::ChangeToStatistics);
+    on(AnotateMouseModeMenuItem, &TViewerForm::ChangeToRectangularAnotation);
+    on(RectAnotationToolButton, &TViewerForm::ChangeToRectangularAnotation);
+    on(CircAnotateMouseModeMenuItem, &TViewerForm::ChangeToCircularAnotation);
+    on(CircAnotationToolButton, &TViewerForm::ChangeToCircularAnotation);
+    on(CropMenu, &TViewerForm::ChangeToCropMouseMode);
+    on(CroppingToolButton, &TViewerForm::ChangeToCropMouseMode);
+    on(AddNewRoiToolButton, &TViewerForm::OnAddNewRoiToolButtonClick);
+    on(DeleteRoiToolButton, &TViewerForm::OnDeleteRoiToolButtonClick);
+
+    on(FitToViewMenuItem, &TViewerForm::OnFitToViewClick);
+    on(FitToViewToolButton, &TViewerForm::OnFitToViewClick);
+    on(Zoom1to1MenuItem, &TViewerForm::Zoom1to1);
+    on(Zoom1to1ToolButton, &TViewerForm::Zoom1to1);
+    on(ZoomInMenuItem, &TViewerForm::ZoomIn);
+    on(ZoomInToolButton, &TViewerForm::ZoomIn);
+    on(ZoomOutMenuItem, &TViewerForm::ZoomOut);
+    on(ZoomOutToolButton, &TViewerForm::ZoomOut);
+    on(NegativeMenuItem, &TViewerForm::ToggleNegativeRepresentation);
+    on(NegativeToolButton, &TViewerForm::ToggleNegativeRepresentation);
+    on(LatitudeWarningMenuItem, &TViewerForm::ToggleLatitudeWarning);
+    on(LatitudeWarningToolButton, &TViewerForm::ToggleLatitudeWarning);
+    on(LeversPanelMenuItem, &TViewerForm::ToggleLevers);
+    on(LeversPanelToolButton, &TViewerForm::ToggleLevers);
+    on(RoiListMenuItem, &TViewerForm::ToggleRoiList);
+    on(RoiListToolButton, &TViewerForm::ToggleRoiList);
+    on(MetaInfoMenuItem, &TViewerForm::ToggleMetaInfo);
+    on(CycleFullScreenMenuItem, &TViewerForm::OnSwitchFullScreenModeClick);
+    on(ShowSnrMaxMenuItem, &TViewerForm::OnShowSnrMaxMenuItemClick);
+    on(ShowSnrMinMenuItem, &TViewerForm::OnShowSnrMinMenuItemClick);
+    on(ShowBothSnrsMenuItem, &TViewerForm::OnShowBothSnrsMenuItemClick);
+    on(ShowNoSnrMenuItem, &TViewerForm::OnShowNoSnrMenuItemClick);
+    QAction* parts[] = {ResizeToLeftHalfScreenMenuItem,       ResizeToRightHalfScreenMenuItem,
+                        ResizeToTopHalfScreenMenuItem,        ResizeToBottomHalfScreenMenuItem,
+                        ResizeToTopLeftQuarterScreenMenuItem, ResizeToTopRightQuarterScreenMenuItem,
+                        ResizeToBottomLeftQuarterScreenMenuItem, ResizeToBottomRightQuarterScreenMenuItem};
+    for (int i = 0; i < 8; ++i) {
+        if (parts[i])
+            connect(parts[i], &QAction::triggered, this,
+                    [this, i] { ReportFailures(nullptr, [&] { OnResizeWindowMenuItemClick(i); }); });
+    }
+    ZoomSetting->OnExit = [this] { ReportFailures(nullptr, [this] { OnExplicitZoomSetting(); }); };
+
+    // The display's events: the control reports what they throw.
+    scope->OnMouseDown = [this](QMouseEvent* event, int x, int y) {
+        FormNavigationHost host(*this);
+        viewer::ScopeMouseDown(*this, host, ButtonOf(event), x, y);
+    };
+    scope->OnMouseMove = [this](QMouseEvent* event, int x, int y) {
+        FormNavigationHost host(*this);
+        viewer::ScopeMouseMove(*this, host, event->modifiers() & Qt::ControlModifier, x, y);
+    };
+    scope->OnMouseUp = [this](QMouseEvent*, int, int) {
+        FormNavigationHost host(*this);
+        viewer::ScopeMouseUp(*this, host);
+    };
+    scope->OnMouseWheel = [this](QWheelEvent* event, int x, int y) {
+        event->accept();  // handled also when nothing changes
+        FormNavigationHost host(*this);
+        viewer::MouseWheel(host, event->angleDelta().y(), x, y);
+    };
+    scope->OnKeyDown = [this](QKeyEvent* event) {
+        viewer::NavKey key;
+        if (!PanKeyOf(event, &key)) {
+            event->ignore();  // left to the menus
+            return;
+        }
+        event->accept();
+        int dx = 0, dy = 0;
+        viewer::KeyPanStep(key, scope->ControlWidth(), scope->ControlHeight(), &dx, &dy);
+        scope->Pan(dx, dy);
+        // The readout follows the image moving under the pointer.
+        const ip::point<int> p = scope->ToDevice(scope->mapFromGlobal(QCursor::pos()));
+        FormNavigationHost host(*this);
+        viewer::ScopeMouseMove(*this, host, false, p.x, p.y);
+    };
+    scope->OnUserPan = [this](int x_change, int y_change) {
+        ReportFailures(nullptr, [&] { OnScopeUserPan(x_change, y_change); });
+    };
+}
+
+void TViewerForm::SetMouseMode(int mode) {
+    FormNavigationHost host(*this);
+    viewer::SwitchMouseMode(*this, host, mode);
+}
+
+void TViewerForm::RequestToolChange(int mode) {
+    FormNavigationHost host(*this);
+    viewer::RequestToolChange(host, mode);
+}
+
+void TViewerForm::ChangeToPanningMouseMode() { RequestToolChange(1); }
+void TViewerForm::ChangeToHistogramOptimizationMouseMode() { RequestToolChange(2); }
+void TViewerForm::ChangeToProfileling() { RequestToolChange(3); }
+void TViewerForm::ChangeToDensitometry() { RequestToolChange(4); }
+void TViewerForm::ChangeToStatistics() { RequestToolChange(5); }
+void TViewerForm::ChangeToRectangularAnotation() { RequestToolChange(6); }
+void TViewerForm::ChangeToCircularAnotation() { RequestToolChange(7); }
+void TViewerForm::ChangeToCropMouseMode() { RequestToolChange(8); }
+
+void TViewerForm::OnAddNewRoiToolButtonClick() {
+    if (RoiListForm && RoiListForm->AddNewRoiToolButton) RoiListForm->AddNewRoiToolButton->click();
+}
+
+void TViewerForm::OnDeleteRoiToolButtonClick() {
+    if (RoiListForm && RoiListForm->DeleteRoiToolButton) RoiListForm->DeleteRoiToolButton->click();
+}
+
+void TViewerForm::ShowPixelInfo(int x, int y) {
+    const bool inside = x >= 0 && y >= 0 && std::uint32_t(x) < image.width && std::uint32_t(y) < image.height;
+    // The basic spatial resolution only matters where an SNR is computed.
+    const float srb = inside && snr_readout_mode != 0 ? GetBasicSpatialResolution() : 0.0f;
+    ShowStatusText(1, viewer::PixelReadoutText(image, lut, !lut_name.empty(), snr_readout_mode, srb, x, y));
+}
+
+void TViewerForm::OnScopeUserPan(int x_change, int y_change) {
+    FormNavigationHost host(*this);
+    viewer::ScopeUserPan(host, x_change, y_change);
+}
+
+void TViewerForm::RequestZoomTo(float zoom, int x, int y) {
+    FormNavigationHost host(*this);
+    viewer::RequestZoomTo(host, zoom, x, y);
+}
+
+void TViewerForm::OnExplicitZoomSetting() {
+    FormNavigationHost host(*this);
+    if (viewer::ExplicitZoomSetting(host, ZoomSetting->Value, ZoomSetting->Min, ZoomSetting->Max)) scope->setFocus();
+}
+
+void TViewerForm::OnFitToViewClick() {
+    FormNavigationHost host(*this);
+    viewer::FitToView(host, ImageEmpty());
+}
+
+void TViewerForm::Zoom1to1() { RequestZoomTo(1.0f, UndefinedInt, UndefinedInt); }
+
+void TViewerForm::ZoomIn() {
+    FormNavigationHost host(*this);
+    viewer::ZoomIn(host);
+}
+
+void TViewerForm::ZoomOut() {
+    FormNavigationHost host(*this);
+    viewer::ZoomOut(host);
+}
+
+// The levers' check boxes carry the option: their handlers issue the command
+// and set the menu item and the tool button.
+void TViewerForm::ToggleNegativeRepresentation() {
+    if (LeversForm && LeversForm->NegativeCheckBox)
+        LeversForm->NegativeCheckBox->setChecked(!LeversForm->NegativeCheckBox->isChecked());
+}
+
+void TViewerForm::ToggleLatitudeWarning() {
+    if (LeversForm && LeversForm->LatitudeWarningCheckBox)
+        LeversForm->LatitudeWarningCheckBox->setChecked(!LeversForm->LatitudeWarningCheckBox->isChecked());
+}
+
+namespace {
+void ToggleVisible(QWidget* w) {
+    if (w) w->setVisible(!w->isVisible());
+}
+}  // namespace
+
+void TViewerForm::ToggleLevers() { ToggleVisible(LeversForm); }
+void TViewerForm::ToggleRoiList() { ToggleVisible(RoiListForm); }
+void TViewerForm::ToggleMetaInfo() { ToggleVisible(MetaInfoForm); }
+
+// Normal -> full screen with the bars -> display and menu bar only -> normal.
+void TViewerForm::OnSwitchFullScreenModeClick() {
+    setUpdatesEnabled(false);
+    if (!isFullScreen()) {
+        showFullScreen();
+    } else if (ToolBar->isVisible()) {
+        ToolBar->hide();
+        ZoomSetting->hide();
+        StatusBar->hide();
+    } else {
+        ToolBar->show();
+        ZoomSetting->show();
+        StatusBar->show();
+        showNormal();
+    }
+    setUpdatesEnabled(true);
+}
+
+void TViewerForm::OnResizeWindowMenuItemClick(int which) {
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    viewer::FrameRect frame;
+    if (!viewer::ScreenPartPlacement(which, {area.x(), area.y(), area.width(), area.height()}, &frame)) return;
+    if (isMaximized() || isFullScreen()) showNormal();
+    // The frame goes where the part is: the client area is smaller by the decorations.
+    const QRect outer = frameGeometry(), inner = geometry();
+    const int extra_w = outer.width() - inner.width(), extra_h = outer.height() - inner.height();
+    resize(std::max(frame.width - extra_w, 1), std::max(frame.height - extra_h, 1));
+    move(frame.left, frame.top);
+    MoveToolWindowsAlong();
+}
+
+void TViewerForm::OnShowSnrMaxMenuItemClick() {
+    snr_readout_mode = 1;
+    ShowPixelInfo(-1, -1);
+}
+
+void TViewerForm::OnShowSnrMinMenuItemClick() {
+    snr_readout_mode = 2;
+    ShowPixelInfo(-1, -1);
+}
+
+void TViewerForm::OnShowBothSnrsMenuItemClick() {
+    snr_readout_mode = 3;
+    ShowPixelInfo(-1, -1);
+}
+
+void TViewerForm::OnShowNoSnrMenuItemClick() {
+    snr_readout_mode = 0;
+    ShowPixelInfo(-1, -1);
+}

@@ -1,0 +1,121 @@
+// The main window's navigation without widgets: the mouse-mode switch, the
+// display's press, drag and release, the wheel, the key pan, the scroll-bar
+// pan and the zoom requests. State lives in ViewerCore (mouse_mode,
+// drag_state, the anchor); everything the window does is asked of a
+// NavigationHost, so tests record it.
+#pragma once
+
+#include <string>
+
+#include "foundation/constants.h"
+#include "foundation/image.h"
+#include "viewer/core/viewer_core.h"
+
+namespace viewer {
+
+// How a line is mirrored to a controlled instance before it runs.
+enum class NavMirror {
+    ImageMovements,  // when "image scrolling / zooming" is ticked
+    OtherCommands,   // when "other commands" is ticked
+    Always,          // a drag's pan: whatever is ticked
+    Never,
+};
+
+enum class NavCursor { Default, Cross, SizeAll, Drag };
+enum class NavButton { Left, Right, Middle, Other };
+
+// Two corners of a window in image pixels; UndefinedInt = unset.
+struct CornerWindow {
+    int x0 = UndefinedInt, y0 = UndefinedInt, x1 = UndefinedInt, y1 = UndefinedInt;
+    bool AllSet() const {
+        return x0 != UndefinedInt && y0 != UndefinedInt && x1 != UndefinedInt && y1 != UndefinedInt;
+    }
+};
+
+class NavigationHost {
+public:
+    virtual ~NavigationHost() = default;
+
+    // Mirrors word and args by the rule, then runs word + " " + args (just
+    // word when args is empty). Failures propagate to the caller.
+    virtual void IssueCommand(NavMirror mirror, const std::string& word, const std::string& args) = 0;
+
+    // The display: zoom, offsets and size in device pixels.
+    virtual float Zoom() const = 0;
+    virtual int OffsetX() const = 0;
+    virtual int OffsetY() const = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual void Repaint() = 0;
+    virtual void SetCursor(NavCursor cursor) = 0;
+    // Pans the display directly: nothing logged or mirrored.
+    virtual void PanDirect(int dx, int dy) = 0;
+    virtual void ShowPixelInfo(int x, int y) = 0;
+
+    // The levers' optimisation window and the crop window.
+    virtual CornerWindow OptimizeWindow() const = 0;
+    virtual void SelectOptimizeWindow(int x0, int y0, int x1, int y1) = 0;
+    virtual CornerWindow CropWindow() const = 0;
+    virtual void SetCropWindow(int x0, int y0, int x1, int y1) = 0;
+    virtual void ShowCropWindow() = 0;
+
+    // The mouse modes' windows and buttons (mode 3 profiler, 4 penetrameter,
+    // 5 statistics, 8 crop; other modes have no window).
+    virtual bool ToolWindowVisible(int mode) const = 0;
+    virtual void HideToolWindow(int mode) = 0;
+    // Recalculates (crop: resets) and shows the mode's window.
+    virtual void ShowToolWindow(int mode) = 0;
+    // Presses the buttons of a mode in both button groups (an unknown mode is
+    // never passed: it presses mode 2's).
+    virtual void PressToolButtons(int mode) = 0;
+    virtual void FocusMainWindow() = 0;
+};
+
+inline constexpr const char* kUnknownMouseMode = "Try to change to unknown mouse mode!";
+
+// Throws std::invalid_argument(kUnknownMouseMode) for a mode outside 1..8,
+// after leaving the old mode; mode 2 is then in force.
+void SwitchMouseMode(ViewerCore& core, NavigationHost& host, int mode);
+// The user's request: a change_tool line, mirrored as "other commands".
+void RequestToolChange(NavigationHost& host, int mode);
+
+// A zoom about the display point (x, y); UndefinedInt = the display's centre.
+void RequestZoomTo(NavigationHost& host, float zoom, int x, int y);
+// The zoom field's value, when valid: false leaves the focus in the field.
+bool ExplicitZoomSetting(NavigationHost& host, float value, float min, float max);
+void FitToView(NavigationHost& host, bool image_empty);
+void ZoomIn(NavigationHost& host);
+void ZoomOut(NavigationHost& host);
+
+// The image point under a display point: trunc((X + offset) / zoom).
+ip::point<int> ImagePointAt(const NavigationHost& host, int X, int Y);
+
+void ScopeMouseDown(ViewerCore& core, NavigationHost& host, NavButton button, int X, int Y);
+void ScopeMouseMove(ViewerCore& core, NavigationHost& host, bool ctrl, int X, int Y);
+void ScopeMouseUp(ViewerCore& core, NavigationHost& host);
+
+// The wheel's zoom factor for a delta (120 a notch, positive away from the user).
+float WheelFactor(int delta);
+void MouseWheel(NavigationHost& host, int delta, int x, int y);
+
+enum class NavKey { PageUp, PageDown, End, Home, Left, Up, Right, Down };
+// The pan of a key for a display of width x height device pixels.
+void KeyPanStep(NavKey key, int width, int height, int* dx, int* dy);
+
+// A scroll bar moved by the user.
+void ScopeUserPan(NavigationHost& host, int x_change, int y_change);
+
+// Pushes a two-corner window into the image keeping its size; with a corner
+// unset, only the other one's set coordinates are clamped.
+void ClipWindow(std::uint32_t width, std::uint32_t height, ip::point<int>& a, ip::point<int>& b);
+
+// The half- and quarter-screen placements of the main window's frame in a
+// work area (its left and top count: a panel there is not covered). which:
+// 0..3 left, right, top, bottom half; 4..7 top-left, top-right, bottom-left,
+// bottom-right quarter. False for any other value.
+struct FrameRect {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+bool ScreenPartPlacement(int which, const FrameRect& work_area, FrameRect* frame);
+
+}  // namespace viewer
