@@ -1,0 +1,165 @@
+// The main window's navigation offscreen: shortcuts reach their commands,
+// mode keys switch the tool and its button, the toggles flip the levers'
+// boxes and windows, the full-screen cycle's three states, the half-screen
+// placement with the tool windows following, and the pixel readout panel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include "platform/application_state.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/glimmet.h"
+#include "viewer/levers_form.h"
+#include "viewer/text_console_form.h"
+#include "viewer/tool_windows.h"
+#include "viewer/viewer_form.h"
+
+namespace {
+
+class ViewerNavigationTest : public ::testing::Test {
+protected:
+    ViewerNavigationTest() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
+        CreateAppRegistrator();
+        form = new TViewerForm;
+        TextConsoleForm = new TTextConsoleForm;
+        TextConsoleForm->model.SetRepresentationCommands(true);
+        LeversForm = new TLeversForm;
+    }
+    ~ViewerNavigationTest() override {
+        delete LeversForm;
+        LeversForm = nullptr;
+        delete TextConsoleForm;
+        TextConsoleForm = nullptr;
+        delete form;
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+        platform::SetApplicationTerminated(false);
+    }
+    // The console logs word, a blank and the arguments.
+    bool Logged(const std::string& line) const {
+        const auto& lines = TextConsoleForm->model.Lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    void ShowActive() {
+        form->ShowDesignedMenus();
+        form->show();
+        QApplication::setActiveWindow(form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    }
+
+    testing_support::TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+    TViewerForm* form = nullptr;
+};
+
+TEST_F(ViewerNavigationTest, ZoomShortcutsIssueTheirCommands) {
+    ShowActive();
+    form->scope->zoom = 0.5f;
+    QTest::keyClick(form, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(Logged("fittoview "));
+    form->scope->zoom = 0.5f;
+    QTest::keyClick(form, Qt::Key_Y, Qt::ControlModifier);
+    const std::string centre =
+        std::to_string(form->scope->ControlWidth() / 2) + " " + std::to_string(form->scope->ControlHeight() / 2);
+    EXPECT_TRUE(Logged("zoom_to 1.000000 " + centre));
+    QTest::keyClick(form, Qt::Key_Q, Qt::ControlModifier);  // zoom in, not quit
+    EXPECT_TRUE(Logged("zoom_in "));
+    EXPECT_FALSE(platform::ApplicationTerminated());
+    QTest::keyClick(form, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(Logged("zoom_out "));
+}
+
+TEST_F(ViewerNavigationTest, ModeKeysSwitchTheToolAndItsButton) {
+    ShowActive();
+    QTest::keyClick(form, Qt::Key_F1);
+    EXPECT_EQ(form->mouse_mode, 1);
+    EXPECT_TRUE(form->PanningToolButton->isChecked());
+    EXPECT_TRUE(Logged("change_tool 1"));
+    QTest::keyClick(form, Qt::Key_F2);
+    EXPECT_EQ(form->mouse_mode, 2);
+    EXPECT_TRUE(form->HistogramOptimizationToolButton->isChecked());
+    // An unknown mode through the command: mode 2 stays with its button.
+    EXPECT_THROW(form->ExecuteCommand("change_tool 9"), std::exception);
+    EXPECT_EQ(form->mouse_mode, 2);
+    EXPECT_TRUE(form->HistogramOptimizationToolButton->isChecked());
+}
+
+TEST_F(ViewerNavigationTest, TogglesFlipTheLeversBoxesAndWindow) {
+    ShowActive();
+    QTest::keyClick(form, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(LeversForm->NegativeCheckBox->isChecked());
+    QTest::keyClick(form, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_FALSE(LeversForm->NegativeCheckBox->isChecked());
+    QTest::keyClick(form, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(LeversForm->LatitudeWarningCheckBox->isChecked());
+    EXPECT_FALSE(LeversForm->isVisible());
+    QTest::keyClick(form, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(LeversForm->isVisible());
+    form->ToggleLevers();
+    EXPECT_FALSE(LeversForm->isVisible());
+}
+
+TEST_F(ViewerNavigationTest, FullScreenCycleHasThreeStates) {
+    ShowActive();
+    QTest::keyClick(form, Qt::Key_F11);
+    EXPECT_TRUE(form->isFullScreen());
+    EXPECT_TRUE(form->ToolBar->isVisible());
+    EXPECT_TRUE(form->StatusBar->isVisible());
+    form->OnSwitchFullScreenModeClick();
+    EXPECT_TRUE(form->isFullScreen());
+    EXPECT_FALSE(form->ToolBar->isVisible());
+    EXPECT_FALSE(form->StatusBar->isVisible());
+    form->OnSwitchFullScreenModeClick();
+    EXPECT_FALSE(form->isFullScreen());
+    EXPECT_TRUE(form->ToolBar->isVisible());
+    EXPECT_TRUE(form->StatusBar->isVisible());
+    EXPECT_TRUE(form->updatesEnabled());
+}
+
+TEST_F(ViewerNavigationTest, HalfScreenPlacementMovesTheToolWindowsAlong) {
+    ShowActive();
+    LeversForm->show();
+    form->MoveToolWindowsAlong();  // records the edges
+    const QPoint levers_before = LeversForm->pos();
+    const QRect old_frame = form->frameGeometry();
+    form->OnResizeWindowMenuItemClick(1);  // right half
+    const QRect area = form->screen()->availableGeometry();
+    const QRect frame = form->frameGeometry();
+    EXPECT_EQ(frame.left(), area.left() + area.width() / 2);
+    EXPECT_EQ(frame.top(), area.top());
+    EXPECT_EQ(frame.width(), area.width() / 2);
+    EXPECT_EQ(frame.height(), area.height());
+    const QPoint shift(frame.right() - old_frame.right(), frame.bottom() - old_frame.bottom());
+    if (!shift.isNull()) {
+        EXPECT_NE(LeversForm->pos(), levers_before);
+    }
+}
+
+TEST_F(ViewerNavigationTest, PixelReadoutPanelAndTheSnrMenu) {
+    form->image.resize(10, 10);
+    form->image.at(3, 4) = 321;
+    form->ShowPixelInfo(3, 4);
+    EXPECT_EQ(form->StatusPanel1->text().toStdString(), "  (3,4)     GV: 321     ");
+    form->ShowNoSnrMenuItem->trigger();
+    EXPECT_EQ(form->snr_readout_mode, 0);
+    EXPECT_EQ(form->StatusPanel1->text().toStdString(), " ");
+    form->ShowBothSnrsMenuItem->trigger();
+    EXPECT_EQ(form->snr_readout_mode, 3);
+    EXPECT_TRUE(form->ShowBothSnrsMenuItem->isChecked());
+}
+
+}  // namespace
