@@ -58,9 +58,7 @@ public:
         return {w.x0, w.y0, w.x1, w.y1};
     }
     void SelectOptimizeWindow(int x0, int y0, int x1, int y1) override {
-        if (!LeversForm) return;
-        LeversForm->optimize_window = {x0, y0, x1, y1};
-        scope_.update();
+        if (LeversForm) LeversForm->SelectOptimizeWindow(x0, y0, x1, y1);
     }
     viewer::CornerWindow CropWindow() const override {
         if (!CropForm) return {};
