@@ -328,8 +328,10 @@ void TLeversForm::ShowMainNegative(bool on) {
     if (viewer->NegativeToolButton) viewer->NegativeToolButton->setChecked(on);
 }
 
+// The view is shown anew from the bitmap, which takes the frames drawn over
+// it away; the main window's paint then draws the remembered window, if any.
 void TLeversForm::InvalidateDisplay() {
-    if (viewer && viewer->scope) viewer->scope->update();
+    if (viewer && viewer->scope) viewer->scope->UpdateVideo();
 }
 
 void TLeversForm::DrawWindowFrame(const levers::OptimizeWindowCorners& w) {

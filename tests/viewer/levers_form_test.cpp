@@ -171,6 +171,31 @@ TEST_F(LeversFormTest, ThePlotHasOneColumnPerPixelOfItsWidth) {
     EXPECT_EQ(LeversForm->model.plot_counts.size(), std::size_t(plot->width()));
 }
 
+// The remembered window shows on the display after the command, and goes with it.
+TEST_F(LeversFormTest, TheOptimisationWindowIsShownOnTheDisplayUntilForgotten) {
+    const auto red_pixels = [] {
+        const QImage& screen = ViewerForm->scope->ScreenImage();
+        int n = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x) {
+                const QColor c = screen.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return n;
+    };
+    for (auto& p : ViewerForm->image.data) p = 30000;
+    ViewerForm->show();
+    ViewerForm->DisplayImageAtZoom(1.0f);
+    QApplication::processEvents();
+    ASSERT_EQ(red_pixels(), 0);
+    ViewerForm->ExecuteCommand("optimize_win 5 5 30 30");
+    QApplication::processEvents();
+    EXPECT_GT(red_pixels(), 20);
+    ViewerForm->ExecuteCommand("optimize_win");
+    QApplication::processEvents();
+    EXPECT_EQ(red_pixels(), 0);
+}
+
 TEST_F(LeversFormTest, ThePlacementIsKeptRelativeToTheMainWindow) {
     LeversForm->move(ViewerForm->x() + ViewerForm->width() + 15, LeversForm->y());
     LeversForm->SavePlacement(AppRegistrator);
