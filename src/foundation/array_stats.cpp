@@ -3,7 +3,10 @@
 #include <stdexcept>
 #include <vector>
 
-void MovingAverage(const float* src, std::uint32_t n, std::uint32_t w, float* dst) {
+namespace {
+
+template <class T>
+void MovingAverageOf(const T* src, std::uint32_t n, std::uint32_t w, T* dst) {
     if (src == nullptr || dst == nullptr || n == 0) return;
     if (n < w) throw std::invalid_argument("Averaging window size is too big (exceeds data size).");
     if (w == 0) throw std::invalid_argument("Zero window size for mooving average is not allowed.");
@@ -16,7 +19,7 @@ void MovingAverage(const float* src, std::uint32_t n, std::uint32_t w, float* ds
     wide sum = 0;
     std::uint32_t summed = 0;
     std::uint32_t next = 0;  // next element to enter the window
-    float* out = dst;
+    T* out = dst;
     if (w % 2 == 1) {
         sum = src[0];
         summed = 1;
@@ -27,11 +30,11 @@ void MovingAverage(const float* src, std::uint32_t n, std::uint32_t w, float* ds
         sum += wide(src[next]) + wide(src[next + 1]);
         next += 2;
         summed += 2;
-        *out++ = static_cast<float>(sum / summed);
+        *out++ = static_cast<T>(sum / summed);
     }
     for (std::uint32_t k = 0; k < n - w; ++k, ++next) {
         sum += wide(src[next]) - wide(src[next - w]);
-        *out++ = static_cast<float>(sum / w);
+        *out++ = static_cast<T>(sum / w);
     }
     std::uint32_t oldest = n - w;
     std::uint32_t window = w;
@@ -39,10 +42,15 @@ void MovingAverage(const float* src, std::uint32_t n, std::uint32_t w, float* ds
         sum -= wide(src[oldest]) + wide(src[oldest + 1]);
         oldest += 2;
         window -= 2;
-        *out++ = static_cast<float>(sum / window);
+        *out++ = static_cast<T>(sum / window);
     }
     if (w % 2 == 0) *out = src[n - 2];
 }
+
+}  // namespace
+
+void MovingAverage(const float* src, std::uint32_t n, std::uint32_t w, float* dst) { MovingAverageOf(src, n, w, dst); }
+void MovingAverage(const double* src, std::uint32_t n, std::uint32_t w, double* dst) { MovingAverageOf(src, n, w, dst); }
 
 template <>
 bool ArrayMedian<unsigned short>(const unsigned short* p, std::uint32_t n, unsigned short* out) {

@@ -13,6 +13,7 @@
 // Centred running mean whose window shrinks towards both ends. Returns at once
 // for a null array or n = 0; throws std::invalid_argument for w > n or w = 0.
 void MovingAverage(const float* src, std::uint32_t n, std::uint32_t w, float* dst);
+void MovingAverage(const double* src, std::uint32_t n, std::uint32_t w, double* dst);
 
 // First position of the smallest and of the largest value; each output may be
 // null. False (nothing written) for a null or empty array.

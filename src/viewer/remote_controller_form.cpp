@@ -24,6 +24,18 @@ namespace {
 
 void ShowError(const std::string& text) { AppMessaging->Error(text.c_str()); }
 
+// A handler of a box or field: nothing may cross the event loop.
+template <class Fn>
+void Guarded(Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    } catch (...) {
+        ShowError("some unknown error");
+    }
+}
+
 // The address the server listens on: the loopback interface unless the
 // settings value remote_listen_address names another (the server gives whoever
 // connects full control of the program).
@@ -118,7 +130,7 @@ void TRemoteControllerForm::StartServer(int port) {
 }
 
 void TRemoteControllerForm::OnServerOperationCheckBoxChange() {
-    try {
+    Guarded([&] {
         if (!ServerOperationCheckBox->isChecked()) {
             server_->Stop();
             return;
@@ -127,25 +139,17 @@ void TRemoteControllerForm::OnServerOperationCheckBoxChange() {
             StartServer(ListenToPort->Value);
         else
             ServerOperationCheckBox->setChecked(false);
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    } catch (...) {
-        ShowError("some unknown error");
-    }
+    });
 }
 
 void TRemoteControllerForm::OnListenToPortChange() {
-    try {
+    Guarded([&] {
         if (!ServerOperationCheckBox->isChecked()) return;
         if (ValidListenPort())
             StartServer(ListenToPort->Value);
         else
             ServerOperationCheckBox->setChecked(false);
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    } catch (...) {
-        ShowError("some unknown error");
-    }
+    });
 }
 
 void TRemoteControllerForm::StartListening(int port) {
@@ -169,30 +173,22 @@ void TRemoteControllerForm::ConnectToServer(const std::string& host, int port) {
 }
 
 void TRemoteControllerForm::OnControllerOperationCheckBoxChange() {
-    try {
+    Guarded([&] {
         if (ControllerOperationCheckBox->isChecked()) {
             if (ValidTarget()) ConnectToServer(ConnectToHost->text().toStdString(), ConnectToPort->Value);
             if (!client_->IsOpen()) ControllerOperationCheckBox->setChecked(false);
         } else if (client_->IsOpen()) {
             client_->Send("quit\n");
         }
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    } catch (...) {
-        ShowError("some unknown error");
-    }
+    });
 }
 
 void TRemoteControllerForm::OnConnectToHostOrPortChange() {
-    try {
+    Guarded([&] {
         if (!ControllerOperationCheckBox->isChecked() || !ValidTarget()) return;
         ConnectToServer(ConnectToHost->text().toStdString(), ConnectToPort->Value);
         if (!client_->IsOpen()) ControllerOperationCheckBox->setChecked(false);
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    } catch (...) {
-        ShowError("some unknown error");
-    }
+    });
 }
 
 void TRemoteControllerForm::ForwardCommand(const std::string& word, const std::string& args) {

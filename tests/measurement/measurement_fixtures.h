@@ -16,6 +16,8 @@
 
 namespace measurement_test {
 
+using testing_support::LocaleCase;
+
 // A Registrator on a fresh settings file; boxes go to a recorder.
 class SettingsFixture {
 public:
@@ -56,22 +58,5 @@ private:
     std::unique_ptr<InternationalIniFile> ini_;
 };
 
-// The UI separator and, for ',', the de_DE process locale, restored afterwards.
-class LocaleCase {
-public:
-    explicit LocaleCase(char separator) : saved_(std::setlocale(LC_ALL, nullptr)) {
-        platform::SetUiDecimalSeparator(separator);
-        if (separator == ',') have_locale_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
-    ~LocaleCase() {
-        std::setlocale(LC_ALL, saved_.c_str());
-        platform::SetUiDecimalSeparator('.');
-    }
-    bool have_locale() const { return have_locale_; }
-
-private:
-    std::string saved_;
-    bool have_locale_ = true;
-};
 
 }  // namespace measurement_test

@@ -15,23 +15,8 @@ using testing_support::WriteFile;
 
 namespace {
 
-// Sets the UI separator and, for ',', the process locale to the ',' one.
-class LocaleCase {
-public:
-    explicit LocaleCase(char separator) : saved_(std::setlocale(LC_ALL, nullptr)) {
-        platform::SetUiDecimalSeparator(separator);
-        if (separator == ',') have_locale_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
-    ~LocaleCase() {
-        std::setlocale(LC_ALL, saved_.c_str());
-        platform::SetUiDecimalSeparator('.');
-    }
-    bool have_locale() const { return have_locale_; }
+using testing_support::LocaleCase;
 
-private:
-    std::string saved_;
-    bool have_locale_ = true;
-};
 
 }  // namespace
 

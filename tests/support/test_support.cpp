@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/ui_locale.h"
 
 namespace testing_support {
 
@@ -99,6 +102,16 @@ int OpenDescriptorCount() {
         ++n;
     }
     return n;
+}
+
+LocaleCase::LocaleCase(char separator) : saved_(std::setlocale(LC_ALL, nullptr)) {
+    platform::SetUiDecimalSeparator(separator);
+    if (separator == ',') have_locale_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
+LocaleCase::~LocaleCase() {
+    std::setlocale(LC_ALL, saved_.c_str());
+    platform::SetUiDecimalSeparator('.');
 }
 
 }  // namespace testing_support

@@ -69,4 +69,19 @@ public:
 // Number of open file descriptors of this process.
 int OpenDescriptorCount();
 
+// The UI decimal separator and, for ',', the de_DE process locale, both
+// restored when the case ends. have_locale() is false when de_DE is missing.
+class LocaleCase {
+public:
+    explicit LocaleCase(char separator);
+    ~LocaleCase();
+    LocaleCase(const LocaleCase&) = delete;
+    LocaleCase& operator=(const LocaleCase&) = delete;
+    bool have_locale() const { return have_locale_; }
+
+private:
+    std::string saved_;
+    bool have_locale_ = true;
+};
+
 }  // namespace testing_support

@@ -330,6 +330,8 @@ TEST_F(ViewerLoad, FilePixelSizesAveragedOrTakenAlone) {
         EXPECT_NEAR(form->GetPixelSize(), c.mm, 2e-5) << c.x << " " << c.y;
         EXPECT_EQ(form->image.pixel_size_x, form->image.pixel_size_y);
         ASSERT_EQ(dialogs.boxes.size(), c.warning ? 1u : 0u) << c.x << " " << c.y;
-        if (c.warning) EXPECT_NE(dialogs.boxes[0].text.find("non-square"), std::string::npos);
+        if (c.warning) {
+            EXPECT_NE(dialogs.boxes[0].text.find("non-square"), std::string::npos);
+        }
     }
 }
