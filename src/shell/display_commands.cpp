@@ -14,7 +14,7 @@ const char* const kInvalidZoomFactor = "Invalid zoom factor specified.";
 
 namespace {
 
-constexpr float kZoomStep = 1.41421356237309504880f;
+constexpr double kZoomStep = 1.41421356237309504880;
 constexpr float kMaxZoomIn = 64.0f;
 
 // "%f %i %i"-like fields: a float then ints read as %lli and saturated.
@@ -50,10 +50,10 @@ bool ZoomStep(DisplayOperations& ops, const std::string& args, bool in) {
     float next;
     if (in) {
         if (zoom >= kMaxZoomIn) return false;
-        next = zoom * kZoomStep;
+        next = float(double(zoom) * kZoomStep);
         if (next > kMaxZoomIn) next = kMaxZoomIn;
     } else {
-        next = zoom / kZoomStep;
+        next = float(double(zoom) / kZoomStep);
     }
     ops.SetZoom(next, xy[0], xy[1]);
     return true;

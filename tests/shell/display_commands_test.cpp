@@ -139,11 +139,11 @@ TEST(DisplayCommandsZoom, ZoomInStopsAt64AndZoomOutHasNoFloor) {
     ops.calls.clear();
     ops.zoom = 2.0f;
     EXPECT_TRUE(shell::ExecuteDisplayCommand(ops, "zoom_in", ""));
-    EXPECT_EQ(ops.calls[0], "zoom " + FakeOps::N(2.0f * 1.41421356f) + " " + kU + " " + kU);
+    EXPECT_EQ(ops.calls[0], "zoom " + FakeOps::N(float(2.0 * std::sqrt(2.0))) + " " + kU + " " + kU);
     ops.calls.clear();
     ops.zoom = 1e-30f;
     EXPECT_TRUE(shell::ExecuteDisplayCommand(ops, "zoom_out", ""));
-    EXPECT_EQ(ops.calls[0], "zoom " + FakeOps::N(1e-30f / 1.41421356f) + " " + kU + " " + kU);
+    EXPECT_EQ(ops.calls[0], "zoom " + FakeOps::N(float(double(1e-30f) / std::sqrt(2.0))) + " " + kU + " " + kU);
 }
 
 TEST(DisplayCommandsZoom, ZoomToRefusesFactorsNotAboveZero) {
