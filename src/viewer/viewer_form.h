@@ -5,6 +5,7 @@
 // at the end of this header's class).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QMainWindow>
@@ -22,6 +23,7 @@ class QStatusBar;
 class QToolBar;
 class VisualEditableFloat;
 class Registrator;
+class TSensor;
 class ToolWindowLinks;
 struct MaskControlState;
 
@@ -294,6 +296,10 @@ public:
     void OnShowSnrMinMenuItemClick();
     void OnShowBothSnrsMenuItemClick();
     void OnShowNoSnrMenuItemClick();
+    TSensor* D3xSensor = nullptr;  // the 3D mouse; silent without a daemon
+    std::function<unsigned()> MillisecondClock;  // the 3D mouse's tick count (tests replace it)
+    void OnD3xSensorInput();
+    void RequestPan3D(int dx, int dy, float factor);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

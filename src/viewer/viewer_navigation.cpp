@@ -2,6 +2,7 @@
 // and the 3D mouse. The logic is viewer/navigation's; this file connects the
 // window's controls to it.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -18,7 +19,9 @@
 #include "viewer/levers_form.h"
 #include "viewer/navigation/navigation.h"
 #include "viewer/navigation/pixel_readout.h"
+#include "viewer/navigation/sensor_navigation.h"
 #include "viewer/remote_controller_form.h"
+#include "viewer/sensor/d3x_sensor.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 #include "viewer/window_command.h"
@@ -263,6 +266,42 @@ void TViewerForm::ConnectNavigation() {
     scope->OnUserPan = [this](int x_change, int y_change) {
         ReportFailures(nullptr, [&] { OnScopeUserPan(x_change, y_change); });
     };
+
+    // The 3D mouse: without a daemon Connect fails and nothing is said.
+    last_3d_mouse_tick = 0;
+    MillisecondClock = [] {
+        static QElapsedTimer timer;
+        if (!timer.isValid()) timer.start();
+        // A tick count that wraps like a 32-bit millisecond counter; never 0 ("no report").
+        const unsigned tick = unsigned(std::uint64_t(timer.elapsed()) & 0xFFFFFFFFu);
+        return tick == 0 ? 1u : tick;
+    };
+    D3xSensor = new TSensor(this);
+    D3xSensor->OnSensorInput = [this] { OnD3xSensorInput(); };
+    D3xSensor->Connect();
+}
+
+void TViewerForm::OnD3xSensorInput() {
+    // A report that fails is lost; nothing is shown.
+    try {
+        viewer::SensorReport report;
+        report.x = D3xSensor->Translation.X;
+        report.y = D3xSensor->Translation.Y;
+        report.z = D3xSensor->Translation.Z;
+        report.length = D3xSensor->Translation.Length;
+        report.period = D3xSensor->Period;
+        viewer::Pan3DStep step;
+        if (viewer::SensorStep(report, MillisecondClock ? MillisecondClock() : 1u, last_3d_mouse_tick, &step))
+            RequestPan3D(step.dx, step.dy, step.factor);
+    } catch (...) {
+    }
+}
+
+void TViewerForm::RequestPan3D(int dx, int dy, float factor) {
+    std::string args;
+    if (!viewer::Pan3DArguments(scope->zoom, {dx, dy, factor}, &args)) return;
+    FormNavigationHost host(*this);
+    host.IssueCommand(viewer::NavMirror::ImageMovements, "pan3d", args);
 }
 
 void TViewerForm::SetMouseMode(int mode) {

@@ -23,6 +23,7 @@
 #include "support/test_support.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
+#include "viewer/sensor/d3x_sensor.h"
 #include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
@@ -160,6 +161,24 @@ TEST_F(ViewerNavigationTest, PixelReadoutPanelAndTheSnrMenu) {
     form->ShowBothSnrsMenuItem->trigger();
     EXPECT_EQ(form->snr_readout_mode, 3);
     EXPECT_TRUE(form->ShowBothSnrsMenuItem->isChecked());
+}
+
+TEST_F(ViewerNavigationTest, SensorReportsBecomePan3DLines) {
+    // No daemon here: the window opens silently without the 3D mouse.
+    EXPECT_FALSE(form->D3xSensor->Connected());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    unsigned now = 5000;
+    form->MillisecondClock = [&now] { return now; };
+    form->D3xSensor->Report(-4, 6, 0);  // the first report counts as one period
+    EXPECT_TRUE(Logged("pan3d 4 6 1.000000"));
+    now += unsigned(2 * TSensor::kNominalPeriodMs);
+    form->D3xSensor->Report(-4, 6, 0);
+    EXPECT_TRUE(Logged("pan3d 8 12 1.000000"));
+    form->D3xSensor->Report(0, 0, 0);
+    EXPECT_EQ(form->last_3d_mouse_tick, 0u);
+    // Pulling toward the user (the daemon's -z) zooms in.
+    form->D3xSensor->Report(0, 0, -200);
+    EXPECT_TRUE(Logged("pan3d 0 0 1.221403"));
 }
 
 }  // namespace
