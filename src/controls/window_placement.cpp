@@ -8,10 +8,10 @@
 namespace {
 
 // One axis of the rule; 64-bit sums, so no placement overflows.
-int KeepOnAxis(int start, int extent, int end_of_area) {
-    if (start > 0 && static_cast<long long>(start) + extent > end_of_area)
-        return static_cast<int>(std::max(0LL, static_cast<long long>(end_of_area) - extent));
-    if (start < 0) return 0;
+int KeepOnAxis(int start, int extent, long long start_of_area, long long end_of_area) {
+    if (start > start_of_area && static_cast<long long>(start) + extent > end_of_area)
+        return static_cast<int>(std::max(start_of_area, end_of_area - extent));
+    if (start < start_of_area) return static_cast<int>(start_of_area);
     return start;
 }
 
@@ -19,8 +19,15 @@ int KeepOnAxis(int start, int extent, int end_of_area) {
 
 FormPlacement KeepInWorkArea(const FormPlacement& form, int work_area_right, int work_area_bottom) {
     FormPlacement out = form;
-    out.left = KeepOnAxis(form.left, form.width, work_area_right);
-    out.top = KeepOnAxis(form.top, form.height, work_area_bottom);
+    out.left = KeepOnAxis(form.left, form.width, 0, work_area_right);
+    out.top = KeepOnAxis(form.top, form.height, 0, work_area_bottom);
+    return out;
+}
+
+FormPlacement KeepInWorkArea(const FormPlacement& form, const FormPlacement& area) {
+    FormPlacement out = form;
+    out.left = KeepOnAxis(form.left, form.width, area.left, static_cast<long long>(area.left) + area.width);
+    out.top = KeepOnAxis(form.top, form.height, area.top, static_cast<long long>(area.top) + area.height);
     return out;
 }
 
@@ -31,8 +38,6 @@ void KeepFormInWorkArea(QWidget* form) {
     const QRect area = screen->availableGeometry();
     const QRect frame = form->frameGeometry();
     const FormPlacement now{frame.x(), frame.y(), frame.width(), frame.height()};
-    // The rule knows only the work area's right and bottom edges; its left and
-    // top count as 0, so a task bar at the left or top is not kept clear.
-    const FormPlacement moved = KeepInWorkArea(now, area.x() + area.width(), area.y() + area.height());
+    const FormPlacement moved = KeepInWorkArea(now, {area.x(), area.y(), area.width(), area.height()});
     if (moved.left != now.left || moved.top != now.top) form->move(moved.left, moved.top);
 }

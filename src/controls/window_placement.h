@@ -16,7 +16,10 @@ struct FormPlacement {
 // back by the overhang, but not beyond 0; a negative left (top) becomes 0; a
 // left (top) of exactly 0 stays, however wide (high) the form is.
 FormPlacement KeepInWorkArea(const FormPlacement& form, int work_area_right, int work_area_bottom);
+// The same rule on a work area with its own left and top (a panel at the
+// left or top of the screen is kept clear): they take the place of 0.
+FormPlacement KeepInWorkArea(const FormPlacement& form, const FormPlacement& work_area);
 
-// Applies the rule to form (frame position and size) with the available
+// Applies the rule to form (frame position and size) with the whole available
 // geometry of the primary screen; a maximised form is left alone.
 void KeepFormInWorkArea(QWidget* form);

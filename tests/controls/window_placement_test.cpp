@@ -35,6 +35,26 @@ TEST(KeepInWorkArea, MovesOnlyWhatSticksOut) {
     }
 }
 
+TEST(KeepInWorkArea, AnOffsetWorkAreaKeepsItsLeftAndTopClear) {
+    const FormPlacement area{60, 30, 1860, 1050};  // panels at the left and at the top
+    const struct {
+        const char* what;
+        FormPlacement form;
+        int left, top;
+    } cases[] = {
+        {"inside", {100, 100, 400, 300}, 100, 100},
+        {"under the panels", {10, 5, 400, 300}, 60, 30},
+        {"right and bottom overhang", {1700, 900, 400, 300}, 1520, 780},
+        {"wider than the area", {100, 100, 2500, 1500}, 60, 30},
+        {"at the area's corner, however wide", {60, 30, 2500, 1500}, 60, 30},
+    };
+    for (const auto& c : cases) {
+        const FormPlacement out = KeepInWorkArea(c.form, area);
+        EXPECT_EQ(out.left, c.left) << c.what;
+        EXPECT_EQ(out.top, c.top) << c.what;
+    }
+}
+
 TEST(KeepFormInWorkArea, MovesANormalWindowBackAndLeavesAMaximisedOneAlone) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
@@ -45,7 +65,7 @@ TEST(KeepFormInWorkArea, MovesANormalWindowBackAndLeavesAMaximisedOneAlone) {
     form.show();
     KeepFormInWorkArea(&form);
     EXPECT_EQ(form.frameGeometry().left(), area.x() + area.width() - form.frameGeometry().width());
-    EXPECT_EQ(form.frameGeometry().top(), 0);
+    EXPECT_EQ(form.frameGeometry().top(), area.y());
 
     QWidget maximised;
     maximised.move(-40, -40);

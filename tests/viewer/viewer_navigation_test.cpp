@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include "controls/visual_editable_float.h"
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
@@ -82,6 +83,25 @@ TEST_F(ViewerNavigationTest, ZoomShortcutsIssueTheirCommands) {
     EXPECT_FALSE(platform::ApplicationTerminated());
     QTest::keyClick(form, Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(Logged("zoom_out "));
+}
+
+TEST_F(ViewerNavigationTest, TheZoomFieldZoomsAboutTheCentreOnExit) {
+    ShowActive();
+    const std::string centre =
+        std::to_string(form->scope->ControlWidth() / 2) + " " + std::to_string(form->scope->ControlHeight() / 2);
+    for (const char* text : {"150%", "1.5"}) {
+        TextConsoleForm->model.Clear();
+        form->scope->zoom = 1.0f;
+        form->ZoomSetting->setFocus();
+        form->ZoomSetting->setText(QString::fromLatin1(text));
+        form->ZoomSetting->DoExit();
+        EXPECT_TRUE(Logged("zoom_to 1.500000 " + centre)) << text;
+    }
+    // Zero is out of range: nothing is issued.
+    TextConsoleForm->model.Clear();
+    form->ZoomSetting->setText(QStringLiteral("0"));
+    form->ZoomSetting->DoExit();
+    EXPECT_TRUE(TextConsoleForm->model.Lines().empty());
 }
 
 TEST_F(ViewerNavigationTest, ModeKeysSwitchTheToolAndItsButton) {
