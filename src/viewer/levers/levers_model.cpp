@@ -242,7 +242,13 @@ void LeversModel::OptimizeView() {
 void LeversModel::UpdateSetLimitButtons(int g) {
     const int lo = std::min(Track(Bar::Black).position, Track(Bar::White).position);
     const int hi = std::max(Track(Bar::Black).position, Track(Bar::White).position);
-    host_.EnableSetLimitButtons(info_marker >= 0 && g <= lo, info_marker >= 0 && g >= hi);
+    EnableSetLimitButtons(info_marker >= 0 && g <= lo, info_marker >= 0 && g >= hi);
+}
+
+void LeversModel::EnableSetLimitButtons(bool start, bool end) {
+    set_start_enabled_ = start;
+    set_end_enabled_ = end;
+    host_.EnableSetLimitButtons(start, end);
 }
 
 void LeversModel::ApplyLevers() {
@@ -505,7 +511,7 @@ MarkerTexts LeversModel::InfoMarkerTexts(int x) const {
 void LeversModel::OnHistogramScopeChange() {
     if (!histogram_start.Valid() || !histogram_end.Valid()) return;
     info_marker = -1;
-    host_.EnableSetLimitButtons(false, false);
+    EnableSetLimitButtons(false, false);
     host_.ShowMarkerTexts({});
     const int start = histogram_start.value, end = histogram_end.value;
     host_.ShowRangeSelection(start / 16, end / 16);
@@ -524,7 +530,7 @@ void LeversModel::OnPlotMouseDown(int x, bool ctrl) {
         marker_tracking = false;
         host_.DrawInfoMarker(info_marker);
         info_marker = -1;
-        host_.EnableSetLimitButtons(false, false);
+        EnableSetLimitButtons(false, false);
         host_.ShowMarkerTexts({});
         return;
     }
@@ -546,7 +552,7 @@ void LeversModel::OnPlotMouseMove(int x) {
 void LeversModel::OnSetHistogramStartClick() {
     const int g = PlotXToGreyValue(info_marker);
     if (info_marker < 0 || g > Track(Bar::Black).position) {
-        UpdateSetLimitButtons(g);
+        EnableSetLimitButtons(false, set_end_enabled_);
         return;
     }
     histogram_start.value = g;
@@ -556,7 +562,7 @@ void LeversModel::OnSetHistogramStartClick() {
 void LeversModel::OnSetHistogramEndClick() {
     const int g = PlotXToGreyValue(info_marker);
     if (info_marker < 0 || g < Track(Bar::White).position) {
-        UpdateSetLimitButtons(g);
+        EnableSetLimitButtons(set_start_enabled_, false);
         return;
     }
     histogram_end.value = g;

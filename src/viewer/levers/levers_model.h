@@ -179,10 +179,12 @@ private:
     void StoreRange(int start, int end);
     void RunButton(const char* word);
     void UpdateSetLimitButtons(int g);
+    void EnableSetLimitButtons(bool start, bool end);
 
     LeversHost& host_;
     TrackBar bars_[3];
     bool checked_[3] = {true, false, false};
+    bool set_start_enabled_ = false, set_end_enabled_ = false;
     ubrix::vector<unsigned int> area_histogram_;
 };
 

@@ -299,6 +299,11 @@ TEST(LeversPlot, MarkerTrackingCtrlClickAndTheRangeButtons) {
     EXPECT_EQ(l.model.info_marker, 493);
     EXPECT_EQ(l.host.markers, (std::vector<int>{10, 10, 493}));  // drawn, erased, drawn
     EXPECT_TRUE(l.host.end_enabled);
+    const int start = l.model.histogram_start.value;
+    l.model.OnSetHistogramStartClick();  // the marker lies above black: refused, the other button stays
+    EXPECT_EQ(l.model.histogram_start.value, start);
+    EXPECT_FALSE(l.host.start_enabled);
+    EXPECT_TRUE(l.host.end_enabled);
     l.model.OnPlotMouseUp();
     l.model.OnPlotMouseMove(5);
     EXPECT_EQ(l.model.info_marker, 493);
