@@ -143,32 +143,24 @@ viewer::NavButton ButtonOf(const QMouseEvent* event) {
     }
 }
 
-// The panning keys: the navigation keys, and the keypad's digits (Num Lock on).
+// The panning keys: each navigation key and its keypad digit (Num Lock on).
 bool PanKeyOf(const QKeyEvent* event, viewer::NavKey* key) {
     using viewer::NavKey;
-    switch (event->key()) {
-    case Qt::Key_PageUp: *key = NavKey::PageUp; return true;
-    case Qt::Key_PageDown: *key = NavKey::PageDown; return true;
-    case Qt::Key_End: *key = NavKey::End; return true;
-    case Qt::Key_Home: *key = NavKey::Home; return true;
-    case Qt::Key_Left: *key = NavKey::Left; return true;
-    case Qt::Key_Up: *key = NavKey::Up; return true;
-    case Qt::Key_Right: *key = NavKey::Right; return true;
-    case Qt::Key_Down: *key = NavKey::Down; return true;
-    default: break;
+    static constexpr struct {
+        int key, keypad_digit;
+        NavKey pan;
+    } keys[] = {{Qt::Key_PageUp, Qt::Key_9, NavKey::PageUp}, {Qt::Key_PageDown, Qt::Key_3, NavKey::PageDown},
+                {Qt::Key_End, Qt::Key_1, NavKey::End},       {Qt::Key_Home, Qt::Key_7, NavKey::Home},
+                {Qt::Key_Left, Qt::Key_4, NavKey::Left},     {Qt::Key_Up, Qt::Key_8, NavKey::Up},
+                {Qt::Key_Right, Qt::Key_6, NavKey::Right},   {Qt::Key_Down, Qt::Key_2, NavKey::Down}};
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    for (const auto& k : keys) {
+        if (event->key() == k.key || (keypad && event->key() == k.keypad_digit)) {
+            *key = k.pan;
+            return true;
+        }
     }
-    if (!(event->modifiers() & Qt::KeypadModifier)) return false;
-    switch (event->key()) {
-    case Qt::Key_9: *key = NavKey::PageUp; return true;
-    case Qt::Key_3: *key = NavKey::PageDown; return true;
-    case Qt::Key_1: *key = NavKey::End; return true;
-    case Qt::Key_7: *key = NavKey::Home; return true;
-    case Qt::Key_4: *key = NavKey::Left; return true;
-    case Qt::Key_8: *key = NavKey::Up; return true;
-    case Qt::Key_6: *key = NavKey::Right; return true;
-    case Qt::Key_2: *key = NavKey::Down; return true;
-    default: return false;
-    }
+    return false;
 }
 
 }  // namespace

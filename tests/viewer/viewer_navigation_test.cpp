@@ -119,6 +119,30 @@ TEST_F(ViewerNavigationTest, ModeKeysSwitchTheToolAndItsButton) {
     EXPECT_TRUE(form->HistogramOptimizationToolButton->isChecked());
 }
 
+TEST_F(ViewerNavigationTest, KeysPanTheFocusedDisplayDirectly) {
+    ShowActive();
+    form->image.resize(4000, 4000);
+    form->scope->SetImageAndZoom(&form->image, 1.0f);
+    form->scope->setFocus();
+    const int step = std::max(form->scope->ControlWidth() / 50, 1);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int dx;
+    } cases[] = {{Qt::Key_Left, Qt::NoModifier, step},
+                 {Qt::Key_Right, Qt::NoModifier, -step},
+                 {Qt::Key_4, Qt::KeypadModifier, step},
+                 {Qt::Key_Left, Qt::KeypadModifier, step},
+                 {Qt::Key_4, Qt::NoModifier, 0}};  // the digit row does not pan
+    for (const Case& c : cases) {
+        const int before = form->scope->offset_x;
+        QTest::keyClick(form->scope, c.key, c.modifiers);
+        EXPECT_EQ(form->scope->offset_x - before, c.dx) << c.key;
+    }
+    // Neither logged nor run as a command.
+    for (const std::string& line : TextConsoleForm->model.Lines()) EXPECT_NE(line.rfind("pan", 0), 0u) << line;
+}
+
 TEST_F(ViewerNavigationTest, TogglesFlipTheLeversBoxesAndWindow) {
     ShowActive();
     QTest::keyClick(form, Qt::Key_N, Qt::ControlModifier);
