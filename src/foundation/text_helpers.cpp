@@ -44,3 +44,8 @@ std::string SplitFirstToken(const std::string& line, std::string* rest) {
 void DecimalSeparatorToPoint(std::string& text) {
     std::replace(text.begin(), text.end(), platform::UiDecimalSeparator(), '.');
 }
+
+std::string FolderOf(const std::string& file_name) {
+    const std::size_t slash = file_name.rfind('/');
+    return slash == std::string::npos ? std::string() : file_name.substr(0, slash + 1);
+}

@@ -1,6 +1,6 @@
 // Text helpers of the command language and the windows: taking the first
-// token off a command line, and turning a number typed in the user's locale
-// into the '.' form that command lines use.
+// token off a command line, turning a number typed in the user's locale
+// into the '.' form that command lines use, and the folder of a file name.
 #pragma once
 
 #include <string>
@@ -11,3 +11,7 @@ std::string SplitFirstToken(const std::string& line, std::string* rest);
 
 // Replaces every occurrence of the user's decimal separator by '.'.
 void DecimalSeparatorToPoint(std::string& text);
+
+// The folder of a file name up to and including its last '/' ("" for a bare
+// name): the form the recent directories and the remembered folders keep.
+std::string FolderOf(const std::string& file_name);

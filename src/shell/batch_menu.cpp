@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "foundation/messaging_interface.h"
+#include "foundation/text_helpers.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "shell/quote_file_name.h"
@@ -28,10 +29,7 @@ void ExecuteBatchFromMenu(BatchMenuHost& host, Registrator* settings) {
         const std::string quoted = QuoteFileName(file);
         host.MirrorImageProcessing("execute_batch", quoted);
         host.ExecuteCommand("execute_batch " + quoted);
-        const std::size_t slash = file.rfind('/');
-        if (settings) {
-            settings->StoreString(kBatchJobsDirKey, slash == std::string::npos ? "" : file.substr(0, slash + 1));
-        }
+        if (settings) settings->StoreString(kBatchJobsDirKey, FolderOf(file));
     } catch (const std::exception& e) {
         const std::string text =
             std::string("Failed to execute the batch job due to the following error:\n\n") + e.what();

@@ -7,6 +7,7 @@
 #include "foundation/numeric_convert.h"
 #include "platform/c_locale.h"
 #include "shell/command_args.h"
+#include "shell/fit_zoom.h"
 
 namespace shell {
 
@@ -15,7 +16,6 @@ const char* const kInvalidZoomFactor = "Invalid zoom factor specified.";
 namespace {
 
 constexpr double kZoomStep = 1.41421356237309504880;
-constexpr float kMaxZoomIn = 64.0f;
 
 // "%f %i %i"-like fields: a float then ints read as %lli and saturated.
 int ScanFloatInts(const std::string& args, float* f, int* a, int* b) {
@@ -49,9 +49,9 @@ bool ZoomStep(DisplayOperations& ops, const std::string& args, bool in) {
     const float zoom = ops.DisplayZoom();
     float next;
     if (in) {
-        if (zoom >= kMaxZoomIn) return false;
+        if (zoom >= kLargestZoom) return false;
         next = float(double(zoom) * kZoomStep);
-        if (next > kMaxZoomIn) next = kMaxZoomIn;
+        if (next > kLargestZoom) next = kLargestZoom;
     } else {
         next = float(double(zoom) / kZoomStep);
     }
@@ -62,9 +62,10 @@ bool ZoomStep(DisplayOperations& ops, const std::string& args, bool in) {
 bool FitToView(DisplayOperations& ops) {
     const long long w = ops.ViewedImageWidth(), h = ops.ViewedImageHeight();
     if (w <= 0 || h <= 0) return true;
-    const float zx = float((double(ops.DisplayWidth()) - 10.0) / (double(w) + 1.0));
-    const float zy = float((double(ops.DisplayHeight()) - 10.0) / (double(h) + 1.0));
-    ops.SetZoom(zy < zx ? zy : zx, UndefinedInt, UndefinedInt);
+    constexpr long long most = 0xFFFFFFFFLL;
+    ops.SetZoom(FitToViewZoom(std::uint32_t(w < most ? w : most), std::uint32_t(h < most ? h : most), ops.DisplayWidth(),
+                              ops.DisplayHeight(), kSmallestZoom),
+                UndefinedInt, UndefinedInt);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "foundation/exceptions.h"
+#include "foundation/text_helpers.h"
 #include "foundation/program_identity.h"
 #include "platform/dialog_service.h"
 #include "services/international_ini_file.h"
@@ -81,31 +82,37 @@ static void LoadDatasetImage(TViewerForm& form, DatasetHold& hold, const std::st
                              const std::string& folder) {
     const std::string image = dataset::NameOnDisk(stored);
     const auto load = [&](const std::string& name) { hold.Passing([&] { form.LoadImageFile(name); }); };
+    // First in the dataset's folder, then as stored; an absolute name is used
+    // as it stands, since joined to the folder it would name another file.
+    const auto load_relative_first = [&] {
+        if (!dataset::IsAbsolute(image)) {
+            try {
+                load(folder + image);
+                return;
+            } catch (const ubrix::io_error&) {
+            }
+        }
+        load(image);
+    };
     try {
         try {
-            // An absolute name is used as it stands: joined to the folder it would name another file.
-            if (dataset::IsAbsolute(image)) throw ubrix::io_error(ubrix::io_error_message);
-            load(folder + image);
+            load_relative_first();
         } catch (const ubrix::io_error&) {
+            ErrorBox("Failed to load the associated with dataset image:\n\n" + stored +
+                     "\n\nPress 'Ok' to try to select the image manualy.");
+            const std::string chosen =
+                platform::Dialogs().OpenFile(folder, platform::ParseFileFilters("All files (*.*)|*.*"));
+            if (chosen.empty()) return;  // goes on without an image
             try {
-                load(image);
-            } catch (const ubrix::io_error&) {
-                ErrorBox("Failed to load the associated with dataset image:\n\n" + stored +
-                         "\n\nPress 'Ok' to try to select the image manualy.");
-                const std::string chosen =
-                    platform::Dialogs().OpenFile(folder, platform::ParseFileFilters("All files (*.*)|*.*"));
-                if (chosen.empty()) return;  // goes on without an image
-                try {
-                    load(chosen);
-                } catch (const ubrix::format_mismatch&) {
-                    ErrorBox("Failed to load selected image:\n\n" + chosen +
-                             "\n\nsince it is not in one of the supported formats.");
-                    throw;
-                } catch (const std::exception& e) {
-                    ErrorBox("Failed to load selected image:\n\n" + chosen + "\n\ndue to the following error:\n\n" +
-                             e.what());
-                    throw;
-                }
+                load(chosen);
+            } catch (const ubrix::format_mismatch&) {
+                ErrorBox("Failed to load selected image:\n\n" + chosen +
+                         "\n\nsince it is not in one of the supported formats.");
+                throw;
+            } catch (const std::exception& e) {
+                ErrorBox("Failed to load selected image:\n\n" + chosen + "\n\ndue to the following error:\n\n" +
+                         e.what());
+                throw;
             }
         }
     } catch (const std::exception& e) {
@@ -135,7 +142,7 @@ void TViewerForm::LoadDataset(const std::string& given) {
         else
             ResetLutToLinear();
 
-        const std::string folder = dataset::FolderOf(name);
+        const std::string folder = FolderOf(name);
         const std::string image_text = ini.ReadString("general_data", "image", "");
         if (!image_text.empty()) LoadDatasetImage(*this, hold, image_text, folder);
 
@@ -236,5 +243,5 @@ void TViewerForm::SaveDatasetAs(const std::string& given) {
     if (MetaInfoForm) MetaInfoForm->metadata_modified = false;
     SetDatasetName(name);
     if (data_history) data_history->Add(name);
-    if (dir_history) dir_history->Add(dataset::FolderOf(name));
+    if (dir_history) dir_history->Add(FolderOf(name));
 }

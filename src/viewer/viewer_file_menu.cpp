@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/text_helpers.h"
 #include "image_input/twain/acquire.h"
 #include "platform/dialog_service.h"
 #include "services/messaging.h"
@@ -101,7 +102,7 @@ void TViewerForm::OnOpenCommand() {
             platform::Dialogs().OpenFile(FirstRecentDirectory(dir_history), platform::ParseFileFilters(kOpenFilter));
         if (file.empty()) return;
         // The folder stays in the list even when the file then fails to load.
-        if (dir_history) dir_history->Add(dataset::FolderOf(file));
+        if (dir_history) dir_history->Add(FolderOf(file));
         LoadThroughCommand(*this, file);
     } catch (const std::exception& e) {
         ErrorBox(std::string("Failed due to the following error:\n\n") + e.what());

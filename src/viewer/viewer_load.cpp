@@ -18,7 +18,8 @@
 #include "services/registrator.h"
 #include "shell/quote_file_name.h"
 #include "viewer/glimmet.h"
-#include "viewer/loading/fit_zoom.h"
+#include "foundation/text_helpers.h"
+#include "shell/fit_zoom.h"
 #include "viewer/loading/image_file_load.h"
 #include "viewer/loading/image_save.h"
 #include "viewer/loading/overlay_mask_load.h"
@@ -31,19 +32,10 @@
 namespace {
 
 const char* const kNotAllowed = "Image operations are not allowed at the moment";
-// The least zoom the display control accepts: a display too small for the
-// fit margin still shows the image.
-constexpr float kSmallestZoom = 1e-5f;
 constexpr std::uint64_t kHourglassPixels = 33554432;
 
 std::uint64_t PixelCount(const ip::RasterImage<unsigned short>& image) {
     return std::uint64_t(image.width) * image.height;
-}
-
-// The folder of a path with its trailing separator ("" for a bare name).
-std::string ExtractFilePath(const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
 std::string FetchSetting(const char* name, bool* exists = nullptr) {
@@ -93,7 +85,7 @@ public:
         f.SetImageFileName(name);
         f.SetDatasetName("");
         if (f.data_history) f.data_history->Add(name);
-        if (f.dir_history) f.dir_history->Add(ExtractFilePath(name));
+        if (f.dir_history) f.dir_history->Add(FolderOf(name));
         f.OnImageReplaced();
         f.image_modified = false;
         f.EnableUserInterface(true);
@@ -153,7 +145,8 @@ private:
 
 void TViewerForm::ShowFitted() {
     const float zoom =
-        FitZoom(image.width, image.height, scope ? scope->ControlWidth() : 0, scope ? scope->ControlHeight() : 0, kSmallestZoom);
+        FitZoom(image.width, image.height, scope ? scope->ControlWidth() : 0, scope ? scope->ControlHeight() : 0,
+                shell::kSmallestZoom);
     if (scope) scope->SetImageAndZoom(&image, zoom);
     SetZoom(zoom, UndefinedInt, UndefinedInt);
 }
@@ -286,8 +279,8 @@ void TViewerForm::OnLoadLUTClick() {
             FetchSetting("lut_directory"),
             platform::ParseFileFilters("ASCII LookUp Tables (*.txt)|*.txt|All files (*.*)|*.*"));
         if (file.empty()) return;
-        if (AppRegistrator) AppRegistrator->StoreString("lut_directory", ExtractFilePath(file));
-        const std::string text = QuoteFileName(file.substr(ExtractFilePath(file).size()));
+        if (AppRegistrator) AppRegistrator->StoreString("lut_directory", FolderOf(file));
+        const std::string text = QuoteFileName(file.substr(FolderOf(file).size()));
         if (IssueCommand(MirrorCategory::LutLoadReset, "load_lut", text, lead_in) && AppRegistrator)
             AppRegistrator->StoreString("viewer_lut", text);
     });

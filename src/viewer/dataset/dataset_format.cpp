@@ -10,6 +10,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/program_identity.h"
 #include "foundation/replacing_file.h"
+#include "foundation/text_helpers.h"
 #include "platform/c_locale.h"
 #include "services/international_ini_file.h"
 
@@ -86,11 +87,6 @@ std::vector<ip::MetaPiece> ReadMetaInfos(InternationalIniFile& ini) {
                              ini.ReadString(section, "value", ""));
     }
     return records;
-}
-
-std::string FolderOf(const std::string& file_name) {
-    const std::size_t slash = file_name.rfind('/');
-    return slash == std::string::npos ? std::string() : file_name.substr(0, slash + 1);
 }
 
 bool IsAbsolute(const std::string& name) { return !name.empty() && name[0] == '/'; }

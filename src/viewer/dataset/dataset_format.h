@@ -35,8 +35,6 @@ const char* ValueTypeWord(std::uint8_t value_type);
 // below n is an empty record.
 std::vector<ip::MetaPiece> ReadMetaInfos(InternationalIniFile& ini);
 
-// The folder of a file, up to and including its last '/'.
-std::string FolderOf(const std::string& file_name);
 bool IsAbsolute(const std::string& name);
 // A stored name as it is found on this system: as written, or with '\'
 // separators as '/' when the name as written does not exist.

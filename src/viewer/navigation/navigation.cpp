@@ -9,12 +9,12 @@
 
 #include "foundation/numeric_convert.h"
 #include "platform/c_locale.h"
+#include "shell/zoom_limits.h"
 
 namespace viewer {
 
 namespace {
 
-constexpr float kMaxZoom = 64.0f;
 // A handle is hit within this many device pixels of its centre, in both directions.
 constexpr std::int64_t kHitDistance = 20;
 
@@ -173,7 +173,7 @@ void FitToView(NavigationHost& host, bool image_empty) {
 }
 
 void ZoomIn(NavigationHost& host) {
-    if (host.Zoom() < kMaxZoom) host.IssueCommand(NavMirror::ImageMovements, "zoom_in", "");
+    if (host.Zoom() < shell::kLargestZoom) host.IssueCommand(NavMirror::ImageMovements, "zoom_in", "");
 }
 
 void ZoomOut(NavigationHost& host) { host.IssueCommand(NavMirror::ImageMovements, "zoom_out", ""); }
@@ -248,7 +248,7 @@ float WheelFactor(int delta) {
 void MouseWheel(NavigationHost& host, int delta, int x, int y) {
     const float zoom = host.Zoom();
     float z = WheelFactor(delta) * zoom;
-    if (z > kMaxZoom) z = kMaxZoom;
+    if (z > shell::kLargestZoom) z = shell::kLargestZoom;
     if (z != zoom) RequestZoomTo(host, z, x, y);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/exceptions.h"
+#include "foundation/text_helpers.h"
 #include "platform/ui_locale.h"
 #include "services/international_ini_file.h"
 #include "support/test_support.h"
@@ -75,8 +76,8 @@ TEST(DatasetNames, ImagesUnderTheDatasetFolderAreStoredRelative) {
     EXPECT_EQ(dataset::StoredImageName("/data/run/a.vms", "/data/run/img/a.tif"), "img/a.tif");
     EXPECT_EQ(dataset::StoredImageName("/data/run/a.vms", "/data/other/a.tif"), "/data/other/a.tif");
     EXPECT_EQ(dataset::StoredImageName("/data/run/a.vms", "/data/running/a.tif"), "/data/running/a.tif");
-    EXPECT_EQ(dataset::FolderOf("/data/run/a.vms"), "/data/run/");
-    EXPECT_EQ(dataset::FolderOf("a.vms"), "");
+    EXPECT_EQ(FolderOf("/data/run/a.vms"), "/data/run/");
+    EXPECT_EQ(FolderOf("a.vms"), "");
 
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "img");

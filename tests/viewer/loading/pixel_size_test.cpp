@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "viewer/loading/fit_zoom.h"
+#include "shell/fit_zoom.h"
 #include "viewer/loading/pixel_size.h"
 
 TEST(PixelSizeFromFile, AveragesWarnsAndKeepsAGivenSizeAlone) {
