@@ -1,0 +1,15 @@
+// The driver of a detector calibration: reads the configuration file, loads
+// its images, obtains the bad-pixel map and corrects the source image.
+#pragma once
+
+#include "foundation/image.h"
+#include "foundation/messaging_interface.h"
+#include "foundation/progress_interface.h"
+
+// Calibrates `source` into `*destination` (which may be the source) as the
+// configuration file at `config_path` describes. Null path or destination:
+// nothing. Failures are exceptions; an interruption ends the run early
+// without one. Warnings and errors go to `messages` (may be null).
+void CalibrateByConfiguration(const ip::RasterImage<unsigned short>& source, const char* config_path,
+                              ip::RasterImage<unsigned short>* destination, ubrix::ProgressInterface* progress,
+                              ubrix::MessagingInterface* messages);
