@@ -14,6 +14,7 @@
 namespace shell {
 
 const char* const kCommandNotAvailableYet = "Command not available yet.";
+const char* const kLineHoldsNul = "The line holds a NUL byte.";
 
 namespace {
 
@@ -150,6 +151,11 @@ bool CommandInterpreter::ExecuteCommand(const std::string& line_in, std::string*
     if (reply) reply->clear();
     // A copy: the caller's text may live in a buffer that a nested call changes.
     const std::string line = line_in;
+    if (line.find('\0') != std::string::npos) {
+        if (log_) log_->AppendText(std::string("# --> Error: ") + kLineHoldsNul + "\n");
+        if (reply) *reply = kLineHoldsNul;
+        throw std::invalid_argument(kLineHoldsNul);
+    }
     Call call;
     call.word = LowerAscii(SplitFirstToken(line, &call.args));
     if (call.word.empty()) return false;

@@ -12,6 +12,9 @@ class CommandLog;
 class SubInterpreter;
 
 extern const char* const kCommandNotAvailableYet;  // "Command not available yet."
+// A line holding a NUL byte is refused before its word is looked at: a file
+// name would be cut at the NUL by every system call after it.
+extern const char* const kLineHoldsNul;  // "The line holds a NUL byte."
 
 // What the interpreter drives. The main window implements it by calling one
 // handler function per word group (owned with the group's operations):
@@ -46,7 +49,8 @@ public:
     // Runs one line. reply, when given, is emptied first and receives the
     // help text, sizeinfo's text, the unknown-word reply or a failure's message.
     // False for an empty line, help, an unknown word and display commands
-    // that had nothing to do. Failures pass on as the exception that was raised.
+    // that had nothing to do. Failures pass on as the exception that was raised;
+    // a line with a NUL byte fails with std::invalid_argument kLineHoldsNul.
     bool ExecuteCommand(const std::string& line, std::string* reply);
 
     // The words of the dispatch table in the order they are tried (for tests and help).

@@ -17,6 +17,10 @@ namespace {
 
 constexpr double kZoomStep = 1.41421356237309504880;
 
+// An infinite or NaN number (scanf reads "inf", "nan" and overflowing values
+// so) has no meaning for the view: zoom_to refuses it with its own text, the
+// other words leave the state as it is and report that nothing was done.
+
 // "%f %i %i"-like fields: a float then ints read as %lli and saturated.
 int ScanFloatInts(const std::string& args, float* f, int* a, int* b) {
     long long la = *a, lb = *b;
@@ -38,7 +42,7 @@ bool ZoomTo(DisplayOperations& ops, const std::string& args) {
     float factor = 1.0f;
     int x = UndefinedInt, y = UndefinedInt;
     ScanFloatInts(args, &factor, &x, &y);
-    if (!(factor > 0.0f)) throw std::invalid_argument(kInvalidZoomFactor);
+    if (!(factor > 0.0f) || !std::isfinite(factor)) throw std::invalid_argument(kInvalidZoomFactor);
     ops.SetZoom(factor, x, y);
     return true;
 }
@@ -82,6 +86,7 @@ bool Pan3D(DisplayOperations& ops, const std::string& args) {
     float factor = 1.0f;
     ScanIntsFloat(args, &dx, &dy, &factor);
     if (dx == 0 && dy == 0 && factor == 1.0f) return false;
+    if (!std::isfinite(factor)) return false;
     ops.Pan3D(dx, dy, factor);
     ops.SetZoom(ops.DisplayZoom(), UndefinedInt, UndefinedInt);
     return true;
@@ -107,10 +112,10 @@ bool OptimizeWin(DisplayOperations& ops, const std::string& args) {
 }
 
 // Each point moves by its fraction of white - black (1 when equal), rounded
-// half up and limited to 0..65535 before it becomes an int; a NaN fraction
-// leaves its point where it is.
+// half up and limited to 0..65535 before it becomes an int; a NaN or infinite
+// fraction leaves its point where it is.
 int ShiftPoint(int point, float range, float rel) {
-    if (std::isnan(rel)) return point;
+    if (!std::isfinite(rel)) return point;
     const float v = range * rel;
     double f = std::floor(double(v));
     if (double(v) - f >= 0.5) f += 1.0;
@@ -146,6 +151,7 @@ bool ExecuteDisplayCommand(DisplayOperations& ops, const std::string& word, cons
         int black = 0, white = 65535;
         float gamma = 1.0f;
         ScanIntsFloat(args, &black, &white, &gamma);
+        if (!std::isfinite(gamma)) return false;
         ops.SetBlackWhiteGamma(black, white, gamma);
         return true;
     }
@@ -161,6 +167,7 @@ bool ExecuteDisplayCommand(DisplayOperations& ops, const std::string& word, cons
     if (word == "set_gamma") {
         float gamma = 1.0f;
         ubrix::ScanC(args.c_str(), "%f", &gamma);
+        if (!std::isfinite(gamma)) return false;
         ops.SetGamma(gamma);
         return true;
     }

@@ -1,5 +1,6 @@
 #include "shell/file_commands.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "foundation/exceptions.h"
@@ -88,6 +89,9 @@ bool ExecuteFileCommand(FileOperations& ops, const std::string& word, const std:
         ops.MarkImageModified();
     } else if (word == "pixel_arithmetics") {
         const file_commands::PixelArithmeticsArgs a = file_commands::ParsePixelArithmetics(args);
+        // An infinite or NaN operand, scale or offset would fill the image with
+        // values of no meaning: the image stays as it is and nothing is done.
+        if (!std::isfinite(a.value) || !std::isfinite(a.scale) || !std::isfinite(a.offset)) return false;
         ops.PixelArithmetics(a.operation, a.kind, a.value, a.image, a.scale, a.offset);
     } else {
         return false;

@@ -106,6 +106,26 @@ TEST_F(InterpreterTest, EmptyAndBlankLinesDoNothing) {
     EXPECT_TRUE(host.calls.empty());
 }
 
+// A NUL would cut the file name the word hands to the system ("small.tif\0junk"
+// opens small.tif): the line is refused before any word runs, wherever the NUL is.
+TEST_F(InterpreterTest, LineWithANulByteIsRefusedBeforeAnyWordRuns) {
+    using namespace std::string_literals;
+    for (const std::string& line : {"load_image small.tif\0junk"s, "save_image_as out/nul\0evil.tif tiff"s,
+                                    "\0load_image a.tif"s, "zoom_in\0"s, "help\0"s, "\0"s}) {
+        reply = "stale";
+        try {
+            interpreter.ExecuteCommand(line, &reply);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "The line holds a NUL byte.");
+        }
+        EXPECT_EQ(reply, "The line holds a NUL byte.");
+    }
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(Log().size(), 6u);
+    EXPECT_EQ(Log().front(), "# --> Error: The line holds a NUL byte.");
+}
+
 TEST_F(InterpreterTest, WordIsTheFirstTokenFoldedToLowerCase) {
     log.SetRepresentationCommands(true);
     EXPECT_TRUE(interpreter.ExecuteCommand("  LOAD_Image \"/data/a b.tif\" extra  ", &reply));

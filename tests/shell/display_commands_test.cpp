@@ -147,7 +147,7 @@ TEST(DisplayCommandsZoom, ZoomInStopsAt64AndZoomOutHasNoFloor) {
 }
 
 TEST(DisplayCommandsZoom, ZoomToRefusesFactorsNotAboveZero) {
-    for (const char* args : {"0", "-1", "nan", "-0.0"}) {
+    for (const char* args : {"0", "-1", "nan", "-0.0", "inf", "INF 3 4", "1e39", "-nan"}) {
         FakeOps ops;
         try {
             shell::ExecuteDisplayCommand(ops, "zoom_to", args);
@@ -157,6 +157,33 @@ TEST(DisplayCommandsZoom, ZoomToRefusesFactorsNotAboveZero) {
         }
         EXPECT_TRUE(ops.calls.empty()) << args;
     }
+}
+
+// Words without an error text of their own leave the view and the mapping as
+// they are for an infinite or NaN number, and say that nothing was done.
+TEST(DisplayCommandsNonFinite, LeaveTheStateUnchanged) {
+    const struct {
+        const char* word;
+        const char* args;
+    } cases[] = {
+        {"set_gamma", "-inf"},         {"set_gamma", "nan"},          {"set_gamma", "1e39"},
+        {"pan3d", "1 1 nan"},          {"pan3d", "0 0 inf"},          {"pan3d", "5 0 -inf"},
+        {"set_black_white_gamma", "65535 0 nan"}, {"set_black_white_gamma", "0 100 inf"},
+    };
+    for (const auto& c : cases) {
+        FakeOps ops;
+        EXPECT_FALSE(shell::ExecuteDisplayCommand(ops, c.word, c.args)) << c.word << " " << c.args;
+        EXPECT_TRUE(ops.calls.empty()) << c.word << " " << c.args;
+    }
+    // An infinite fraction leaves its point, like NaN; the other point still moves.
+    FakeOps rel;
+    rel.black = 1000;
+    rel.white = 3000;
+    EXPECT_TRUE(shell::ExecuteDisplayCommand(rel, "set_black_white_rel", "inf -0.5"));
+    EXPECT_EQ(rel.calls, std::vector<std::string>{"bw 1000 2000"});
+    rel.calls.clear();
+    EXPECT_TRUE(shell::ExecuteDisplayCommand(rel, "set_black_white_rel", "0.5 -inf"));
+    EXPECT_EQ(rel.calls, std::vector<std::string>{"bw 2000 3000"});
 }
 
 TEST(DisplayCommandsZoom, FitToViewTakesTheSmallerQuotientWithMarginAndSizePlusOne) {

@@ -126,6 +126,15 @@ TEST(FileCommands, ArgumentErrorsCallNothing) {
     }
 }
 
+TEST(FileCommands, NonFinitePixelArithmeticNumbersLeaveTheImage) {
+    for (const char* args : {"add scalar inf", "multiply random nan", "add scalar 1 nan", "add scalar 1 1 -inf",
+                             "divide image x.tif 1e39"}) {
+        Recorder ops;
+        EXPECT_FALSE(shell::ExecuteFileCommand(ops, "pixel_arithmetics", args)) << args;
+        EXPECT_TRUE(ops.calls.empty()) << args;
+    }
+}
+
 TEST(FileCommands, ClearAndSavesRefusedWhileOperationsAreOff) {
     for (const char* word : {"clear", "save_image_as", "save_dataset_as"}) {
         Recorder ops;
