@@ -11,10 +11,13 @@
 using Image = ip::RasterImage<unsigned short>;
 using processing_detail::Placement;
 
-void MaskMedianRaster(const Image& src, const ip::RasterImage<unsigned char>& mask, Image* dst,
-                      ubrix::ProgressInterface* progress) {
-    if (dst == nullptr) return;
-    if (src.empty()) return dst->resize(0, 0);
+FilteredRange MaskMedianRaster(const Image& src, const ip::RasterImage<unsigned char>& mask, Image* dst,
+                               ubrix::ProgressInterface* progress) {
+    if (dst == nullptr) return FilteredRange::Whole();
+    if (src.empty()) {
+        dst->resize(0, 0);
+        return FilteredRange::Whole();
+    }
     const std::uint32_t W = src.width, H = src.height, mw = mask.width, mh = mask.height;
     if (mw > W || mh > H) throw std::invalid_argument("Median mask is biger than the image.");
     const bool in_place = &src == dst;
@@ -26,7 +29,10 @@ void MaskMedianRaster(const Image& src, const ip::RasterImage<unsigned char>& ma
         for (std::uint32_t j = 0; j < mw; ++j)
             if (mask.row(i)[j] != 0) offsets.push_back(std::size_t(i) * stride + j);
     const std::size_t m = offsets.size();
-    if (m == 0) return processing_detail::MakeZeroImage(W, H, dst, in_place);
+    if (m == 0) {
+        processing_detail::MakeZeroImage(W, H, dst, in_place);
+        return FilteredRange::Whole();
+    }
 
     const std::string line1 = ubrix::FormatC("Filtering %u x %u image", W, H);
     const std::string line2 = ubrix::FormatC("with median of %u x %u running mask", mw, mh);
@@ -51,4 +57,5 @@ void MaskMedianRaster(const Image& src, const ip::RasterImage<unsigned char>& ma
     work.clear();
     if (y < H) std::copy(src.row(y), src.row(0) + std::size_t(W) * H, out.row(y));
     processing_detail::AdoptPixels(out, dst, in_place);
+    return FilteredRange::Rows(y);
 }

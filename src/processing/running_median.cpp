@@ -289,14 +289,20 @@ Walk Fast(const Image& work, std::uint32_t a, std::uint32_t b, Out* out, const R
 
 }  // namespace
 
-void RunningMedianFilter(const Image& src, std::uint32_t a, std::uint32_t b, std::uint8_t method, Image* dst,
-                         ubrix::ProgressInterface* progress) {
-    if (dst == nullptr) return;
-    if (src.empty()) return dst->resize(0, 0);
+FilteredRange RunningMedianFilter(const Image& src, std::uint32_t a, std::uint32_t b, std::uint8_t method, Image* dst,
+                                  ubrix::ProgressInterface* progress) {
+    if (dst == nullptr) return FilteredRange::Whole();
+    if (src.empty()) {
+        dst->resize(0, 0);
+        return FilteredRange::Whole();
+    }
     const std::uint32_t W = src.width, H = src.height;
     if (a > W || b > H) throw std::invalid_argument("Median window is larger as the image itself.");
     const bool in_place = &src == dst;
-    if (a == 0 || b == 0) return processing_detail::MakeZeroImage(W, H, dst, in_place);
+    if (a == 0 || b == 0) {
+        processing_detail::MakeZeroImage(W, H, dst, in_place);
+        return FilteredRange::Whole();
+    }
     if (method == kMedianAuto) method = kMedianFast;
     Walk (*run)(const Image&, std::uint32_t, std::uint32_t, Out*, const Reporter&) = nullptr;
     switch (method) {
@@ -325,9 +331,10 @@ void RunningMedianFilter(const Image& src, std::uint32_t a, std::uint32_t b, std
         std::copy(src.row(walk.done), src.row(0) + std::size_t(W) * H, out.row(walk.done));
     }
     processing_detail::AdoptPixels(out, dst, in_place);
+    return walk.by_columns ? FilteredRange::Columns(walk.done) : FilteredRange::Rows(walk.done);
 }
 
-void RunningMedianFilterAuto(const Image& src, std::uint32_t a, std::uint32_t b, Image* dst,
-                             ubrix::ProgressInterface* progress) {
-    RunningMedianFilter(src, a, b, kMedianAuto, dst, progress);
+FilteredRange RunningMedianFilterAuto(const Image& src, std::uint32_t a, std::uint32_t b, Image* dst,
+                                      ubrix::ProgressInterface* progress) {
+    return RunningMedianFilter(src, a, b, kMedianAuto, dst, progress);
 }

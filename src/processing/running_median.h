@@ -7,6 +7,7 @@
 
 #include "foundation/image.h"
 #include "foundation/progress_interface.h"
+#include "processing/filtered_range.h"
 
 // Method selector. Every method gives, for every window, the value at index
 // n / 2 of its n values in ascending order (the upper middle for even n).
@@ -30,10 +31,11 @@ inline constexpr std::uint8_t kMedianFast = 6;
 // (or column: methods 2 and 4 with a < b, the fast method for windows of more
 // than 128 values at least four times taller than wide). A false answer stops after
 // that row (column): rows done hold their medians, the others the source values.
-void RunningMedianFilter(const ip::RasterImage<unsigned short>& src, std::uint32_t a, std::uint32_t b,
+// Returns the rows (columns) finished: the whole image unless interrupted.
+FilteredRange RunningMedianFilter(const ip::RasterImage<unsigned short>& src, std::uint32_t a, std::uint32_t b,
                          std::uint8_t method, ip::RasterImage<unsigned short>* dst, ubrix::ProgressInterface* progress);
 
-void RunningMedianFilterAuto(const ip::RasterImage<unsigned short>& src, std::uint32_t a, std::uint32_t b,
+FilteredRange RunningMedianFilterAuto(const ip::RasterImage<unsigned short>& src, std::uint32_t a, std::uint32_t b,
                              ip::RasterImage<unsigned short>* dst, ubrix::ProgressInterface* progress);
 
 // In [first, last), sorted ascending: removes one element equal to old_value

@@ -163,3 +163,35 @@ TEST(Combination, Table) {
 }
 
 }  // namespace
+
+namespace {
+
+// An interrupted median finished only some rows or columns: the pixels beyond
+// keep their values instead of becoming offset + I - I.
+TEST(Combination, OnlyTheFinishedRowsOrColumnsAreCombined) {
+    const Image image = FromRows({{10, 20, 30}, {40, 50, 60}});
+    const Image filtered = FromRows({{1, 2, 3}, {4, 5, 6}});
+    struct Case {
+        const char* name;
+        FilteredRange done;
+        std::uint8_t type;
+        float p;
+        std::vector<std::vector<int>> expected;
+    };
+    const Case cases[] = {
+        {"whole", FilteredRange::Whole(), kHighPass, 100, {{109, 118, 127}, {136, 145, 154}}},
+        {"one row", FilteredRange::Rows(1), kHighPass, 100, {{109, 118, 127}, {40, 50, 60}}},
+        {"no row", FilteredRange::Rows(0), kHighPass, 100, {{10, 20, 30}, {40, 50, 60}}},
+        {"two columns", FilteredRange::Columns(2), kHighPass, 100, {{109, 118, 30}, {136, 145, 60}}},
+        {"more columns than the width", FilteredRange::Columns(7), kLowPass, 0, {{1, 2, 3}, {4, 5, 6}}},
+        {"one column, boost", FilteredRange::Columns(1), kHighBoost, 1, {{19, 20, 30}, {76, 50, 60}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image im = image;
+        ASSERT_TRUE(CombineWithFiltered(&im, filtered, c.type, c.p, c.done));
+        EXPECT_EQ(Rows(im), c.expected);
+    }
+}
+
+}  // namespace

@@ -163,7 +163,9 @@ TEST(RunningMedian, InterruptionKeepsFinishedRowsOrColumns) {
             SCOPED_TRACE(testing::Message() << "method " << int(c.method) << " " << c.a << " x " << c.b << " after " << k);
             fixtures::StoppingSink sink(k);
             Image im = src;
-            RunningMedianFilter(im, c.a, c.b, c.method, &im, &sink);
+            const FilteredRange done = RunningMedianFilter(im, c.a, c.b, c.method, &im, &sink);
+            EXPECT_EQ(done.by_columns, c.by_columns);
+            EXPECT_EQ(done.count, std::uint32_t(k));
             ASSERT_EQ(sink.reports.size(), std::size_t(k) + 1);
             EXPECT_EQ(sink.reports[0].line1, "Initializing buffer ...");
             EXPECT_EQ(sink.reports[1].line1, "Filtering 160 x 40 image");
@@ -260,7 +262,9 @@ TEST(MaskMedian, RefusalsZerosAndInterruption) {
     fixtures::StoppingSink sink(2);
     im = src;
     const auto mask = Mask({{1, 1}, {1, 1}});
-    MaskMedianRaster(im, mask, &im, &sink);
+    const FilteredRange done = MaskMedianRaster(im, mask, &im, &sink);
+    EXPECT_FALSE(done.by_columns);
+    EXPECT_EQ(done.count, 2u);
     ASSERT_EQ(sink.reports.size(), 3u);
     EXPECT_EQ(sink.reports[1].line2, "with median of 2 x 2 running mask");
     const Image ref = fixtures::ReferenceMedian(src, 2, 2);

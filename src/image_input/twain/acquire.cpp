@@ -144,11 +144,11 @@ bool AcquireImageViaTwain::ImageInfo(TW_IMAGEINFO info) {
     default: return false;
     }
 
-    // The byte total that progress counts towards must fit its 32 bits, and
-    // with it the image model's pixel count.
+    // Only what the image model cannot hold is refused; the byte total may
+    // pass 32 bits (progress scales it).
     const std::uint64_t bytes_per_pixel = std::uint64_t(info.BitsPerPixel / 8);
     if (info.ImageWidth <= 0 || info.ImageLength <= 0 ||
-        std::uint64_t(info.ImageWidth) * std::uint64_t(info.ImageLength) * bytes_per_pixel > UINT32_MAX) {
+        std::uint64_t(info.ImageWidth) * std::uint64_t(info.ImageLength) > UINT32_MAX) {
         ShowMessage("ERROR: unsupported image size");
         return false;
     }
@@ -165,12 +165,12 @@ bool AcquireImageViaTwain::ImageInfo(TW_IMAGEINFO info) {
     image->pixel_size_x = 0;
     image->pixel_size_y = 0;
     image->metadata.clear();
-    total = static_cast<std::uint32_t>(std::uint64_t(width) * length * bytes_per_pixel);
+    total = std::uint64_t(width) * length * bytes_per_pixel;
     if (progress) {
         std::snprintf(progress_text, sizeof progress_text, "Loading %lu x %lu, %i bpp, %i samples per pixel image",
                       static_cast<unsigned long>(width), static_cast<unsigned long>(length),
                       static_cast<int>(info.BitsPerPixel), static_cast<int>(info.SamplesPerPixel));
-        if (!progress->ReportBytes(progress_text, "", 0, total)) {
+        if (!ubrix::ReportBytes64(progress, progress_text, "", 0, total)) {
             CancelXfers();
             bDone = 1;
             return false;
@@ -216,7 +216,7 @@ bool AcquireImageViaTwain::RowReceived(int row, const std::uint8_t* bytes, TW_IM
     }
     if (progress) {
         const std::uint64_t done = std::uint64_t(image_info.BitsPerPixel / 8) * width * (std::uint64_t(row) + 1);
-        if (!progress->ReportBytes(progress_text, "", static_cast<unsigned>(done), total)) {
+        if (!ubrix::ReportBytes64(progress, progress_text, "", done, total)) {
             CancelXfers();
             bDone = 1;
             return false;

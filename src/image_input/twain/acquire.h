@@ -32,7 +32,7 @@ protected:
 
     ubrix::ProgressInterface* progress = nullptr;
     char progress_text[256] = {};
-    std::uint32_t total = 0;
+    std::uint64_t total = 0;  // bytes of the whole image
     ip::RasterImage<unsigned short>* image = nullptr;
     TW_IMAGEINFO image_info{};
 

@@ -182,7 +182,7 @@ TEST(TwainAcquire, RefusedImagesLeaveTheImageAndCancelTheTransfers) {
         {"1 bit", with([](TestImage& i) { i.bits_per_pixel = 1; i.pixel_type = TWPT_BW; }), true,
          {"ERROR: B&W 1-BitsPerPixel images does not supported"}},
         {"32 bit", with([](TestImage& i) { i.bits_per_pixel = 32; }), true, {}},
-        // The 32-bit byte total of the progress reports cannot hold it.
+        // More pixels than the image model holds.
         {"too large", with([](TestImage& i) { i.width = 70000; i.length = 70000; }), true,
          {"ERROR: unsupported image size"}},
     };
@@ -335,6 +335,28 @@ TEST(TwainAcquire, OddBlocksNeverWriteOrReadPastTheImageOrTheBuffer) {
         for (const auto& report : progress.reports) EXPECT_LE(report.done, report.total);
         EXPECT_EQ(run.final_state, TTwain::SOURCE_MANAGER_OPEN);
     }
+}
+
+// 48 bits on 26800 x 26800 pixels are 4 309 440 000 bytes: more than the
+// 32-bit counts of a report hold, well within what the image holds.
+TEST(TwainAcquire, ByteTotalsAbove32BitsArriveScaled) {
+    TestImage big;
+    big.width = 26800;
+    big.length = 26800;
+    big.bits_per_pixel = 48;
+    big.samples_per_pixel = 3;
+    big.pixel_type = TWPT_RGB;
+    Outcome run;
+    ScriptedProgress progress(1);  // stops after the first row
+    Acquire(OneImage(big), run, {}, &progress);
+    EXPECT_TRUE(run.dialogs.boxes.empty()) << (run.dialogs.boxes.empty() ? "" : run.dialogs.boxes[0].text);
+    ASSERT_EQ(progress.reports.size(), 2u);
+    EXPECT_EQ(progress.reports[0].total, 2154720000u);
+    EXPECT_EQ(progress.reports[0].done, 0u);
+    EXPECT_EQ(progress.reports[1].total, 2154720000u);
+    EXPECT_EQ(progress.reports[1].done, 26800u * 3u);
+    EXPECT_EQ(run.image.width, 26800u);
+    EXPECT_EQ(run.image.height, 26800u);
 }
 
 TEST(TwainAcquire, InterruptingKeepsTheRowsReceivedAndZeroesTheRest) {
