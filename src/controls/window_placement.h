@@ -20,6 +20,14 @@ FormPlacement KeepInWorkArea(const FormPlacement& form, int work_area_right, int
 // left or top of the screen is kept clear): they take the place of 0.
 FormPlacement KeepInWorkArea(const FormPlacement& form, const FormPlacement& work_area);
 
+// Where a tool window of the given frame size goes when no placement of its
+// own is stored: beside the main window's frame inside the work area (to its
+// right, else its left, else below, else above, each aligned with the main
+// window's near edge and slid along it to stay inside); where the screen has
+// no such room, at the side with the most room, kept in the work area.
+FormPlacement BesideMainWindow(const FormPlacement& main_frame, int width, int height,
+                               const FormPlacement& work_area);
+
 // Applies the rule to form (frame position and size) with the whole available
 // geometry of the primary screen; a maximised form is left alone.
 void KeepFormInWorkArea(QWidget* form);

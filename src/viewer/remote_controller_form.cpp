@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHideEvent>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -244,11 +245,18 @@ void TRemoteControllerForm::LoadPlacement(Registrator* store) {
 
 void TRemoteControllerForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
+    // Shown by --listen or a remote word as well as by the menu: the tick follows the window.
+    if (ViewerForm && ViewerForm->RemoteControllerMenu) ViewerForm->RemoteControllerMenu->setChecked(true);
     try {
         LoadPlacement(AppRegistrator);
     } catch (...) {
         // Placement is a convenience; a failing store must not end the show.
     }
+}
+
+void TRemoteControllerForm::hideEvent(QHideEvent* event) {
+    ToolWindow::hideEvent(event);
+    if (ViewerForm && ViewerForm->RemoteControllerMenu) ViewerForm->RemoteControllerMenu->setChecked(false);
 }
 
 void TRemoteControllerForm::closeEvent(QCloseEvent* event) {

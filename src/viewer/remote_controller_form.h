@@ -8,6 +8,7 @@
 #include "viewer/tool_window.h"
 
 class QCheckBox;
+class QHideEvent;
 class QLineEdit;
 class Registrator;
 class VisualEditableInt;
@@ -59,6 +60,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -8,8 +8,22 @@
 #include <QWidget>
 
 class QCloseEvent;
+class QShowEvent;
 
 class ToolWindow : public QWidget {
 public:
     explicit ToolWindow(const char* caption, int client_width, int client_height);
+
+    // The window the tool windows open beside; null: none (they stay where
+    // they are). The main window sets itself here while it exists.
+    static void SetMainWindow(QWidget* main_window);
+
+protected:
+    // The first show while the main window is visible puts the window beside
+    // it (BesideMainWindow); a stored placement, applied after this by the
+    // window's own show handler, takes precedence.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool placed_ = false;
 };

@@ -78,6 +78,7 @@ QIcon Theme(const char* name, QStyle::StandardPixmap fallback) {
 
 TViewerForm::TViewerForm(QWidget* parent) : QMainWindow(parent) {
     ViewerForm = this;
+    ToolWindow::SetMainWindow(this);
     setWindowTitle(Text(ProductName));
     setAttribute(Qt::WA_QuitOnClose, false);
     setMinimumSize(256, 256);

@@ -74,3 +74,37 @@ TEST(KeepFormInWorkArea, MovesANormalWindowBackAndLeavesAMaximisedOneAlone) {
     KeepFormInWorkArea(&maximised);
     EXPECT_EQ(maximised.pos(), before);
 }
+
+TEST(BesideMainWindow, TakesTheFirstSideWithRoomAndNeverCoversWhereTheScreenAllows) {
+    const FormPlacement area{0, 30, 1600, 970};  // a panel at the top
+    const struct {
+        const char* what;
+        FormPlacement main;
+        int width, height;
+        int left, top;
+    } cases[] = {
+        {"room at the right", {100, 100, 800, 600}, 400, 300, 900, 100},
+        {"right full, room at the left", {700, 100, 800, 600}, 400, 300, 300, 100},
+        {"no room at the sides, below", {100, 100, 1400, 500}, 400, 300, 100, 600},
+        {"only above", {100, 500, 1400, 480}, 400, 300, 100, 200},
+        {"right, slid up to stay inside", {100, 800, 800, 100}, 400, 300, 900, 700},
+        {"main window under the top panel", {100, 0, 800, 600}, 400, 300, 900, 30},
+        {"main fills the screen: the least covering side, inside", {0, 30, 1600, 970}, 400, 300, 0, 700},
+    };
+    for (const auto& c : cases) {
+        const FormPlacement out = BesideMainWindow(c.main, c.width, c.height, area);
+        EXPECT_EQ(out.left, c.left) << c.what;
+        EXPECT_EQ(out.top, c.top) << c.what;
+        EXPECT_EQ(out.width, c.width) << c.what;
+        EXPECT_EQ(out.height, c.height) << c.what;
+    }
+}
+
+TEST(BesideMainWindow, ExtremeGeometryStaysInTheWorkArea) {
+    const FormPlacement area{0, 0, 1920, 1080};
+    const FormPlacement out = BesideMainWindow({INT_MAX - 10, INT_MAX - 10, 1000, 1000}, 300, 200, area);
+    EXPECT_GE(out.left, 0);
+    EXPECT_LE(out.left + 300, 1920);
+    EXPECT_GE(out.top, 0);
+    EXPECT_LE(out.top + 200, 1080);
+}

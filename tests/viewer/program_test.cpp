@@ -6,11 +6,13 @@
 #include <cstdlib>
 
 #include <QMenu>
+#include <QScreen>
 
 #include "platform/application_state.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
 #include "viewer/levers_form.h"
+#include "viewer/pixel_size_form.h"
 #include "viewer/program.h"
 #include "viewer/remote_controller_form.h"
 #include "viewer/text_console_form.h"
@@ -88,4 +90,27 @@ TEST_F(ProgramTest, AWrongPortIsReportedAndStartsNoServer) {
     StartProgram({"--listen=0"});
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Wrong port number provided, remotely controlled operation disabled!");
+}
+
+TEST_F(ProgramTest, WithoutAStoredPlacementToolWindowsOpenBesideTheMainWindow) {
+    StartProgram({});
+    ViewerForm->setGeometry(20, 20, 300, 250);
+    const QRect main = ViewerForm->frameGeometry();
+    const QRect area = ViewerForm->screen()->availableGeometry();
+    QWidget* const windows[] = {LeversForm, TextConsoleForm, RemoteControllerForm, PixelSizeForm};
+    for (QWidget* w : windows) {
+        w->show();
+        const QRect at = w->frameGeometry();
+        EXPECT_FALSE(at.intersects(main)) << w->windowTitle().toStdString();
+        EXPECT_TRUE(area.contains(at)) << w->windowTitle().toStdString();
+    }
+}
+
+TEST_F(ProgramTest, TheRemoteControllerMenuIsTickedWhileItsWindowIsShown) {
+    StartProgram({});
+    EXPECT_FALSE(ViewerForm->RemoteControllerMenu->isChecked());
+    RemoteControllerForm->show();  // as --listen shows it
+    EXPECT_TRUE(ViewerForm->RemoteControllerMenu->isChecked());
+    RemoteControllerForm->hide();
+    EXPECT_FALSE(ViewerForm->RemoteControllerMenu->isChecked());
 }
