@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/zoom_limits.h"
+#include "foundation/zoom_limits.h"
 
 // image_width x image_height in a display of display_width x display_height
 // pixels: 1:1 when it fits, otherwise FitToViewZoom.

@@ -146,7 +146,7 @@ private:
 void TViewerForm::ShowFitted() {
     const float zoom =
         FitZoom(image.width, image.height, scope ? scope->ControlWidth() : 0, scope ? scope->ControlHeight() : 0,
-                shell::kSmallestZoom);
+                kSmallestZoom);
     if (scope) scope->SetImageAndZoom(&image, zoom);
     SetZoom(zoom, UndefinedInt, UndefinedInt);
 }

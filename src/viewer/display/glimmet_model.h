@@ -10,7 +10,7 @@
 #include "foundation/array2d.h"
 #include "foundation/image.h"
 #include "platform/canvas.h"
-#include "shell/zoom_limits.h"
+#include "foundation/zoom_limits.h"
 #include "viewer/display/display_lut.h"
 #include "viewer/display/glimmet_rect.h"
 
@@ -30,8 +30,8 @@ class GlimmetModel {
 public:
     // Zooms outside this range cannot be mapped without overflow or division
     // by (almost) zero; every zoom the control takes is clamped into it.
-    static constexpr float kMinZoom = shell::kSmallestZoom;
-    static constexpr float kMaxZoom = shell::kLargestZoom;
+    static constexpr float kMinZoom = kSmallestZoom;
+    static constexpr float kMaxZoom = kLargestZoom;
 
     GlimmetModel();
     virtual ~GlimmetModel() = default;

@@ -9,7 +9,7 @@
 
 #include "foundation/numeric_convert.h"
 #include "platform/c_locale.h"
-#include "shell/zoom_limits.h"
+#include "foundation/zoom_limits.h"
 
 namespace viewer {
 
@@ -173,7 +173,7 @@ void FitToView(NavigationHost& host, bool image_empty) {
 }
 
 void ZoomIn(NavigationHost& host) {
-    if (host.Zoom() < shell::kLargestZoom) host.IssueCommand(NavMirror::ImageMovements, "zoom_in", "");
+    if (host.Zoom() < kLargestZoom) host.IssueCommand(NavMirror::ImageMovements, "zoom_in", "");
 }
 
 void ZoomOut(NavigationHost& host) { host.IssueCommand(NavMirror::ImageMovements, "zoom_out", ""); }
@@ -248,7 +248,7 @@ float WheelFactor(int delta) {
 void MouseWheel(NavigationHost& host, int delta, int x, int y) {
     const float zoom = host.Zoom();
     float z = WheelFactor(delta) * zoom;
-    if (z > shell::kLargestZoom) z = shell::kLargestZoom;
+    if (z > kLargestZoom) z = kLargestZoom;
     if (z != zoom) RequestZoomTo(host, z, x, y);
 }
 
