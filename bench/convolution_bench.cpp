@@ -1,8 +1,9 @@
-// ConvolveWithKernelFile with a 15 x 15 kernel file on 4096 x 4096 noise,
+// Reading a kernel file and ConvolveRaster with a 15 x 15 kernel file on 4096 x 4096 noise,
 // against the copy floor.
 #include <cstdio>
 #include <string>
 
+#include "image_input/kernel_file.h"
 #include "processing/convolution.h"
 #include "processing_bench_util.h"
 
@@ -25,7 +26,8 @@ void BM_Convolve15x15File(benchmark::State& state) {
     bench_util::AnsweringSink sink;
     ip::RasterImage<unsigned short> out;
     for (auto _ : state) {
-        ConvolveWithKernelFile(im, path, &out, &sink);
+        const KernelFile k = ReadKernelFile(path);
+        ConvolveRaster(im, k.kernel, k.divisor, k.offset, &out, &sink);
         benchmark::DoNotOptimize(out.data.data());
     }
     processing_bench::SetCounters(state);

@@ -10,7 +10,6 @@
 
 #include "foundation/exceptions.h"
 #include "foundation/numeric_convert.h"
-#include "image_input/ascii_reader.h"
 #include "platform/c_locale.h"
 #include "processing/raster_support.h"
 #include "processing/row_parallel.h"
@@ -141,21 +140,4 @@ void ConvolveRaster(const Image& src, const ip::RasterImage<float>& kernel, floa
         });
     if (done < H) std::copy(src.row(done), src.row(0) + std::size_t(W) * H, out.row(done));
     processing_detail::AdoptPixels(out, dst, in_place);
-}
-
-void ConvolveWithKernelFile(const Image& src, const std::string& kernel_file, Image* dst,
-                            ubrix::ProgressInterface* progress) {
-    if (dst == nullptr) return;
-    float divisor = 1.0f, offset = 0.0f;
-    {
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(kernel_file.c_str(), "r"), &std::fclose);
-        if (!f) throw ubrix::io_error(ubrix::io_error_message);
-        char line[8192];
-        if (!std::fgets(line, sizeof line, f.get())) throw ubrix::io_error(ubrix::io_error_message);
-        unsigned width = 0, height = 0;
-        ubrix::ScanC(line, "%u %u %f %f", &width, &height, &divisor, &offset);
-    }
-    ip::RasterImage<float> kernel;
-    LoadASCII<float>(kernel_file.c_str(), &kernel);
-    ConvolveRaster(src, kernel, divisor, offset, dst, progress);
 }

@@ -1,18 +1,10 @@
-// Filtering a 16-bit image with a kernel of real weights read from a text
-// file: weighted sum / divisor + offset, the image mirrored at its edges.
+// Filtering a 16-bit image with a kernel of real weights (read from a text
+// file by image_input/kernel_file.h): weighted sum / divisor + offset, the
+// image mirrored at its edges.
 #pragma once
-
-#include <string>
 
 #include "foundation/image.h"
 #include "foundation/progress_interface.h"
-
-// Reads the kernel file (first line: width, height, optional divisor and
-// offset; then the rows, through the ASCII matrix reader) and convolves.
-// File errors (ubrix::io_error, and those of the ASCII reader) come before
-// anything changes. Null dst: nothing.
-void ConvolveWithKernelFile(const ip::RasterImage<unsigned short>& src, const std::string& kernel_file,
-                            ip::RasterImage<unsigned short>* dst, ubrix::ProgressInterface* progress);
 
 // out(x, y) = sum over kernel rows, then columns, of K(kx, ky) x
 // src(x - (kw - 1) / 2 + kx, y - (kh - 1) / 2 + ky) in double (a correlation,

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "foundation/exceptions.h"
+#include "image_input/kernel_file.h"
 #include "processing/convolution.h"
 #include "processing/running_mean.h"
 #include "processing_fixtures.h"
@@ -17,6 +18,14 @@ using fixtures::Rows;
 using R = std::vector<std::vector<int>>;
 
 namespace {
+
+// What the convolve operation does with its kernel file: read it, then filter.
+void ConvolveWithKernelFile(const Image& src, const std::string& kernel_file, Image* dst,
+                            ubrix::ProgressInterface* progress) {
+    if (dst == nullptr) return;
+    const KernelFile k = ReadKernelFile(kernel_file);
+    ConvolveRaster(src, k.kernel, k.divisor, k.offset, dst, progress);
+}
 
 Image Convolve(const Image& src, const std::string& kernel_text) {
     testing_support::TempDir dir;
