@@ -35,7 +35,7 @@ void BM_CorrectBadPixels(benchmark::State& state) {
     bench_util::AnsweringSink sink;
     for (auto _ : state) {
         // Repeated passes over the same image do the same work.
-        benchmark::DoNotOptimize(CorrectBadPixels(image, map, 7, &sink));
+        benchmark::DoNotOptimize(CorrectBadPixels(image, map, 7, &sink, nullptr));
     }
     bench_util::SetMpixCounters(state, 4096.0 * 4096.0);
 }

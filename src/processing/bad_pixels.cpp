@@ -11,7 +11,6 @@
 #include "foundation/numeric_convert.h"
 #include "processing/noise.h"
 #include "processing/random15.h"
-#include "services/messaging.h"
 
 namespace {
 
@@ -119,10 +118,10 @@ std::uint32_t NextMarked(const unsigned char* row, std::uint32_t from, std::uint
 }  // namespace
 
 bool CorrectBadPixels(ip::RasterImage<unsigned short>& image, const BadPixelMap& map, std::uint16_t radius,
-                      ubrix::ProgressInterface* progress) {
+                      ubrix::ProgressInterface* progress, ubrix::MessagingInterface* messages) {
     if (map.empty()) return true;
     if (map.width != image.width || map.height != image.height) {
-        AppMessaging->Error("Dimentions of the bad pixel map do not match image size.  Bad pixels correction is skipped.");
+        if (messages) messages->Error("Dimentions of the bad pixel map do not match image size.  Bad pixels correction is skipped.");
         return false;
     }
     const std::uint32_t width = image.width, height = image.height;
@@ -185,11 +184,11 @@ bool CorrectBadPixels(ip::RasterImage<unsigned short>& image, const BadPixelMap&
             ++visited;
         }
     }
-    if (progress && not_corrected > 0) {
+    if (progress && messages && not_corrected > 0) {
         char text[64];
         std::snprintf(text, sizeof text, "%llu bad pixels cannot be corrected.",
                       static_cast<unsigned long long>(not_corrected));
-        AppMessaging->Warning(text);
+        messages->Warning(text);
     }
     return true;
 }

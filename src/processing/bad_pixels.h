@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/image.h"
+#include "foundation/messaging_interface.h"
 #include "foundation/progress_interface.h"
 
 // An 8-bit map of an image's size: 0 good, 1 leakage risk, 2 bad by
@@ -19,8 +20,10 @@ using BadPixelMap = ip::RasterImage<unsigned char>;
 // the mirrored border of the working copies and is at least 1).
 // True when the pass ran to its end (also when some pixels could not be
 // replaced) or the map is empty; false when the map's size differs from the
-// image's (an error is shown through AppMessaging, nothing changes) or the
-// sink stopped the pass (what was replaced stays). A radius not smaller than
-// the image's width or height is std::invalid_argument, nothing changed.
+// image's (an error goes to messages, nothing changes) or the sink stopped the
+// pass (what was replaced stays). With a progress sink, pixels that could not
+// be replaced are a warning to messages. Null messages: nothing is shown. A
+// radius not smaller than the image's width or height is
+// std::invalid_argument, nothing changed.
 bool CorrectBadPixels(ip::RasterImage<unsigned short>& image, const BadPixelMap& map, std::uint16_t radius,
-                      ubrix::ProgressInterface* progress);
+                      ubrix::ProgressInterface* progress, ubrix::MessagingInterface* messages);

@@ -111,5 +111,5 @@ void RemoveLosSpots(ip::RasterImage<unsigned short>& image, std::uint8_t type, s
         for (std::size_t i = 0, n = image.size(); i < n; ++i) out[i] = codes[i];
         return;
     }
-    CorrectBadPixels(image, map, restoration_basis, nullptr);
+    CorrectBadPixels(image, map, restoration_basis, nullptr, nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "processing/progress_recorder.h"
 #include "processing/random15.h"
+#include "services/messaging.h"
 #include "support/test_support.h"
 
 namespace {
@@ -43,11 +44,11 @@ TEST(CorrectBadPixels, AllGoodMapChangesNothingAndReportsNothing) {
     Image img = MakeImage(8, 6, [](int x, int y) { return x * 7 + y * 100; });
     const Image before = img;
     ProgressRecorder sink;
-    EXPECT_TRUE(CorrectBadPixels(img, MakeMap(8, 6, {}), 3, &sink));
+    EXPECT_TRUE(CorrectBadPixels(img, MakeMap(8, 6, {}), 3, &sink, AppMessaging));
     EXPECT_TRUE(SamePixels(img, before));
     EXPECT_TRUE(sink.reports.empty());
     BadPixelMap empty;
-    EXPECT_TRUE(CorrectBadPixels(img, empty, 3, &sink));
+    EXPECT_TRUE(CorrectBadPixels(img, empty, 3, &sink, AppMessaging));
     EXPECT_TRUE(SamePixels(img, before));
 }
 
@@ -55,7 +56,7 @@ TEST(CorrectBadPixels, MapOfAnotherSizeIsAnErrorAndChangesNothing) {
     testing_support::RecordingDialogs dialogs;
     Image img = MakeImage(8, 6, [](int x, int) { return x; });
     const Image before = img;
-    EXPECT_FALSE(CorrectBadPixels(img, MakeMap(6, 8, {{2, 2}}), 3, nullptr));
+    EXPECT_FALSE(CorrectBadPixels(img, MakeMap(6, 8, {{2, 2}}), 3, nullptr, AppMessaging));
     EXPECT_TRUE(SamePixels(img, before));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Error);
@@ -67,7 +68,7 @@ TEST(CorrectBadPixels, RadiusNotSmallerThanTheImageIsRefusedUnchanged) {
     Image img = MakeImage(8, 6, [](int x, int) { return 100 + x; });
     const Image before = img;
     try {
-        CorrectBadPixels(img, MakeMap(8, 6, {{3, 3}}), 6, nullptr);
+        CorrectBadPixels(img, MakeMap(8, 6, {{3, 3}}), 6, nullptr, AppMessaging);
         FAIL() << "no exception";
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Requested border size is bigger then the image.");
@@ -94,7 +95,7 @@ TEST(CorrectBadPixels, PairRulesWithoutNoiseGiveTheExactMean) {
         SCOPED_TRACE(c.what);
         Image img = MakeImage(7, 7, value);
         BadPixelMap map = MakeMap(7, 7, c.bad);
-        ASSERT_TRUE(CorrectBadPixels(img, map, 3, nullptr));
+        ASSERT_TRUE(CorrectBadPixels(img, map, 3, nullptr, AppMessaging));
         EXPECT_EQ(img.at(c.x, c.y), c.expected);
     }
 }
@@ -107,7 +108,7 @@ TEST(CorrectBadPixels, IsolatedPixelStaysWithinHalfTheSmallerPairDifference) {
             if (y == 2) return x < 2 ? 100 : 140;
             return y < 2 ? 200 : 210;
         });
-        ASSERT_TRUE(CorrectBadPixels(img, MakeMap(5, 5, {{2, 2}}), 2, nullptr));
+        ASSERT_TRUE(CorrectBadPixels(img, MakeMap(5, 5, {{2, 2}}), 2, nullptr, AppMessaging));
         EXPECT_GE(img.at(2, 2), 157);
         EXPECT_LE(img.at(2, 2), 167);
     }
@@ -117,7 +118,7 @@ TEST(CorrectBadPixels, BadColumnIsInterpolatedFromItsNeighbours) {
     Image img = MakeImage(9, 12, [](int x, int y) { return x == 4 ? 60000 : (x < 4 ? 1000 + 10 * y : 2000 - 7 * y); });
     BadPixelMap map = MakeMap(9, 12, {});
     for (int y = 0; y < 12; ++y) map.at(4, y) = 1;
-    ASSERT_TRUE(CorrectBadPixels(img, map, 3, nullptr));
+    ASSERT_TRUE(CorrectBadPixels(img, map, 3, nullptr, AppMessaging));
     for (int y = 0; y < 12; ++y) {
         EXPECT_GE(img.at(4, y), 1000 + 10 * y) << y;
         EXPECT_LE(img.at(4, y), 2000 - 7 * y) << y;
@@ -129,7 +130,7 @@ TEST(CorrectBadPixels, FirstColumnTakesItsMirroredRightNeighbour) {
     // Column 0 bad over three rows: the vertical pair of the middle one is
     // broken, its left neighbour is the mirrored column 1, so L = R.
     Image img = MakeImage(6, 6, [](int x, int y) { return x == 0 ? 5 : 1234 + x + 3 * y; });
-    ASSERT_TRUE(CorrectBadPixels(img, MakeMap(6, 6, {{0, 1}, {0, 2}, {0, 3}}), 2, nullptr));
+    ASSERT_TRUE(CorrectBadPixels(img, MakeMap(6, 6, {{0, 1}, {0, 2}, {0, 3}}), 2, nullptr, AppMessaging));
     EXPECT_EQ(img.at(0, 2), 1234 + 1 + 6);
 }
 
@@ -143,7 +144,7 @@ TEST(CorrectBadPixels, ClusterOnAQuadraticSurfaceGetsTheSurface) {
         for (int x = 19; x <= 21; ++x) map.at(x, y) = 4;
     for (std::uint32_t i = 0; i < img.size(); ++i)
         if (map.data[i]) img.data[i] = 0;
-    ASSERT_TRUE(CorrectBadPixels(img, map, 7, nullptr));
+    ASSERT_TRUE(CorrectBadPixels(img, map, 7, nullptr, AppMessaging));
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x) EXPECT_NEAR(img.at(x, y), surface(x, y), 2) << x << "," << y;
 }
@@ -165,7 +166,7 @@ TEST(CorrectBadPixels, FittedValuesAreClampedToTheSixteenBitRange) {
         BadPixelMap map = MakeMap(31, 31, {});
         for (int y = 14; y <= 16; ++y)
             for (int x = 14; x <= 16; ++x) map.at(x, y) = 3;
-        ASSERT_TRUE(CorrectBadPixels(img, map, 7, nullptr));
+        ASSERT_TRUE(CorrectBadPixels(img, map, 7, nullptr, AppMessaging));
         EXPECT_EQ(img.at(15, 15), c.centre);
         EXPECT_EQ(img.at(14, 15), c.edge);
         EXPECT_NEAR(img.at(14, 14), c.corner, 3);
@@ -177,10 +178,10 @@ TEST(CorrectBadPixels, RadiusOneLeavesClustersAndWarnsOnlyWithASink) {
     Image img = MakeImage(10, 10, [](int x, int y) { return 500 + x + y; });
     BadPixelMap map = MakeMap(10, 10, {{4, 4}, {5, 4}, {4, 5}, {5, 5}, {8, 1}});
     for (int i : {44, 45, 54, 55}) img.data[i] = 7;
-    ASSERT_TRUE(CorrectBadPixels(img, map, 1, nullptr));
+    ASSERT_TRUE(CorrectBadPixels(img, map, 1, nullptr, AppMessaging));
     EXPECT_TRUE(dialogs.boxes.empty());
     ProgressRecorder sink;
-    ASSERT_TRUE(CorrectBadPixels(img, map, 1, &sink));
+    ASSERT_TRUE(CorrectBadPixels(img, map, 1, &sink, AppMessaging));
     for (int i : {44, 45, 54, 55}) EXPECT_EQ(img.data[i], 7);
     EXPECT_NEAR(img.at(8, 1), 500 + 9, 1);  // the isolated pixel is repaired all the same
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -195,7 +196,7 @@ TEST(CorrectBadPixels, ProgressCountsBorderPixelsAndStopsWhenAsked) {
     {
         Image copy = img;
         ProgressRecorder sink;
-        ASSERT_TRUE(CorrectBadPixels(copy, map, 2, &sink));
+        ASSERT_TRUE(CorrectBadPixels(copy, map, 2, &sink, AppMessaging));
         ASSERT_EQ(sink.reports.size(), 5u);
         for (unsigned i = 0; i < 5; ++i) {
             EXPECT_EQ(sink.reports[i].done, i);
@@ -208,7 +209,7 @@ TEST(CorrectBadPixels, ProgressCountsBorderPixelsAndStopsWhenAsked) {
     for (auto& [x, y] : std::initializer_list<std::pair<int, int>>{{0, 0}, {3, 0}, {2, 2}, {5, 3}, {1, 4}})
         img.at(x, y) = 9;
     ProgressRecorder stopper(1);
-    EXPECT_FALSE(CorrectBadPixels(img, map, 2, &stopper));
+    EXPECT_FALSE(CorrectBadPixels(img, map, 2, &stopper, AppMessaging));
     EXPECT_EQ(stopper.reports.size(), 2u);
     EXPECT_NE(img.at(0, 0), 9);
     EXPECT_NE(img.at(3, 0), 9);
