@@ -9,9 +9,6 @@
 #include "foundation/messaging_interface.h"
 #include "foundation/progress_interface.h"
 
-// Progress texts the calibration stages share.
-inline constexpr const char* kCalibratingLine = "Calibrating %u x %u image";
-
 // Calibrates `source` into `*destination` (which may be the source itself).
 // `refresh` is a later dark frame (empty: none); `adjust_black` subtracts the
 // first target; `use_2d_order` maps through second-order curves (three or more
