@@ -1,5 +1,6 @@
 // The detector calibration kernels on 4096 x 4096 16-bit images, against the
 // copy floor of the same run.
+#include "calibration/leakage_mapping.h"
 #include "calibration/pixel_calibration.h"
 #include "calibration_bench_util.h"
 
@@ -30,8 +31,37 @@ void BM_CalibratePixelsWithSink(benchmark::State& state) {
     processing_bench::SetCounters(state);
 }
 
+// 100 000 seeds spread at random over a calibrated exposure.
+void BM_MapPixelLeakage(benchmark::State& state) {
+    const auto& d = Realistic();
+    static const BadPixelMap seeds = [] {
+        BadPixelMap m;
+        m.resize(calibration_bench::kSide, calibration_bench::kSide);
+        for (auto& c : m.data) c = 0;
+        std::mt19937 rng(3);
+        for (int placed = 0; placed < 100000;) {
+            unsigned char& c = m.data[rng() % m.data.size()];
+            if (c == 0) {
+                c = static_cast<unsigned char>(2 + rng() % 2);
+                ++placed;
+            }
+        }
+        return m;
+    }();
+    bench_util::AnsweringSink sink;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BadPixelMap map = seeds;
+        state.ResumeTiming();
+        MapPixelLeakage(d.exposures[0], &map, state.range(0) ? &sink : nullptr, nullptr);
+        benchmark::DoNotOptimize(map.data.data());
+    }
+    processing_bench::SetCounters(state);
+}
+
 BENCHMARK(processing_bench::BM_CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalibratePixels)->ArgName("use_2d_order")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CalibratePixelsWithSink)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapPixelLeakage)->ArgName("sink")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
