@@ -12,10 +12,18 @@
 
 namespace processing_detail {
 
+namespace {
+std::atomic<unsigned> thread_override{0};
+}
+
 unsigned ProcessingThreads() {
+    const unsigned set = thread_override.load(std::memory_order_relaxed);
+    if (set != 0) return set;
     const unsigned hw = std::thread::hardware_concurrency();
     return std::clamp(hw, 1u, 8u);
 }
+
+void SetProcessingThreads(unsigned count) { thread_override.store(std::min(count, 64u), std::memory_order_relaxed); }
 
 unsigned SegmentCount(std::uint32_t width, std::uint32_t min_width) {
     const std::uint32_t fit = width / std::max<std::uint32_t>(1, min_width);

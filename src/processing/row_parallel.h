@@ -8,9 +8,13 @@
 
 namespace processing_detail {
 
-// Worker threads a filter may use besides the calling one (the machine's
-// cores, at most 8).
+// Threads a filter may use, the calling one included (the machine's cores,
+// at most 8, unless set below).
 unsigned ProcessingThreads();
+
+// Sets the thread count of every later filter (benchmarks and tests time and
+// compare 1 and 8 threads); 0 returns to the default.
+void SetProcessingThreads(unsigned count);
 
 // How many column segments of at least `min_width` columns a row of `width`
 // is split into (1 .. ProcessingThreads()).

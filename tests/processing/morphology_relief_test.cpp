@@ -1,6 +1,7 @@
 // Erosion, dilation and the pseudo-plastic relief.
 #include <gtest/gtest.h>
 
+#include "kernel_references.h"
 #include "processing/morphology.h"
 #include "processing/pseudo_plast.h"
 #include "processing_fixtures.h"
@@ -97,6 +98,57 @@ TEST(Morphology, LargerRadiusCountsTheWholeNeighbourhood) {
     Image out;
     ErodeRaster(im, 2, 5, &out);
     EXPECT_EQ(out.row(3)[3], (23 * 100 + 124) / 24);
+}
+
+// Only the extremes 0 and 65535, half and half: ranges of 65535, thresholds
+// of 32767.5, sums at their largest.
+Image Extremes(std::uint32_t w, std::uint32_t h, unsigned seed) {
+    Image im = fixtures::Random(w, h, seed, 0, 1);
+    for (auto& v : im.data) v = v ? 65535 : 0;
+    return im;
+}
+
+TEST(Morphology, MatchesTheFullScanOnAwkwardSizesAndThreads) {
+    struct Size {
+        std::uint32_t w, h;
+    };
+    const Size sizes[] = {{1, 9}, {9, 1}, {2, 2}, {3, 3}, {5, 5}, {4, 7}, {17, 9}, {37, 23}, {70, 5}, {5, 70}, {129, 31}};
+    struct Window {
+        std::uint32_t r, erode_limit, dilate_limit;
+    };
+    // Radius 1 with the operations' limits and the extremes; radii whose
+    // extremes are compared directly, by block prefixes (side above 7), and
+    // whose means divide in double precision (more than 255 neighbours).
+    const Window windows[] = {{1, 5, 3}, {1, 0, 8}, {1, 8, 0}, {2, 12, 12}, {3, 20, 30}, {4, 40, 40}, {8, 144, 144}};
+    for (unsigned threads : {1u, 8u}) {
+        const kernel_reference::ThreadCount count(threads);
+        for (const Size& s : sizes) {
+            const Image inputs[] = {fixtures::Random(s.w, s.h, s.w * 31 + s.h), fixtures::Random(s.w, s.h, 5, 0, 3),
+                                    Extremes(s.w, s.h, s.w + 7 * s.h), Flat(s.w, s.h, 65535)};
+            for (const Image& src : inputs)
+                for (const Window& win : windows)
+                    for (bool erode : {true, false}) {
+                        const std::uint32_t limit = erode ? win.erode_limit : win.dilate_limit;
+                        const Image want = kernel_reference::Morph(src, erode, win.r, limit);
+                        Image sep, self = src;
+                        (erode ? ErodeRaster : DilateRaster)(src, win.r, limit, &sep);
+                        (erode ? ErodeRaster : DilateRaster)(self, win.r, limit, &self);
+                        ASSERT_EQ(Rows(sep), Rows(want))
+                            << s.w << "x" << s.h << " r " << win.r << " erode " << erode << " threads " << threads;
+                        ASSERT_EQ(Rows(self), Rows(want)) << "in place";
+                    }
+        }
+    }
+}
+
+TEST(Morphology, SumsBeyondThirtyTwoBitsMatchTheFullScan) {
+    // Radius 128: 66048 neighbours, whose sum of 65535s passes 2^32.
+    const Image src = Extremes(259, 258, 3);
+    for (bool erode : {true, false}) {
+        Image out;
+        (erode ? ErodeRaster : DilateRaster)(src, 128, 33024, &out);
+        EXPECT_EQ(Rows(out), Rows(kernel_reference::Morph(src, erode, 128, 33024))) << erode;
+    }
 }
 
 // ---- relief ----
