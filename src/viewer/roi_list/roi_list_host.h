@@ -1,0 +1,59 @@
+// What the ROI list's model asks of the windows around it: the tool windows'
+// binding, the main window's tool and display, the grid that mirrors the
+// records, the caption, boxes, the clipboard and the command road.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace measurement {
+struct ROI;
+}
+namespace platform {
+class DialogService;
+}
+namespace shell {
+class Clipboard;
+}
+
+namespace roi_list {
+
+class RoiListHost {
+public:
+    virtual ~RoiListHost() = default;
+
+    // Binds region index (-1: none) to the profiler, the penetrameter and the
+    // statistics window, in that order; each resolves it and recomputes.
+    virtual void BindTools(int index) = 0;
+    // The profiler's recomputation of its bound region (it refreshes the Value cell).
+    virtual void RecalculateProfiler() = 0;
+    // The statistics window's recomputation of its bound region.
+    virtual void CalculateStatistics() = 0;
+
+    // The main window's tool (1..8); SetMouseMode presses the list's buttons too.
+    virtual int MouseMode() const = 0;
+    virtual void SetMouseMode(int mode) = 0;
+    // mm, 0 when not given.
+    virtual float PixelSizeMm() const = 0;
+    virtual void RepaintDisplay() = 0;
+    // The region in red, XOR pen, empty texts: twice erases it (mouse edits).
+    virtual void DrawRegionXor(const measurement::ROI& roi) = 0;
+
+    // The grid: one row per region below the header; cells come from the model.
+    virtual void GridSetRegionCount(std::size_t count) = 0;  // rows added at the end, or cut there
+    virtual void GridShowRows(std::size_t first, std::size_t count) = 0;
+    virtual void GridRemoveRow(std::size_t index) = 0;  // the rows below move up with their cells
+    virtual void GridSetCurrentRow(std::size_t index) = 0;
+    virtual void RestoreCaption() = 0;
+
+    virtual platform::DialogService& Dialogs() = 0;
+    virtual shell::Clipboard& Clipboard() = 0;
+
+    // The road of the window's own lines, category "other commands": mirror,
+    // then run through the interpreter (it logs); a failure is shown there.
+    virtual void IssueCommand(const std::string& word, const std::string& args) = 0;
+    // Mouse edits: mirror and log as groupable without running.
+    virtual void LogCommand(const std::string& word, const std::string& args) = 0;
+};
+
+}  // namespace roi_list
