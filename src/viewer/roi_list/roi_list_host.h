@@ -1,6 +1,6 @@
-// What the ROI list's model asks of the windows around it: the tool windows'
-// binding, the main window's tool and display, the grid that mirrors the
-// records, the caption, boxes, the clipboard and the command road.
+// What the ROI list's model asks of the windows around it (the tool windows'
+// binding, the main window's tool and display, boxes, the clipboard and the
+// command road) and of its own window (the grid that mirrors the records).
 #pragma once
 
 #include <cstddef>
@@ -39,13 +39,6 @@ public:
     // The region in red, XOR pen, empty texts: twice erases it (mouse edits).
     virtual void DrawRegionXor(const measurement::ROI& roi) = 0;
 
-    // The grid: one row per region below the header; cells come from the model.
-    virtual void GridSetRegionCount(std::size_t count) = 0;  // rows added at the end, or cut there
-    virtual void GridShowRows(std::size_t first, std::size_t count) = 0;
-    virtual void GridRemoveRow(std::size_t index) = 0;  // the rows below move up with their cells
-    virtual void GridSetCurrentRow(std::size_t index) = 0;
-    virtual void RestoreCaption() = 0;
-
     virtual platform::DialogService& Dialogs() = 0;
     virtual shell::Clipboard& Clipboard() = 0;
 
@@ -54,6 +47,20 @@ public:
     virtual void IssueCommand(const std::string& word, const std::string& args) = 0;
     // Mouse edits: mirror and log as groupable without running.
     virtual void LogCommand(const std::string& word, const std::string& args) = 0;
+};
+
+// The list's own window.
+class RoiListView {
+public:
+    virtual ~RoiListView() = default;
+    // The grid: one row per region below the header; cells come from the model.
+    virtual void GridSetRegionCount(std::size_t count) = 0;  // rows added at the end, or cut there
+    virtual void GridShowRows(std::size_t first, std::size_t count) = 0;
+    virtual void GridRemoveRow(std::size_t index) = 0;  // the rows below move up with their cells
+    // A change from the program: the selection handler forwards nothing for it.
+    virtual void GridSetCurrentRow(std::size_t index) = 0;
+    // The caption of the window's construction.
+    virtual void RestoreCaption() = 0;
 };
 
 }  // namespace roi_list

@@ -75,7 +75,7 @@ float Distance(const ip::point<float>& a, const ip::point<float>& b) {
 
 }  // namespace
 
-RoiListModel::RoiListModel(RoiListHost& host) : host_(host), rois_(1) {}
+RoiListModel::RoiListModel(RoiListHost& host, RoiListView& view) : host_(host), view_(view), rois_(1) {}
 
 measurement::ROI* RoiListModel::Region(int index) { return InList(index) ? &rois_[std::size_t(index)].roi : nullptr; }
 
@@ -114,7 +114,7 @@ void RoiListModel::AddRoi() {
     rois_.emplace_back();
     const std::size_t index = rois_.size() - 1;
     rois_.back().id = RoiId(index);
-    host_.GridSetRegionCount(rois_.size());
+    view_.GridSetRegionCount(rois_.size());
     ShowRow(index);
     SetActiveRoi(int(index));
     dataset_modified_ = true;
@@ -129,7 +129,7 @@ bool RoiListModel::SetActiveRoi(int index) {
     // First the index, then the row: the window's selection handler sees the
     // row as the active one's.
     active_index_ = index;
-    host_.GridSetCurrentRow(std::size_t(index));
+    view_.GridSetCurrentRow(std::size_t(index));
     host_.BindTools(index);
     host_.SetMouseMode(measurement::ToolOfRoiKind(rois_[std::size_t(index)].roi.kind));
     host_.RepaintDisplay();
@@ -144,7 +144,7 @@ void RoiListModel::DeleteActiveRoi() {
     } else {
         // The records after it move up, with their grid rows.
         rois_.erase(rois_.begin() + active_index_);
-        host_.GridRemoveRow(std::size_t(active_index_));
+        view_.GridRemoveRow(std::size_t(active_index_));
         if (std::size_t(active_index_) >= rois_.size()) active_index_ = int(rois_.size() - 1);
     }
     SetActiveRoi(active_index_);
@@ -152,9 +152,9 @@ void RoiListModel::DeleteActiveRoi() {
 }
 
 void RoiListModel::ClearRois() {
-    host_.RestoreCaption();
+    view_.RestoreCaption();
     rois_.assign(1, measurement::RoiRecord());
-    host_.GridSetRegionCount(1);
+    view_.GridSetRegionCount(1);
     ShowRow(0);
     SetActiveRoi(0);
     dataset_modified_ = false;
@@ -166,15 +166,15 @@ void RoiListModel::LoadRoisFromDataset(InternationalIniFile& ini) {
         measurement::LoadRoiDataset(ini, &rois_);
     } catch (...) {
         if (rois_.empty()) rois_.emplace_back();
-        host_.GridSetRegionCount(rois_.size());
-        host_.GridShowRows(0, rois_.size());
+        view_.GridSetRegionCount(rois_.size());
+        view_.GridShowRows(0, rois_.size());
         if (!InList(active_index_)) active_index_ = 0;
         dataset_modified_ = false;
         throw;
     }
     if (rois_.empty()) rois_.emplace_back();
-    host_.GridSetRegionCount(rois_.size());
-    host_.GridShowRows(0, rois_.size());
+    view_.GridSetRegionCount(rois_.size());
+    view_.GridShowRows(0, rois_.size());
     SetActiveRoi(int(rois_.size() - 1));
     dataset_modified_ = false;
 }

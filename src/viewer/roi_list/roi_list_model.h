@@ -29,7 +29,7 @@ class RoiListModel : public RegionAccess, public shell::RegionOperations {
 public:
     // One empty region, active; no host call is made here (the window binds
     // the tools once they exist, through ClearRois or SetActiveRoi).
-    explicit RoiListModel(RoiListHost& host);
+    RoiListModel(RoiListHost& host, RoiListView& view);
 
     const std::vector<measurement::RoiRecord>& Records() const { return rois_; }
     std::size_t Count() const { return rois_.size(); }
@@ -93,9 +93,10 @@ private:
     bool CircUnchanged(int x, int y, int radius);
     void RectValueText(std::size_t index);
     void CircValueText(std::size_t index);
-    void ShowRow(std::size_t index) { host_.GridShowRows(index, 1); }
+    void ShowRow(std::size_t index) { view_.GridShowRows(index, 1); }
 
     RoiListHost& host_;
+    RoiListView& view_;
     std::vector<measurement::RoiRecord> rois_;
     int active_index_ = 0;
     bool dataset_modified_ = false;

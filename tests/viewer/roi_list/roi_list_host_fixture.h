@@ -18,10 +18,10 @@
 
 namespace roi_list_test {
 
-struct Host : roi_list::RoiListHost, shell::ToolOperations, shell::StatisticsWindowOperations, shell::Clipboard {
+struct Host : roi_list::RoiListHost, roi_list::RoiListView, shell::ToolOperations, shell::StatisticsWindowOperations, shell::Clipboard {
     using Row = std::array<std::string, 3>;
 
-    roi_list::RoiListModel model{*this};
+    roi_list::RoiListModel model{*this, *this};
     testing_support::RecordingDialogs dialogs;
 
     int mode = 2;
@@ -34,7 +34,7 @@ struct Host : roi_list::RoiListHost, shell::ToolOperations, shell::StatisticsWin
     std::string clipboard;
     std::vector<std::array<int, 4>> statistics_windows;
 
-    // RoiListHost.
+    // RoiListHost and RoiListView.
     void BindTools(int index) override { bound.push_back(index); }
     void RecalculateProfiler() override { ++profiler_recalculations; }
     void CalculateStatistics() override { ++statistics_calculations; }
