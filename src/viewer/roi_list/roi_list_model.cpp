@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 #include "foundation/constants.h"
 #include "measurement/value_text.h"
@@ -10,6 +11,11 @@
 #include "shell/clipboard.h"
 
 namespace roi_list {
+
+// Deleting the first of many regions moves the others; a copy would duplicate
+// every profile's sample grid.
+static_assert(std::is_nothrow_move_assignable_v<measurement::RoiRecord>);
+static_assert(std::is_nothrow_move_constructible_v<measurement::RoiRecord>);
 
 const char* const kRoiListFull = "The ROI list is full (65535 regions).";
 const char* const kManyRoisNote =
