@@ -13,6 +13,9 @@
 
 namespace measurement {
 
+const char* const kSamplingLimitText =
+    "The profile line is too long or too wide to be sampled (more than 100000000 sample points).";
+
 namespace {
 
 constexpr float kUnset = float(UndefinedInt);
@@ -20,8 +23,7 @@ constexpr float kUnset = float(UndefinedInt);
 // pixels in 64 bits must stay exact.
 constexpr double kMaxCoordinate = 1e15;
 
-const char* const kTooLargeMessage =
-    "The profile line is too long or too wide to be sampled (more than 100000000 sample points).";
+const char* const kTooLargeMessage = kSamplingLimitText;
 
 // RoundHalfUp in 64 bits without the library floor call: the sampling loops run
 // it for every grid point. Values beyond any image (only from degenerate float
@@ -62,11 +64,25 @@ void CheckGridSize(double along, double across) {
     if (!(along * across <= double(kMaxSamplePoints))) throw ubrix::invalid_operation(kTooLargeMessage);
 }
 
-void SampleDiscrete(float x1, float y1, float dx, float dy, float width, ubrix::array2d<ip::point<float> >* grid) {
+// The grid of the discrete method: samples along the line and rows across it.
+void DiscreteGrid(float dx, float dy, float width, double* n_d, double* rows_d) {
     const double nx = double(std::llabs(RoundHalfUp64(dx))) + 1;
     const double ny = double(std::llabs(RoundHalfUp64(dy))) + 1;
-    const double rows_d = double(RoundHalfUp64(width));
-    const double n_d = nx > ny ? nx : ny;
+    *rows_d = double(RoundHalfUp64(width));
+    *n_d = nx > ny ? nx : ny;
+}
+
+void InterpolatingGrid(float dx, float dy, float width, float step, double* n_d, double* rows_d) {
+    const double length = std::sqrt(double(dx) * dx + double(dy) * dy);
+    *n_d = double(RoundHalfUp64(length / step)) + 1;
+    *rows_d = double(RoundHalfUp64(double(width) / step)) + 1;
+}
+
+void SampleDiscrete(float x1, float y1, float dx, float dy, float width, ubrix::array2d<ip::point<float> >* grid) {
+    double n_d, rows_d;
+    DiscreteGrid(dx, dy, width, &n_d, &rows_d);
+    const double nx = double(std::llabs(RoundHalfUp64(dx))) + 1;
+    const double ny = double(std::llabs(RoundHalfUp64(dy))) + 1;
     CheckGridSize(n_d, rows_d);
     const std::uint32_t n = std::uint32_t(n_d);
     const std::uint32_t rows = std::uint32_t(rows_d);
@@ -113,9 +129,8 @@ void SampleDiscrete(float x1, float y1, float dx, float dy, float width, ubrix::
 
 void SampleInterpolating(float x1, float y1, float dx, float dy, float width, float step,
                          ubrix::array2d<ip::point<float> >* grid) {
-    const double length = std::sqrt(double(dx) * dx + double(dy) * dy);
-    const double n_d = double(RoundHalfUp64(length / step)) + 1;
-    const double rows_d = double(RoundHalfUp64(double(width) / step)) + 1;
+    double n_d, rows_d;
+    InterpolatingGrid(dx, dy, width, step, &n_d, &rows_d);
     CheckGridSize(n_d, rows_d);
     const std::uint32_t n = std::uint32_t(n_d);
     const std::uint32_t rows = std::uint32_t(rows_d);
@@ -170,6 +185,32 @@ void SampleLine(float x1, float y1, float x2, float y2, float width, float step,
         grid->resize(0, 0);
         throw;
     }
+}
+
+std::uint64_t SamplePointCount(float x1, float y1, float x2, float y2, float width, float step, bool interpolate) {
+    constexpr std::uint64_t kRefused = kMaxSamplePoints + 1;
+    if (x1 == kUnset || y1 == kUnset || x2 == kUnset || y2 == kUnset || !(width > 0) || !(step > 0)) return 0;
+    if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2) || !Finite(width) || !Finite(step) ||
+        std::fabs(x1) > kMaxCoordinate || std::fabs(y1) > kMaxCoordinate || std::fabs(x2) > kMaxCoordinate ||
+        std::fabs(y2) > kMaxCoordinate || width > float(kMaxSamplePoints))
+        return kRefused;
+    if (x1 == x2 && y1 == y2) return 1;
+    if (!interpolate && step != 1.0f) return 0;
+    double n_d, rows_d;
+    if (interpolate)
+        InterpolatingGrid(x2 - x1, y2 - y1, width, step, &n_d, &rows_d);
+    else
+        DiscreteGrid(x2 - x1, y2 - y1, width, &n_d, &rows_d);
+    const double points = n_d * rows_d;
+    return points <= double(kMaxSamplePoints) ? std::uint64_t(points) : kRefused;
+}
+
+std::uint64_t ProfileSamplePoints(std::int32_t start_x, std::int32_t start_y, std::int32_t end_x, std::int32_t end_y,
+                                  std::uint16_t width) {
+    if (width == 0 || start_x == UndefinedInt || start_y == UndefinedInt || end_x == UndefinedInt ||
+        end_y == UndefinedInt)
+        return 0;
+    return SamplePointCount(float(start_x), float(start_y), float(end_x), float(end_y), float(width), 1.0f, false);
 }
 
 std::int32_t SanitizedMarksAutomation(std::int32_t mode) { return mode >= 0 && mode <= 6 ? mode : 0; }

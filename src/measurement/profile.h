@@ -64,6 +64,16 @@ struct Profile {
 void SampleLine(float x1, float y1, float x2, float y2, float width, float step, bool interpolate,
                 ubrix::array2d<ip::point<float> >* grid);
 
+// The number of points SampleLine would make for these arguments, computed
+// without sampling: 0 where it makes none, and above kMaxSamplePoints
+// (saturated) where it would refuse the grid as too large.
+std::uint64_t SamplePointCount(float x1, float y1, float x2, float y2, float width, float step, bool interpolate);
+// The points Profile::PrepareSampling makes for a profile's line and width.
+std::uint64_t ProfileSamplePoints(std::int32_t start_x, std::int32_t start_y, std::int32_t end_x, std::int32_t end_y,
+                                  std::uint16_t width);
+// The sampling limit's refusal text.
+extern const char* const kSamplingLimitText;
+
 // A marks_automation value read from outside (settings, dataset): modes other
 // than 0 to 6 read as manual.
 std::int32_t SanitizedMarksAutomation(std::int32_t mode);

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "foundation/exceptions.h"
+#include "measurement/profile.h"
 #include "platform/c_locale.h"
 #include "services/international_ini_file.h"
 
@@ -130,7 +131,24 @@ std::uint32_t ReadRoiCount(InternationalIniFile& ini) {
     return count < 1 ? 1u : std::uint32_t(count);
 }
 
+void CheckRoiDataset(InternationalIniFile& ini) {
+    const std::uint32_t n = ReadRoiCount(ini);
+    std::uint64_t points = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::string section = RoiSectionName(i);
+        if (RoiKindFromWord(ini.ReadString(section, "roi_type", "")) != RoiKind::profiling) continue;
+        // The keys as Profile::Load reads them.
+        points += ProfileSamplePoints(ini.ReadInteger(section, "start_x", UndefinedInt),
+                                      ini.ReadInteger(section, "start_y", UndefinedInt),
+                                      ini.ReadInteger(section, "end_x", UndefinedInt),
+                                      ini.ReadInteger(section, "end_y", UndefinedInt),
+                                      std::uint16_t(std::uint32_t(ini.ReadInteger(section, "width", 1))));
+        if (points > kMaxSamplePoints) throw ubrix::invalid_operation(kSamplingLimitText);
+    }
+}
+
 void LoadRoiDataset(InternationalIniFile& ini, std::vector<RoiRecord>* records) {
+    CheckRoiDataset(ini);
     const std::uint32_t n = ReadRoiCount(ini);
     records->assign(n, RoiRecord());
     for (std::uint32_t i = 0; i < n; ++i) {

@@ -31,9 +31,16 @@ std::string RoiSectionName(std::size_t index);
 // any below 1 give 1; a count above kMaxRois is ubrix::format_error.
 std::uint32_t ReadRoiCount(InternationalIniFile& ini);
 
+// Refuses a dataset whose regions cannot all be loaded, before anything is
+// read into a list: the count as ReadRoiCount does, and the sampling grids of
+// all its profiles together above kMaxSamplePoints (ubrix::invalid_operation
+// with the sampling limit's text), so a small file cannot demand gigabytes.
+void CheckRoiDataset(InternationalIniFile& ini);
+
 // Replaces *records by the dataset's regions: first the count of default
 // records, then each region and its cells in turn (an annotation's Value cell
-// is its own text). When a region's reading fails, the ones before it stay
+// is its own text). CheckRoiDataset runs first and leaves *records as it was
+// when it refuses. When a region's reading fails, the ones before it stay
 // read and the exception passes on.
 void LoadRoiDataset(InternationalIniFile& ini, std::vector<RoiRecord>* records);
 

@@ -10,6 +10,7 @@
 #include "foundation/program_identity.h"
 #include "platform/dialog_service.h"
 #include "services/international_ini_file.h"
+#include "measurement/roi_dataset.h"
 #include "services/messaging.h"
 #include "shell/file_command_args.h"
 #include "viewer/core/history.h"
@@ -132,6 +133,9 @@ void TViewerForm::LoadDataset(const std::string& given) {
         InternationalIniFile ini(name);
         if (ini.ReadString("identity", "key", "") != dataset::kMagic)
             throw ubrix::format_mismatch(dataset::kNotADataset);
+        // Regions that cannot all be loaded refuse the dataset while the
+        // viewing state is still untouched.
+        if (!ini.ReadString("general_data", "image", "").empty()) measurement::CheckRoiDataset(ini);
 
         ClearImage();
         if (RoiListForm) RoiListForm->ClearRois();

@@ -231,15 +231,40 @@ TEST(RoiDataset, ReadsRegionsWithTheirCells) {
     EXPECT_EQ(records[2].value, "rect text");
 }
 
-TEST(RoiDataset, ARegionThatFailsKeepsTheOnesBefore) {
-    DatasetFixture d("[general_data]\nrois_count=3\n"
-                     "[roi_1]\nroi_type=statistics_in_window\nroi_id=S\nstart_x=4\n"
-                     "[roi_2]\nroi_type=profiling\nstart_x=0\nstart_y=0\nend_x=100000000\nend_y=0\nwidth=2\n");
-    std::vector<RoiRecord> records;
-    EXPECT_THROW(LoadRoiDataset(d.ini(), &records), ubrix::invalid_operation);
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].id, "S");
-    EXPECT_EQ(records[0].roi.statistics_window.start_x, 4);
+TEST(RoiDataset, GridsBeyondTheLimitTogetherLeaveTheListAsItWas) {
+    const std::string wide = "roi_type=profiling\nstart_x=0\nstart_y=0\nend_x=9999\nend_y=0\nwidth=6000\n";
+    const struct {
+        const char* what;
+        std::string sections;
+        bool refused;
+    } cases[] = {
+        {"one region beyond the limit",
+         "[roi_1]\nroi_type=statistics_in_window\nstart_x=4\n"
+         "[roi_2]\nroi_type=profiling\nstart_x=0\nstart_y=0\nend_x=100000000\nend_y=0\nwidth=2\n", true},
+        {"two regions within it, beyond it together", "[roi_1]\n" + wide + "[roi_2]\n" + wide, true},
+        {"a large window of another kind counts nothing",
+         "[roi_1]\nroi_type=profiling\nstart_x=0\nstart_y=0\nend_x=99\nend_y=0\nwidth=3\n"
+         "[roi_2]\nroi_type=statistics_in_window\n"
+         "start_x=0\nstart_y=0\nend_x=99999\nend_y=99999\n", false},
+    };
+    for (const auto& c : cases) {
+        DatasetFixture d("[general_data]\nrois_count=2\n" + c.sections);
+        std::vector<RoiRecord> records(1);
+        records[0].id = "kept";
+        if (c.refused) {
+            try {
+                LoadRoiDataset(d.ini(), &records);
+                ADD_FAILURE() << c.what;
+            } catch (const ubrix::invalid_operation& e) {
+                EXPECT_STREQ(e.what(), kSamplingLimitText) << c.what;
+            }
+            ASSERT_EQ(records.size(), 1u) << c.what;
+            EXPECT_EQ(records[0].id, "kept") << c.what;
+        } else {
+            LoadRoiDataset(d.ini(), &records);
+            EXPECT_EQ(records.size(), 2u) << c.what;
+        }
+    }
 }
 
 namespace {

@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <atomic>
 #include <cstdlib>
+#include <new>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -22,9 +24,42 @@
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 
+// Bytes asked of operator new while a test counts them: a small damaged file
+// must not make the reader allocate without bound.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> counted_bytes{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (counting.load(std::memory_order_relaxed)) counted_bytes.fetch_add(n, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
 namespace {
 
 using testing_support::WriteFile;
+
+// The bytes allocated while fn runs.
+template <class Fn>
+std::size_t AllocatedBy(Fn&& fn) {
+    counted_bytes = 0;
+    counting = true;
+    try {
+        fn();
+    } catch (...) {
+        counting = false;
+        throw;
+    }
+    counting = false;
+    return counted_bytes;
+}
 
 // Runs a hook from inside a box, as a remote command arriving while the box is open would.
 class HookedDialogs : public testing_support::RecordingDialogs {
@@ -129,6 +164,53 @@ TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
     EXPECT_EQ(v.data_history->Get(1), dir.file("part.tif"));
     EXPECT_EQ(v.dir_history->Get(0), dir.path().string() + "/");
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(ViewerDatasetTest, SmallDamagedDatasetsAllocateLittleAndRefuseHugeGridsBeforeAnythingChanges) {
+    TViewerForm& v = *ViewerForm;
+    const std::string profile = "roi_type=profiling\nstart_x=0\nstart_y=0\nend_x=7000\nend_y=0\nwidth=7500\n";
+    const struct {
+        const char* what;
+        std::string general;
+        const char* error;       // null: loads
+        std::size_t records;     // metadata records after a load
+    } cases[] = {
+        {"a high section number and the highest count", "metainfos_count=2147483647\n[metainfo_999999999]\nkey=k\n",
+         nullptr, 1},
+        {"one section far beyond the first", "metainfos_count=3000000\n[metainfo_3000000]\nkey=k\n", nullptr, 1},
+        {"two profiles each within the limit, together beyond it",
+         "image=part.tif\nrois_count=2\n[roi_1]\n" + profile + "[roi_2]\n" + profile,
+         "The profile line is too long or too wide to be sampled (more than 100000000 sample points).", 0},
+        {"one profile beyond the limit after a small one",
+         "image=part.tif\nrois_count=2\n[roi_1]\nroi_type=profiling\nstart_x=0\nstart_y=0\nend_x=9\nend_y=0\n"
+         "[roi_2]\nroi_type=profiling\nstart_x=0\nstart_y=0\nend_x=20000\nend_y=0\nwidth=6000\n",
+         "The profile line is too long or too wide to be sampled (more than 100000000 sample points).", 0},
+    };
+    for (const auto& c : cases) {
+        SavedImage(dir.file("part.tif"));
+        RoiListForm->rois.assign(1, measurement::RoiRecord());
+        RoiListForm->rois[0].id = "before";
+        const std::string file = Dataset("damaged.vms", c.general);
+        std::string error;
+        const std::size_t bytes = AllocatedBy([&] {
+            try {
+                v.LoadDataset(file);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        });
+        EXPECT_LT(bytes, std::size_t(32) << 20) << c.what;
+        if (c.error) {
+            EXPECT_EQ(error, c.error) << c.what;
+            // Refused before the viewing state changed.
+            ASSERT_EQ(RoiListForm->rois.size(), 1u) << c.what;
+            EXPECT_EQ(RoiListForm->rois[0].id, "before") << c.what;
+            EXPECT_EQ(v.image_file_name, dir.file("part.tif")) << c.what;
+        } else {
+            EXPECT_EQ(error, "") << c.what;
+            EXPECT_EQ(v.image.metadata.size(), c.records) << c.what;
+        }
+    }
 }
 
 TEST_F(ViewerDatasetTest, AnImageThatIsNotInItsFileIsNotSavedAsADataset) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "foundation/exceptions.h"
@@ -64,8 +65,9 @@ std::vector<ip::MetaPiece> ReadMetaInfos(InternationalIniFile& ini) {
     const int count = ini.ReadInteger("general_data", "metainfos_count", 0);
     std::vector<ip::MetaPiece> records;
     if (count <= 0) return records;
-    // A count far beyond the sections present must not make millions of empty records.
-    long highest = 0;
+    // Only the sections present make records, so that memory follows the
+    // file's size whatever the count or the section numbers say.
+    std::set<long long> numbers;
     std::vector<std::string> sections;
     ini.ReadSections(sections);
     for (const std::string& s : sections) {
@@ -73,15 +75,17 @@ std::vector<ip::MetaPiece> ReadMetaInfos(InternationalIniFile& ini) {
         std::string prefix = s.substr(0, 9);
         std::transform(prefix.begin(), prefix.end(), prefix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         if (prefix != "metainfo_") continue;
+        // The number as "%i" writes it: decimal digits without a leading zero.
         const std::string digits = s.substr(9);
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        if (digits.empty() || digits.size() > 10 || digits[0] == '0' ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        highest = std::max(highest, std::stol(digits));
+        const long long n = std::stoll(digits);
+        if (n <= count) numbers.insert(n);
     }
-    const long n = std::min<long>(count, highest);
-    records.reserve(static_cast<std::size_t>(n));
-    for (long i = 1; i <= n; ++i) {
-        const std::string section = "metainfo_" + std::to_string(i);
+    records.reserve(numbers.size());
+    for (const long long n : numbers) {
+        const std::string section = "metainfo_" + std::to_string(n);
         records.emplace_back(KeyTypeOfWord(ini.ReadString(section, "key_type", "")), ini.ReadString(section, "key", ""),
                              ValueTypeOfWord(ini.ReadString(section, "value_type", "")),
                              ini.ReadString(section, "value", ""));

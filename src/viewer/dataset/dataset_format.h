@@ -30,9 +30,9 @@ std::uint8_t ValueTypeOfWord(const std::string& word);
 const char* KeyTypeWord(std::uint8_t key_type);
 const char* ValueTypeWord(std::uint8_t value_type);
 
-// The records of [metainfo_1] .. [metainfo_n], n the smaller of
-// metainfos_count and the highest such section present; a missing section
-// below n is an empty record.
+// The records of the sections [metainfo_1] .. [metainfo_n] present in the
+// file, n being metainfos_count, in the order of their numbers; a number
+// without its section makes no record.
 std::vector<ip::MetaPiece> ReadMetaInfos(InternationalIniFile& ini);
 
 bool IsAbsolute(const std::string& name);

@@ -42,19 +42,22 @@ TEST(DatasetMagic, OnlyInTheFirstKilobyteAndBeforeAZeroByte) {
     EXPECT_FALSE(dataset::HasDatasetMagic(dir.file("missing.vms")));
 }
 
-TEST(DatasetMetaInfos, WordsAreExactAndTheCountIsBoundByTheSections) {
+TEST(DatasetMetaInfos, WordsAreExactAndOnlyTheSectionsPresentMakeRecords) {
     TempDir dir;
     WriteFile(dir.file("a.vms"),
               "[general_data]\nmetainfos_count=1000000000\n"
-              "[metainfo_1]\nkey_type=tiff\nkey=305\nvalue_type=ascii\nvalue=Scanner\n"
               "[metainfo_3]\nkey_type=Tiff\nkey=k3\nvalue_type=Float\nvalue=1.5\n"
+              "[metainfo_1]\nkey_type=tiff\nkey=305\nvalue_type=ascii\nvalue=Scanner\n"
+              "[metainfo_999999999]\nkey=last\n"
+              "[metainfo_1000000001]\nkey=beyond the count\n"
+              "[metainfo_02]\nkey=not a written number\n"
               "[METAINFO_2x]\nkey=ignored\n");
     InternationalIniFile ini(dir.file("a.vms"));
     const std::vector<ip::MetaPiece> records = dataset::ReadMetaInfos(ini);
-    ASSERT_EQ(records.size(), 3u);  // 1 .. the highest section; the gap is an empty record
+    ASSERT_EQ(records.size(), 3u);  // in the order of their numbers; no empty records for the gaps
     EXPECT_EQ(records[0], ip::MetaPiece(ip::MetaPiece::tiff_tag, "305", ip::MetaPiece::text_value, "Scanner"));
-    EXPECT_EQ(records[1], ip::MetaPiece());
-    EXPECT_EQ(records[2], ip::MetaPiece(ip::MetaPiece::plain_key, "k3", ip::MetaPiece::other_value, "1.5"));
+    EXPECT_EQ(records[1], ip::MetaPiece(ip::MetaPiece::plain_key, "k3", ip::MetaPiece::other_value, "1.5"));
+    EXPECT_EQ(records[2].key, "last");
 
     struct Word {
         const char* word;
