@@ -13,14 +13,45 @@
 
 namespace ubrix {
 
-ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
+namespace {
+
+// The file a save replaces: a symbolic link is followed (a chain of them too)
+// to the file it names, which is replaced in its own folder while the link
+// stays. A link that names nothing yet gives the file it would name.
+std::string FollowLinks(const std::string& target) {
     namespace fs = std::filesystem;
-    if (target.empty()) throw io_error(io_error_message);
-    // A file that may not be written is not replaced either: the rename would
-    // otherwise get round its missing write permission.
+    std::string path = target;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (hops == 40) throw io_error(io_error_message);  // a loop, as the system counts one
+        std::vector<char> buffer(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0 || std::size_t(n) >= buffer.size()) throw io_error(io_error_message);
+        const fs::path link_text(std::string(buffer.data(), std::size_t(n)));
+        const fs::path here(path);
+        path = (link_text.is_absolute() || !here.has_parent_path() ? link_text : here.parent_path() / link_text)
+                   .string();
+    }
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::string& given) {
+    namespace fs = std::filesystem;
+    if (given.empty()) throw io_error(io_error_message);
+    target_ = FollowLinks(given);
+    const std::string& target = target_;
     struct stat existing;
-    if (stat(target.c_str(), &existing) == 0 && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        throw io_error(io_error_message);
+    if (lstat(target.c_str(), &existing) == 0) {
+        // Only a regular file is replaced: a rename over a device node, a FIFO
+        // or a socket would put a plain file in its place, and one over a
+        // folder is no save at all.
+        if (!S_ISREG(existing.st_mode)) throw io_error(io_error_message);
+        // A file that may not be written is not replaced either: the rename
+        // would otherwise get round its missing write permission.
+        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw io_error(io_error_message);
+    }
     const fs::path t(target);
     const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
     // The temporary name adds eight characters to the target's; a target name

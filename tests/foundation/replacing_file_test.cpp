@@ -3,11 +3,15 @@
 #include "foundation/replacing_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +125,93 @@ TEST_F(ReplacingFileTest, TargetInTheWorkingFolderFlushesThatFolder) {
     EXPECT_EQ(testing_support::ReadFile(target), new_contents);
     ASSERT_EQ(syncs.size(), 2u);
     EXPECT_EQ(syncs[1].path, std::filesystem::path(target).parent_path().string());
+}
+
+// What a save meets at its target, and what is on disk after it.
+TEST_F(ReplacingFileTest, LinksAreFollowedAndWhatIsNotARegularFileIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path d = fs::canonical(dir.path());
+    fs::create_directory(d / "elsewhere");
+    const std::string real = (d / "elsewhere" / "real.bin").string();
+    enum class Left { plain, link_to_new, fifo, device, folder, link_to_fifo, loop };
+    const struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> make;  // false: cannot be made here (row skipped)
+        bool saved;
+        Left left;
+    } cases[] = {
+        {"a plain file", [](const std::string& p) { testing_support::WriteFile(p, "old"); return true; }, true,
+         Left::plain},
+        {"a link to a file in another folder",
+         [&](const std::string& p) { testing_support::WriteFile(real, "old"); fs::create_symlink(real, p); return true; },
+         true, Left::link_to_new},
+        {"a relative link through another link",
+         [&](const std::string& p) {
+             testing_support::WriteFile(real, "old");
+             fs::create_symlink("elsewhere/real.bin", p + ".first");
+             fs::create_symlink(fs::path(p).filename().string() + ".first", p);
+             return true;
+         },
+         true, Left::link_to_new},
+        {"a link that names no file yet", [&](const std::string& p) { fs::create_symlink(real, p); return true; },
+         true, Left::link_to_new},
+        {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }, false, Left::fifo},
+        {"a character device node",
+         [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, false,
+         Left::device},
+        {"a folder", [](const std::string& p) { return fs::create_directory(p); }, false, Left::folder},
+        {"a link to a FIFO",
+         [&](const std::string& p) { return mkfifo(real.c_str(), 0644) == 0 && (fs::create_symlink(real, p), true); },
+         false, Left::link_to_fifo},
+        {"a link loop", [](const std::string& p) { fs::create_symlink(p, p); return true; }, false, Left::loop},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string at = (d / ("target" + std::to_string(n++))).string();
+        fs::remove_all(d / "elsewhere");
+        fs::create_directory(d / "elsewhere");
+        if (!c.make(at)) {
+            std::printf("skipped: %s cannot be made here\n", c.what);
+            continue;
+        }
+        bool saved = false;
+        try {
+            ubrix::ReplacingFile file(at);
+            Write(file);
+            file.Commit();
+            saved = true;
+        } catch (const ubrix::io_error& e) {
+            EXPECT_STREQ(e.what(), ubrix::io_error_message) << c.what;
+        }
+        EXPECT_EQ(saved, c.saved) << c.what;
+        struct stat st;
+        ASSERT_EQ(lstat(at.c_str(), &st), 0) << c.what;
+        switch (c.left) {
+        case Left::plain:
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what;
+            EXPECT_EQ(testing_support::ReadFile(at), new_contents) << c.what;
+            break;
+        case Left::link_to_new:
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what;
+            EXPECT_EQ(testing_support::ReadFile(real), new_contents) << c.what;
+            break;
+        case Left::fifo: EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.what; break;
+        case Left::device: EXPECT_TRUE(S_ISCHR(st.st_mode)) << c.what; break;
+        case Left::folder: EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what; break;
+        case Left::link_to_fifo:
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what;
+            ASSERT_EQ(stat(at.c_str(), &st), 0) << c.what;
+            EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.what;
+            break;
+        case Left::loop: EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what; break;
+        }
+        // No temporary file is left in either folder.
+        for (const fs::path& folder : {d, d / "elsewhere"})
+            for (const auto& e : fs::directory_iterator(folder))
+                EXPECT_NE(e.path().filename().string()[0], '.') << c.what << ": " << e.path();
+        fs::remove_all(at);
+        fs::remove(at + ".first");
+    }
 }
 
 }  // namespace

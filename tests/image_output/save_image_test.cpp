@@ -176,6 +176,29 @@ TEST(SaveImageAs, FileModes) {
     umask(old_mask);
 }
 
+TEST(SaveImageAs, EveryFormatFollowsALinkAndRefusesAFifo) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const Image image = TestImage();
+    for (int code : {SaveFormatTiff, SaveFormatLzwTiff, SaveFormatVff, SaveFormatDba, SaveFormatLmg,
+                     SaveFormatBmpLowByte}) {
+        const std::string real = dir.file("real" + std::to_string(code));
+        const std::string link = dir.file("link" + std::to_string(code));
+        testing_support::WriteFile(real, "old");
+        fs::create_symlink(real, link);
+        SaveImageAs(image, link.c_str(), code);
+        EXPECT_TRUE(fs::is_symlink(link)) << code;
+        Image back;
+        LoadImage(real.c_str(), &back, nullptr);
+        EXPECT_EQ(back.width, image.width) << code;
+
+        const std::string fifo = dir.file("fifo" + std::to_string(code));
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        EXPECT_THROW(SaveImageAs(image, fifo.c_str(), code), ubrix::io_error) << code;
+        EXPECT_TRUE(fs::is_fifo(fifo)) << code;
+    }
+}
+
 TEST(SaveImageAs, RefusesWhatItCannotSave) {
     TempDir dir;
     const Image image = TestImage();

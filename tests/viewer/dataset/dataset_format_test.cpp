@@ -2,6 +2,7 @@
 // stored names, and the writer read back through the dataset's INI reader.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -147,6 +148,24 @@ TEST(DatasetWriter, AFolderThatCannotBeWrittenIsAnIoErrorAndKeepsTheOldFile) {
         EXPECT_EQ(testing_support::ReadFile(file), "old");
     }
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+}
+
+TEST(DatasetWriter, FollowsALinkAndRefusesAFolderOrAFifo) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    dataset::DatasetContent c;
+    WriteFile(dir.file("real.vms"), "old");
+    fs::create_symlink(dir.file("real.vms"), dir.file("link.vms"));
+    dataset::WriteDataset(dir.file("link.vms"), c);
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.vms")));
+    EXPECT_TRUE(dataset::HasDatasetMagic(dir.file("real.vms")));
+
+    fs::create_directory(dir.file("folder.vms"));
+    EXPECT_THROW(dataset::WriteDataset(dir.file("folder.vms"), c), ubrix::io_error);
+    EXPECT_TRUE(fs::is_directory(dir.file("folder.vms")));
+    ASSERT_EQ(mkfifo(dir.file("fifo.vms").c_str(), 0644), 0);
+    EXPECT_THROW(dataset::WriteDataset(dir.file("fifo.vms"), c), ubrix::io_error);
+    EXPECT_TRUE(fs::is_fifo(dir.file("fifo.vms")));
 }
 
 }  // namespace
