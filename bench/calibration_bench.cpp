@@ -1,5 +1,6 @@
 // The detector calibration kernels on 4096 x 4096 16-bit images, against the
 // copy floor of the same run.
+#include "calibration/gain_analysis.h"
 #include "calibration/leakage_mapping.h"
 #include "calibration/pixel_calibration.h"
 #include "calibration_bench_util.h"
@@ -27,6 +28,17 @@ void BM_CalibratePixelsWithSink(benchmark::State& state) {
     for (auto _ : state) {
         CalibratePixels(d.exposures[0], d.references, d.targets, d.refresh, false, false, &out, &sink, nullptr);
         benchmark::DoNotOptimize(out.data.data());
+    }
+    processing_bench::SetCounters(state);
+}
+
+void BM_DetectBadPixelsByGain(benchmark::State& state) {
+    const auto& d = Realistic();
+    bench_util::AnsweringSink sink;
+    for (auto _ : state) {
+        BadPixelMap map;
+        DetectBadPixelsByGain(d.references, d.targets, 3, 1, &map, &sink);
+        benchmark::DoNotOptimize(map.data.data());
     }
     processing_bench::SetCounters(state);
 }
@@ -62,6 +74,7 @@ void BM_MapPixelLeakage(benchmark::State& state) {
 BENCHMARK(processing_bench::BM_CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalibratePixels)->ArgName("use_2d_order")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CalibratePixelsWithSink)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetectBadPixelsByGain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapPixelLeakage)->ArgName("sink")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,222 @@
 #include "calibration/gain_analysis.h"
 
-bool DetectBadPixelsByGain(const std::vector<ip::RasterImage<unsigned short>>&, const std::vector<float>&, float,
-                           float, BadPixelMap*, ubrix::ProgressInterface*) {
-    return false;
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "calibration/calibration_support.h"
+#include "foundation/array_stats.h"
+#include "foundation/mirrored_border.h"
+#include "processing/row_parallel.h"
+#include "processing/running_median.h"
+
+namespace {
+
+using Image = ip::RasterImage<unsigned short>;
+using FloatImage = ip::RasterImage<float>;
+
+constexpr unsigned char kBadByGain = 3;
+constexpr std::uint32_t kHalf = 10;  // the local window is 2 * kHalf + 1 wide and high
+constexpr std::uint32_t kSide = 2 * kHalf + 1;
+constexpr std::size_t kMaxDirect = 32;
+constexpr const char* kLine2 = "(detecting bad pixels per gain analysis)";
+
+// A double as float, beyond the float range as the infinity of its sign.
+inline float ToFloat(double v) {
+    if (v > double(FLT_MAX)) return v < double(FLT_MAX) * 2 ? static_cast<float>(v) : INFINITY;
+    if (v < -double(FLT_MAX)) return v > -double(FLT_MAX) * 2 ? static_cast<float>(v) : -INFINITY;
+    return static_cast<float>(v);
+}
+
+// dU / dT for a rising target step; a flat or falling one gives the largest
+// finite float for a rising value and 0 otherwise.
+inline float GainQuotient(int du, double dt) {
+    if (dt > 0) return ToFloat(double(du) / dt);
+    return du > 0 ? FLT_MAX : 0.0f;
+}
+
+class Reporter {
+public:
+    Reporter(ubrix::ProgressInterface* progress, std::uint32_t W, std::uint32_t H, std::uint64_t total)
+        : progress_(progress), total_(total) {
+        if (progress) line1_ = calibration_detail::CalibratingLine(W, H);
+    }
+    // Adds `step` to done and reports; false: stop.
+    bool Add(std::uint64_t step) {
+        done_ += step;
+        return !progress_ ||
+               progress_->ReportPercent(line1_.c_str(), kLine2, static_cast<float>(done_), static_cast<float>(total_));
+    }
+
+private:
+    ubrix::ProgressInterface* progress_;
+    std::string line1_;
+    std::uint64_t done_ = 0, total_;
+};
+
+// The median gain of each pixel's window, through the window medians of the
+// integer differences d = R_last - R_0: with a rising target step the gain is
+// a non-decreasing function of d, so the median of the gains is the gain of
+// the median difference. The differences are ranked onto 16 bits (order kept)
+// for the running median; false when they take more than 65536 values.
+bool MedianDifferences(const Image& first, const Image& last, ubrix::vector<int>* medians) {
+    const std::uint32_t W = first.width, H = first.height;
+    const std::uint32_t N = first.data.size();
+    std::vector<std::int32_t> rank(131071, -1);  // d + 65535 -> its rank among the values present
+    for (std::uint32_t p = 0; p < N; ++p) rank[int(last.data[p]) - int(first.data[p]) + 65535] = 0;
+    std::vector<int> value_of_rank;
+    value_of_rank.reserve(65536);
+    for (int i = 0; i < 131071; ++i) {
+        if (rank[i] < 0) continue;
+        if (value_of_rank.size() == 65536) return false;
+        rank[i] = static_cast<std::int32_t>(value_of_rank.size());
+        value_of_rank.push_back(i - 65535);
+    }
+    Image ranked;
+    ranked.resize(W, H);
+    for (std::uint32_t p = 0; p < N; ++p)
+        ranked.data[p] = static_cast<unsigned short>(rank[int(last.data[p]) - int(first.data[p]) + 65535]);
+    Image median;
+    RunningMedianFilterAuto(ranked, kSide, kSide, &median, nullptr);
+    medians->resize_elements(N);
+    for (std::uint32_t p = 0; p < N; ++p) (*medians)[p] = value_of_rank[median.data[p]];
+    return true;
+}
+
+}  // namespace
+
+bool DetectBadPixelsByGain(const std::vector<ip::RasterImage<unsigned short>>& references,
+                           const std::vector<float>& targets, float t1, float t2, BadPixelMap* map,
+                           ubrix::ProgressInterface* progress) {
+    if (!map) return false;
+    if (targets.size() != references.size())
+        throw std::invalid_argument("Number of target grey values differs from the number of reference images.");
+    if (references.size() < 2)
+        throw std::invalid_argument(
+            "At least two reference images are neccessary for the bad pixel detection,\nbut only one was provided.");
+    const std::size_t n = references.size();
+    const std::uint32_t W = references[0].width, H = references[0].height;
+    for (const Image& r : references)
+        if (r.width != W || r.height != H)
+            throw std::invalid_argument(
+                "At least one of reference images has dimensions different than the source image");
+    // A flat or falling overall step would make every gain 0 or the largest float.
+    if (!(targets[n - 1] > targets[0]))
+        throw std::invalid_argument(
+            "The target grey value of the last reference image must be higher than that of the dark frame for the "
+            "bad pixel detection.");
+
+    if (map->width != W || map->height != H) {
+        map->resize(W, H);
+        for (auto& c : map->data) c = 0;
+    }
+    const std::uint64_t WH = std::uint64_t(W) * H;
+    const bool local = t2 > 0;
+    const std::uint64_t L = local ? 1764 * std::uint64_t(W) : 0;
+    const std::uint64_t total = std::uint64_t(H) * (std::uint64_t(W) * (2 * n + 2) + L + W) + 3 * WH;
+    Reporter report(progress, W, H, total);
+    if (WH == 0) {
+        if (progress) progress->Restart();
+        return true;
+    }
+
+    // Gain and non-linearity.
+    std::vector<double> dt(n - 1);
+    for (std::size_t k = 0; k + 1 < n; ++k) dt[k] = double(targets[k + 1]) - double(targets[k]);
+    const double dt_all = double(targets[n - 1]) - double(targets[0]);
+    FloatImage gain, nonlinearity;
+    gain.resize(W, H);
+    nonlinearity.resize(W, H);
+    const unsigned segments = processing_detail::SegmentCount(W, 256);
+    const std::uint32_t rows_done = processing_detail::RunRowsInSegments(
+        H, segments,
+        [&](unsigned s, std::uint32_t y) {
+            const std::uint32_t x0 = processing_detail::SegmentStart(W, segments, s);
+            const std::uint32_t x1 = processing_detail::SegmentStart(W, segments, s + 1);
+            const unsigned short* r0 = references[0].row(y);
+            const unsigned short* rl = references[n - 1].row(y);
+            float* g = gain.row(y);
+            float* nl = nonlinearity.row(y);
+            for (std::uint32_t x = x0; x < x1; ++x) g[x] = GainQuotient(int(rl[x]) - int(r0[x]), dt_all);
+            if (n == 2) {
+                std::fill(nl + x0, nl + x1, 0.0f);
+                return;
+            }
+            const unsigned short* rows[kMaxDirect];
+            std::vector<const unsigned short*> many;
+            const unsigned short** r = rows;
+            if (n > kMaxDirect) {
+                many.resize(n);
+                r = many.data();
+            }
+            for (std::size_t k = 0; k < n; ++k) r[k] = references[k].row(y);
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                float lo = INFINITY, hi = -INFINITY;
+                for (std::size_t k = 0; k + 1 < n; ++k) {
+                    const float q = GainQuotient(int(r[k + 1][x]) - int(r[k][x]), dt[k]);
+                    lo = std::min(lo, q);
+                    hi = std::max(hi, q);
+                }
+                nl[x] = hi - lo;
+            }
+        },
+        [&](std::uint32_t) { return report.Add(std::uint64_t(W) * (2 * n + 2)); });
+    if (rows_done < H) return false;
+
+    // Statistics over the whole detector.
+    float mean = 0, sigma = 0;
+    if (!ArrayMean(gain.data.data(), gain.data.size(), &mean)) return false;
+    if (!ArrayStdDev(gain.data.data(), gain.data.size(), mean, &sigma)) return false;
+    if (!report.Add(3 * WH)) return false;
+
+    // Global test; a NaN fails the comparisons and marks the pixel.
+    const double limit1 = double(t1) * double(sigma);
+    for (std::uint32_t y = 0; y < H; ++y) {
+        const float* g = gain.row(y);
+        const float* nl = nonlinearity.row(y);
+        unsigned char* codes = map->row(y);
+        for (std::uint32_t x = 0; x < W; ++x)
+            if (!(std::fabs(double(g[x]) - double(mean)) <= limit1 && double(nl[x]) <= limit1)) codes[x] = kBadByGain;
+        if (!report.Add(W)) return false;
+    }
+
+    if (local) {
+        const double limit2 = double(t2) * double(sigma);
+        // A NaN fails the comparison and marks the pixel.
+        auto test = [&](std::uint32_t x, std::uint32_t y, float median) {
+            if (!(std::fabs(double(gain.at(x, y)) - double(median)) <= limit2)) map->at(x, y) = kBadByGain;
+        };
+        ubrix::vector<int> medians;
+        if (W >= kSide && H >= kSide && MedianDifferences(references[0], references[n - 1], &medians)) {
+            for (std::uint32_t y = 0; y < H; ++y) {
+                const int* m = medians.data() + std::size_t(y) * W;
+                for (std::uint32_t x = 0; x < W; ++x)
+                    if (map->at(x, y) != kBadByGain) test(x, y, GainQuotient(m[x], dt_all));
+                if (!report.Add(L)) return false;
+            }
+        } else {
+            // Windows wider than the image (or differences of too many values):
+            // one selection per pixel over the mirrored gains.
+            FloatImage bordered;
+            AddMirroredBorder(gain, kHalf, kHalf, kHalf, kHalf, &bordered);
+            float window[kSide * kSide];
+            for (std::uint32_t y = 0; y < H; ++y) {
+                for (std::uint32_t x = 0; x < W; ++x) {
+                    if (map->at(x, y) == kBadByGain) continue;
+                    float* w = window;
+                    for (std::uint32_t j = 0; j < kSide; ++j, w += kSide)
+                        std::copy_n(bordered.row(y + j) + x, kSide, w);
+                    std::nth_element(window, window + 220, window + kSide * kSide);
+                    test(x, y, window[220]);
+                }
+                if (!report.Add(L)) return false;
+            }
+        }
+    }
+    if (progress) progress->Restart();
+    return true;
 }
