@@ -1,22 +1,28 @@
 #include "viewer/remote/command_server.h"
 
+#include "viewer/remote/connection.h"
+
 #include <QAbstractSocket>
 #include <QMetaEnum>
 #include <QTcpServer>
-#include <QTcpSocket>
 
+#include <chrono>
 #include <exception>
 
 namespace remote {
 
-namespace {
+// The listening socket; each accepted descriptor becomes a Connection.
+class Listener : public QTcpServer {
+public:
+    explicit Listener(QObject* parent, std::function<void(int)> incoming)
+        : QTcpServer(parent), incoming_(std::move(incoming)) {}
 
-void SendText(QTcpSocket* socket, const std::string& text) {
-    socket->write(text.data(), static_cast<qint64>(text.size()));
-    socket->flush();
-}
+protected:
+    void incomingConnection(qintptr descriptor) override { incoming_(static_cast<int>(descriptor)); }
 
-}  // namespace
+private:
+    std::function<void(int)> incoming_;
+};
 
 std::string SocketErrorName(int error) {
     const char* name = QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error);
@@ -24,14 +30,24 @@ std::string SocketErrorName(int error) {
 }
 
 CommandServer::CommandServer(LineExecutor execute, ErrorSink error)
-    : execute_(std::move(execute)), error_(std::move(error)), server_(new QTcpServer(this)) {
-    connect(server_, &QTcpServer::newConnection, this, [this] { OnClientConnect(); });
-}
+    : execute_(std::move(execute)),
+      error_(std::move(error)),
+      server_(new Listener(this, [this](int descriptor) { OnIncoming(descriptor); })) {}
 
 CommandServer::~CommandServer() {
     *alive_ = false;
-    // A reply still in the socket's buffer (the answer to "close") goes out first.
-    if (client_ && client_->bytesToWrite() > 0) client_->waitForBytesWritten(1000);
+    // A reply still waiting (the answer to "close") goes out first.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    auto finish = [&](const std::shared_ptr<Connection>& connection) {
+        if (!connection) return;
+        connection->SetNotice(nullptr);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() > 0) connection->Flush(static_cast<int>(left.count()));
+        connection->Abort();
+    };
+    finish(client_);
+    finish(next_);
+    for (const auto& connection : ending_) finish(connection);
 }
 
 bool CommandServer::Start(int port, const QHostAddress& address) {
@@ -49,99 +65,135 @@ bool CommandServer::Start(int port, const QHostAddress& address) {
 }
 
 void CommandServer::Stop() {
-    DropClient();
     server_->close();
-    buffer_.Clear();
+    if (client_) EndSession();
+    if (next_) {
+        next_->Abort();
+        next_.reset();
+    }
 }
 
 bool CommandServer::Listening() const { return server_->isListening(); }
 int CommandServer::Port() const { return server_->isListening() ? server_->serverPort() : 0; }
 QHostAddress CommandServer::Address() const { return server_->serverAddress(); }
 
-void CommandServer::OnClientConnect() {
-    while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        if (client_) {
-            // The peer's address, not a reverse lookup: that would block the GUI thread.
-            SendText(socket, RefusalText(client_->peerAddress().toString().toStdString()));
-            socket->disconnectFromHost();
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
-            continue;
-        }
-        client_ = socket;
-        buffer_.Clear();
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            if (socket == client_) OnClientRead();
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            if (socket == client_) OnClientGone();
-        });
-        SendText(socket, kGreeting);
+void CommandServer::OnIncoming(int descriptor) {
+    const std::shared_ptr<Connection> connection = Connection::Adopt(descriptor);
+    connection->SetNotice([this] {
+        UpdateReading();
+        SchedulePump();
+    });
+    if (!client_ && !next_) {
+        client_ = connection;
+        client_->Send(kGreeting);
+        UpdateReading();
+        SchedulePump();
+        return;
     }
+    // A client that has ended its stream (or is gone) is finishing its last
+    // lines: the newcomer is served next instead of being refused by it.
+    if (client_ && !next_ && client_->PeerEnded()) {
+        next_ = connection;
+        UpdateReading();
+        SchedulePump();
+        return;
+    }
+    // The peer's address, not a reverse lookup: that would block the GUI thread.
+    const Connection& controller = client_ ? *client_ : *next_;
+    connection->Send(RefusalText(controller.PeerAddress()));
+    connection->Finish();
+    if (!connection->Closed()) ending_.push_back(connection);
 }
 
-void CommandServer::OnClientGone() {
-    // Not deleted here: the handler of a running line may still be on the stack.
-    if (client_) client_->deleteLater();
-    client_ = nullptr;
-    buffer_.Clear();
-}
-
-void CommandServer::DropClient() {
+void CommandServer::EndSession() {
     if (!client_) return;
-    QTcpSocket* socket = client_;
-    client_ = nullptr;
-    buffer_.Clear();
-    socket->disconnect(this);
-    socket->disconnectFromHost();
-    socket->deleteLater();
+    client_->Finish();
+    if (!client_->Closed()) ending_.push_back(client_);
+    client_.reset();
 }
 
-bool CommandServer::Receive() {
-    if (!client_) return false;
-    const QByteArray data = client_->readAll();
-    if (!buffer_.Append(data.constData(), static_cast<std::size_t>(data.size()))) {
-        SendText(client_, kLineTooLong);
-        DropClient();
-        return false;
+void CommandServer::UpdateReading() {
+    if (client_)
+        client_->SetReading(client_->Unsent() <= kMaxUnsent && client_->Input().Pending() < kMaxUnrun);
+    // The next client's text waits in the kernel until its session starts.
+    if (next_) next_->SetReading(false);
+}
+
+void CommandServer::SchedulePump() {
+    if (pump_scheduled_) return;
+    pump_scheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            pump_scheduled_ = false;
+            Pump();
+        },
+        Qt::QueuedConnection);
+}
+
+bool CommandServer::SettleSession() {
+    for (;;) {
+        if (!client_) {
+            if (!next_) return false;
+            client_ = std::move(next_);
+            client_->Send(kGreeting);
+            UpdateReading();
+        }
+        // A peer that reset, or a write that failed: nobody reads the replies.
+        if (!client_->Gone()) return true;
+        EndSession();
     }
-    return true;
 }
 
-void CommandServer::OnClientRead() {
+void CommandServer::Pump() {
+    std::erase_if(ending_, [](const std::shared_ptr<Connection>& c) { return c->Closed(); });
+    // A nested event loop of a running command: the outermost run goes on
+    // once the command returns, so replies keep the order of the lines.
+    if (running_) return;
+    running_ = true;
+    const std::shared_ptr<bool> alive = alive_;
     try {
-        if (!Receive()) return;
-        // A line that arrives while a command runs waits: the outermost call
-        // runs the lines in order, so replies keep the order of the lines.
-        if (running_) return;
-        RunBufferedLines();
+        while (SettleSession()) {
+            // This frame's own hold: the connection stays valid however the
+            // command ends its session or another client arrives meanwhile.
+            const std::shared_ptr<Connection> connection = client_;
+            if (connection->Unsent() > kMaxUnsent) break;  // goes on as the peer reads
+            std::string line;
+            if (!connection->Input().TakeLine(&line)) {
+                if (connection->Input().Overlong()) {
+                    connection->Send(kLineTooLong);
+                    EndSession();
+                    continue;
+                }
+                // Every complete line before the end of the stream has run.
+                if (connection->InputEnded()) {
+                    EndSession();
+                    continue;
+                }
+                break;
+            }
+            if (EndsSession(line)) {
+                EndSession();
+                continue;
+            }
+            const std::string reply = ReplyTo(line, execute_);
+            if (!*alive) return;  // the server went away inside the command
+            // Only to the connection the line came from; dropped when it has gone.
+            connection->Send(reply);
+            UpdateReading();
+        }
     } catch (const std::exception& e) {
         running_ = false;
         if (error_) error_(*e.what() ? std::string("Error trying to read recieved text from the socket: ") + e.what()
                                      : std::string("Error trying to read recieved text from the socket."));
+        if (!*alive) return;
     } catch (...) {
         running_ = false;
         if (error_) error_("Error trying to read recieved text from the socket.");
-    }
-}
-
-void CommandServer::RunBufferedLines() {
-    running_ = true;
-    const std::shared_ptr<bool> alive = alive_;
-    std::string line;
-    while (client_ && buffer_.TakeLine(&line)) {
-        if (EndsSession(line)) {
-            DropClient();
-            break;
-        }
-        const std::string reply = ReplyTo(line, execute_);
-        if (!*alive) return;  // the server went away inside the command
-        if (!client_) break;  // the client left or the server stopped meanwhile
-        SendText(client_, reply);
-        // Qt does not raise readyRead again while this slot runs.
-        if (client_->bytesAvailable() > 0 && !Receive()) break;
+        if (!*alive) return;
     }
     running_ = false;
+    UpdateReading();
 }
 
 }  // namespace remote

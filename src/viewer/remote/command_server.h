@@ -5,21 +5,26 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QHostAddress>
 #include <QObject>
-#include <QPointer>
 
 #include "viewer/remote/remote_lines.h"
 
-class QTcpServer;
-class QTcpSocket;
-
 namespace remote {
+
+class Connection;
+class Listener;
 
 class CommandServer : public QObject {
 public:
     using ErrorSink = std::function<void(const std::string& text)>;
+
+    // While more reply text than this waits unsent, or more received text than
+    // this waits unrun, the client's text is left in the kernel.
+    static constexpr std::size_t kMaxUnsent = 1024 * 1024;
+    static constexpr std::size_t kMaxUnrun = 1024 * 1024;
 
     // execute runs one line (it may throw; the client gets the error line);
     // error shows a failure to the user (an error box in the program).
@@ -38,20 +43,25 @@ public:
     bool HasClient() const { return client_ != nullptr; }
 
 private:
-    void OnClientConnect();
-    void OnClientRead();
-    void OnClientGone();
-    // Reads what the controlling client sent into the buffer; false (client
-    // dropped) when a line grew too long.
-    bool Receive();
-    void RunBufferedLines();
-    void DropClient();
+    void OnIncoming(int descriptor);
+    // Runs, from the event loop, what the connections' events made possible.
+    // Lines never run inside a socket's own event, so nothing a command's
+    // nested event loop does can free what that event is still using.
+    void SchedulePump();
+    void Pump();
+    // Takes the next session when the current one has ended; false when there
+    // is no client to serve.
+    bool SettleSession();
+    void EndSession();
+    void UpdateReading();
 
     LineExecutor execute_;
     ErrorSink error_;
-    QTcpServer* server_;
-    QPointer<QTcpSocket> client_;
-    LineBuffer buffer_;
+    Listener* server_;
+    std::shared_ptr<Connection> client_;   // the controlling client
+    std::shared_ptr<Connection> next_;     // arrived after the client's stream had ended
+    std::vector<std::shared_ptr<Connection>> ending_;  // sending their last text
+    bool pump_scheduled_ = false;
     bool running_ = false;  // a line's command is running (events may re-enter)
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

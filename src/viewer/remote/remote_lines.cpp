@@ -10,15 +10,27 @@ const char* const kGreeting = "Vuma! command shell is ready\n\n\r";
 const char* const kLineTooLong = "Error: line too long\n\r";
 
 bool LineBuffer::Append(const char* data, std::size_t n) {
+    if (overlong_) return false;
     // Drop the consumed front before growing, so a long session stays linear.
     if (taken_ > 0 && taken_ * 2 >= text_.size()) {
         text_.erase(0, taken_);
+        line_start_ -= taken_;
         taken_ = 0;
     }
+    const std::size_t old_size = text_.size();
     text_.append(data, n);
-    const std::size_t last_lf = text_.rfind('\n');
-    const std::size_t pending_start = (last_lf == std::string::npos || last_lf < taken_) ? taken_ : last_lf + 1;
-    return text_.size() - pending_start <= kMaxLineLength;
+    // Every line is measured as it ends, so a long line is refused the same way
+    // whether its LF comes in the same piece or never.
+    for (std::size_t lf = text_.find('\n', old_size); lf != std::string::npos; lf = text_.find('\n', lf + 1)) {
+        if (lf - line_start_ > kMaxLineLength) break;
+        line_start_ = lf + 1;
+    }
+    const std::size_t next_lf = text_.find('\n', line_start_);
+    const std::size_t line_end = next_lf == std::string::npos ? text_.size() : next_lf;
+    if (line_end - line_start_ <= kMaxLineLength) return true;
+    text_.resize(line_start_);
+    overlong_ = true;
+    return false;
 }
 
 bool LineBuffer::TakeLine(std::string* line) {
@@ -29,6 +41,7 @@ bool LineBuffer::TakeLine(std::string* line) {
     if (taken_ == text_.size()) {
         text_.clear();
         taken_ = 0;
+        line_start_ = 0;
     }
     return true;
 }
@@ -36,6 +49,8 @@ bool LineBuffer::TakeLine(std::string* line) {
 void LineBuffer::Clear() {
     text_.clear();
     taken_ = 0;
+    line_start_ = 0;
+    overlong_ = false;
 }
 
 std::string FirstWord(const std::string& line) {

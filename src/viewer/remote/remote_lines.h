@@ -14,18 +14,26 @@ constexpr std::size_t kMaxLineLength = 64 * 1024;
 
 class LineBuffer {
 public:
-    // Appends received text. False when the unfinished last line grew beyond
-    // kMaxLineLength (the text is kept; the caller drops the client).
+    // Appends received text. False once a line, ended or not, is longer than
+    // kMaxLineLength, however the text was cut into pieces: that line and
+    // everything after it are dropped (the lines before it can still be
+    // taken) and later text is ignored.
     bool Append(const char* data, std::size_t n);
     // Takes the text before the next LF (a CR before it stays) and removes it
     // with its LF; false when no complete line is waiting.
     bool TakeLine(std::string* line);
     void Clear();
     bool Empty() const { return taken_ == text_.size(); }
+    // The bytes received and not yet taken as lines.
+    std::size_t Pending() const { return text_.size() - taken_; }
+    // A line beyond the cap was received; no line after it is taken.
+    bool Overlong() const { return overlong_; }
 
 private:
     std::string text_;
-    std::size_t taken_ = 0;  // text_[0, taken_) is consumed; compacted lazily
+    std::size_t taken_ = 0;       // text_[0, taken_) is consumed; compacted lazily
+    std::size_t line_start_ = 0;  // where the unfinished last line starts
+    bool overlong_ = false;
 };
 
 // The text up to the first white space, at most 63 characters.

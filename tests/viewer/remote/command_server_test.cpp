@@ -3,8 +3,17 @@
 // nested event loops while the client keeps talking.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,6 +51,287 @@ struct Fixture {
 };
 
 const std::string kGreeting = "Vuma! command shell is ready\n\n\r";
+const std::string kRefusal =
+    "The Vuma! instance you are trying to connect is being already controlled from 127.0.0.1.  Please try again "
+    "later.\n\r";
+
+// A client on a plain socket, so that it can end only its sending half or
+// reset the connection; it never blocks the thread the server runs on.
+class RawClient {
+public:
+    explicit RawClient(int port, int receive_buffer = 0) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    }
+    ~RawClient() { Close(); }
+    bool Connected() const { return connected_; }
+
+    // Sends all of text, running events while the peer is not taking it.
+    bool Send(const std::string& text) {
+        std::size_t sent = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (sent < text.size() && clock.elapsed() < 20000) {
+            const ssize_t n = ::send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+            else QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return sent == text.size();
+    }
+    // Sends what the kernel takes now; the number of bytes taken.
+    std::size_t SendSome(const std::string& text) {
+        const ssize_t n = ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    void HalfClose() { ::shutdown(fd_, SHUT_WR); }
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    void Reset() {
+        const linger l{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        Close();
+    }
+    // Reads what has arrived; notes the server's end of the stream.
+    void Poll() {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = fd_ < 0 ? -1 : ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                received.append(chunk, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR)) ended = true;
+            return;
+        }
+    }
+    // Runs events (generously bounded) until the condition holds.
+    template <class Pred>
+    bool WaitUntil(Pred pred, int ms = 20000) {
+        return QTest::qWaitFor(
+            [&] {
+                Poll();
+                return pred();
+            },
+            ms);
+    }
+    bool WaitForText(const std::string& text) {
+        return WaitUntil([&] { return received.size() >= text.size(); });
+    }
+    bool WaitForEnd() {
+        return WaitUntil([&] { return ended; });
+    }
+
+    std::string received;
+    bool ended = false;
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+// How a command spends its time: at once, in a progress window's event
+// processing, or in a box's own event loop.
+enum class Nested { None, Progress, Box };
+
+void RunNested(Nested kind, int ms) {
+    if (kind == Nested::Progress) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } else if (kind == Nested::Box) {
+        NestedLoop(ms);
+    }
+}
+
+// What the first client does while its first command runs.
+enum class Peer { Stays, HalfCloses, Closes, Resets, SecondArrives, LeavesAndSecondArrives };
+
+const char* Name(Peer p) {
+    switch (p) {
+        case Peer::Stays: return "stays";
+        case Peer::HalfCloses: return "half-closes";
+        case Peer::Closes: return "closes";
+        case Peer::Resets: return "resets";
+        case Peer::SecondArrives: return "second arrives";
+        case Peer::LeavesAndSecondArrives: return "leaves, second arrives";
+    }
+    return "?";
+}
+
+// Every command kind against every kind of peer: no crash, each line answered
+// once, in order, on its own connection, and nothing on another.
+TEST(CommandServerSessions, EveryPeerGetsItsOwnRepliesWhateverTheCommandDoes) {
+    for (Nested nested : {Nested::None, Nested::Progress, Nested::Box}) {
+        for (Peer peer : {Peer::Stays, Peer::HalfCloses, Peer::Closes, Peer::Resets, Peer::SecondArrives,
+                          Peer::LeavesAndSecondArrives}) {
+            SCOPED_TRACE(std::string("nested ") + std::to_string(int(nested)) + ", peer " + Name(peer));
+            std::unique_ptr<RawClient> first, second;
+            Fixture f;
+            f.extra = [&](const std::string& line, std::string* reply) {
+                *reply = line + " done";
+                if (line != "cmd") return;
+                switch (peer) {
+                    case Peer::Stays: break;
+                    case Peer::HalfCloses: first->HalfClose(); break;
+                    case Peer::Closes: first->Close(); break;
+                    case Peer::Resets: first->Reset(); break;
+                    case Peer::SecondArrives: second = std::make_unique<RawClient>(f.port); break;
+                    case Peer::LeavesAndSecondArrives:
+                        first->Close();
+                        RunNested(nested, 100);
+                        second = std::make_unique<RawClient>(f.port);
+                        second->Send("sizeinfo\n");
+                        break;
+                }
+                RunNested(nested, 300);
+            };
+            ASSERT_TRUE(f.Start());
+            first = std::make_unique<RawClient>(f.port);
+            ASSERT_TRUE(first->WaitForText(kGreeting));
+            ASSERT_TRUE(first->Send("cmd\nsizeinfo\n"));
+            const std::string replies = kGreeting + "cmd done\n\rsizeinfo done\n\r";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f.ran.empty(); }, 20000));
+
+            switch (peer) {
+                case Peer::Stays:
+                    ASSERT_TRUE(first->WaitForText(replies));
+                    EXPECT_EQ(first->received, replies);
+                    EXPECT_EQ(f.ran, (std::vector<std::string>{"cmd", "sizeinfo"}));
+                    EXPECT_TRUE(f.server->HasClient());
+                    break;
+                case Peer::HalfCloses:
+                    // Every line sent before the end runs and is answered, then the session ends.
+                    ASSERT_TRUE(first->WaitForEnd());
+                    EXPECT_EQ(first->received, replies);
+                    EXPECT_EQ(f.ran, (std::vector<std::string>{"cmd", "sizeinfo"}));
+                    break;
+                case Peer::Closes:
+                case Peer::Resets:
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.server->HasClient(); }, 20000));
+                    EXPECT_EQ(f.ran.at(0), "cmd");
+                    EXPECT_LE(f.ran.size(), 2u);
+                    break;
+                case Peer::SecondArrives:
+                    ASSERT_TRUE(second->WaitForEnd());
+                    EXPECT_EQ(second->received, kRefusal);
+                    ASSERT_TRUE(first->WaitForText(replies));
+                    EXPECT_EQ(first->received, replies);
+                    break;
+                case Peer::LeavesAndSecondArrives: {
+                    // The newcomer is served, and gets none of the first client's replies.
+                    const std::string own = kGreeting + "sizeinfo done\n\r";
+                    ASSERT_TRUE(second->WaitForText(own));
+                    EXPECT_EQ(second->received, own);
+                    EXPECT_EQ(f.ran.front(), "cmd");
+                    EXPECT_EQ(f.ran.back(), "sizeinfo");
+                    break;
+                }
+            }
+            // The server is still there and serves the next client.
+            first.reset();
+            second.reset();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f.server->HasClient(); }, 20000));
+            RawClient next(f.port);
+            ASSERT_TRUE(next.Send("help\n"));
+            ASSERT_TRUE(next.WaitForText(kGreeting + "the help\n\r"));
+            EXPECT_EQ(next.received, kGreeting + "the help\n\r");
+        }
+    }
+}
+
+// A client that left, at once followed by the next one: the next one is
+// greeted, not refused by the old session.
+TEST(CommandServerSessions, AnImmediateReconnectIsServed) {
+    Fixture f;
+    ASSERT_TRUE(f.Start());
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        {
+            RawClient a(f.port);
+            ASSERT_TRUE(a.WaitForText(kGreeting));
+            if (i % 2) {
+                ASSERT_TRUE(a.Send("sizeinfo\n"));
+            }
+        }
+        RawClient b(f.port);
+        ASSERT_TRUE(b.Send("help\n"));
+        ASSERT_TRUE(b.WaitForText(kGreeting + "the help\n\r"));
+        EXPECT_EQ(b.received, kGreeting + "the help\n\r");
+    }
+}
+
+// A client that sends and does not read: the replies waiting in the program
+// stay bounded, the rest of its lines wait in the kernel, and every reply
+// arrives once it reads.
+TEST(CommandServerSessions, AClientThatDoesNotReadIsNotReadEither) {
+    constexpr std::size_t kReply = 2000, kLines = 30000;
+    Fixture f;
+    f.extra = [](const std::string&, std::string* reply) { reply->assign(kReply - 2, 'r'); };
+    ASSERT_TRUE(f.Start());
+    RawClient c(f.port, 32 * 1024);
+    std::string lines;
+    for (std::size_t i = 0; i < kLines; ++i) lines += "x\n";
+    std::size_t sent = 0;
+    QElapsedTimer clock;
+    clock.start();
+    // Two seconds for the server to queue what it would; with the bound it
+    // stops long before.
+    while (clock.elapsed() < 2000 && f.ran.size() < kLines) {
+        sent += c.SendSome(lines.substr(sent));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    // What the kernel holds (the two socket buffers) comes on top of the bound.
+    EXPECT_LE(f.ran.size() * kReply, remote::CommandServer::kMaxUnsent + 8 * 1024 * 1024);
+    EXPECT_LT(f.ran.size(), kLines);
+    ASSERT_TRUE(c.Send(lines.substr(sent)));
+    ASSERT_TRUE(c.WaitUntil([&] { return c.received.size() >= kGreeting.size() + kLines * kReply; }, 60000));
+    EXPECT_EQ(c.received.size(), kGreeting.size() + kLines * kReply);
+    EXPECT_EQ(f.ran.size(), kLines);
+}
+
+// However the bytes arrive, a line beyond the cap is refused, after the lines
+// before it were answered.
+TEST(CommandServerSessions, AnOverlongLineIsRefusedHoweverItArrives) {
+    const std::string overlong(remote::kMaxLineLength + 1, 'a');
+    const std::string at_limit(remote::kMaxLineLength, 'b');
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<std::string> ran;
+        bool refused;
+    } cases[] = {
+        {"with its LF in one piece", {"help\n" + overlong + "\nhelp\n"}, {"help"}, true},
+        {"LF apart", {"help\n" + overlong, "\nhelp\n"}, {"help"}, true},
+        {"without LF", {"help\n" + overlong}, {"help"}, true},
+        {"at the limit", {at_limit + "\n"}, {at_limit}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_TRUE(f.Start());
+        RawClient client(f.port);
+        for (const std::string& piece : c.pieces) {
+            ASSERT_TRUE(client.Send(piece));
+            QTest::qWait(20);
+        }
+        if (c.refused) {
+            ASSERT_TRUE(client.WaitForEnd());
+            EXPECT_EQ(client.received, kGreeting + "the help\n\rError: line too long\n\r");
+        } else {
+            ASSERT_TRUE(client.WaitForText(kGreeting + "\n\r"));
+        }
+        EXPECT_EQ(f.ran, c.ran);
+    }
+}
 
 TEST(CommandServer, GreetsAnswersEachLineAndEndsOnExactSessionWords) {
     Fixture f;

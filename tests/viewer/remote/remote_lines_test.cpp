@@ -2,6 +2,7 @@
 // words, replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,6 +42,27 @@ TEST(RemoteLineBuffer, RefusesAnUnfinishedLineBeyondTheCapButNotCompleteLines) {
     for (int i = 0; i < 20000; ++i) text += "pan 1 1\n";
     EXPECT_TRUE(many.Append(text.data(), text.size()));
     EXPECT_EQ(Lines(many).size(), 20000u);
+}
+
+// The cap does not depend on how the text is cut: a line over it is refused
+// whether its LF comes with it, later, or byte by byte; lines before it stay.
+TEST(RemoteLineBuffer, AnOverlongLineIsRefusedHoweverTheTextIsCut) {
+    const std::string text = "a\n" + std::string(remote::kMaxLineLength + 1, 'x') + "\nb\n";
+    for (std::size_t piece : {text.size(), remote::kMaxLineLength + 3, std::size_t(1000), std::size_t(1)}) {
+        remote::LineBuffer buffer;
+        bool accepted = true;
+        for (std::size_t at = 0; at < text.size() && accepted; at += piece)
+            accepted = buffer.Append(text.data() + at, std::min(piece, text.size() - at));
+        EXPECT_FALSE(accepted) << piece;
+        EXPECT_TRUE(buffer.Overlong()) << piece;
+        EXPECT_EQ(Lines(buffer), std::vector<std::string>{"a"}) << piece;
+        EXPECT_FALSE(buffer.Append("c\n", 2));
+        EXPECT_TRUE(Lines(buffer).empty());
+    }
+    remote::LineBuffer limit;
+    const std::string longest(remote::kMaxLineLength, 'y');
+    EXPECT_TRUE(limit.Append((longest + "\n" + longest + "\n").data(), 2 * longest.size() + 2));
+    EXPECT_EQ(Lines(limit).size(), 2u);
 }
 
 TEST(RemoteSessionWords, OnlyTheExactFirstWordEndsTheSession) {
