@@ -1,0 +1,113 @@
+#include "viewer/operations/operation_frame.h"
+
+#include "foundation/exceptions.h"
+
+namespace operations {
+
+const char* const kImageOperationsNotAllowed = "Image operations are not allowed at the moment";
+
+bool HourglassSize(const ip::RasterImage<unsigned short>& image) {
+    return std::uint64_t(image.width) * image.height > 33554432u;
+}
+
+namespace {
+
+// The state of one run that the failure path needs.
+struct Busy {
+    OperationHost& host;
+    const OperationRow& row;
+    std::unique_ptr<ubrix::ProgressInterface> sink;
+    bool hourglass = false;
+    bool locked = false;
+    bool shown = false;
+    bool notified = false;
+
+    void Hourglass() {
+        if (hourglass) return;
+        host.ShowHourglass();
+        hourglass = true;
+    }
+    void Cursor() {
+        if (!hourglass) return;
+        hourglass = false;
+        host.RestoreCursor();
+    }
+    void Unlock() {
+        if (!locked) return;
+        locked = false;
+        host.AllowImageOperations(true);
+    }
+    void Display() {
+        shown = true;
+        host.ShowImage();
+    }
+    void Notice() {
+        notified = true;
+        host.Notify(row.notice);
+    }
+};
+
+}  // namespace
+
+void RunOperation(OperationHost& host, OperationRowId id, const OperationSteps& steps) {
+    const OperationRow& row = Row(id);
+    if (!host.ImageOperationsAllowed()) throw ubrix::invalid_operation(kImageOperationsNotAllowed);
+    if (host.Image().empty()) return;
+    if (steps.check) steps.check(host);
+
+    Busy busy{host, row, nullptr};
+    bool writing = false;
+    try {
+        if (row.kind == OperationKind::Long) {
+            host.AllowImageOperations(false);
+            busy.locked = true;
+            if (row.progress != ProgressUse::None) busy.sink = host.CreateProgress();
+        }
+        const bool large = HourglassSize(host.Image());
+        const bool windowless = busy.sink == nullptr;
+        switch (row.hourglass) {
+            case HourglassRule::Large: if (large) busy.Hourglass(); break;
+            case HourglassRule::Always: busy.Hourglass(); break;
+            case HourglassRule::LargeAfter:
+            case HourglassRule::LargeWithoutProgress: if (large && windowless) busy.Hourglass(); break;
+            case HourglassRule::AlwaysWithoutProgress: if (windowless) busy.Hourglass(); break;
+            case HourglassRule::Never: break;
+        }
+
+        OperationRun run(host, busy.sink.get());
+        try {
+            steps.compute(run);
+        } catch (...) {
+            writing = run.Writing();
+            throw;
+        }
+        writing = true;
+        busy.sink.reset();
+        if (row.hourglass == HourglassRule::LargeAfter && HourglassSize(host.Image())) busy.Hourglass();
+        if (steps.finish) steps.finish(host);
+        busy.Display();
+        busy.Notice();
+        busy.Unlock();
+        busy.Cursor();
+    } catch (...) {
+        for (std::size_t i = 0; i < row.catch_count; ++i) {
+            switch (row.catch_steps[i]) {
+                case CatchStep::DeleteSink: busy.sink.reset(); break;
+                case CatchStep::Display: if (writing && !busy.shown) busy.Display(); break;
+                case CatchStep::Notice: if (writing && !busy.notified) busy.Notice(); break;
+                case CatchStep::Unlock: busy.Unlock(); break;
+                case CatchStep::Cursor: busy.Cursor(); break;
+            }
+        }
+        // Whatever the row leaves out is still put right: a changed image is
+        // shown and marked, no lock or hourglass outlives the run.
+        if (writing && !busy.shown) busy.Display();
+        if (writing && !busy.notified) busy.Notice();
+        busy.sink.reset();
+        busy.Unlock();
+        busy.Cursor();
+        throw;
+    }
+}
+
+}  // namespace operations
