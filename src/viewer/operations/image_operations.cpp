@@ -17,7 +17,7 @@
 #include "processing/running_mean.h"
 #include "processing/running_median.h"
 #include "processing/spot_removal.h"
-#include "viewer/operations/kernel_file.h"
+#include "image_input/kernel_file.h"
 #include "viewer/operations/operation_frame.h"
 
 namespace operations {

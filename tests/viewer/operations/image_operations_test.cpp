@@ -14,7 +14,7 @@
 #include "processing/running_median.h"
 #include "recording_operation_host.h"
 #include "viewer/operations/image_operations.h"
-#include "viewer/operations/kernel_file.h"
+#include "image_input/kernel_file.h"
 
 using namespace operations;
 using operations_test::Image;

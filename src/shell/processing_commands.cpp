@@ -1,0 +1,251 @@
+#include "shell/processing_commands.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+#include "foundation/text_helpers.h"
+#include "platform/c_locale.h"
+#include "shell/command_args.h"
+
+namespace shell {
+
+namespace {
+
+[[noreturn]] void Refuse(const char* text) { throw std::invalid_argument(text); }
+
+// A word "begins with" a name over its first n letters (case-sensitive).
+bool Matches(const char* word, const char* name, std::size_t n) { return std::strncmp(word, name, n) == 0; }
+
+// The filter-type words: any word beginning with "low", "highpas" or "highboo".
+int FilterType(const char* word) {
+    if (Matches(word, "lowpass", 3)) return 0;
+    if (Matches(word, "highpass", 7)) return 1;
+    if (Matches(word, "highboost", 7)) return 2;
+    return -1;
+}
+
+std::uint8_t RequireFilterType(const char* word) {
+    const int type = FilterType(word);
+    if (type < 0) Refuse("Unknown/missing filter type.");
+    return static_cast<std::uint8_t>(type);
+}
+
+// "%i %i %31s %f": two window sizes, a filter word and its parameter.
+struct WindowArgs {
+    long long wx = 0, wy = 0;
+    char word[32] = {};
+    float value = 0.0f;
+};
+
+WindowArgs ScanWindowArgs(const std::string& args) {
+    WindowArgs a;
+    ubrix::ScanC(args.c_str(), "%lli %lli %31s %f", &a.wx, &a.wy, a.word, &a.value);
+    return a;
+}
+
+// The mask file name (first token), then "%31s %f" from what follows.
+struct MaskArgs {
+    std::string name;
+    char word[32] = {};
+    float value = 0.0f;
+};
+
+MaskArgs ScanMaskArgs(const std::string& args, const char* no_name) {
+    MaskArgs a;
+    std::string rest;
+    a.name = SplitFirstToken(args, &rest);
+    if (a.name.empty()) Refuse(no_name);
+    ubrix::ScanC(rest.c_str(), "%31s %f", a.word, &a.value);
+    return a;
+}
+
+// Sizes of the window words arrive as 32-bit "%i" fields.
+bool PositiveSize(long long v) { return SaturateToInt(v) > 0; }
+
+}  // namespace
+
+bool ConvolveWord(ProcessingOperations& ops, const std::string& args) {
+    const std::string name = SplitFirstToken(args, nullptr);
+    if (name.empty()) Refuse("Convolution kernel filename is not specified.");
+    ops.ConvolveImage(name);
+    return true;
+}
+
+bool RunningMeanWord(ProcessingOperations& ops, const std::string& args) {
+    const WindowArgs a = ScanWindowArgs(args);
+    if (!PositiveSize(a.wx) || !PositiveSize(a.wy)) Refuse("One of the running mean window sizes is not specified or invalid.");
+    const std::uint8_t type = RequireFilterType(a.word);
+    ops.RunningMean(static_cast<std::uint32_t>(SaturateToInt(a.wx)), static_cast<std::uint32_t>(SaturateToInt(a.wy)),
+                    type, a.value);
+    return true;
+}
+
+bool RunningMaskMeanWord(ProcessingOperations& ops, const std::string& args) {
+    const MaskArgs a = ScanMaskArgs(args, "Running mean mask filename is not specified.");
+    ops.RunningMaskMean(a.name, RequireFilterType(a.word), a.value);
+    return true;
+}
+
+bool RunningMedianWord(ProcessingOperations& ops, const std::string& args) {
+    const WindowArgs a = ScanWindowArgs(args);
+    if (!PositiveSize(a.wx) || !PositiveSize(a.wy)) Refuse("One of the median window sizes is not specified or invalid.");
+    const std::uint8_t type = RequireFilterType(a.word);
+    ops.RunningMedian(static_cast<std::uint32_t>(SaturateToInt(a.wx)), static_cast<std::uint32_t>(SaturateToInt(a.wy)),
+                      type, a.value);
+    return true;
+}
+
+bool RunningMaskMedianWord(ProcessingOperations& ops, const std::string& args) {
+    const MaskArgs a = ScanMaskArgs(args, "Median mask filename is not specified.");
+    ops.RunningMaskMedian(a.name, RequireFilterType(a.word), a.value);
+    return true;
+}
+
+bool PseudoPlastWord(ProcessingOperations& ops, const std::string& args) {
+    int v[3] = {0, 0, 0};
+    ScanInts(args, v);
+    if (v[0] == 0 && v[1] == 0) Refuse("Both x/y shifts are equal to zero or not specified at all.");
+    // An offset outside 16 bits is refused, not cut to its low bits.
+    if (v[2] < 0 || v[2] > 65535) Refuse("Invalid grey-value offset specified.");
+    ops.PseudoPlast(v[0], v[1], static_cast<std::uint16_t>(v[2]));
+    return true;
+}
+
+bool BesselFftWord(ProcessingOperations& ops, const std::string& args) {
+    unsigned long long dimensions = 0;
+    long long size = 0;
+    char word[32] = {};
+    float scale = 1.0f, offset = 32767.0f;
+    ubrix::ScanC(args.c_str(), "%llu %31s %lli %f %f", &dimensions, word, &size, &scale, &offset);
+    // Both reach the filter as 16-bit numbers: what does not fit is refused.
+    // The size counts as unsigned, so a negative one is too large.
+    const unsigned long long usize = static_cast<unsigned long long>(SaturateToInt(size)) & 0xFFFFFFFFull;
+    const unsigned long long udims = SaturateToUnsigned(dimensions);
+    if (udims == 0 || usize == 0 || udims > 65535 || usize > 65535)
+        Refuse("Some of filter parameters are invalid or not specified at all.");
+    const int type = FilterType(word);
+    if (type < 0) Refuse("Unknown/missing filter type.");
+    if (type == 2) {
+        // High boost: the fourth number is the boost.
+        ops.BesselFft(static_cast<std::uint16_t>(udims), 1, static_cast<std::uint16_t>(usize), -scale, 0.0f);
+    } else {
+        ops.BesselFft(static_cast<std::uint16_t>(udims), static_cast<std::uint8_t>(type),
+                      static_cast<std::uint16_t>(usize), scale, offset);
+    }
+    return true;
+}
+
+bool EnhanceDetailsWord(ProcessingOperations& ops, const std::string&) {
+    ops.EnhanceDetails();
+    return true;
+}
+
+bool ExtractDetailsWord(ProcessingOperations& ops, const std::string&) {
+    ops.ExtractDetails();
+    return true;
+}
+
+bool IsoadaptiveDetailsWord(ProcessingOperations& ops, const std::string&) {
+    ops.IsoadaptiveDetails();
+    return true;
+}
+
+bool AnisoadaptiveDetailsWord(ProcessingOperations& ops, const std::string&) {
+    ops.AnisoadaptiveDetails();
+    return true;
+}
+
+bool SpotRemovalWord(ProcessingOperations& ops, const std::string&) {
+    ops.SpotRemoval();
+    return true;
+}
+
+bool LosRemovalWord(ProcessingOperations& ops, const std::string& args) {
+    int v[7] = {0, 0, 0, 0, 0, 0, 0};
+    ScanInts(args, v);
+    const int type = v[0], polarity = v[1], spot = v[2], background = v[3], threshold = v[4], detect_only = v[5],
+              basis = v[6];
+    // The four sizes reach the operation as 16-bit numbers: larger ones are refused.
+    const bool sizes_fit = spot <= 65535 && background <= 65535 && threshold <= 65535 && basis <= 65535;
+    if (spot < 1 || background < spot || threshold < 1 || (detect_only == 0 && basis < 1) || !sizes_fit)
+        Refuse("Some of parameter are invalid or missing.");
+    ops.LosRemoval(static_cast<std::uint8_t>(type), static_cast<std::int8_t>(static_cast<std::uint8_t>(polarity)),
+                   static_cast<std::uint16_t>(spot), static_cast<std::uint16_t>(background),
+                   static_cast<std::uint16_t>(threshold), detect_only != 0,
+                   static_cast<std::uint16_t>(basis < 0 ? 0 : basis));
+    return true;
+}
+
+bool ErodeWord(ProcessingOperations& ops, const std::string&) {
+    ops.ErodeImage();
+    return true;
+}
+
+bool DilateWord(ProcessingOperations& ops, const std::string&) {
+    ops.DilateImage();
+    return true;
+}
+
+bool Rotate180Word(ProcessingOperations& ops, const std::string&) {
+    ops.Rotate180();
+    return true;
+}
+
+bool Rotate90CWWord(ProcessingOperations& ops, const std::string&) {
+    ops.Rotate90CW();
+    return true;
+}
+
+bool Rotate90CCWWord(ProcessingOperations& ops, const std::string&) {
+    ops.Rotate90CCW();
+    return true;
+}
+
+bool FlipHorizontalWord(ProcessingOperations& ops, const std::string&) {
+    ops.FlipHorizontal();
+    return true;
+}
+
+bool FlipVerticalWord(ProcessingOperations& ops, const std::string&) {
+    ops.FlipVertical();
+    return true;
+}
+
+bool CropWord(ProcessingOperations& ops, const std::string& args) {
+    int v[4] = {0, 0, 0, 0};
+    // A missing corner is refused rather than passed over in silence.
+    if (ScanInts(args, v) < 4) Refuse("Invalid cropping window provided.");
+    // Both corner pixels belong to the window, whichever order they come in.
+    const auto end = [](int a, int b) { return static_cast<std::int32_t>(std::min<long long>(INT_MAX, std::max(a, b) + 1LL)); };
+    ops.CropImage(std::min(v[0], v[2]), std::min(v[1], v[3]), end(v[0], v[2]), end(v[1], v[3]));
+    return true;
+}
+
+bool ResizeWord(ProcessingOperations& ops, const std::string& args) {
+    float fx = -1.0f, fy = -1.0f;
+    char reduce_word[32] = {}, enlarge_word[32] = {};
+    ubrix::ScanC(args.c_str(), "%f %f %31s %31s", &fx, &fy, reduce_word, enlarge_word);
+    if (!(fx > 0) || !(fy > 0)) Refuse("Some of resize factors are invalid or not specified at all.");
+    std::uint8_t reduce = 0, enlarge = 0;
+    if (Matches(reduce_word, "averaging", 3)) {
+        reduce = 0;
+    } else if (Matches(reduce_word, "nearest", 4)) {
+        reduce = 1;
+    } else {
+        Refuse("Unknown/missing reducing method.");
+    }
+    if (Matches(enlarge_word, "interpolation", 6)) {
+        enlarge = 0;
+    } else if (Matches(enlarge_word, "replication", 4)) {
+        enlarge = 1;
+    } else {
+        Refuse("Unknown/missing enlarging method.");
+    }
+    ops.ResizeImage(fx, fy, reduce, enlarge);
+    return true;
+}
+
+}  // namespace shell
