@@ -1,5 +1,6 @@
 // The detector calibration kernels on 4096 x 4096 16-bit images, against the
 // copy floor of the same run.
+#include "calibration/calibration_detection.h"
 #include "calibration/gain_analysis.h"
 #include "calibration/leakage_mapping.h"
 #include "calibration/pixel_calibration.h"
@@ -43,6 +44,18 @@ void BM_DetectBadPixelsByGain(benchmark::State& state) {
     processing_bench::SetCounters(state);
 }
 
+void BM_DetectBadPixelsByCalibration(benchmark::State& state) {
+    const auto& d = Realistic();
+    bench_util::AnsweringSink sink;
+    for (auto _ : state) {
+        BadPixelMap map;
+        DetectBadPixelsByCalibration(d.references, d.targets, d.refresh, false, d.exposures, 0.01f, &map,
+                                     state.range(0) ? &sink : nullptr, nullptr);
+        benchmark::DoNotOptimize(map.data.data());
+    }
+    processing_bench::SetCounters(state);
+}
+
 // 100 000 seeds spread at random over a calibrated exposure.
 void BM_MapPixelLeakage(benchmark::State& state) {
     const auto& d = Realistic();
@@ -75,6 +88,7 @@ BENCHMARK(processing_bench::BM_CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalibratePixels)->ArgName("use_2d_order")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CalibratePixelsWithSink)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DetectBadPixelsByGain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetectBadPixelsByCalibration)->ArgName("sink")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapPixelLeakage)->ArgName("sink")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
