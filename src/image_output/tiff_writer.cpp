@@ -56,6 +56,13 @@ std::int32_t ParseInt32(const char* text) {
     return static_cast<std::int32_t>(v);
 }
 
+// A record key that WriteRecord would take for the Software tag.
+bool IsSoftwareKey(const std::string& key) {
+    char* end = nullptr;
+    const long long tag = ubrix::StrToLongLongC(key.c_str(), &end, 16);
+    return end != key.c_str() && tag == TIFFTAG_SOFTWARE;
+}
+
 // Turns one metadata record into a tag; false when it is not written.
 bool WriteRecord(TIFF* tif, const ip::MetaPiece& record) {
     if (record.key_type != ip::MetaPiece::tiff_tag) return false;
@@ -171,6 +178,24 @@ void SaveTIFF(const ip::RasterImage<T>& image, const char* path, std::uint8_t bi
     if (TIFFFlush(tif) != 1) throw ubrix::io_error(ubrix::io_error_message);
     tiff.Close();
     file.Commit();
+}
+
+void RecordWrittenSoftware(std::vector<ip::MetaPiece>* records) {
+    const ip::MetaPiece written(ip::MetaPiece::tiff_tag, ubrix::FormatC("%#lx", static_cast<unsigned long>(TIFFTAG_SOFTWARE)),
+                                ip::MetaPiece::text_value, ProgramVersionText);
+    bool kept = false;
+    std::vector<ip::MetaPiece> out;
+    out.reserve(records->size() + 1);
+    for (ip::MetaPiece& m : *records) {
+        if (m.key_type == ip::MetaPiece::tiff_tag && IsSoftwareKey(m.key)) {
+            if (!kept) out.push_back(written);
+            kept = true;
+        } else {
+            out.push_back(std::move(m));
+        }
+    }
+    if (!kept) out.push_back(written);
+    *records = std::move(out);
 }
 
 template void SaveTIFF<unsigned char>(const ip::RasterImage<unsigned char>&, const char*, std::uint8_t, int,

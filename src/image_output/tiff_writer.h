@@ -25,3 +25,9 @@ extern template void SaveTIFF<unsigned char>(const ip::RasterImage<unsigned char
 extern template void SaveTIFF<unsigned short>(const ip::RasterImage<unsigned short>&, const char*, std::uint8_t,
                                               int, const int*, std::vector<ip::MetaPiece>*,
                                               ubrix::ProgressInterface*);
+
+// The records as a file SaveTIFF wrote reads back: the Software tag is always
+// the program's version text, so every Software record becomes one record with
+// that text (added when there was none). Kept in step with the file, a dataset
+// saved after the image does not bring the replaced text back as a second record.
+void RecordWrittenSoftware(std::vector<ip::MetaPiece>* records);

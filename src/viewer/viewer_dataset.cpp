@@ -200,6 +200,7 @@ void TViewerForm::LoadDataset(const std::string& given) {
         }
 
         image_modified = false;
+        pixels_modified = false;
         SetDatasetName(name);
         if (data_history) data_history->Add(name);
         if (dir_history) dir_history->Add(folder);
@@ -215,9 +216,10 @@ void TViewerForm::LoadDataset(const std::string& given) {
 
 void TViewerForm::SaveDatasetAs(const std::string& given) {
     if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
-    // The dataset names the image file: an image that is not in its file would
-    // be another one on loading, and its regions would go with it.
-    if (!ImageEmpty() && (image_file_name.empty() || image_modified))
+    // The dataset names the image file: an image whose pixels are not in its
+    // file would be another one on loading, and its regions would go with it.
+    // The pixel size and resolution the dataset stores itself.
+    if (!ImageEmpty() && (image_file_name.empty() || pixels_modified))
         throw ubrix::invalid_operation(
             "The image has no file or unsaved changes: save it with save_image_as first.");
     const std::string name = file_commands::AbsoluteFileName(given);

@@ -12,6 +12,7 @@
 #include "image_input/load_image.h"
 #include "image_input/twain/acquire.h"
 #include "image_output/save_image.h"
+#include "image_output/tiff_writer.h"
 #include "platform/dialog_service.h"
 #include "services/messaging.h"
 #include "services/progress_in_window.h"
@@ -88,6 +89,7 @@ public:
         if (f.dir_history) f.dir_history->Add(FolderOf(name));
         f.OnImageReplaced();
         f.image_modified = false;
+        f.pixels_modified = false;
         f.EnableUserInterface(true);
         f.ShowLutControls();
     }
@@ -129,10 +131,15 @@ public:
         const DisplayPalette palette = MakeDisplayPalette();
         ProgressInterfaceInWindow progress(&f);
         ::SaveImageAs(f.image, name.c_str(), code, f.DisplayLut(), &palette, &progress);
+        if (code == SaveFormatTiff || code == SaveFormatLzwTiff) {
+            RecordWrittenSoftware(&f.image.metadata);
+            if (f.tools) f.tools->MetaFillGrid();
+        }
     }
     void RecordSavedImage(const std::string& name) override {
         f.SetImageFileName(name);
         f.image_modified = false;
+        f.pixels_modified = false;
     }
 
 private:
@@ -236,8 +243,7 @@ void TViewerForm::LoadLutByName(const std::string& name) {
     if (LoadAsciiLut(&lut, path) == 0) return;
     lut_name = name;
     ShowLutThroughDisplay();
-    OnPixelValuesChanged();
-    image_modified = false;
+    OnLutChanged();
     ShowLutControls();
 }
 
@@ -246,8 +252,7 @@ void TViewerForm::ResetLutToLinear() {
     lut.SetLinear();
     lut_name.clear();
     ShowLutThroughDisplay();
-    OnPixelValuesChanged();
-    image_modified = false;
+    OnLutChanged();
     ShowLutControls();
 }
 
@@ -256,6 +261,7 @@ void TViewerForm::ApplyLutToImage() {
     WaitCursor wait(PixelCount(image) > kHourglassPixels);
     TransformThroughLut(&image, &lut, &image);
     image_modified = true;
+    pixels_modified = true;
     lut.SetLinear();
     if (scope) scope->SetImage(&image);
     lut_name.clear();

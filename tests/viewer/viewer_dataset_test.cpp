@@ -213,10 +213,60 @@ TEST_F(ViewerDatasetTest, SmallDamagedDatasetsAllocateLittleAndRefuseHugeGridsBe
     }
 }
 
+// What each sequence of commands leaves in the two marks, whether closing
+// asks, and whether the dataset may name the image's file.
+TEST_F(ViewerDatasetTest, TheMarksFollowThePixelsAndTheCalibration) {
+    TViewerForm& v = *ViewerForm;
+    std::filesystem::create_directory(dir.file("luts"));
+    WriteFile(dir.file("luts/curve.txt"), "# c\n100\n200\n");
+    AppRegistrator->StoreString("lut_directory", dir.file("luts") + "/");
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        bool image_modified, pixels_modified;
+    } cases[] = {
+        {"a load", {}, false, false},
+        {"a LUT loaded", {"load_lut curve.txt"}, false, false},
+        {"a LUT applied, then another loaded", {"load_lut curve.txt", "apply_lut", "load_lut curve.txt"}, true, true},
+        {"a LUT applied, then reset", {"load_lut curve.txt", "apply_lut", "reset_lut"}, true, true},
+        {"a pixel size", {"set_pixelsize 0.125"}, true, false},
+        {"a basic spatial resolution", {"set_basicspatialresolution 0.25"}, true, false},
+    };
+    for (const auto& c : cases) {
+        SavedImage(dir.file("part.tif"));
+        v.ExecuteCommand("reset_lut");
+        v.ExecuteCommand("load \"" + dir.file("part.tif") + "\"");
+        for (const std::string& line : c.lines) v.ExecuteCommand(line);
+        EXPECT_EQ(v.image_modified, c.image_modified) << c.what;
+        EXPECT_EQ(v.pixels_modified, c.pixels_modified) << c.what;
+
+        dialogs.boxes.clear();
+        dialogs.answers = {platform::Answer::Cancel};
+        EXPECT_EQ(v.ConfirmDiscardChanges(), !c.image_modified) << c.what;
+        EXPECT_EQ(dialogs.boxes.size(), c.image_modified ? 1u : 0u) << c.what;
+        dialogs.answers.clear();
+
+        const std::string data = dir.file("marks.vms");
+        std::filesystem::remove(data);
+        if (c.pixels_modified) {
+            EXPECT_THROW(v.ExecuteCommand("save_dataset_as \"" + data + "\""), ubrix::invalid_operation) << c.what;
+            EXPECT_FALSE(std::filesystem::exists(data)) << c.what;
+            continue;
+        }
+        v.ExecuteCommand("save_dataset_as \"" + data + "\"");
+        const float size = v.GetPixelSize(), resolution = v.GetBasicSpatialResolution();
+        v.ClearImage();
+        v.ExecuteCommand("load \"" + data + "\"");
+        EXPECT_EQ(v.image_file_name, dir.file("part.tif")) << c.what;
+        EXPECT_FLOAT_EQ(v.GetPixelSize(), size) << c.what;
+        EXPECT_FLOAT_EQ(v.GetBasicSpatialResolution(), resolution) << c.what;
+    }
+}
+
 TEST_F(ViewerDatasetTest, AnImageThatIsNotInItsFileIsNotSavedAsADataset) {
     TViewerForm& v = *ViewerForm;
     SavedImage(dir.file("part.tif"));
-    v.image_modified = true;
+    v.OnPixelValuesChanged();
     try {
         v.SaveDatasetAs(dir.file("a.vms"));
         FAIL();

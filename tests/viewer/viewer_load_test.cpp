@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <tiffio.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -132,7 +135,7 @@ TEST_F(ViewerLoad, LutRelativeToItsFolderAndItsControls) {
     EXPECT_FALSE(form->lut.linear);
     EXPECT_EQ(form->lut.table[1], 200);
     EXPECT_EQ(form->lut_name, "curve.txt");
-    EXPECT_FALSE(form->image_modified);
+    EXPECT_TRUE(form->image_modified);  // a LUT leaves the image's unsaved change marked
     EXPECT_TRUE(form->ResetToLinearLutMenu->isEnabled());
     EXPECT_TRUE(form->TransformViaCurrentLutMenu->isEnabled());
 
@@ -333,5 +336,49 @@ TEST_F(ViewerLoad, FilePixelSizesAveragedOrTakenAlone) {
         if (c.warning) {
             EXPECT_NE(dialogs.boxes[0].text.find("non-square"), std::string::npos);
         }
+    }
+}
+
+// A file with its own Software tag, saved as TIFF and loaded back, and a
+// dataset saved from it: the records it started with, each once.
+TEST_F(ViewerLoad, ASaveAndReloadGivesTheRecordsItStartedWith) {
+    const std::string original = dir.file("scanner.tif");
+    {
+        TIFF* tif = TIFFOpen(original.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 3);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_SOFTWARE, "Scanner 2.0");
+        TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, "weld 7");
+        const std::uint16_t row[3] = {1, 2, 3};
+        for (std::uint32_t y = 0; y < 2; ++y) TIFFWriteScanline(tif, const_cast<std::uint16_t*>(row), y, 0);
+        TIFFClose(tif);
+    }
+    const auto keys = [&] {
+        std::vector<std::string> k;
+        for (const ip::MetaPiece& m : form->image.metadata) k.push_back(m.key);
+        return k;
+    };
+    const auto sorted = [](std::vector<ip::MetaPiece> v) {
+        std::sort(v.begin(), v.end(), [](const ip::MetaPiece& a, const ip::MetaPiece& b) { return a.key < b.key; });
+        return v;
+    };
+    Run("load", Quoted(original));
+    const std::vector<std::string> first = keys();
+    ASSERT_EQ(std::count(first.begin(), first.end(), "0x131"), 1);
+    const std::string saved = dir.file("saved.tif");
+    for (const char* format : {"tif", "lzwtiff"}) {
+        Run("save_image_as", Quoted(saved) + " " + format);
+        const std::vector<ip::MetaPiece> after_save = form->image.metadata;
+        const std::string data = dir.file("inspection.vms");
+        form->SaveDatasetAs(data);
+        Run("load", Quoted(saved));
+        EXPECT_EQ(sorted(form->image.metadata), sorted(after_save)) << format;  // what is held is what was written
+        Run("load", Quoted(data));
+        EXPECT_EQ(keys(), first) << format;  // the dataset brings no second Software record
+        EXPECT_EQ(form->image.metadata.back().value.rfind("Vuma! v1.11.1", 0), 0u) << format;
     }
 }

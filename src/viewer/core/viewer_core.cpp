@@ -53,6 +53,7 @@ void ViewerCore::ClearImage() {
     SetMouseMode(2);
     OnImageReplaced();
     image_modified = false;
+    pixels_modified = false;
     // A hold taken around this call (a save, the dataset reader) stays.
     image_operations_allowed = image_operation_holds_ == 0;
 }
@@ -105,6 +106,7 @@ void ViewerCore::EnableUserInterface(bool on) {
 
 void ViewerCore::OnImageReplaced() {
     image_modified = true;
+    pixels_modified = true;
     DiscardOverlayMask();
     if (tools) {
         tools->LeversImageChanged();
@@ -123,7 +125,7 @@ void ViewerCore::OnImageReplaced() {
 }
 
 void ViewerCore::OnPixelValuesChanged() {
-    if (!ImageEmpty()) image_modified = true;
+    if (!ImageEmpty()) image_modified = pixels_modified = true;
     if (tools) {
         tools->LeversImageChanged();
         if (tools->LeversOptimizeWindowUnset()) tools->LeversOptimizeView();
@@ -133,8 +135,16 @@ void ViewerCore::OnPixelValuesChanged() {
     }
 }
 
+void ViewerCore::OnLutChanged() {
+    const bool image_was = image_modified, pixels_were = pixels_modified;
+    OnPixelValuesChanged();
+    image_modified = image_was;
+    pixels_modified = pixels_were;
+}
+
 void ViewerCore::OnImageGeometryChanged() {
     image_modified = true;
+    pixels_modified = true;
     DiscardOverlayMask();
     SetImageFileName(image_file_name);
     if (tools) {

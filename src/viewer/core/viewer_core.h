@@ -41,6 +41,9 @@ public:
     ip::RasterImage<unsigned char> overlay_mask;
     bool image_operations_allowed = false;
     bool image_modified = false;
+    // The pixels differ from image_file_name's (a change of pixel values or
+    // geometry since the load or save); a calibration change alone leaves it.
+    bool pixels_modified = false;
     int mouse_mode = 2;
     int drag_state = 0;
     int drag_anchor_x = 0;
@@ -65,6 +68,10 @@ public:
     void EnableUserInterface(bool on);
     void OnImageReplaced();
     void OnPixelValuesChanged();
+    // The same notice after a LUT load or reset: the windows recompute what
+    // they show, while the pixels and both marks stay as they were (a LUT
+    // applied to the pixels before keeps its unsaved change).
+    void OnLutChanged();
     void OnImageGeometryChanged();
     void UpdateCalibrationStatus();
     // Records the edges and says how far the following windows move.
