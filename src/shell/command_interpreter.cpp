@@ -1,7 +1,6 @@
 #include "shell/command_interpreter.h"
 
 #include <cstdint>
-#include <iterator>
 #include <stdexcept>
 
 #include "foundation/text_helpers.h"
@@ -10,6 +9,7 @@
 #include "shell/command_log.h"
 #include "shell/help_text.h"
 #include "shell/sub_interpreter.h"
+#include "shell/tool_operations.h"
 
 namespace shell {
 
@@ -17,116 +17,6 @@ const char* const kCommandNotAvailableYet = "Command not available yet.";
 const char* const kLineHoldsNul = "The line holds a NUL byte.";
 
 namespace {
-
-enum class Log : std::uint8_t {
-    Groupable,
-    Cumulative,
-    GroupableRepresentation,
-    CumulativeRepresentation,
-    None,
-};
-
-enum class Group : std::uint8_t {
-    Files,
-    Display,
-    NotYet,  // processing, regions and measurement windows of the next wave
-    SizeInfo,
-    ChangeTool,
-    Batch,
-};
-
-struct Row {
-    const char* word;
-    Log log;
-    Group group;
-};
-
-constexpr Log G = Log::Groupable;
-constexpr Log C = Log::Cumulative;
-constexpr Log GR = Log::GroupableRepresentation;
-constexpr Log CR = Log::CumulativeRepresentation;
-
-// Tried in this order, up to the offer to the tool windows' interpreters.
-constexpr Row kRows[] = {
-    {"close", Log::None, Group::Files},
-    {"clear", G, Group::Files},
-    {"acquire", G, Group::Files},
-    {"load_image", G, Group::Files},
-    {"load_mask", G, Group::Files},
-    {"enable_mask", GR, Group::Files},
-    {"discard_mask", G, Group::Files},
-    {"load_dataset", G, Group::Files},
-    {"load", G, Group::Files},
-    {"save_image_as", C, Group::Files},
-    {"save_dataset_as", C, Group::Files},
-    {"execute_batch", C, Group::Batch},
-    {"adjust_pixels", C, Group::Files},
-    {"load_lut", G, Group::Files},
-    {"reset_lut", G, Group::Files},
-    {"apply_lut", G, Group::Files},
-    {"set_pixelsize", G, Group::Files},
-    {"pixel_arithmetics", C, Group::Files},
-    {"set_basicspatialresolution", G, Group::Files},
-    {"zoom_to", GR, Group::Display},
-    {"zoom_in", CR, Group::Display},
-    {"zoom_out", CR, Group::Display},
-    {"fittoview", GR, Group::Display},
-    {"pan", CR, Group::Display},
-    {"pan3d", CR, Group::Display},
-    {"goto", GR, Group::Display},
-    {"reset_levers", GR, Group::Display},
-    {"optimize_full", GR, Group::Display},
-    {"optimize_view", GR, Group::Display},
-    {"optimize_win", GR, Group::Display},
-    {"set_black_white_gamma", GR, Group::Display},
-    {"set_black_point", GR, Group::Display},
-    {"set_white_point", GR, Group::Display},
-    {"set_gamma", GR, Group::Display},
-    {"set_black_white_rel", CR, Group::Display},
-    {"set_negative_representation", GR, Group::Display},
-    {"set_latitude_warning", GR, Group::Display},
-    {"convolve", C, Group::NotYet},
-    {"running_mean", C, Group::NotYet},
-    {"running_maskmean", C, Group::NotYet},
-    {"running_median", C, Group::NotYet},
-    {"running_maskmedian", C, Group::NotYet},
-    {"pseudoplast", C, Group::NotYet},
-    {"bessel_fft", C, Group::NotYet},
-    {"enhance_details", C, Group::NotYet},
-    {"extract_details", C, Group::NotYet},
-    {"isoadaptive_details", C, Group::NotYet},
-    {"anisoadaptive_details", C, Group::NotYet},
-    {"spot_removal", C, Group::NotYet},
-    {"los_removal", C, Group::NotYet},
-    {"erode", C, Group::NotYet},
-    {"dilate", C, Group::NotYet},
-    {"rotate_180", C, Group::NotYet},
-    {"rotate_90cw", C, Group::NotYet},
-    {"rotate_90ccw", C, Group::NotYet},
-    {"flip_horizontal", C, Group::NotYet},
-    {"flip_vertical", C, Group::NotYet},
-    {"crop", C, Group::NotYet},
-    {"sizeinfo", G, Group::SizeInfo},
-    {"resize", C, Group::NotYet},
-    {"add_roi", C, Group::NotYet},
-    {"activate_roi", G, Group::NotYet},
-    {"change_tool", G, Group::ChangeTool},
-    {"del_active_roi", C, Group::NotYet},
-};
-
-// Tried after the tool windows' interpreters declined the line.
-constexpr Row kWindowRows[] = {
-    {"statistics_win", G, Group::NotYet},
-    {"rect_anotation_win", G, Group::NotYet},
-    {"circ_anotation_win", G, Group::NotYet},
-};
-
-const Row* Find(const Row* begin, const Row* end, const std::string& word) {
-    for (const Row* row = begin; row != end; ++row) {
-        if (word == row->word) return row;
-    }
-    return nullptr;
-}
 
 // The one call's own values; nested calls each have theirs.
 struct Call {
@@ -137,14 +27,26 @@ struct Call {
 
 }  // namespace
 
-std::size_t CommandInterpreter::WordCount() { return 1 + std::size(kRows) + std::size(kWindowRows); }
+const CommandRow* FindCommandRow(const std::string& word) {
+    for (const CommandRow& row : CommandRows()) {
+        if (word == row.word) return &row;
+    }
+    return nullptr;
+}
+
+bool RunCommandRow(const std::string& word, const std::string& args, const CommandRoles& roles, std::string* reply) {
+    const CommandRow* row = FindCommandRow(word);
+    if (!row) return false;
+    if (!row->handler) throw std::runtime_error(kCommandNotAvailableYet);
+    return row->handler(CommandCall{word, args, reply}, roles);
+}
+
+std::size_t CommandInterpreter::WordCount() { return 1 + CommandRows().size(); }
 
 const char* CommandInterpreter::Word(std::size_t i) {
     if (i == 0) return "help";
     --i;
-    if (i < std::size(kRows)) return kRows[i].word;
-    i -= std::size(kRows);
-    return i < std::size(kWindowRows) ? kWindowRows[i].word : nullptr;
+    return i < CommandRows().size() ? CommandRows()[i].word : nullptr;
 }
 
 bool CommandInterpreter::ExecuteCommand(const std::string& line_in, std::string* reply) {
@@ -160,10 +62,14 @@ bool CommandInterpreter::ExecuteCommand(const std::string& line_in, std::string*
     call.word = LowerAscii(SplitFirstToken(line, &call.args));
     if (call.word.empty()) return false;
 
+    // Without a tools role there are no tool windows to offer lines to.
+    ToolOperations* const tools = roles_.tools;
+    const auto profiler = [&] { return tools ? tools->ProfilerInterpreter() : nullptr; };
+    const auto penetrameter = [&] { return tools ? tools->PenetrameterInterpreter() : nullptr; };
     if (call.word == "help") {
         std::string profiler_help, penetrameter_help;
-        if (SubInterpreter* p = host_.ProfilerInterpreter()) p->ExecuteCommand("help", &profiler_help);
-        if (SubInterpreter* p = host_.PenetrameterInterpreter()) p->ExecuteCommand("help", &penetrameter_help);
+        if (SubInterpreter* p = profiler()) p->ExecuteCommand("help", &profiler_help);
+        if (SubInterpreter* p = penetrameter()) p->ExecuteCommand("help", &penetrameter_help);
         const std::string help = BuildHelpText(profiler_help, penetrameter_help);
         if (log_) {
             log_->LogCommand(call.word, call.args, true);
@@ -173,13 +79,13 @@ bool CommandInterpreter::ExecuteCommand(const std::string& line_in, std::string*
         return false;
     }
 
-    const auto log_row = [&](const Row& row) {
+    const auto log_row = [&](const CommandRow& row) {
         if (!log_) return;
         switch (row.log) {
-            case Log::None:
+            case CommandLogging::NotLogged:
                 return;
-            case Log::GroupableRepresentation:
-            case Log::CumulativeRepresentation:
+            case CommandLogging::GroupableRepresentation:
+            case CommandLogging::CumulativeRepresentation:
                 if (!log_->RepresentationCommandsShown()) {
                     call.not_logged = true;
                     return;
@@ -188,36 +94,23 @@ bool CommandInterpreter::ExecuteCommand(const std::string& line_in, std::string*
             default:
                 break;
         }
-        const bool groupable = row.log == Log::Groupable || row.log == Log::GroupableRepresentation;
+        const bool groupable =
+            row.log == CommandLogging::Groupable || row.log == CommandLogging::GroupableRepresentation;
         log_->LogCommand(call.word, call.args, groupable);
     };
 
-    const auto run_row = [&](const Row& row) -> bool {
+    const auto run_row = [&](const CommandRow& row) -> bool {
         log_row(row);
-        switch (row.group) {
-            case Group::Files:
-                return host_.ExecuteFileCommand(call.word, call.args);
-            case Group::Display:
-                return host_.ExecuteDisplayCommand(call.word, call.args);
-            case Group::SizeInfo: {
-                const unsigned long w = host_.ImageWidth(), h = host_.ImageHeight();
-                const double mb = static_cast<double>(w) * static_cast<double>(h) * 2.0 / 1048576.0;
-                if (reply) *reply = ubrix::FormatC("X:%lu, Y:%lu, Mem:%.1fMb", w, h, mb);
-                return true;
-            }
-            case Group::ChangeTool: {
-                int code = 0;
-                ScanInts(call.args, {&code, 1});
-                host_.SetMouseMode(code);
-                return true;
-            }
-            case Group::Batch:
-                host_.ExecuteBatch(RequireFileName(call.args));
-                return true;
-            case Group::NotYet:
-                break;
+        if (!row.handler) throw std::runtime_error(kCommandNotAvailableYet);
+        return row.handler(CommandCall{call.word, call.args, reply}, roles_);
+    };
+
+    // Own words first, the tool windows' words after their interpreters.
+    const auto find = [&](bool after_tool_windows) -> const CommandRow* {
+        for (const CommandRow& row : rows_) {
+            if (row.after_tool_windows == after_tool_windows && call.word == row.word) return &row;
         }
-        throw std::runtime_error(kCommandNotAvailableYet);
+        return nullptr;
     };
 
     const auto log_failure = [&](const std::string& text) {
@@ -227,19 +120,19 @@ bool CommandInterpreter::ExecuteCommand(const std::string& line_in, std::string*
     };
 
     try {
-        if (const Row* row = Find(std::begin(kRows), std::end(kRows), call.word)) return run_row(*row);
+        if (const CommandRow* row = find(false)) return run_row(*row);
 
         // The tool windows split and log the lines they take themselves.
-        if (SubInterpreter* p = host_.ProfilerInterpreter(); p && p->ExecuteCommand(line, reply)) {
-            host_.SetMouseMode(3);
+        if (SubInterpreter* p = profiler(); p && p->ExecuteCommand(line, reply)) {
+            tools->SetMouseMode(3);
             return true;
         }
-        if (SubInterpreter* p = host_.PenetrameterInterpreter(); p && p->ExecuteCommand(line, reply)) {
-            host_.SetMouseMode(4);
+        if (SubInterpreter* p = penetrameter(); p && p->ExecuteCommand(line, reply)) {
+            tools->SetMouseMode(4);
             return true;
         }
 
-        if (const Row* row = Find(std::begin(kWindowRows), std::end(kWindowRows), call.word)) return run_row(*row);
+        if (const CommandRow* row = find(true)) return run_row(*row);
 
         if (log_) {
             log_->LogCommand(call.word, call.args, false);

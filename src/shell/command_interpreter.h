@@ -1,65 +1,115 @@
 // The command interpreter: one line of the command language is split into its
-// word and argument text, logged by the word's category and handed to the
-// operation that owns the word; failures are logged and passed on.
+// word and argument text, logged by its row's category and handed to the row's
+// handler; failures are logged and passed on. Every word is one row of the
+// table in command_table.cpp: word, log category, help line and handler.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace shell {
 
 class CommandLog;
+class DisplayOperations;
+class FileOperations;
 class SubInterpreter;
+class ToolOperations;
 
 extern const char* const kCommandNotAvailableYet;  // "Command not available yet."
-// A line holding a NUL byte is refused before its word is looked at: a file
-// name would be cut at the NUL by every system call after it.
-extern const char* const kLineHoldsNul;  // "The line holds a NUL byte."
+extern const char* const kLineHoldsNul;            // "The line holds a NUL byte."
 
-// What the interpreter drives. The main window implements it by calling one
-// handler function per word group (owned with the group's operations):
-//   bool ExecuteXxxCommand(XxxOperations& ops, const std::string& word, const std::string& args);
-// A handler parses its words' arguments (shell/command_args.h), checks them
-// and calls the operations, returning the command's result. The interpreter
-// has logged the line by its category before it calls the handler, and logs
-// and passes on whatever the handler throws: handlers do not log.
-class CommandHost {
-public:
-    virtual ~CommandHost() = default;
-    // Words of files, image, LUT, calibration and pixel arithmetic ("close" ..
-    // "set_basicspatialresolution") but execute_batch, which the interpreter runs itself.
-    virtual bool ExecuteFileCommand(const std::string& word, const std::string& args) = 0;
-    // Display and levers words ("zoom_to" .. "set_latitude_warning").
-    virtual bool ExecuteDisplayCommand(const std::string& word, const std::string& args) = 0;
-    virtual void SetMouseMode(int mode) = 0;
-    virtual void ExecuteBatch(const std::string& name) = 0;
-    // Width and height of the viewed image, for sizeinfo.
-    virtual std::size_t ImageWidth() const = 0;
-    virtual std::size_t ImageHeight() const = 0;
-    // The tool windows' interpreters; null when the window does not exist.
-    virtual SubInterpreter* ProfilerInterpreter() = 0;
-    virtual SubInterpreter* PenetrameterInterpreter() = 0;
+// The role interfaces the handlers drive, each its own object. A role a
+// handler needs is present whenever its word can run; the window roles of the
+// next wave (processing, regions) join here.
+struct CommandRoles {
+    FileOperations* files = nullptr;
+    DisplayOperations* display = nullptr;
+    ToolOperations* tools = nullptr;
 };
+
+// One parsed line: the word folded to lower case, the rest as received.
+struct CommandCall {
+    const std::string& word;
+    const std::string& args;
+    std::string* reply;  // may be null; sizeinfo's text goes here
+};
+
+// Parses its word's arguments (shell/command_args.h), checks them and drives
+// the roles, returning the command's result. The interpreter has logged the
+// line before, and logs and passes on whatever the handler throws: handlers
+// do not log.
+using CommandHandler = bool (*)(const CommandCall& call, const CommandRoles& roles);
+
+enum class CommandLogging : std::uint8_t {
+    Groupable,                 // may replace the previous line of the same word
+    Cumulative,                // always a line of its own
+    GroupableRepresentation,   // as Groupable, only when representation commands are shown
+    CumulativeRepresentation,  // as Cumulative, likewise
+    NotLogged,                 // close
+};
+
+// Where help lists the word; None: not listed.
+enum class HelpSection : std::uint8_t {
+    None,
+    Top,
+    ImageIo,
+    Lut,
+    Zoom,
+    Levers,
+    Filtering,
+    Morphology,
+    Geometry,
+    Roi,
+    Statistics,
+    RectAnotation,
+    CircAnotation,
+};
+
+struct CommandRow {
+    const char* word;
+    CommandLogging log;
+    // A word of the tool windows: looked up only after the tool windows'
+    // interpreters declined the line.
+    bool after_tool_windows;
+    HelpSection help;
+    const char* synopsis;    // what follows the word on its help line
+    CommandHandler handler;  // null: "Command not available yet." after the log line
+};
+
+// The table, in help order within each section.
+std::span<const CommandRow> CommandRows();
+// The row of a lower-case word, or null.
+const CommandRow* FindCommandRow(const std::string& word);
+
+// Runs one word's handler without logging (for callers that hold the roles
+// and have logged, or need no log). False for a word without a row; a row
+// without a handler raises kCommandNotAvailableYet.
+bool RunCommandRow(const std::string& word, const std::string& args, const CommandRoles& roles,
+                   std::string* reply = nullptr);
 
 class CommandInterpreter {
 public:
     // log may be null (before the log console exists): nothing is logged then.
-    CommandInterpreter(CommandHost& host, CommandLog* log) : host_(host), log_(log) {}
+    // rows: the table to dispatch from (tests give a recording copy).
+    CommandInterpreter(const CommandRoles& roles, CommandLog* log, std::span<const CommandRow> rows = CommandRows())
+        : roles_(roles), log_(log), rows_(rows) {}
 
     // Runs one line. reply, when given, is emptied first and receives the
     // help text, sizeinfo's text, the unknown-word reply or a failure's message.
     // False for an empty line, help, an unknown word and display commands
-    // that had nothing to do. Failures pass on as the exception that was raised;
-    // a line with a NUL byte fails with std::invalid_argument kLineHoldsNul.
+    // that had nothing to do. Failures pass on as the exception that was raised.
     bool ExecuteCommand(const std::string& line, std::string* reply);
 
-    // The words of the dispatch table in the order they are tried (for tests and help).
+    // The words in the order they are listed, help first (for tests).
     static std::size_t WordCount();
     static const char* Word(std::size_t i);
 
 private:
-    CommandHost& host_;
+    CommandRoles roles_;
     CommandLog* log_;
+    std::span<const CommandRow> rows_;
 };
 
 }  // namespace shell

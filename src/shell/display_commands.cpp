@@ -135,46 +135,69 @@ bool SetBlackWhiteRel(DisplayOperations& ops, const std::string& args) {
 
 }  // namespace
 
-bool ExecuteDisplayCommand(DisplayOperations& ops, const std::string& word, const std::string& args) {
-    if (word == "zoom_to") return ZoomTo(ops, args);
-    if (word == "zoom_in") return ZoomStep(ops, args, true);
-    if (word == "zoom_out") return ZoomStep(ops, args, false);
-    if (word == "fittoview") return FitToView(ops);
-    if (word == "pan") return Pan(ops, args);
-    if (word == "pan3d") return Pan3D(ops, args);
-    if (word == "goto") return Goto(ops, args);
-    if (word == "reset_levers") return ops.ResetLevers(), true;
-    if (word == "optimize_full") return ops.OptimizeFull(), true;
-    if (word == "optimize_view") return ops.OptimizeView(), true;
-    if (word == "optimize_win") return OptimizeWin(ops, args);
-    if (word == "set_black_white_gamma") {
-        int black = 0, white = 65535;
-        float gamma = 1.0f;
-        ScanIntsFloat(args, &black, &white, &gamma);
-        if (!std::isfinite(gamma)) return false;
-        ops.SetBlackWhiteGamma(black, white, gamma);
-        return true;
-    }
-    if (word == "set_black_point" || word == "set_white_point") {
-        int v[1] = {word == "set_black_point" ? 0 : 65535};
-        ScanInts(args, v);
-        if (word == "set_black_point")
-            ops.SetBlackPoint(v[0]);
-        else
-            ops.SetWhitePoint(v[0]);
-        return true;
-    }
-    if (word == "set_gamma") {
-        float gamma = 1.0f;
-        ubrix::ScanC(args.c_str(), "%f", &gamma);
-        if (!std::isfinite(gamma)) return false;
-        ops.SetGamma(gamma);
-        return true;
-    }
-    if (word == "set_black_white_rel") return SetBlackWhiteRel(ops, args);
-    if (word == "set_negative_representation") return ops.SetNegativeRepresentation(ParseOnOff(args)), true;
-    if (word == "set_latitude_warning") return ops.SetLatitudeWarning(ParseOnOff(args)), true;
-    return false;
+namespace display_words {
+
+bool ZoomTo(const CommandCall& call, const CommandRoles& roles) { return shell::ZoomTo(*roles.display, call.args); }
+bool ZoomIn(const CommandCall& call, const CommandRoles& roles) { return ZoomStep(*roles.display, call.args, true); }
+bool ZoomOut(const CommandCall& call, const CommandRoles& roles) { return ZoomStep(*roles.display, call.args, false); }
+bool FitToView(const CommandCall&, const CommandRoles& roles) { return shell::FitToView(*roles.display); }
+bool Pan(const CommandCall& call, const CommandRoles& roles) { return shell::Pan(*roles.display, call.args); }
+bool Pan3D(const CommandCall& call, const CommandRoles& roles) { return shell::Pan3D(*roles.display, call.args); }
+bool Goto(const CommandCall& call, const CommandRoles& roles) { return shell::Goto(*roles.display, call.args); }
+bool ResetLevers(const CommandCall&, const CommandRoles& roles) {
+    roles.display->ResetLevers();
+    return true;
 }
+bool OptimizeFull(const CommandCall&, const CommandRoles& roles) {
+    roles.display->OptimizeFull();
+    return true;
+}
+bool OptimizeView(const CommandCall&, const CommandRoles& roles) {
+    roles.display->OptimizeView();
+    return true;
+}
+bool OptimizeWin(const CommandCall& call, const CommandRoles& roles) {
+    return shell::OptimizeWin(*roles.display, call.args);
+}
+bool SetBlackWhiteGamma(const CommandCall& call, const CommandRoles& roles) {
+    int black = 0, white = 65535;
+    float gamma = 1.0f;
+    ScanIntsFloat(call.args, &black, &white, &gamma);
+    if (!std::isfinite(gamma)) return false;
+    roles.display->SetBlackWhiteGamma(black, white, gamma);
+    return true;
+}
+bool SetBlackPoint(const CommandCall& call, const CommandRoles& roles) {
+    int v[1] = {0};
+    ScanInts(call.args, v);
+    roles.display->SetBlackPoint(v[0]);
+    return true;
+}
+bool SetWhitePoint(const CommandCall& call, const CommandRoles& roles) {
+    int v[1] = {65535};
+    ScanInts(call.args, v);
+    roles.display->SetWhitePoint(v[0]);
+    return true;
+}
+bool SetGamma(const CommandCall& call, const CommandRoles& roles) {
+    float gamma = 1.0f;
+    ubrix::ScanC(call.args.c_str(), "%f", &gamma);
+    if (!std::isfinite(gamma)) return false;
+    roles.display->SetGamma(gamma);
+    return true;
+}
+bool SetBlackWhiteRel(const CommandCall& call, const CommandRoles& roles) {
+    return shell::SetBlackWhiteRel(*roles.display, call.args);
+}
+bool SetNegativeRepresentation(const CommandCall& call, const CommandRoles& roles) {
+    roles.display->SetNegativeRepresentation(ParseOnOff(call.args));
+    return true;
+}
+bool SetLatitudeWarning(const CommandCall& call, const CommandRoles& roles) {
+    roles.display->SetLatitudeWarning(ParseOnOff(call.args));
+    return true;
+}
+
+}  // namespace display_words
 
 }  // namespace shell

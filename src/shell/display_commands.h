@@ -5,14 +5,36 @@
 
 #include <string>
 
+#include "shell/command_interpreter.h"
 #include "shell/display_operations.h"
 
 namespace shell {
 
 extern const char* const kInvalidZoomFactor;  // "Invalid zoom factor specified."
 
-// word is lower case. Returns the command's result; false for a word of
-// another group.
-bool ExecuteDisplayCommand(DisplayOperations& ops, const std::string& word, const std::string& args);
+// The handlers: each returns the command's result (false when it had
+// nothing to do) and drives the display role. Rows: command_table.cpp.
+namespace display_words {
+
+bool ZoomTo(const CommandCall& call, const CommandRoles& roles);
+bool ZoomIn(const CommandCall& call, const CommandRoles& roles);
+bool ZoomOut(const CommandCall& call, const CommandRoles& roles);
+bool FitToView(const CommandCall& call, const CommandRoles& roles);
+bool Pan(const CommandCall& call, const CommandRoles& roles);
+bool Pan3D(const CommandCall& call, const CommandRoles& roles);
+bool Goto(const CommandCall& call, const CommandRoles& roles);
+bool ResetLevers(const CommandCall& call, const CommandRoles& roles);
+bool OptimizeFull(const CommandCall& call, const CommandRoles& roles);
+bool OptimizeView(const CommandCall& call, const CommandRoles& roles);
+bool OptimizeWin(const CommandCall& call, const CommandRoles& roles);
+bool SetBlackWhiteGamma(const CommandCall& call, const CommandRoles& roles);
+bool SetBlackPoint(const CommandCall& call, const CommandRoles& roles);
+bool SetWhitePoint(const CommandCall& call, const CommandRoles& roles);
+bool SetGamma(const CommandCall& call, const CommandRoles& roles);
+bool SetBlackWhiteRel(const CommandCall& call, const CommandRoles& roles);
+bool SetNegativeRepresentation(const CommandCall& call, const CommandRoles& roles);
+bool SetLatitudeWarning(const CommandCall& call, const CommandRoles& roles);
+
+}  // namespace display_words
 
 }  // namespace shell

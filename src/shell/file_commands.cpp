@@ -38,65 +38,101 @@ void LoadDatasetOrImage(FileOperations& ops, const std::string& name) {
     }
 }
 
-bool ExecuteFileCommand(FileOperations& ops, const std::string& word, const std::string& args) {
-    if (word == "close") {
-        ops.CloseMainWindow();
-    } else if (word == "clear") {
-        RequireImageOperations(ops);
-        ops.ClearImage();
-    } else if (word == "acquire") {
-        ops.AcquireImage();
-    } else if (word == "load_image") {
-        ops.LoadImageFile(file_commands::AbsoluteFileName(RequireFileName(args)));
-    } else if (word == "load_mask") {
-        ops.LoadOverlayMask(RequireFileName(args));
-    } else if (word == "enable_mask") {
-        ops.EnableOverlayMask(ParseOnOff(args));
-    } else if (word == "discard_mask") {
-        ops.DiscardOverlayMask();
-    } else if (word == "load_dataset") {
-        ops.LoadDataset(file_commands::AbsoluteFileName(RequireFileName(args)));
-    } else if (word == "load") {
-        LoadDatasetOrImage(ops, RequireFileName(args));
-    } else if (word == "save_image_as") {
-        RequireImageOperations(ops);
-        const file_commands::SaveImageArgs save = file_commands::ParseSaveImageAs(args);
-        if (save.name.empty())
-            ops.ChooseSaveImageAs();
-        else
-            ops.SaveImageAs(save.name, save.format_code);
-    } else if (word == "save_dataset_as") {
-        RequireImageOperations(ops);
-        std::string rest;
-        const std::string name = SplitFirstToken(args, &rest);
-        if (name.empty())
-            ops.ChooseSaveDatasetAs();
-        else
-            ops.SaveDatasetAs(name);
-    } else if (word == "adjust_pixels") {
-        ops.AdjustPixels(RequireFileName(args));
-    } else if (word == "load_lut") {
-        ops.LoadLutByName(RequireFileName(args));
-    } else if (word == "reset_lut") {
-        ops.ResetLutToLinear();
-    } else if (word == "apply_lut") {
-        ops.ApplyLutToImage();
-    } else if (word == "set_pixelsize") {
-        ops.SetPixelSize(file_commands::ParsePixelSize(args));
-        ops.MarkImageModified();
-    } else if (word == "set_basicspatialresolution") {
-        ops.SetBasicSpatialResolution(file_commands::ParseBasicSpatialResolution(args));
-        ops.MarkImageModified();
-    } else if (word == "pixel_arithmetics") {
-        const file_commands::PixelArithmeticsArgs a = file_commands::ParsePixelArithmetics(args);
-        // An infinite or NaN operand, scale or offset would fill the image with
-        // values of no meaning: the image stays as it is and nothing is done.
-        if (!std::isfinite(a.value) || !std::isfinite(a.scale) || !std::isfinite(a.offset)) return false;
-        ops.PixelArithmetics(a.operation, a.kind, a.value, a.image, a.scale, a.offset);
-    } else {
-        return false;
-    }
+namespace file_words {
+
+bool Close(const CommandCall&, const CommandRoles& roles) {
+    roles.files->CloseMainWindow();
     return true;
 }
+bool Clear(const CommandCall&, const CommandRoles& roles) {
+    RequireImageOperations(*roles.files);
+    roles.files->ClearImage();
+    return true;
+}
+bool Acquire(const CommandCall&, const CommandRoles& roles) {
+    roles.files->AcquireImage();
+    return true;
+}
+bool LoadImage(const CommandCall& call, const CommandRoles& roles) {
+    roles.files->LoadImageFile(file_commands::AbsoluteFileName(RequireFileName(call.args)));
+    return true;
+}
+bool LoadMask(const CommandCall& call, const CommandRoles& roles) {
+    roles.files->LoadOverlayMask(RequireFileName(call.args));
+    return true;
+}
+bool EnableMask(const CommandCall& call, const CommandRoles& roles) {
+    roles.files->EnableOverlayMask(ParseOnOff(call.args));
+    return true;
+}
+bool DiscardMask(const CommandCall&, const CommandRoles& roles) {
+    roles.files->DiscardOverlayMask();
+    return true;
+}
+bool LoadDataset(const CommandCall& call, const CommandRoles& roles) {
+    roles.files->LoadDataset(file_commands::AbsoluteFileName(RequireFileName(call.args)));
+    return true;
+}
+bool Load(const CommandCall& call, const CommandRoles& roles) {
+    LoadDatasetOrImage(*roles.files, RequireFileName(call.args));
+    return true;
+}
+bool SaveImageAs(const CommandCall& call, const CommandRoles& roles) {
+    FileOperations& ops = *roles.files;
+    RequireImageOperations(ops);
+    const file_commands::SaveImageArgs save = file_commands::ParseSaveImageAs(call.args);
+    if (save.name.empty())
+        ops.ChooseSaveImageAs();
+    else
+        ops.SaveImageAs(save.name, save.format_code);
+    return true;
+}
+bool SaveDatasetAs(const CommandCall& call, const CommandRoles& roles) {
+    FileOperations& ops = *roles.files;
+    RequireImageOperations(ops);
+    std::string rest;
+    const std::string name = SplitFirstToken(call.args, &rest);
+    if (name.empty())
+        ops.ChooseSaveDatasetAs();
+    else
+        ops.SaveDatasetAs(name);
+    return true;
+}
+bool AdjustPixels(const CommandCall& call, const CommandRoles& roles) {
+    roles.files->AdjustPixels(RequireFileName(call.args));
+    return true;
+}
+bool LoadLut(const CommandCall& call, const CommandRoles& roles) {
+    roles.files->LoadLutByName(RequireFileName(call.args));
+    return true;
+}
+bool ResetLut(const CommandCall&, const CommandRoles& roles) {
+    roles.files->ResetLutToLinear();
+    return true;
+}
+bool ApplyLut(const CommandCall&, const CommandRoles& roles) {
+    roles.files->ApplyLutToImage();
+    return true;
+}
+bool SetPixelSize(const CommandCall& call, const CommandRoles& roles) {
+    roles.files->SetPixelSize(file_commands::ParsePixelSize(call.args));
+    roles.files->MarkImageModified();
+    return true;
+}
+bool SetBasicSpatialResolution(const CommandCall& call, const CommandRoles& roles) {
+    roles.files->SetBasicSpatialResolution(file_commands::ParseBasicSpatialResolution(call.args));
+    roles.files->MarkImageModified();
+    return true;
+}
+bool PixelArithmetics(const CommandCall& call, const CommandRoles& roles) {
+    const file_commands::PixelArithmeticsArgs a = file_commands::ParsePixelArithmetics(call.args);
+    // An infinite or NaN operand, scale or offset would fill the image with
+    // values of no meaning: the image stays as it is and nothing is done.
+    if (!std::isfinite(a.value) || !std::isfinite(a.scale) || !std::isfinite(a.offset)) return false;
+    roles.files->PixelArithmetics(a.operation, a.kind, a.value, a.image, a.scale, a.offset);
+    return true;
+}
+
+}  // namespace file_words
 
 }  // namespace shell

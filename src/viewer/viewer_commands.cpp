@@ -11,12 +11,12 @@
 #include "shell/batch_menu.h"
 #include "shell/batch_runner.h"
 #include "shell/command_interpreter.h"
-#include "shell/file_commands.h"
-#include "shell/display_commands.h"
 #include "shell/sub_interpreter.h"
+#include "shell/tool_operations.h"
 #include "viewer/remote_controller_form.h"
 #include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"
+#include "viewer/viewer_display_role.h"
 #include "viewer/viewer_form.h"
 
 namespace {
@@ -34,18 +34,12 @@ private:
     Form* const& form_;
 };
 
-// What the interpreter drives, on the main window. Made for one call:
-// nothing of it outlives the command.
-class FormCommandHost final : public shell::CommandHost {
+// The tools role, on the main window. Made for one call: nothing of it
+// outlives the command.
+class FormTools final : public shell::ToolOperations {
 public:
-    explicit FormCommandHost(TViewerForm& form) : form_(form) {}
+    explicit FormTools(TViewerForm& form) : form_(form) {}
 
-    bool ExecuteFileCommand(const std::string& word, const std::string& args) override {
-        return shell::ExecuteFileCommand(form_, word, args);
-    }
-    bool ExecuteDisplayCommand(const std::string& word, const std::string& args) override {
-        return shell::ExecuteDisplayCommand(form_, word, args);
-    }
     void SetMouseMode(int mode) override { form_.SetMouseMode(mode); }
     void ExecuteBatch(const std::string& name) override { form_.ExecuteBatch(name); }
     std::size_t ImageWidth() const override { return form_.image.width; }
@@ -97,8 +91,10 @@ private:
 }  // namespace
 
 bool TViewerForm::ExecuteCommand(const std::string& line, std::string* reply) {
-    FormCommandHost host(*this);
-    return shell::CommandInterpreter(host, TextConsoleForm).ExecuteCommand(line, reply);
+    ViewerDisplayRole display(*this);
+    FormTools tools(*this);
+    const shell::CommandRoles roles{this, &display, &tools};
+    return shell::CommandInterpreter(roles, TextConsoleForm).ExecuteCommand(line, reply);
 }
 
 void TViewerForm::ExecuteBatch(const std::string& name) {

@@ -10,7 +10,7 @@
 
 #include <QMainWindow>
 
-#include "shell/viewer_operations.h"
+#include "shell/file_operations.h"
 #include "viewer/core/history.h"
 #include "viewer/core/viewer_core.h"
 
@@ -31,7 +31,7 @@ namespace platform {
 class Canvas;
 }
 
-class TViewerForm : public QMainWindow, public viewer::ViewerCore, public shell::ViewerOperations {
+class TViewerForm : public QMainWindow, public viewer::ViewerCore, public shell::FileOperations {
 public:
     explicit TViewerForm(QWidget* parent = nullptr);
     ~TViewerForm() override;
@@ -157,7 +157,7 @@ public:
 
     // ---- viewer_form.cpp: state, captions, placement, closing ----
     void ClearImage() override;
-    void SetZoom(float zoom, int x, int y) override;
+    void SetZoom(float zoom, int x, int y);
     void OnScopeUnbufferedPaint(platform::Canvas* canvas, const struct GlimmetRect& rect);
     void SaveLayout(Registrator* store);
     void RestoreLayout(Registrator* store);
@@ -180,7 +180,7 @@ public:
 
     // ---- viewer_commands.cpp (interpreter) ----
     bool ExecuteCommand(const std::string& line, std::string* reply = nullptr);
-    void ExecuteBatch(const std::string& name) override;
+    void ExecuteBatch(const std::string& name);
     void OnExecuteBatchMenuItemClick();
     void OnTextConsoleMenuItemClick();
     void OnRemoteControllerToggle();
@@ -238,29 +238,6 @@ public:
     // ---- viewer_dataset.cpp (datasets) ----
     void LoadDataset(const std::string& name) override;
     void SaveDatasetAs(const std::string& name) override;
-
-    // ---- viewer_levers.cpp (display and levers commands) ----
-    float DisplayZoom() const override;
-    int DisplayWidth() const override;
-    int DisplayHeight() const override;
-    int DisplayOffsetX() const override;
-    int DisplayOffsetY() const override;
-    long long ViewedImageWidth() const override;
-    long long ViewedImageHeight() const override;
-    void Pan(int dx, int dy) override;
-    void Pan3D(int dx, int dy, float factor) override;
-    void ResetLevers() override;
-    void OptimizeFull() override;
-    void OptimizeView() override;
-    void OptimizeWindow(int x0, int y0, int x1, int y1) override;
-    void SetBlackWhiteGamma(int black, int white, float gamma) override;
-    void SetBlackPoint(int value) override;
-    void SetWhitePoint(int value) override;
-    void SetGamma(float value) override;
-    void SetBlackWhite(int black, int white) override;
-    bool GetBlackWhite(int* black, int* white) const override;
-    void SetNegativeRepresentation(bool on) override;
-    void SetLatitudeWarning(bool on) override;
 
     // ---- viewer_navigation.cpp (mouse modes, input, View and Misc menus, 3D mouse) ----
     void SetMouseMode(int mode) override;

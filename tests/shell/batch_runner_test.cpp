@@ -12,6 +12,7 @@
 #include "foundation/progress_interface.h"
 #include "shell/batch_runner.h"
 #include "shell/command_interpreter.h"
+#include "shell/tool_operations.h"
 #include "shell/log_console_model.h"
 #include "support/test_support.h"
 
@@ -47,9 +48,25 @@ private:
     bool& alive_;
 };
 
+class Host;
+Host* recording = nullptr;
+bool Record(const CommandCall& call, const CommandRoles&);
+
+// The table with the file and display words recorded instead; the tools
+// role's words (execute_batch runs a nested job) run as they are.
+std::vector<CommandRow> RecordingRows() {
+    std::vector<CommandRow> rows(CommandRows().begin(), CommandRows().end());
+    for (CommandRow& row : rows) {
+        const std::string word = row.word;
+        if (row.handler && word != "execute_batch" && word != "sizeinfo" && word != "change_tool")
+            row.handler = Record;
+    }
+    return rows;
+}
+
 // The main window's part: lines go through the interpreter; execute_batch runs
 // a nested job as the file command would.
-class Host : public BatchHost, public CommandHost {
+class Host : public BatchHost, public ToolOperations {
 public:
     void ExecuteCommand(const std::string& line) override { interpreter.ExecuteCommand(line, nullptr); }
     std::unique_ptr<ubrix::ProgressInterface> CreateBatchProgress() override {
@@ -58,14 +75,13 @@ public:
     }
     void ShowLogConsole() override { ++console_shown; }
 
-    bool ExecuteFileCommand(const std::string& word, const std::string& args) override {
+    Host() { recording = this; }
+    ~Host() override { recording = nullptr; }
+
+    bool ExecuteFileCommand(const std::string& word, const std::string& args) {
         ran.push_back(word + " " + args);
         nesting_during.push_back(nesting);
         if (word == "clear" && args == "fail") throw std::invalid_argument("Invalid argument.");
-        return true;
-    }
-    bool ExecuteDisplayCommand(const std::string& word, const std::string& args) override {
-        ran.push_back(word + " " + args);
         return true;
     }
     void SetMouseMode(int) override {}
@@ -79,7 +95,8 @@ public:
     SubInterpreter* PenetrameterInterpreter() override { return nullptr; }
 
     LogConsoleModel log{nullptr};
-    CommandInterpreter interpreter{*this, &log};
+    std::vector<CommandRow> rows = RecordingRows();
+    CommandInterpreter interpreter{CommandRoles{nullptr, nullptr, this}, &log, rows};
     int nesting = 0;
     int windows = 0;
     int console_shown = 0;
@@ -89,6 +106,10 @@ public:
     std::vector<int> nesting_during;
     std::vector<std::string> ran;
 };
+
+bool Record(const CommandCall& call, const CommandRoles&) {
+    return recording->ExecuteFileCommand(call.word, call.args);
+}
 
 class BatchTest : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 #include "shell/help_text.h"
 #include "shell/log_console_model.h"
 #include "shell/sub_interpreter.h"
+#include "shell/tool_operations.h"
 
 namespace {
 
@@ -20,14 +21,47 @@ using namespace shell;
 
 struct NotStandard {};  // an exception outside the std::exception family
 
-class RecordingHost : public CommandHost {
+// Every word with its log category and where it goes, in the table's order.
+enum Cat { G, C, GR, CR, N };
+enum Target { File, Display, NotYet, Own };
+struct Case {
+    const char* word;
+    Cat cat;
+    Target target;
+};
+const Case kCases[] = {
+    {"close", N, File}, {"clear", G, File}, {"acquire", G, File}, {"load_image", G, File},
+    {"load_dataset", G, File}, {"load", G, File}, {"load_mask", G, File}, {"enable_mask", GR, File},
+    {"discard_mask", G, File}, {"save_image_as", C, File}, {"save_dataset_as", C, File},
+    {"set_pixelsize", G, File}, {"set_basicspatialresolution", G, File}, {"adjust_pixels", C, File},
+    {"load_lut", G, File}, {"reset_lut", G, File}, {"apply_lut", G, File}, {"pixel_arithmetics", C, File},
+    {"zoom_to", GR, Display}, {"zoom_in", CR, Display}, {"zoom_out", CR, Display},
+    {"fittoview", GR, Display}, {"pan", CR, Display}, {"pan3d", CR, Display}, {"goto", GR, Display},
+    {"reset_levers", GR, Display}, {"optimize_full", GR, Display}, {"optimize_view", GR, Display},
+    {"optimize_win", GR, Display}, {"set_black_point", GR, Display}, {"set_white_point", GR, Display},
+    {"set_gamma", GR, Display}, {"set_black_white_gamma", GR, Display},
+    {"set_negative_representation", GR, Display}, {"set_latitude_warning", GR, Display},
+    {"set_black_white_rel", CR, Display},
+    {"execute_batch", C, Own}, {"convolve", C, NotYet}, {"running_mean", C, NotYet},
+    {"running_maskmean", C, NotYet}, {"running_median", C, NotYet}, {"running_maskmedian", C, NotYet},
+    {"pseudoplast", C, NotYet}, {"bessel_fft", C, NotYet}, {"enhance_details", C, NotYet},
+    {"extract_details", C, NotYet}, {"isoadaptive_details", C, NotYet}, {"anisoadaptive_details", C, NotYet},
+    {"spot_removal", C, NotYet}, {"los_removal", C, NotYet}, {"erode", C, NotYet},
+    {"dilate", C, NotYet}, {"rotate_180", C, NotYet}, {"rotate_90cw", C, NotYet},
+    {"rotate_90ccw", C, NotYet}, {"flip_horizontal", C, NotYet}, {"flip_vertical", C, NotYet},
+    {"sizeinfo", G, Own}, {"crop", C, NotYet}, {"resize", C, NotYet}, {"add_roi", C, NotYet},
+    {"activate_roi", G, NotYet}, {"change_tool", G, Own}, {"del_active_roi", C, NotYet},
+    {"statistics_win", G, NotYet}, {"rect_anotation_win", G, NotYet}, {"circ_anotation_win", G, NotYet},
+};
+
+class RecordingHost : public ToolOperations {
 public:
-    bool ExecuteFileCommand(const std::string& word, const std::string& args) override {
+    bool ExecuteFileCommand(const std::string& word, const std::string& args) {
         calls.push_back("file " + word + "|" + args);
         Fail(word);
         return true;
     }
-    bool ExecuteDisplayCommand(const std::string& word, const std::string& args) override {
+    bool ExecuteDisplayCommand(const std::string& word, const std::string& args) {
         calls.push_back("display " + word + "|" + args);
         Fail(word);
         return display_result;
@@ -86,13 +120,40 @@ private:
     CommandLog& log_;
 };
 
+// The file and display handlers replaced by the host's recorders, the
+// others as they are: the log categories and the order stay the table's.
+RecordingHost* recording = nullptr;
+
+bool RecordFile(const CommandCall& call, const CommandRoles&) {
+    return recording->ExecuteFileCommand(call.word, call.args);
+}
+bool RecordDisplay(const CommandCall& call, const CommandRoles&) {
+    return recording->ExecuteDisplayCommand(call.word, call.args);
+}
+
+std::vector<CommandRow> RecordingRows() {
+    std::vector<CommandRow> rows(CommandRows().begin(), CommandRows().end());
+    for (CommandRow& row : rows) {
+        for (const Case& c : kCases) {
+            if (std::string(c.word) != row.word) continue;
+            if (c.target == File) row.handler = RecordFile;
+            if (c.target == Display) row.handler = RecordDisplay;
+        }
+    }
+    return rows;
+}
+
 class InterpreterTest : public ::testing::Test {
 protected:
     std::vector<std::string> Log() const { return {log.Lines().begin(), log.Lines().end()}; }
 
+    InterpreterTest() { recording = &host; }
+    ~InterpreterTest() override { recording = nullptr; }
+
     RecordingHost host;
     LogConsoleModel log{nullptr};
-    CommandInterpreter interpreter{host, &log};
+    std::vector<CommandRow> rows = RecordingRows();
+    CommandInterpreter interpreter{CommandRoles{nullptr, nullptr, &host}, &log, rows};
     std::string reply = "stale";
 };
 
@@ -158,42 +219,15 @@ TEST_F(InterpreterTest, UnknownWordIsLoggedAndRepliedButNoFailure) {
 // Every word of the table reaches its group with its log category; the words
 // of the next wave fail after their log line.
 TEST_F(InterpreterTest, EveryWordIsDispatchedWithItsCategory) {
-    enum Cat { G, C, GR, CR, N };
-    enum Target { File, Display, NotYet, Own };
-    struct Case {
-        const char* word;
-        Cat cat;
-        Target target;
-    };
-    const Case cases[] = {
-        {"close", N, File}, {"clear", G, File}, {"acquire", G, File}, {"load_image", G, File},
-        {"load_mask", G, File}, {"enable_mask", GR, File}, {"discard_mask", G, File},
-        {"load_dataset", G, File}, {"load", G, File}, {"save_image_as", C, File},
-        {"save_dataset_as", C, File}, {"execute_batch", C, Own}, {"adjust_pixels", C, File},
-        {"load_lut", G, File}, {"reset_lut", G, File}, {"apply_lut", G, File}, {"set_pixelsize", G, File},
-        {"pixel_arithmetics", C, File}, {"set_basicspatialresolution", G, File},
-        {"zoom_to", GR, Display}, {"zoom_in", CR, Display}, {"zoom_out", CR, Display},
-        {"fittoview", GR, Display}, {"pan", CR, Display}, {"pan3d", CR, Display}, {"goto", GR, Display},
-        {"reset_levers", GR, Display}, {"optimize_full", GR, Display}, {"optimize_view", GR, Display},
-        {"optimize_win", GR, Display}, {"set_black_white_gamma", GR, Display},
-        {"set_black_point", GR, Display}, {"set_white_point", GR, Display}, {"set_gamma", GR, Display},
-        {"set_black_white_rel", CR, Display}, {"set_negative_representation", GR, Display},
-        {"set_latitude_warning", GR, Display},
-        {"convolve", C, NotYet}, {"running_mean", C, NotYet}, {"running_maskmean", C, NotYet},
-        {"running_median", C, NotYet}, {"running_maskmedian", C, NotYet}, {"pseudoplast", C, NotYet},
-        {"bessel_fft", C, NotYet}, {"enhance_details", C, NotYet}, {"extract_details", C, NotYet},
-        {"isoadaptive_details", C, NotYet}, {"anisoadaptive_details", C, NotYet},
-        {"spot_removal", C, NotYet}, {"los_removal", C, NotYet}, {"erode", C, NotYet},
-        {"dilate", C, NotYet}, {"rotate_180", C, NotYet}, {"rotate_90cw", C, NotYet},
-        {"rotate_90ccw", C, NotYet}, {"flip_horizontal", C, NotYet}, {"flip_vertical", C, NotYet},
-        {"crop", C, NotYet}, {"sizeinfo", G, Own}, {"resize", C, NotYet}, {"add_roi", C, NotYet},
-        {"activate_roi", G, NotYet}, {"change_tool", G, Own}, {"del_active_roi", C, NotYet},
-        {"statistics_win", G, NotYet}, {"rect_anotation_win", G, NotYet}, {"circ_anotation_win", G, NotYet},
-    };
+    const auto& cases = kCases;
     // The table covers the interpreter's words exactly, in its order (help first).
     ASSERT_EQ(CommandInterpreter::WordCount(), std::size(cases) + 1);
     EXPECT_STREQ(CommandInterpreter::Word(0), "help");
-    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_STREQ(CommandInterpreter::Word(i + 1), cases[i].word);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_STREQ(CommandInterpreter::Word(i + 1), cases[i].word);
+        // Only the words still to come have no handler.
+        EXPECT_EQ(FindCommandRow(cases[i].word)->handler == nullptr, cases[i].target == NotYet) << cases[i].word;
+    }
 
     for (const bool representation : {false, true}) {
         log.SetRepresentationCommands(representation);
@@ -356,7 +390,7 @@ TEST_F(InterpreterTest, WithoutToolWindowsTheirWordsAreUnknown) {
 }
 
 TEST_F(InterpreterTest, NoLogConsoleStillRuns) {
-    CommandInterpreter bare(host, nullptr);
+    CommandInterpreter bare(CommandRoles{nullptr, nullptr, &host}, nullptr, rows);
     EXPECT_TRUE(bare.ExecuteCommand("clear", nullptr));
     EXPECT_FALSE(bare.ExecuteCommand("help", &reply));
     EXPECT_FALSE(reply.empty());

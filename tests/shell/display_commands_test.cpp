@@ -121,7 +121,7 @@ TEST_P(DisplayCommands, ArgumentsDefaultsAndResults) {
     for (const Case& c : cases) {
         FakeOps ops;
         ops.zoom = c.word == std::string("pan3d") ? 2.0f : 1.0f;
-        EXPECT_EQ(shell::ExecuteDisplayCommand(ops, c.word, c.args), c.result) << c.word << " " << c.args;
+        EXPECT_EQ(shell::RunCommandRow(c.word, c.args, {.display = &ops}), c.result) << c.word << " " << c.args;
         EXPECT_EQ(ops.calls, c.calls) << c.word << " " << c.args;
     }
 }
@@ -131,18 +131,18 @@ INSTANTIATE_TEST_SUITE_P(Locales, DisplayCommands, ::testing::Values("C", "de_DE
 TEST(DisplayCommandsZoom, ZoomInStopsAt64AndZoomOutHasNoFloor) {
     FakeOps ops;
     ops.zoom = 64.0f;
-    EXPECT_FALSE(shell::ExecuteDisplayCommand(ops, "zoom_in", ""));
+    EXPECT_FALSE(shell::RunCommandRow("zoom_in", "", {.display = &ops}));
     EXPECT_TRUE(ops.calls.empty());
     ops.zoom = 50.0f;
-    EXPECT_TRUE(shell::ExecuteDisplayCommand(ops, "zoom_in", "3 4"));
+    EXPECT_TRUE(shell::RunCommandRow("zoom_in", "3 4", {.display = &ops}));
     EXPECT_EQ(ops.calls, std::vector<std::string>{"zoom 64 3 4"});  // exactly 64, not 70.7
     ops.calls.clear();
     ops.zoom = 2.0f;
-    EXPECT_TRUE(shell::ExecuteDisplayCommand(ops, "zoom_in", ""));
+    EXPECT_TRUE(shell::RunCommandRow("zoom_in", "", {.display = &ops}));
     EXPECT_EQ(ops.calls[0], "zoom " + FakeOps::N(float(2.0 * std::sqrt(2.0))) + " " + kU + " " + kU);
     ops.calls.clear();
     ops.zoom = 1e-30f;
-    EXPECT_TRUE(shell::ExecuteDisplayCommand(ops, "zoom_out", ""));
+    EXPECT_TRUE(shell::RunCommandRow("zoom_out", "", {.display = &ops}));
     EXPECT_EQ(ops.calls[0], "zoom " + FakeOps::N(float(double(1e-30f) / std::sqrt(2.0))) + " " + kU + " " + kU);
 }
 
@@ -150,7 +150,7 @@ TEST(DisplayCommandsZoom, ZoomToRefusesFactorsNotAboveZero) {
     for (const char* args : {"0", "-1", "nan", "-0.0", "inf", "INF 3 4", "1e39", "-nan"}) {
         FakeOps ops;
         try {
-            shell::ExecuteDisplayCommand(ops, "zoom_to", args);
+            shell::RunCommandRow("zoom_to", args, {.display = &ops});
             ADD_FAILURE() << args << " did not fail";
         } catch (const std::invalid_argument& e) {
             EXPECT_STREQ(e.what(), "Invalid zoom factor specified.");
@@ -172,17 +172,17 @@ TEST(DisplayCommandsNonFinite, LeaveTheStateUnchanged) {
     };
     for (const auto& c : cases) {
         FakeOps ops;
-        EXPECT_FALSE(shell::ExecuteDisplayCommand(ops, c.word, c.args)) << c.word << " " << c.args;
+        EXPECT_FALSE(shell::RunCommandRow(c.word, c.args, {.display = &ops})) << c.word << " " << c.args;
         EXPECT_TRUE(ops.calls.empty()) << c.word << " " << c.args;
     }
     // An infinite fraction leaves its point, like NaN; the other point still moves.
     FakeOps rel;
     rel.black = 1000;
     rel.white = 3000;
-    EXPECT_TRUE(shell::ExecuteDisplayCommand(rel, "set_black_white_rel", "inf -0.5"));
+    EXPECT_TRUE(shell::RunCommandRow("set_black_white_rel", "inf -0.5", {.display = &rel}));
     EXPECT_EQ(rel.calls, std::vector<std::string>{"bw 1000 2000"});
     rel.calls.clear();
-    EXPECT_TRUE(shell::ExecuteDisplayCommand(rel, "set_black_white_rel", "0.5 -inf"));
+    EXPECT_TRUE(shell::RunCommandRow("set_black_white_rel", "0.5 -inf", {.display = &rel}));
     EXPECT_EQ(rel.calls, std::vector<std::string>{"bw 2000 3000"});
 }
 
@@ -192,7 +192,7 @@ TEST(DisplayCommandsZoom, FitToViewTakesTheSmallerQuotientWithMarginAndSizePlusO
     ops.height = 410;
     ops.image_width = 1999;   // zx = 800 / 2000 = 0.4
     ops.image_height = 1599;  // zy = 400 / 1600 = 0.25
-    EXPECT_TRUE(shell::ExecuteDisplayCommand(ops, "fittoview", ""));
+    EXPECT_TRUE(shell::RunCommandRow("fittoview", "", {.display = &ops}));
     EXPECT_EQ(ops.calls, std::vector<std::string>{"zoom 0.25 " + kU + " " + kU});
 }
 
@@ -201,7 +201,7 @@ TEST(DisplayCommandsPan, GotoBringsThePointToTheCorner) {
     ops.zoom = 2.5f;
     ops.offset_x = 100;
     ops.offset_y = -20;
-    EXPECT_TRUE(shell::ExecuteDisplayCommand(ops, "goto", "41 7"));
+    EXPECT_TRUE(shell::RunCommandRow("goto", "41 7", {.display = &ops}));
     EXPECT_EQ(ops.calls, std::vector<std::string>{"pan 2 37"});  // 102.5 - 100 truncated, 17.5 + 20
 }
 
@@ -225,20 +225,20 @@ TEST(DisplayCommandsLevers, RelativeShiftsRoundHalfUpAndClamp) {
         FakeOps ops;
         ops.black = c.black;
         ops.white = c.white;
-        EXPECT_TRUE(shell::ExecuteDisplayCommand(ops, "set_black_white_rel", c.args));
+        EXPECT_TRUE(shell::RunCommandRow("set_black_white_rel", c.args, {.display = &ops}));
         ASSERT_EQ(ops.calls.size(), 1u) << c.args;
         EXPECT_EQ(ops.calls[0], c.expect) << c.args;
     }
     FakeOps invalid;
     invalid.edits_valid = false;
-    EXPECT_TRUE(shell::ExecuteDisplayCommand(invalid, "set_black_white_rel", "0.1 0.1"));
+    EXPECT_TRUE(shell::RunCommandRow("set_black_white_rel", "0.1 0.1", {.display = &invalid}));
     EXPECT_TRUE(invalid.calls.empty());
 }
 
 TEST(DisplayCommandsLevers, OnOffWordsAreChecked) {
     FakeOps ops;
-    EXPECT_THROW(shell::ExecuteDisplayCommand(ops, "set_negative_representation", "maybe"), std::invalid_argument);
-    EXPECT_THROW(shell::ExecuteDisplayCommand(ops, "set_latitude_warning", ""), std::invalid_argument);
+    EXPECT_THROW(shell::RunCommandRow("set_negative_representation", "maybe", {.display = &ops}), std::invalid_argument);
+    EXPECT_THROW(shell::RunCommandRow("set_latitude_warning", "", {.display = &ops}), std::invalid_argument);
     EXPECT_TRUE(ops.calls.empty());
 }
 

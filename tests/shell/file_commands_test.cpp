@@ -89,7 +89,7 @@ TEST(FileCommands, EachWordCallsItsOperation) {
     };
     for (const Case& c : cases) {
         Recorder ops;
-        EXPECT_TRUE(shell::ExecuteFileCommand(ops, c.word, c.args)) << c.word;
+        EXPECT_TRUE(shell::RunCommandRow(c.word, c.args, {.files = &ops})) << c.word;
         EXPECT_EQ(ops.calls, c.calls) << c.word << " " << c.args;
     }
 }
@@ -117,7 +117,7 @@ TEST(FileCommands, ArgumentErrorsCallNothing) {
     for (const Case& c : cases) {
         Recorder ops;
         try {
-            shell::ExecuteFileCommand(ops, c.word, c.args);
+            shell::RunCommandRow(c.word, c.args, {.files = &ops});
             ADD_FAILURE() << c.word << ": no exception";
         } catch (const std::invalid_argument& e) {
             EXPECT_STREQ(e.what(), c.message) << c.word;
@@ -130,7 +130,7 @@ TEST(FileCommands, NonFinitePixelArithmeticNumbersLeaveTheImage) {
     for (const char* args : {"add scalar inf", "multiply random nan", "add scalar 1 nan", "add scalar 1 1 -inf",
                              "divide image x.tif 1e39"}) {
         Recorder ops;
-        EXPECT_FALSE(shell::ExecuteFileCommand(ops, "pixel_arithmetics", args)) << args;
+        EXPECT_FALSE(shell::RunCommandRow("pixel_arithmetics", args, {.files = &ops})) << args;
         EXPECT_TRUE(ops.calls.empty()) << args;
     }
 }
@@ -140,7 +140,7 @@ TEST(FileCommands, ClearAndSavesRefusedWhileOperationsAreOff) {
         Recorder ops;
         ops.allowed = false;
         try {
-            shell::ExecuteFileCommand(ops, word, "/o.tif tif");
+            shell::RunCommandRow(word, "/o.tif tif", {.files = &ops});
             ADD_FAILURE() << word;
         } catch (const ubrix::invalid_operation& e) {
             EXPECT_STREQ(e.what(), "Image operations are not allowed at the moment");
@@ -151,18 +151,18 @@ TEST(FileCommands, ClearAndSavesRefusedWhileOperationsAreOff) {
 
 TEST(FileCommands, LoadTriesDatasetThenImage) {
     Recorder ops;
-    EXPECT_TRUE(shell::ExecuteFileCommand(ops, "load", "\"/d/a.vms\""));
+    EXPECT_TRUE(shell::RunCommandRow("load", "\"/d/a.vms\"", {.files = &ops}));
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"dataset /d/a.vms"}));
 
     ops.calls.clear();
     ops.dataset = [](const std::string&) { throw ubrix::format_mismatch("no magic"); };
-    EXPECT_TRUE(shell::ExecuteFileCommand(ops, "load", "rel/a.tif"));
+    EXPECT_TRUE(shell::RunCommandRow("load", "rel/a.tif", {.files = &ops}));
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"dataset " + Abs("rel/a.tif"), "image " + Abs("rel/a.tif")}));
 
     ops.calls.clear();
     ops.image = [](const std::string&) { throw ubrix::format_mismatch("Unsupported image format."); };
     try {
-        shell::ExecuteFileCommand(ops, "load", "\"/t/x y.txt\"");
+        shell::RunCommandRow("load", "\"/t/x y.txt\"", {.files = &ops});
         ADD_FAILURE();
     } catch (const ubrix::format_mismatch& e) {
         EXPECT_STREQ(e.what(),
@@ -173,6 +173,6 @@ TEST(FileCommands, LoadTriesDatasetThenImage) {
     // Any other failure of the dataset reader ends the load.
     ops.calls.clear();
     ops.dataset = [](const std::string&) { throw ubrix::io_error("io"); };
-    EXPECT_THROW(shell::ExecuteFileCommand(ops, "load", "/a.vms"), ubrix::io_error);
+    EXPECT_THROW(shell::RunCommandRow("load", "/a.vms", {.files = &ops}), ubrix::io_error);
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"dataset /a.vms"}));
 }

@@ -48,7 +48,7 @@ protected:
         delete form;
         DeleteAppRegistrator();
     }
-    void Run(const std::string& word, const std::string& args) { shell::ExecuteFileCommand(*form, word, args); }
+    void Run(const std::string& word, const std::string& args) { shell::RunCommandRow(word, args, {.files = form}); }
     void MakeImage(std::uint32_t w, std::uint32_t h) {
         form->image.resize(w, h);
         for (std::uint32_t i = 0; i < w * h; ++i) form->image.data[i] = static_cast<unsigned short>(i * 1111 + 7);

@@ -57,8 +57,8 @@ struct Host : levers::LeversHost, shell::DisplayOperations {
     void ExecuteCommand(const std::string& line) override {
         executed.push_back(line);
         const auto blank = line.find(' ');
-        shell::ExecuteDisplayCommand(*this, line.substr(0, blank),
-                                     blank == std::string::npos ? std::string() : line.substr(blank + 1));
+        shell::RunCommandRow(line.substr(0, blank),
+                                     blank == std::string::npos ? std::string() : line.substr(blank + 1), {.display = this});
     }
     void LogCommand(const std::string& word, const std::string& args, bool groupable) override {
         logged.push_back(word + " " + args + (groupable ? " (G)" : ""));

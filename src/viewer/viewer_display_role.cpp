@@ -1,0 +1,61 @@
+// The display role of the command words: zoom and pan go to the display
+// control, the mapping words to the levers window.
+#include "viewer/viewer_display_role.h"
+
+#include "viewer/glimmet.h"
+#include "viewer/levers_form.h"
+#include "viewer/viewer_form.h"
+
+float ViewerDisplayRole::DisplayZoom() const { return form_.scope->zoom; }
+// The display's own size, in the device pixels its zoom and offsets count in.
+int ViewerDisplayRole::DisplayWidth() const { return form_.scope->ControlWidth(); }
+int ViewerDisplayRole::DisplayHeight() const { return form_.scope->ControlHeight(); }
+int ViewerDisplayRole::DisplayOffsetX() const { return form_.scope->offset_x; }
+int ViewerDisplayRole::DisplayOffsetY() const { return form_.scope->offset_y; }
+long long ViewerDisplayRole::ViewedImageWidth() const {
+    return form_.ImageEmpty() ? 0 : (long long)form_.image.width;
+}
+long long ViewerDisplayRole::ViewedImageHeight() const {
+    return form_.ImageEmpty() ? 0 : (long long)form_.image.height;
+}
+void ViewerDisplayRole::SetZoom(float zoom, int x, int y) { form_.SetZoom(zoom, x, y); }
+void ViewerDisplayRole::Pan(int dx, int dy) { form_.scope->Pan(dx, dy); }
+void ViewerDisplayRole::Pan3D(int dx, int dy, float factor) { form_.scope->Pan3D(dx, dy, factor); }
+
+// Without the levers window (before start-up made it) the mapping stays as it is.
+void ViewerDisplayRole::ResetLevers() {
+    if (LeversForm) LeversForm->ResetLevers();
+}
+void ViewerDisplayRole::OptimizeFull() {
+    if (LeversForm) LeversForm->OptimizeFull();
+}
+void ViewerDisplayRole::OptimizeView() {
+    if (LeversForm) LeversForm->OptimizeView();
+}
+void ViewerDisplayRole::OptimizeWindow(int x0, int y0, int x1, int y1) {
+    if (LeversForm) LeversForm->OptimizeWindow(x0, y0, x1, y1);
+}
+void ViewerDisplayRole::SetBlackWhiteGamma(int black, int white, float gamma) {
+    if (LeversForm) LeversForm->SetBlackWhiteGamma(black, white, gamma);
+}
+void ViewerDisplayRole::SetBlackPoint(int value) {
+    if (LeversForm) LeversForm->SetBlackPoint(value);
+}
+void ViewerDisplayRole::SetWhitePoint(int value) {
+    if (LeversForm) LeversForm->SetWhitePoint(value);
+}
+void ViewerDisplayRole::SetGamma(float value) {
+    if (LeversForm) LeversForm->SetGamma(value);
+}
+void ViewerDisplayRole::SetBlackWhite(int black, int white) {
+    if (LeversForm) LeversForm->SetBlackWhite(black, white);
+}
+bool ViewerDisplayRole::GetBlackWhite(int* black, int* white) const {
+    return LeversForm && LeversForm->GetBlackWhite(black, white);
+}
+void ViewerDisplayRole::SetNegativeRepresentation(bool on) {
+    if (LeversForm) LeversForm->SetNegativeRepresentation(on);
+}
+void ViewerDisplayRole::SetLatitudeWarning(bool on) {
+    if (LeversForm) LeversForm->SetLatitudeWarning(on);
+}
