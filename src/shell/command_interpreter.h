@@ -14,6 +14,8 @@ namespace shell {
 class CommandLog;
 class DisplayOperations;
 class FileOperations;
+class RegionOperations;
+class StatisticsWindowOperations;
 class SubInterpreter;
 class ToolOperations;
 
@@ -21,12 +23,15 @@ extern const char* const kCommandNotAvailableYet;  // "Command not available yet
 extern const char* const kLineHoldsNul;            // "The line holds a NUL byte."
 
 // The role interfaces the handlers drive, each its own object. A role a
-// handler needs is present whenever its word can run; the window roles of the
-// next wave (processing, regions) join here.
+// handler needs is present whenever its word can run. A new role is one more
+// pointer here, filled where the viewer builds the roles (viewer_commands.cpp).
 struct CommandRoles {
     FileOperations* files = nullptr;
     DisplayOperations* display = nullptr;
     ToolOperations* tools = nullptr;
+    // The region list and the statistics window (region_operations.h).
+    RegionOperations* regions = nullptr;
+    StatisticsWindowOperations* statistics = nullptr;
 };
 
 // One parsed line: the word folded to lower case, the rest as received.

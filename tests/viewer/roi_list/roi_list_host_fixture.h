@@ -70,8 +70,11 @@ struct Host : roi_list::RoiListHost, roi_list::RoiListView, shell::ToolOperation
     void LogCommand(const std::string& word, const std::string& args) override { logged.push_back(word + " " + args); }
 
     // ToolOperations, StatisticsWindowOperations, Clipboard.
-    bool ImageOperationsAllowed() const override { return true; }
     void ExecuteBatch(const std::string&) override {}
+    std::size_t ImageWidth() const override { return 0; }
+    std::size_t ImageHeight() const override { return 0; }
+    shell::SubInterpreter* ProfilerInterpreter() override { return nullptr; }
+    shell::SubInterpreter* PenetrameterInterpreter() override { return nullptr; }
     void ApplyWindowCommand(int x0, int y0, int x1, int y1) override { statistics_windows.push_back({x0, y0, x1, y1}); }
     void SetText(const std::string& text) override { clipboard = text; }
 
