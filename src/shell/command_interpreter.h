@@ -14,6 +14,7 @@ namespace shell {
 class CommandLog;
 class DisplayOperations;
 class FileOperations;
+class ProcessingOperations;
 class RegionOperations;
 class StatisticsWindowOperations;
 class SubInterpreter;
@@ -29,6 +30,8 @@ struct CommandRoles {
     FileOperations* files = nullptr;
     DisplayOperations* display = nullptr;
     ToolOperations* tools = nullptr;
+    // The image operations (processing_operations.h).
+    ProcessingOperations* processing = nullptr;
     // The region list and the statistics window (region_operations.h).
     RegionOperations* regions = nullptr;
     StatisticsWindowOperations* statistics = nullptr;
