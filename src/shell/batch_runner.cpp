@@ -6,6 +6,7 @@
 
 #include "foundation/exceptions.h"
 #include "foundation/program_identity.h"
+#include "foundation/regular_file.h"
 #include "foundation/progress_interface.h"
 #include "foundation/text_helpers.h"
 #include "shell/log_console_model.h"
@@ -42,13 +43,15 @@ private:
 }  // namespace
 
 std::vector<std::string> ReadBatchJob(const std::string& name) {
+    if (!ubrix::IsRegularFile(name)) throw ubrix::io_error(ubrix::io_error_message);
     std::ifstream file(name, std::ios::binary);
     if (!file) throw ubrix::io_error(ubrix::io_error_message);
     std::vector<std::string> lines;
     bool magic = false;
     std::string line;
-    // Whole physical lines: a long line is one command, never split into several.
-    while (std::getline(file, line)) {
+    // Whole physical lines: a long line is one command, never split into
+    // several; one beyond the cap ends the read with the I/O error.
+    while (ubrix::ReadTextLine(file, line)) {
         if (!magic) {
             magic = line.find(kBatchMagic) != std::string::npos;
             continue;

@@ -17,7 +17,8 @@ extern const char* const kBatchNestingMessage;
 // The command lines of a batch job file: everything up to and including the
 // first line holding the magic text is skipped, then comment lines ('#' first)
 // and blank lines; each other line is kept whole, cut at its first CR or LF.
-// Throws ubrix::io_error when the file cannot be read, ubrix::format_mismatch
+// Throws ubrix::io_error when the file cannot be read, is no regular file or
+// holds a line longer than ubrix::kMaxTextLineLength, ubrix::format_mismatch
 // when it has no magic line.
 std::vector<std::string> ReadBatchJob(const std::string& name);
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "foundation/exceptions.h"
+#include "foundation/regular_file.h"
 #include "foundation/text_helpers.h"
 #include "foundation/program_identity.h"
 #include "platform/dialog_service.h"
@@ -53,11 +54,6 @@ private:
     TViewerForm& form_;
     bool held_ = true;
 };
-
-bool FileExists(const std::string& name) {
-    std::error_code error;
-    return std::filesystem::exists(name, error);
-}
 
 }  // namespace
 
@@ -128,7 +124,7 @@ void TViewerForm::LoadDataset(const std::string& given) {
     const std::string name = file_commands::AbsoluteFileName(given);
     DatasetHold hold(*this);
     try {
-        if (!FileExists(name)) throw ubrix::io_error(ubrix::io_error_message);
+        if (!ubrix::IsRegularFile(name)) throw ubrix::io_error(ubrix::io_error_message);
         if (!dataset::HasDatasetMagic(name)) throw ubrix::format_mismatch(dataset::kNotADataset);
         InternationalIniFile ini(name);
         if (ini.ReadString("identity", "key", "") != dataset::kMagic)

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "foundation/exceptions.h"
+#include "foundation/regular_file.h"
 #include "foundation/program_identity.h"
 #include "foundation/replacing_file.h"
 #include "foundation/text_helpers.h"
@@ -22,6 +23,7 @@ const std::string kNotADataset =
     std::string("File is not a valid ") + ProductName + " dataset (magic seq. check failed) or i/o error.";
 
 bool HasDatasetMagic(const std::string& file_name) {
+    if (!ubrix::IsRegularFile(file_name)) return false;
     std::ifstream in(file_name, std::ios::binary);
     if (!in) return false;
     char head[1024];

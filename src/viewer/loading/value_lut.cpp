@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "foundation/exceptions.h"
+#include "foundation/regular_file.h"
 #include "foundation/numeric_convert.h"
 #include "platform/c_locale.h"
 
@@ -36,7 +37,7 @@ bool EntryOfLine(const std::string& line, std::uint16_t& entry) {
 void ReadAsciiLutEntries(std::istream& in, std::vector<std::uint16_t>& entries) {
     entries.clear();
     std::string line;
-    while (entries.size() < kValueLutEntries && std::getline(in, line)) {
+    while (entries.size() < kValueLutEntries && ubrix::ReadTextLine(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::uint16_t entry;
         if (EntryOfLine(line, entry)) entries.push_back(entry);
@@ -45,6 +46,7 @@ void ReadAsciiLutEntries(std::istream& in, std::vector<std::uint16_t>& entries) 
 }
 
 std::uint32_t LoadAsciiLut(ValueLut* lut, const std::string& path) {
+    if (!ubrix::IsRegularFile(path)) throw ubrix::io_error(ubrix::io_error_message);
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) throw ubrix::io_error(ubrix::io_error_message);
     std::vector<std::uint16_t> entries;
