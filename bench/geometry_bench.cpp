@@ -1,7 +1,8 @@
-// Rotation by 90 degrees and halving by 2 x 2 means on 4096 x 4096 noise,
-// against the copy floor.
+// Rotation by 90 degrees and reductions by block means and nearest
+// neighbours on 4096 x 4096 noise, against the copy floor.
 #include "processing/geometry.h"
 #include "processing/resize.h"
+#include "processing/row_parallel.h"
 #include "processing_bench_util.h"
 
 namespace {
@@ -25,19 +26,27 @@ void BM_Rotate90CWInPlace(benchmark::State& state) {
     processing_bench::SetCounters(state);
 }
 
-void BM_ResizeHalfAveraging(benchmark::State& state) {
+// Args: factor in thousandths, reduce method, threads (0: the default).
+void BM_Resize(benchmark::State& state) {
     const auto& im = processing_bench::Noise();
+    const float factor = float(state.range(0)) / 1000.0f;
+    processing_detail::SetProcessingThreads(static_cast<unsigned>(state.range(2)));
     ip::RasterImage<unsigned short> out;
     for (auto _ : state) {
-        ResizeByFactors(im, 0.5f, 0.5f, kReduceAveraging, kEnlargeReplication, &out);
+        ResizeByFactors(im, factor, factor, ResizeReduceMethod(state.range(1)), kEnlargeReplication, &out);
         benchmark::DoNotOptimize(out.data.data());
     }
+    processing_detail::SetProcessingThreads(0);
     processing_bench::SetCounters(state);
 }
 
 BENCHMARK(processing_bench::BM_CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate90CW)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate90CWInPlace)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResizeHalfAveraging)->Unit(benchmark::kMillisecond);
+// 0.5: the 2 x 2 means; 0.49: the general block means; nearest neighbours.
+BENCHMARK(BM_Resize)
+    ->ArgsProduct({{500, 490}, {kReduceAveraging, kReduceNearest}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

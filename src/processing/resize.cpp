@@ -8,6 +8,7 @@
 
 #include "foundation/numeric_convert.h"
 #include "processing/raster_support.h"
+#include "processing/row_parallel.h"
 
 using Image = ip::RasterImage<unsigned short>;
 
@@ -96,14 +97,17 @@ std::vector<std::uint32_t> ReplicationIndices(std::uint32_t src_size, std::uint3
     return index;
 }
 
-void HalfMean(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, std::uint32_t h) {
+// Output rows [j0, j1) of the 2 x 2 means.
+__attribute__((target_clones("avx2", "default")))
+void HalfMeanRows(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, std::uint32_t j0,
+                  std::uint32_t j1) {
     const std::uint32_t W = src.width, H = src.height;
     const std::uint32_t pairs = W / 2;
-    for (std::uint32_t i = 0; i < h; ++i) {
-        const unsigned short* r0 = src.row(2 * i);
-        unsigned short* o = dst->row(oy + i) + ox;
+    for (std::uint32_t i = j0; i < j1; ++i) {
+        const unsigned short* __restrict r0 = src.row(2 * i);
+        unsigned short* __restrict o = dst->row(oy + i) + ox;
         if (2 * i + 1 < H) {
-            const unsigned short* r1 = src.row(2 * i + 1);
+            const unsigned short* __restrict r1 = src.row(2 * i + 1);
             for (std::uint32_t j = 0; j < pairs; ++j)
                 o[j] = static_cast<unsigned short>((std::uint32_t(r0[2 * j]) + r0[2 * j + 1] + r1[2 * j] + r1[2 * j + 1]) >> 2);
             if (W & 1) o[pairs] = static_cast<unsigned short>((std::uint32_t(r0[W - 1]) + r1[W - 1]) >> 1);
@@ -115,35 +119,70 @@ void HalfMean(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, 
     }
 }
 
-void BlockMean(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, std::uint32_t w, std::uint32_t h,
-               float fx, float fy) {
-    const Blocks bx = ReductionBlocks(src.width, w, fx), by = ReductionBlocks(src.height, h, fy);
-    for (std::uint32_t j = 0; j < h; ++j) {
+// Column sums of the block's source rows, S 32-bit while a block is at most
+// 65537 rows high.
+template <class S>
+__attribute__((target_clones("avx2", "default")))
+void AddRows(const Image& src, std::uint32_t first, std::uint32_t last, S* __restrict sums) {
+    const std::uint32_t W = src.width;
+    const unsigned short* s = src.row(first);
+    for (std::uint32_t x = 0; x < W; ++x) sums[x] = s[x];
+    for (std::uint32_t y = first + 1; y <= last; ++y) {
+        s = src.row(y);
+        for (std::uint32_t x = 0; x < W; ++x) sums[x] += s[x];
+    }
+}
+
+// Output rows [j0, j1) of the block means: each block summed exactly in 64
+// bits (column sums over the block's rows, then prefix sums across them) and
+// divided with the fraction discarded. A double quotient of an exact sum
+// truncates exactly: it errs by less than 2^-37 below 65536, and a fraction
+// lies at least 1 / count (count < 2^32) from the next integer.
+template <class S>
+void BlockMeanRows(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, const Blocks& bx,
+                   const Blocks& by, std::uint32_t j0, std::uint32_t j1) {
+    const std::uint32_t W = src.width, w = std::uint32_t(bx.first.size());
+    std::vector<S> sums(W);
+    std::vector<std::uint64_t> prefix(std::size_t(W) + 1);
+    for (std::uint32_t j = j0; j < j1; ++j) {
+        AddRows(src, by.first[j], by.last[j], sums.data());
+        std::uint64_t run = 0;
+        prefix[0] = 0;
+        for (std::uint32_t x = 0; x < W; ++x) prefix[x + 1] = run += sums[x];
+        const double rows = double(by.last[j] - by.first[j] + 1);
         unsigned short* o = dst->row(oy + j) + ox;
         for (std::uint32_t i = 0; i < w; ++i) {
-            float sum = 0;  // single precision, rows top to bottom, each left to right
-            for (std::uint32_t y = by.first[j]; y <= by.last[j]; ++y) {
-                const unsigned short* s = src.row(y);
-                for (std::uint32_t x = bx.first[i]; x <= bx.last[i]; ++x) sum += s[x];
-            }
-            const double count = double(by.last[j] - by.first[j] + 1) * double(bx.last[i] - bx.first[i] + 1);
-            o[i] = ubrix::SaturateCast<unsigned short>(static_cast<float>(sum / static_cast<float>(count)));
+            const std::uint64_t sum = prefix[bx.last[i] + 1] - prefix[bx.first[i]];
+            const double count = rows * double(bx.last[i] - bx.first[i] + 1);
+            o[i] = static_cast<unsigned short>(static_cast<std::uint64_t>(double(sum) / count));
         }
     }
 }
 
-void Gather(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, const std::vector<std::uint32_t>& xs,
-            const std::vector<std::uint32_t>& ys) {
+// Output rows [j0, j1) read source row ys[j] at columns xs; a row that
+// repeats the one before it in the band is copied.
+void GatherRows(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, const std::vector<std::uint32_t>& xs,
+                const std::vector<std::uint32_t>& ys, std::uint32_t j0, std::uint32_t j1) {
     const std::uint32_t w = std::uint32_t(xs.size());
-    for (std::uint32_t j = 0; j < ys.size(); ++j) {
+    for (std::uint32_t j = j0; j < j1; ++j) {
         unsigned short* o = dst->row(oy + j) + ox;
-        if (j > 0 && ys[j] == ys[j - 1]) {
+        if (j > j0 && ys[j] == ys[j - 1]) {
             std::memcpy(o, dst->row(oy + j - 1) + ox, std::size_t(w) * sizeof(unsigned short));
             continue;
         }
         const unsigned short* s = src.row(ys[j]);
         for (std::uint32_t i = 0; i < w; ++i) o[i] = s[xs[i]];
     }
+}
+
+// Destination rows in bands over threads; `per_row` weighs a row's work in
+// output pixels, so narrow results stay on one thread.
+template <class Band>
+void InBands(std::uint32_t h, std::uint64_t per_row, Band&& band) {
+    constexpr std::uint64_t kMinPixelsPerBand = 1u << 16;
+    const std::uint64_t rows = std::max<std::uint64_t>(1, kMinPixelsPerBand / std::max<std::uint64_t>(1, per_row));
+    const unsigned bands = processing_detail::SegmentCount(h, static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, UINT32_MAX)));
+    processing_detail::RunRowBands(h, bands, band);
 }
 
 }  // namespace
@@ -173,20 +212,42 @@ void ResizeRaster(const Image& src, float fx, float fy, ResizeReduceMethod reduc
                 std::vector<std::uint32_t> xs(w), ys(h);
                 for (std::uint32_t i = 0; i < w; ++i) xs[i] = std::min(i, src.width - 1);
                 for (std::uint32_t j = 0; j < h; ++j) ys[j] = std::min(j, src.height - 1);
-                Gather(src, dst, ox, oy, xs, ys);
+                InBands(h, w, [&](std::uint32_t j0, std::uint32_t j1) { GatherRows(src, dst, ox, oy, xs, ys, j0, j1); });
                 break;
             }
-            for (std::uint32_t y = 0; y < h; ++y)
-                std::memcpy(dst->row(oy + y) + ox, src.row(y), std::size_t(w) * sizeof(unsigned short));
+            InBands(h, w, [&](std::uint32_t j0, std::uint32_t j1) {
+                for (std::uint32_t y = j0; y < j1; ++y)
+                    std::memcpy(dst->row(oy + y) + ox, src.row(y), std::size_t(w) * sizeof(unsigned short));
+            });
             break;
-        case Case::half_mean: HalfMean(src, dst, ox, oy, h); break;
-        case Case::block_mean: BlockMean(src, dst, ox, oy, w, h, fx, fy); break;
-        case Case::replicate:
-            Gather(src, dst, ox, oy, ReplicationIndices(src.width, w, fx), ReplicationIndices(src.height, h, fy));
+        case Case::half_mean:
+            InBands(h, 2 * std::uint64_t(src.width),
+                    [&](std::uint32_t j0, std::uint32_t j1) { HalfMeanRows(src, dst, ox, oy, j0, j1); });
             break;
-        case Case::nearest:
-            Gather(src, dst, ox, oy, NearestIndices(src.width, w, fx), NearestIndices(src.height, h, fy));
+        case Case::block_mean: {
+            const Blocks bx = ReductionBlocks(src.width, w, fx), by = ReductionBlocks(src.height, h, fy);
+            std::uint32_t tallest = 0;
+            for (std::uint32_t j = 0; j < h; ++j) tallest = std::max(tallest, by.last[j] - by.first[j] + 1);
+            const std::uint64_t per_row = std::uint64_t(src.width) * src.height / h;
+            InBands(h, per_row, [&](std::uint32_t j0, std::uint32_t j1) {
+                if (tallest <= 65537) {
+                    BlockMeanRows<std::uint32_t>(src, dst, ox, oy, bx, by, j0, j1);
+                } else {
+                    BlockMeanRows<std::uint64_t>(src, dst, ox, oy, bx, by, j0, j1);
+                }
+            });
             break;
+        }
+        case Case::replicate: {
+            const auto xs = ReplicationIndices(src.width, w, fx), ys = ReplicationIndices(src.height, h, fy);
+            InBands(h, w, [&](std::uint32_t j0, std::uint32_t j1) { GatherRows(src, dst, ox, oy, xs, ys, j0, j1); });
+            break;
+        }
+        case Case::nearest: {
+            const auto xs = NearestIndices(src.width, w, fx), ys = NearestIndices(src.height, h, fy);
+            InBands(h, w, [&](std::uint32_t j0, std::uint32_t j1) { GatherRows(src, dst, ox, oy, xs, ys, j0, j1); });
+            break;
+        }
     }
 }
 

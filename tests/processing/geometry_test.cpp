@@ -1,8 +1,10 @@
 // Rotations, flips, crop and resize.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
+#include "kernel_references.h"
 #include "processing/crop.h"
 #include "processing/geometry.h"
 #include "processing/resize.h"
@@ -266,6 +268,107 @@ TEST(Resize, SidesBeyondExactFloatsStayInsideTheSource) {
     ResizeByFactors(src, 0.5f, 0.5f, kReduceAveraging, kEnlargeReplication, &out);
     EXPECT_EQ(out.width, ResizeTargetSize(src.width, 0.5f));
     EXPECT_EQ(out.row(0)[0], 0);  // (0 + 1) / 2 over the one source row
+}
+
+Image Flat(std::uint32_t w, std::uint32_t h, int v) {
+    Image im;
+    im.resize(w, h);
+    im.data.fill(static_cast<unsigned short>(v));
+    return im;
+}
+
+// The block means by their definition: block ends half_up((i + 1) / factor)
+// in single precision, clamped into the source; a block left empty near the
+// edge takes the nearest source index; each block summed in integers.
+struct OracleBlock {
+    std::uint32_t first, last;
+};
+std::vector<OracleBlock> OracleBlocks(std::uint32_t size, std::uint32_t out, float factor) {
+    std::vector<OracleBlock> blocks;
+    std::uint64_t begin = 0;
+    for (std::uint32_t i = 0; i < out; ++i) {
+        const double q = static_cast<float>(std::uint64_t(i) + 1) / factor;
+        const double f = std::floor(q);
+        const std::uint64_t end = std::min<std::uint64_t>(size, std::uint64_t(q - f >= 0.5 ? f + 1 : f));
+        if (end > begin) {
+            blocks.push_back({std::uint32_t(begin), std::uint32_t(end - 1)});
+        } else {
+            const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(begin, size - 1));
+            blocks.push_back({n, n});
+        }
+        begin = std::max(begin, end);
+    }
+    return blocks;
+}
+
+Image OracleBlockMeans(const Image& src, float fx, float fy) {
+    const auto bx = OracleBlocks(src.width, std::uint32_t(ResizeTargetSize(src.width, fx)), fx);
+    const auto by = OracleBlocks(src.height, std::uint32_t(ResizeTargetSize(src.height, fy)), fy);
+    Image out;
+    out.resize(std::uint32_t(bx.size()), std::uint32_t(by.size()));
+    for (std::uint32_t j = 0; j < by.size(); ++j)
+        for (std::uint32_t i = 0; i < bx.size(); ++i) {
+            std::uint64_t sum = 0, count = 0;
+            for (std::uint32_t y = by[j].first; y <= by[j].last; ++y)
+                for (std::uint32_t x = bx[i].first; x <= bx[i].last; ++x, ++count) sum += src.row(y)[x];
+            out.row(j)[i] = static_cast<unsigned short>(sum / count);
+        }
+    return out;
+}
+
+TEST(Resize, BlockMeansAreExactIntegerMeans) {
+    struct Case {
+        const char* name;
+        Image src;
+        float fx, fy;
+    };
+    // Flat blocks whose sums pass 2^24, where a single-precision sum drifts
+    // (to 50007 and 40521), and noise of awkward sizes and factors.
+    const Case cases[] = {
+        {"100 x 100 of 50001 by 0.01", Flat(100, 100, 50001), 0.01f, 0.01f},
+        {"1000 x 1000 of 40000 by 0.001", Flat(1000, 1000, 40000), 0.001f, 0.001f},
+        {"1000 x 1000 of 65535 by 0.001", Flat(1000, 1000, 65535), 0.001f, 0.001f},
+        {"noise 97 x 61", fixtures::Random(97, 61, 3), 0.3f, 0.7f},
+        {"noise 500 x 3", fixtures::Random(500, 3, 4), 0.013f, 0.9f},
+        {"noise 1 x 77", fixtures::Random(1, 77, 5), 1.0f, 0.11f},
+        {"noise 77 x 1", fixtures::Random(77, 1, 6), 0.11f, 1.0f},
+        {"noise near 1", fixtures::Random(333, 41, 7), 0.99f, 0.98f},
+        {"extremes", fixtures::Random(64, 64, 8, 65534, 65535), 0.37f, 0.37f},
+    };
+    for (unsigned threads : {1u, 8u}) {
+        const kernel_reference::ThreadCount count(threads);
+        for (const Case& c : cases) {
+            Image dst;
+            ResizeByFactors(c.src, c.fx, c.fy, kReduceAveraging, kEnlargeReplication, &dst);
+            EXPECT_EQ(Rows(dst), Rows(OracleBlockMeans(c.src, c.fx, c.fy))) << c.name << ", threads " << threads;
+        }
+    }
+    Image flat;
+    ResizeByFactors(Flat(100, 100, 50001), 0.01f, 0.01f, kReduceAveraging, kEnlargeReplication, &flat);
+    EXPECT_EQ(Rows(flat), (R{{50001}}));
+}
+
+TEST(Resize, BandsOnThreadsGiveTheImageOfOneThread) {
+    // Large enough for several bands of every case.
+    const Image src = fixtures::Random(1201, 803, 9);
+    struct Case {
+        float fx, fy;
+        int reduce, enlarge;
+    };
+    const Case cases[] = {{1.0f, 1.0f, 0, 0}, {0.5f, 0.5f, 0, 0}, {0.37f, 0.41f, 0, 0}, {0.37f, 0.41f, 1, 0},
+                          {1.7f, 2.3f, 0, 1},  {1.0f, 3.0f, 0, 1}, {0.5f, 1.0f, 1, 0}};
+    for (const Case& c : cases) {
+        Image one, many;
+        {
+            const kernel_reference::ThreadCount count(1);
+            ResizeByFactors(src, c.fx, c.fy, ResizeReduceMethod(c.reduce), ResizeEnlargeMethod(c.enlarge), &one);
+        }
+        {
+            const kernel_reference::ThreadCount count(8);
+            ResizeByFactors(src, c.fx, c.fy, ResizeReduceMethod(c.reduce), ResizeEnlargeMethod(c.enlarge), &many);
+        }
+        EXPECT_EQ(Rows(many), Rows(one)) << c.fx << " x " << c.fy << " reduce " << c.reduce;
+    }
 }
 
 TEST(Resize, RasterIntoALargerDestination) {
