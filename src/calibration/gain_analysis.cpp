@@ -62,28 +62,48 @@ private:
 // integer differences d = R_last - R_0: with a rising target step the gain is
 // a non-decreasing function of d, so the median of the gains is the gain of
 // the median difference. The differences are ranked onto 16 bits (order kept)
-// for the running median; false when they take more than 65536 values.
-bool MedianDifferences(const Image& first, const Image& last, ubrix::vector<int>* medians) {
+// for the running median; `gain_of_rank` turns a median rank into its gain.
+// False when the differences take more than 65536 values.
+bool RankedMedianGains(const Image& first, const Image& last, double dt, Image* median_ranks,
+                       std::vector<float>* gain_of_rank) {
     const std::uint32_t W = first.width, H = first.height;
-    const std::uint32_t N = first.data.size();
-    std::vector<std::int32_t> rank(131071, -1);  // d + 65535 -> its rank among the values present
-    for (std::uint32_t p = 0; p < N; ++p) rank[int(last.data[p]) - int(first.data[p]) + 65535] = 0;
-    std::vector<int> value_of_rank;
-    value_of_rank.reserve(65536);
-    for (int i = 0; i < 131071; ++i) {
-        if (rank[i] < 0) continue;
-        if (value_of_rank.size() == 65536) return false;
-        rank[i] = static_cast<std::int32_t>(value_of_rank.size());
-        value_of_rank.push_back(i - 65535);
+    const unsigned bands = processing_detail::ProcessingThreads();
+    auto index = [](unsigned short r0, unsigned short rl) { return std::size_t(int(rl) - int(r0) + 65535); };
+    std::vector<std::vector<unsigned char>> present(bands);
+    processing_detail::RunRowBands(bands, bands, [&](std::uint32_t b0, std::uint32_t b1) {
+        for (std::uint32_t b = b0; b < b1; ++b) {
+            std::vector<unsigned char> seen(131071, 0);
+            const std::uint32_t y0 = processing_detail::SegmentStart(H, bands, b);
+            const std::uint32_t y1 = processing_detail::SegmentStart(H, bands, b + 1);
+            for (std::uint32_t y = y0; y < y1; ++y) {
+                const unsigned short* r0 = first.row(y);
+                const unsigned short* rl = last.row(y);
+                for (std::uint32_t x = 0; x < W; ++x) seen[index(r0[x], rl[x])] = 1;
+            }
+            present[b] = std::move(seen);
+        }
+    });
+    std::vector<unsigned short> rank(131071, 0);
+    gain_of_rank->clear();
+    for (std::size_t i = 0; i < 131071; ++i) {
+        bool any = false;
+        for (const auto& seen : present) any = any || seen[i];
+        if (!any) continue;
+        if (gain_of_rank->size() == 65536) return false;
+        rank[i] = static_cast<unsigned short>(gain_of_rank->size());
+        gain_of_rank->push_back(GainQuotient(int(i) - 65535, dt));
     }
     Image ranked;
     ranked.resize(W, H);
-    for (std::uint32_t p = 0; p < N; ++p)
-        ranked.data[p] = static_cast<unsigned short>(rank[int(last.data[p]) - int(first.data[p]) + 65535]);
-    Image median;
-    RunningMedianFilterAuto(ranked, kSide, kSide, &median, nullptr);
-    medians->resize_elements(N);
-    for (std::uint32_t p = 0; p < N; ++p) (*medians)[p] = value_of_rank[median.data[p]];
+    processing_detail::RunRowBands(H, bands, [&](std::uint32_t y0, std::uint32_t y1) {
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            const unsigned short* r0 = first.row(y);
+            const unsigned short* rl = last.row(y);
+            unsigned short* out = ranked.row(y);
+            for (std::uint32_t x = 0; x < W; ++x) out[x] = rank[index(r0[x], rl[x])];
+        }
+    });
+    RunningMedianFilterAuto(ranked, kSide, kSide, median_ranks, nullptr);
     return true;
 }
 
@@ -190,12 +210,14 @@ bool DetectBadPixelsByGain(const std::vector<ip::RasterImage<unsigned short>>& r
         auto test = [&](std::uint32_t x, std::uint32_t y, float median) {
             if (!(std::fabs(double(gain.at(x, y)) - double(median)) <= limit2)) map->at(x, y) = kBadByGain;
         };
-        ubrix::vector<int> medians;
-        if (W >= kSide && H >= kSide && MedianDifferences(references[0], references[n - 1], &medians)) {
+        Image median_ranks;
+        std::vector<float> gain_of_rank;
+        if (W >= kSide && H >= kSide &&
+            RankedMedianGains(references[0], references[n - 1], dt_all, &median_ranks, &gain_of_rank)) {
             for (std::uint32_t y = 0; y < H; ++y) {
-                const int* m = medians.data() + std::size_t(y) * W;
+                const unsigned short* m = median_ranks.row(y);
                 for (std::uint32_t x = 0; x < W; ++x)
-                    if (map->at(x, y) != kBadByGain) test(x, y, GainQuotient(m[x], dt_all));
+                    if (map->at(x, y) != kBadByGain) test(x, y, gain_of_rank[m[x]]);
                 if (!report.Add(L)) return false;
             }
         } else {
