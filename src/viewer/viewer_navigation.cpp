@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include "controls/visual_editable_float.h"
+#include "platform/ui_locale.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
 #include "viewer/navigation/navigation.h"
@@ -342,7 +343,11 @@ void TViewerForm::RequestZoomTo(float zoom, int x, int y) {
 
 void TViewerForm::OnExplicitZoomSetting() {
     FormNavigationHost host(*this);
-    if (viewer::ExplicitZoomSetting(host, ZoomSetting->Value, ZoomSetting->Min, ZoomSetting->Max)) scope->setFocus();
+    if (!viewer::ExplicitZoomSetting(host, ZoomSetting->Value, ZoomSetting->Min, ZoomSetting->Max)) return;
+    // Leaving the field took its text over as a factor: it shows the zoom in
+    // percent again, also when the zoom did not change.
+    ZoomSetting->setText(QString::fromStdString(viewer::ZoomPercentText(scope->zoom, platform::UiDecimalSeparator())));
+    scope->setFocus();
 }
 
 void TViewerForm::OnFitToViewClick() {

@@ -104,6 +104,30 @@ TEST_F(ViewerNavigationTest, TheZoomFieldZoomsAboutTheCentreOnExit) {
     EXPECT_TRUE(TextConsoleForm->model.Lines().empty());
 }
 
+TEST_F(ViewerNavigationTest, TheZoomFieldReadsAPercentageAfterALoadAndAFocusChange) {
+    ShowActive();
+    form->AllowImageOperations(true);
+    form->image.resize(3000, 2000);
+    form->image.data.fill(7);
+    form->OnImageReplaced();
+    const std::string file = dir.file("big.tif");
+    form->SaveImageAs(file, 1);
+    form->ExecuteCommand("load \"" + file + "\"");
+    const auto percent = [&] {
+        const std::string text = form->ZoomSetting->text().toStdString();
+        return !text.empty() && text.back() == '%' && text.find("%") == text.size() - 1;
+    };
+    EXPECT_TRUE(percent()) << form->ZoomSetting->text().toStdString();
+    form->ZoomSetting->setFocus();
+    form->scope->setFocus();
+    EXPECT_TRUE(percent()) << form->ZoomSetting->text().toStdString();
+    // Leaving the field at the zoom it shows changes nothing and still reads a percentage.
+    form->ExecuteCommand("zoom_to 1 0 0");
+    form->ZoomSetting->setText(QStringLiteral("     100%"));
+    form->ZoomSetting->DoExit();
+    EXPECT_EQ(form->ZoomSetting->text().toStdString(), "     100%");
+}
+
 TEST_F(ViewerNavigationTest, ModeKeysSwitchTheToolAndItsButton) {
     ShowActive();
     QTest::keyClick(form, Qt::Key_F1);
