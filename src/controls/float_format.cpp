@@ -36,7 +36,7 @@ Decimal ToDecimal(long double value) {
         if (*p >= '0' && *p <= '9') d.digits += *p;
     d.exponent = std::atoi(e + 1) + 1;
     if (value == 0) {
-        d.digits = "0";
+        d.digits.assign(1, '0');  // assign(1, c), not = "0": g++ 12 -O2 warns falsely on the latter (-Wrestrict)
         d.exponent = 1;
     }
     return d;
@@ -104,7 +104,7 @@ std::string FormatFloatDecimals(long double value, int min_decimals, int max_dec
     };
     std::string whole;
     for (int k = d.exponent - 1; k >= 0; --k) whole += digit_at(k);
-    if (whole.empty()) whole = "0";
+    if (whole.empty()) whole.assign(1, '0');
     std::string fraction;
     for (int k = 1; k <= max_decimals; ++k) fraction += digit_at(-k);
     while (int(fraction.size()) > min_decimals && fraction.back() == '0') fraction.pop_back();

@@ -167,7 +167,7 @@ TYPED_TEST(DicomReader, StoresTheValuesOfItsPixelType) {
         SCOPED_TRACE(c.name);
         DicomWriter w;
         c.build(w);
-        const std::string path = Save(dir, w, "v" + std::to_string(n++) + ".dcm");
+        const std::string path = Save(dir, w, std::string("v").append(std::to_string(n++)).append(".dcm"));
         ip::RasterImage<TypeParam> image;
         LoadDICOM<TypeParam>(path.c_str(), &image, nullptr);
         const std::vector<double>& want = Pick<TypeParam>(c);

@@ -322,7 +322,7 @@ TEST(SettingsStore, ConcurrentWritersLoseNoValue) {
     const SettingsStore store(file);
     for (int w = 0; w < 2; ++w)
         for (int i = 0; i < per_writer; ++i) {
-            const auto v = FetchOrFail(store, std::string(1, char('a' + w)) + std::to_string(i));
+            const auto v = FetchOrFail(store, std::string(1, char('a' + w)).append(std::to_string(i)));
             ASSERT_TRUE(v.has_value()) << w << " " << i;
             EXPECT_EQ(v->integer, i);
         }

@@ -69,7 +69,7 @@ TEST(LogConsoleModel, LineBreaksInsideACommandBecomeBlanks) {
 TEST(LogConsoleModel, TrimsToTheHistoryLength) {
     LogConsoleModel m(nullptr);
     m.SetHistoryLength(3);
-    for (int i = 0; i < 5; ++i) m.LogCommand("c" + std::to_string(i), "", false);
+    for (int i = 0; i < 5; ++i) m.LogCommand(std::string("c").append(std::to_string(i)), "", false);
     EXPECT_EQ(LinesOf(m), (std::vector<std::string>{"c2 ", "c3 ", "c4 "}));
     m.AppendText("x\ny\n");
     EXPECT_EQ(LinesOf(m), (std::vector<std::string>{"c4 ", "x", "y"}));

@@ -38,11 +38,11 @@ protected:
 
     // Fills the list with "e0" (front) .. "e11".
     void Fill(History& h) {
-        for (int i = 11; i >= 0; --i) h.Add("e" + std::to_string(i));
+        for (int i = 11; i >= 0; --i) h.Add(std::string("e").append(std::to_string(i)));
     }
     static std::vector<std::string> Names(std::initializer_list<int> idx) {
         std::vector<std::string> v;
-        for (int i : idx) v.push_back(i < 0 ? std::string() : "e" + std::to_string(i));
+        for (int i : idx) v.push_back(i < 0 ? std::string() : std::string("e").append(std::to_string(i)));
         return v;
     }
 
