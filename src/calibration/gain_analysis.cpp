@@ -139,10 +139,7 @@ bool DetectBadPixelsByGain(const std::vector<ip::RasterImage<unsigned short>>& r
     const std::uint64_t L = local ? 1764 * std::uint64_t(W) : 0;
     const std::uint64_t total = std::uint64_t(H) * (std::uint64_t(W) * (2 * n + 2) + L + W) + 3 * WH;
     Reporter report(progress, W, H, total);
-    if (WH == 0) {
-        if (progress) progress->Restart();
-        return true;
-    }
+    if (WH == 0) return false;  // no statistics without pixels
 
     // Gain and non-linearity.
     std::vector<double> dt(n - 1);

@@ -207,6 +207,10 @@ TEST(DetectBadPixelsByGain, RefusalsLeaveTheMapUntouched) {
         EXPECT_EQ(map.data[1], 2) << c.what;
     }
     EXPECT_FALSE(DetectBadPixelsByGain({a, b}, {0, 1}, 3, 1, nullptr, nullptr));
+    ProgressRecorder rec;  // references without pixels: no statistics
+    Map empty;
+    EXPECT_FALSE(DetectBadPixelsByGain({Image(), Image()}, {0, 1}, 3, 1, &empty, &rec));
+    EXPECT_TRUE(rec.events.empty());
 }
 
 TEST(DetectBadPixelsByGain, ImageTooSmallForTheBorderKeepsTheGlobalCodes) {

@@ -229,6 +229,9 @@ TEST(CalibratePixels, RefusalsLeaveTheDestinationUntouched) {
         EXPECT_EQ(dst.pixel_size_x, 5) << c.what;
     }
     EXPECT_FALSE(CalibratePixels(src, {right}, {0}, Image(), false, false, nullptr, nullptr, nullptr));
+    Image emptied = Filled(2, 2, 1);  // an image without pixels calibrates to one without pixels
+    EXPECT_TRUE(CalibratePixels(Image(), {Image(), Image()}, {0, 1}, Image(), false, false, &emptied, nullptr, nullptr));
+    EXPECT_TRUE(emptied.empty());
 }
 
 TEST(CalibratePixels, SurplusTargetsAreWarnedAboutAndIgnored) {
