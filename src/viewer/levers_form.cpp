@@ -24,8 +24,7 @@
 #include "viewer/display/image_drawing.h"
 #include "viewer/levers/levers_math.h"
 #include "viewer/glimmet.h"
-#include "viewer/remote_controller_form.h"
-#include "viewer/text_console_form.h"
+#include "viewer/program.h"
 #include "viewer/viewer_form.h"
 #include "viewer/window_command.h"
 
@@ -348,20 +347,16 @@ void TLeversForm::EndWait() {
     if (wait_depth_ > 0 && --wait_depth_ == 0) QGuiApplication::restoreOverrideCursor();
 }
 
-bool TLeversForm::MirrorBlackWhite() {
-    return RemoteControllerForm && RemoteControllerForm->CategoryTicked(MirrorCategory::BlackWhiteAdjustments);
-}
+bool TLeversForm::MirrorBlackWhite() { return ProgramRoad().Ticked(MirrorCategory::BlackWhiteAdjustments); }
 
-void TLeversForm::ForwardCommand(const std::string& word, const std::string& args) {
-    if (RemoteControllerForm) RemoteControllerForm->ForwardCommand(word, args);
-}
+void TLeversForm::ForwardCommand(const std::string& word, const std::string& args) { ProgramRoad().Forward(word, args); }
 
 void TLeversForm::ExecuteCommand(const std::string& line) {
-    if (viewer) viewer->ExecuteCommand(line);
+    if (viewer) ProgramRoad().Run(line);
 }
 
 void TLeversForm::LogCommand(const std::string& word, const std::string& args, bool groupable) {
-    if (TextConsoleForm) TextConsoleForm->LogCommand(word, args, groupable);
+    ProgramRoad().Log(word, args, groupable);
 }
 
 void TLeversForm::StoreBool(const char* name, bool value) {

@@ -7,6 +7,7 @@
 #include "image_input/twain/acquire.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
+#include "viewer/core/command_road.h"
 #include "viewer/core/startup_arguments.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
@@ -17,6 +18,26 @@
 #include "viewer/viewer_form.h"
 
 namespace {
+
+class ProgramInterpreter final : public viewer::CommandRoad::Interpreter {
+public:
+    bool ExecuteCommand(const std::string& line, std::string* reply) override {
+        return ViewerForm && ViewerForm->ExecuteCommand(line, reply);
+    }
+    void LogCommand(const std::string& word, const std::string& args, bool groupable) override {
+        if (TextConsoleForm) TextConsoleForm->LogCommand(word, args, groupable);
+    }
+};
+
+class ProgramMirror final : public viewer::CommandRoad::Mirror {
+public:
+    bool CategoryTicked(MirrorCategory category) const override {
+        return RemoteControllerForm && RemoteControllerForm->CategoryTicked(category);
+    }
+    void ForwardCommand(const std::string& word, const std::string& args) override {
+        if (RemoteControllerForm) RemoteControllerForm->ForwardCommand(word, args);
+    }
+};
 
 class MainWindowStartup final : public viewer::StartupTarget {
 public:
@@ -82,6 +103,13 @@ void DeleteWindows() {
 }
 
 }  // namespace
+
+viewer::CommandRoad& ProgramRoad() {
+    static ProgramInterpreter interpreter;
+    static ProgramMirror mirror;
+    static viewer::CommandRoad road(interpreter, mirror, *AppMessaging);
+    return road;
+}
 
 void StartProgram(const std::vector<std::string>& args) {
     CreateWindows();

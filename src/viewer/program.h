@@ -6,8 +6,17 @@
 #include <string>
 #include <vector>
 
+namespace viewer {
+class CommandRoad;
+}
+
 // args: the command-line arguments after the program name, as bytes.
 // Needs AppRegistrator and a QApplication; exceptions pass on.
 void StartProgram(const std::vector<std::string>& args);
 // Deletes the windows in the shutdown order (each only when it exists).
 void EndProgram();
+
+// The program's command road: lines run through the main window's
+// interpreter (while it exists), mirror through the remote window's client
+// (while it exists), failures in the message sink's boxes.
+viewer::CommandRoad& ProgramRoad();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "viewer/core/command_road.h"
 #include "viewer/tool_window.h"
 
 class QCheckBox;
@@ -16,9 +17,6 @@ namespace remote {
 class CommandServer;
 class MirrorClient;
 }  // namespace remote
-
-// The mirroring categories; a window-side source tests its line's category.
-enum class MirrorCategory { LoadSave, LutLoadReset, ImageProcessing, ImageMovements, BlackWhiteAdjustments, OtherCommands };
 
 class TRemoteControllerForm : public ToolWindow {
 public:

@@ -13,6 +13,8 @@
 #include "shell/command_interpreter.h"
 #include "shell/sub_interpreter.h"
 #include "shell/tool_operations.h"
+#include "viewer/core/command_road.h"
+#include "viewer/program.h"
 #include "viewer/remote_controller_form.h"
 #include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"
@@ -78,9 +80,7 @@ public:
     }
     void ApplyLutToImage() override { form_.OnTransformViaCurrentLutClick(); }
     void MirrorImageProcessing(const std::string& word, const std::string& args) override {
-        if (RemoteControllerForm && RemoteControllerForm->CategoryTicked(MirrorCategory::ImageProcessing)) {
-            RemoteControllerForm->ForwardCommand(word, args);
-        }
+        ProgramRoad().MirrorOnly(MirrorCategory::ImageProcessing, word, args);
     }
     void ExecuteCommand(const std::string& line) override { form_.ExecuteCommand(line); }
 

@@ -13,7 +13,7 @@
 #include "shell/quote_file_name.h"
 #include "viewer/core/history.h"
 #include "viewer/dataset/dataset_format.h"
-#include "viewer/remote_controller_form.h"
+#include "viewer/program.h"
 #include "viewer/viewer_form.h"
 #include "viewer/window_command.h"
 
@@ -64,11 +64,6 @@ bool HasExtension(const std::string& name) {
     return dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
 }
 
-void Mirror(const char* word, const std::string& args) {
-    if (RemoteControllerForm && RemoteControllerForm->CategoryTicked(MirrorCategory::LoadSave))
-        RemoteControllerForm->ForwardCommand(word, args);
-}
-
 std::string FirstRecentDirectory(History* dirs) {
     if (!dirs) return {};
     dirs->Load();
@@ -78,12 +73,11 @@ std::string FirstRecentDirectory(History* dirs) {
 }  // namespace
 
 // Runs "load name", mirrored; a failure is shown naming the file.
-static void LoadThroughCommand(TViewerForm& form, const std::string& name) {
+static void LoadThroughCommand(const std::string& name) {
     std::string quoted = "\"" + name + "\"";
     try {
         quoted = shell::QuoteFileName(name);
-        Mirror("load", quoted);
-        form.ExecuteCommand("load " + quoted);
+        ProgramRoad().Issue(MirrorCategory::LoadSave, "load", quoted);
     } catch (const std::exception& e) {
         ErrorBox("Failed to load:\n\n" + quoted + "\n\ndue to the following error:\n\n" + e.what());
     }
@@ -103,7 +97,7 @@ void TViewerForm::OnOpenCommand() {
         if (file.empty()) return;
         // The folder stays in the list even when the file then fails to load.
         if (dir_history) dir_history->Add(FolderOf(file));
-        LoadThroughCommand(*this, file);
+        LoadThroughCommand(file);
     } catch (const std::exception& e) {
         ErrorBox(std::string("Failed due to the following error:\n\n") + e.what());
     }
@@ -118,7 +112,7 @@ void TViewerForm::OpenRecentDataMenuItemClick(int tag) {
     if (!ConfirmDiscardChanges()) return;
     const std::string name = data_history ? data_history->Get(tag) : std::string();
     if (name.empty()) return;
-    LoadThroughCommand(*this, name);
+    LoadThroughCommand(name);
 }
 
 void TViewerForm::OnReloadToolButtonClick() {
@@ -129,7 +123,7 @@ void TViewerForm::OnReloadToolButtonClick() {
         return;
     }
     try {
-        LoadThroughCommand(*this, name);
+        LoadThroughCommand(name);
     } catch (...) {
         ErrorBox("Failed to load:\n\n\"" + name + "\"\n\ndue to an unknown error");
     }

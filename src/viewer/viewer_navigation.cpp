@@ -23,6 +23,7 @@
 #include "viewer/navigation/sensor_navigation.h"
 #include "viewer/remote_controller_form.h"
 #include "viewer/sensor/d3x_sensor.h"
+#include "viewer/program.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 #include "viewer/window_command.h"
@@ -35,8 +36,13 @@ public:
     explicit FormNavigationHost(TViewerForm& form) : form_(form), scope_(*form.scope) {}
 
     void IssueCommand(viewer::NavMirror mirror, const std::string& word, const std::string& args) override {
-        if (RemoteControllerForm && Mirrored(mirror)) RemoteControllerForm->ForwardCommand(word, args);
-        form_.ExecuteCommand(args.empty() ? word : word + " " + args);
+        viewer::CommandRoad& road = ProgramRoad();
+        switch (mirror) {
+        case viewer::NavMirror::ImageMovements: road.Issue(MirrorCategory::ImageMovements, word, args); return;
+        case viewer::NavMirror::OtherCommands: road.Issue(MirrorCategory::OtherCommands, word, args); return;
+        case viewer::NavMirror::Always: road.IssueAlwaysMirrored(word, args); return;
+        case viewer::NavMirror::Never: road.Run(args.empty() ? word : word + " " + args); return;
+        }
     }
 
     float Zoom() const override { return scope_.zoom; }
@@ -112,15 +118,6 @@ public:
     void FocusMainWindow() override { form_.setFocus(); }
 
 private:
-    static bool Mirrored(viewer::NavMirror mirror) {
-        switch (mirror) {
-        case viewer::NavMirror::ImageMovements: return RemoteControllerForm->CategoryTicked(MirrorCategory::ImageMovements);
-        case viewer::NavMirror::OtherCommands: return RemoteControllerForm->CategoryTicked(MirrorCategory::OtherCommands);
-        case viewer::NavMirror::Always: return true;
-        case viewer::NavMirror::Never: return false;
-        }
-        return false;
-    }
     static QWidget* ModeWindow(int mode) {
         switch (mode) {
         case 3: return ProfilerForm;

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "viewer/remote_controller_form.h"
+#include "viewer/core/command_road.h"
 
 // The line is word, a blank and args (just word when args is empty).
 // lead_in: the handler's sentence before the error text, ending in

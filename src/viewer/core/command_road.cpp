@@ -1,0 +1,52 @@
+#include "viewer/core/command_road.h"
+
+#include <exception>
+
+#include "foundation/messaging_interface.h"
+
+namespace viewer {
+
+bool CommandRoad::Issue(MirrorCategory category, const std::string& word, const std::string& args) {
+    MirrorOnly(category, word, args);
+    return interpreter_.ExecuteCommand(Line(word, args), nullptr);
+}
+
+bool CommandRoad::IssueReported(MirrorCategory category, const std::string& word, const std::string& args,
+                                const char* lead_in) {
+    try {
+        Issue(category, word, args);
+        return true;
+    } catch (const std::exception& e) {
+        ShowFailure(lead_in, e.what());
+    } catch (...) {
+        ShowFailure(lead_in, nullptr);
+    }
+    return false;
+}
+
+bool CommandRoad::IssueAlwaysMirrored(const std::string& word, const std::string& args) {
+    mirror_.ForwardCommand(word, args);
+    return interpreter_.ExecuteCommand(Line(word, args), nullptr);
+}
+
+void CommandRoad::MirrorOnly(MirrorCategory category, const std::string& word, const std::string& args) {
+    if (mirror_.CategoryTicked(category)) mirror_.ForwardCommand(word, args);
+}
+
+void CommandRoad::Forward(const std::string& word, const std::string& args) { mirror_.ForwardCommand(word, args); }
+
+bool CommandRoad::Ticked(MirrorCategory category) const { return mirror_.CategoryTicked(category); }
+
+bool CommandRoad::Run(const std::string& line, std::string* reply) { return interpreter_.ExecuteCommand(line, reply); }
+
+void CommandRoad::Log(const std::string& word, const std::string& args, bool groupable) {
+    interpreter_.LogCommand(word, args, groupable);
+}
+
+void CommandRoad::ShowFailure(const char* lead_in, const char* what) {
+    std::string text = lead_in ? lead_in : "";
+    text += what ? what : "some unknown error";
+    messages_.Error(text.c_str());
+}
+
+}  // namespace viewer
