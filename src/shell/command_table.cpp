@@ -1,9 +1,10 @@
 // Every word of the command language, once: its log category, where help
 // lists it and its handler. Rows without a handler are the words of the
-// processing, region and measurement windows still to come.
+// region and measurement windows still to come.
 #include "shell/command_interpreter.h"
 #include "shell/display_commands.h"
 #include "shell/file_commands.h"
+#include "shell/processing_commands.h"
 #include "shell/tool_commands.h"
 
 namespace shell {
@@ -24,6 +25,7 @@ constexpr const char* kWindow = " <winstart_x> <winstart_y> <winend_x> <winend_y
 namespace f = file_words;
 namespace d = display_words;
 namespace t = tool_words;
+namespace p = processing_words;
 
 constexpr CommandRow kRows[] = {
     {"close", CommandLogging::NotLogged, false, H::Top, " - close Vuma! itself\r\n", f::Close},
@@ -72,38 +74,38 @@ constexpr CommandRow kRows[] = {
     {"set_black_white_rel", CR, false, H::None, nullptr, d::SetBlackWhiteRel},
 
     {"execute_batch", C, false, H::Filtering, " <filename>\r\n", t::ExecuteBatch},
-    {"convolve", C, false, H::Filtering, " <filename>\r\n", nullptr},
+    {"convolve", C, false, H::Filtering, " <filename>\r\n", p::Convolve},
     {"running_mean", C, false, H::Filtering,
-     " <win_x_size> <win_y_size> [lowpass|highpass|highboost] [<highpass_offset>|<highboost_boost>]\r\n", nullptr},
-    {"running_maskmean", C, false, H::Filtering, kMaskFilter, nullptr},
+     " <win_x_size> <win_y_size> [lowpass|highpass|highboost] [<highpass_offset>|<highboost_boost>]\r\n", p::RunningMean},
+    {"running_maskmean", C, false, H::Filtering, kMaskFilter, p::RunningMaskMean},
     {"running_median", C, false, H::Filtering,
-     " <win_x_size> <win_y_size>  [lowpass|highpass|highboost] [<highpass_offset>|<highboost_boost>]\r\n", nullptr},
-    {"running_maskmedian", C, false, H::Filtering, kMaskFilter, nullptr},
-    {"pseudoplast", C, false, H::Filtering, " <dx> <dy>\r\n", nullptr},
+     " <win_x_size> <win_y_size>  [lowpass|highpass|highboost] [<highpass_offset>|<highboost_boost>]\r\n", p::RunningMedian},
+    {"running_maskmedian", C, false, H::Filtering, kMaskFilter, p::RunningMaskMedian},
+    {"pseudoplast", C, false, H::Filtering, " <dx> <dy>\r\n", p::PseudoPlast},
     {"bessel_fft", C, false, H::Filtering,
      "<dimensions (1|2)> lowpass|highpass|highboost <filtersize> <highpass_scale>|<highboost_boost> "
      "<highpass_offset>\r\n",
-     nullptr},
-    {"enhance_details", C, false, H::Filtering, kNl, nullptr},
-    {"extract_details", C, false, H::Filtering, kNl, nullptr},
-    {"isoadaptive_details", C, false, H::Filtering, kNl, nullptr},
-    {"anisoadaptive_details", C, false, H::Filtering, kNl, nullptr},
-    {"spot_removal", C, false, H::None, nullptr, nullptr},
+     p::BesselFft},
+    {"enhance_details", C, false, H::Filtering, kNl, p::EnhanceDetails},
+    {"extract_details", C, false, H::Filtering, kNl, p::ExtractDetails},
+    {"isoadaptive_details", C, false, H::Filtering, kNl, p::IsoadaptiveDetails},
+    {"anisoadaptive_details", C, false, H::Filtering, kNl, p::AnisoadaptiveDetails},
+    {"spot_removal", C, false, H::None, nullptr, p::SpotRemoval},
     {"los_removal", C, false, H::Filtering,
      " <type> <polarity> <min_spot_size> <bkg_size> <threshold> <detect_only (1|0)> <restoration_basis>\r\n",
-     nullptr},
+     p::LosRemoval},
 
-    {"erode", C, false, H::Morphology, kNl, nullptr},
-    {"dilate", C, false, H::Morphology, kNl, nullptr},
+    {"erode", C, false, H::Morphology, kNl, p::Erode},
+    {"dilate", C, false, H::Morphology, kNl, p::Dilate},
 
-    {"rotate_180", C, false, H::Geometry, kNl, nullptr},
-    {"rotate_90cw", C, false, H::Geometry, kNl, nullptr},
-    {"rotate_90ccw", C, false, H::Geometry, kNl, nullptr},
-    {"flip_horizontal", C, false, H::Geometry, kNl, nullptr},
-    {"flip_vertical", C, false, H::Geometry, kNl, nullptr},
+    {"rotate_180", C, false, H::Geometry, kNl, p::Rotate180},
+    {"rotate_90cw", C, false, H::Geometry, kNl, p::Rotate90CW},
+    {"rotate_90ccw", C, false, H::Geometry, kNl, p::Rotate90CCW},
+    {"flip_horizontal", C, false, H::Geometry, kNl, p::FlipHorizontal},
+    {"flip_vertical", C, false, H::Geometry, kNl, p::FlipVertical},
     {"sizeinfo", G, false, H::Geometry, kNl, t::SizeInfo},
-    {"crop", C, false, H::Geometry, kWindow, nullptr},
-    {"resize", C, false, H::Geometry, " <x_factor> <y_factor> <reduce_method> <enlarge_method>\r\n", nullptr},
+    {"crop", C, false, H::Geometry, kWindow, p::Crop},
+    {"resize", C, false, H::Geometry, " <x_factor> <y_factor> <reduce_method> <enlarge_method>\r\n", p::Resize},
 
     {"add_roi", C, false, H::Roi, kNl, nullptr},
     {"activate_roi", G, false, H::Roi, " <roi_number>\r\n", nullptr},

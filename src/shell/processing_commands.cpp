@@ -10,7 +10,7 @@
 #include "platform/c_locale.h"
 #include "shell/command_args.h"
 
-namespace shell {
+namespace shell::processing_words {
 
 namespace {
 
@@ -67,14 +67,18 @@ bool PositiveSize(long long v) { return SaturateToInt(v) > 0; }
 
 }  // namespace
 
-bool ConvolveWord(ProcessingOperations& ops, const std::string& args) {
+bool Convolve(const CommandCall& call, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
+    const std::string& args = call.args;
     const std::string name = SplitFirstToken(args, nullptr);
     if (name.empty()) Refuse("Convolution kernel filename is not specified.");
     ops.ConvolveImage(name);
     return true;
 }
 
-bool RunningMeanWord(ProcessingOperations& ops, const std::string& args) {
+bool RunningMean(const CommandCall& call, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
+    const std::string& args = call.args;
     const WindowArgs a = ScanWindowArgs(args);
     if (!PositiveSize(a.wx) || !PositiveSize(a.wy)) Refuse("One of the running mean window sizes is not specified or invalid.");
     const std::uint8_t type = RequireFilterType(a.word);
@@ -83,13 +87,17 @@ bool RunningMeanWord(ProcessingOperations& ops, const std::string& args) {
     return true;
 }
 
-bool RunningMaskMeanWord(ProcessingOperations& ops, const std::string& args) {
+bool RunningMaskMean(const CommandCall& call, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
+    const std::string& args = call.args;
     const MaskArgs a = ScanMaskArgs(args, "Running mean mask filename is not specified.");
     ops.RunningMaskMean(a.name, RequireFilterType(a.word), a.value);
     return true;
 }
 
-bool RunningMedianWord(ProcessingOperations& ops, const std::string& args) {
+bool RunningMedian(const CommandCall& call, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
+    const std::string& args = call.args;
     const WindowArgs a = ScanWindowArgs(args);
     if (!PositiveSize(a.wx) || !PositiveSize(a.wy)) Refuse("One of the median window sizes is not specified or invalid.");
     const std::uint8_t type = RequireFilterType(a.word);
@@ -98,13 +106,17 @@ bool RunningMedianWord(ProcessingOperations& ops, const std::string& args) {
     return true;
 }
 
-bool RunningMaskMedianWord(ProcessingOperations& ops, const std::string& args) {
+bool RunningMaskMedian(const CommandCall& call, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
+    const std::string& args = call.args;
     const MaskArgs a = ScanMaskArgs(args, "Median mask filename is not specified.");
     ops.RunningMaskMedian(a.name, RequireFilterType(a.word), a.value);
     return true;
 }
 
-bool PseudoPlastWord(ProcessingOperations& ops, const std::string& args) {
+bool PseudoPlast(const CommandCall& call, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
+    const std::string& args = call.args;
     int v[3] = {0, 0, 0};
     ScanInts(args, v);
     if (v[0] == 0 && v[1] == 0) Refuse("Both x/y shifts are equal to zero or not specified at all.");
@@ -114,7 +126,9 @@ bool PseudoPlastWord(ProcessingOperations& ops, const std::string& args) {
     return true;
 }
 
-bool BesselFftWord(ProcessingOperations& ops, const std::string& args) {
+bool BesselFft(const CommandCall& call, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
+    const std::string& args = call.args;
     unsigned long long dimensions = 0;
     long long size = 0;
     char word[32] = {};
@@ -138,32 +152,39 @@ bool BesselFftWord(ProcessingOperations& ops, const std::string& args) {
     return true;
 }
 
-bool EnhanceDetailsWord(ProcessingOperations& ops, const std::string&) {
+bool EnhanceDetails(const CommandCall&, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
     ops.EnhanceDetails();
     return true;
 }
 
-bool ExtractDetailsWord(ProcessingOperations& ops, const std::string&) {
+bool ExtractDetails(const CommandCall&, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
     ops.ExtractDetails();
     return true;
 }
 
-bool IsoadaptiveDetailsWord(ProcessingOperations& ops, const std::string&) {
+bool IsoadaptiveDetails(const CommandCall&, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
     ops.IsoadaptiveDetails();
     return true;
 }
 
-bool AnisoadaptiveDetailsWord(ProcessingOperations& ops, const std::string&) {
+bool AnisoadaptiveDetails(const CommandCall&, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
     ops.AnisoadaptiveDetails();
     return true;
 }
 
-bool SpotRemovalWord(ProcessingOperations& ops, const std::string&) {
+bool SpotRemoval(const CommandCall&, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
     ops.SpotRemoval();
     return true;
 }
 
-bool LosRemovalWord(ProcessingOperations& ops, const std::string& args) {
+bool LosRemoval(const CommandCall& call, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
+    const std::string& args = call.args;
     int v[7] = {0, 0, 0, 0, 0, 0, 0};
     ScanInts(args, v);
     const int type = v[0], polarity = v[1], spot = v[2], background = v[3], threshold = v[4], detect_only = v[5],
@@ -179,42 +200,51 @@ bool LosRemovalWord(ProcessingOperations& ops, const std::string& args) {
     return true;
 }
 
-bool ErodeWord(ProcessingOperations& ops, const std::string&) {
+bool Erode(const CommandCall&, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
     ops.ErodeImage();
     return true;
 }
 
-bool DilateWord(ProcessingOperations& ops, const std::string&) {
+bool Dilate(const CommandCall&, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
     ops.DilateImage();
     return true;
 }
 
-bool Rotate180Word(ProcessingOperations& ops, const std::string&) {
+bool Rotate180(const CommandCall&, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
     ops.Rotate180();
     return true;
 }
 
-bool Rotate90CWWord(ProcessingOperations& ops, const std::string&) {
+bool Rotate90CW(const CommandCall&, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
     ops.Rotate90CW();
     return true;
 }
 
-bool Rotate90CCWWord(ProcessingOperations& ops, const std::string&) {
+bool Rotate90CCW(const CommandCall&, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
     ops.Rotate90CCW();
     return true;
 }
 
-bool FlipHorizontalWord(ProcessingOperations& ops, const std::string&) {
+bool FlipHorizontal(const CommandCall&, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
     ops.FlipHorizontal();
     return true;
 }
 
-bool FlipVerticalWord(ProcessingOperations& ops, const std::string&) {
+bool FlipVertical(const CommandCall&, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
     ops.FlipVertical();
     return true;
 }
 
-bool CropWord(ProcessingOperations& ops, const std::string& args) {
+bool Crop(const CommandCall& call, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
+    const std::string& args = call.args;
     int v[4] = {0, 0, 0, 0};
     // A missing corner is refused rather than passed over in silence.
     if (ScanInts(args, v) < 4) Refuse("Invalid cropping window provided.");
@@ -224,7 +254,9 @@ bool CropWord(ProcessingOperations& ops, const std::string& args) {
     return true;
 }
 
-bool ResizeWord(ProcessingOperations& ops, const std::string& args) {
+bool Resize(const CommandCall& call, const CommandRoles& roles) {
+    ProcessingOperations& ops = *roles.processing;
+    const std::string& args = call.args;
     float fx = -1.0f, fy = -1.0f;
     char reduce_word[32] = {}, enlarge_word[32] = {};
     ubrix::ScanC(args.c_str(), "%f %f %31s %31s", &fx, &fy, reduce_word, enlarge_word);
@@ -248,4 +280,4 @@ bool ResizeWord(ProcessingOperations& ops, const std::string& args) {
     return true;
 }
 
-}  // namespace shell
+}  // namespace shell::processing_words

@@ -1,37 +1,37 @@
 // The processing words of the command language (convolve .. resize, but
 // sizeinfo): their arguments, checked in order, and the one image operation
-// each asks of the processing role. The interpreter has logged the line;
-// refusals are std::invalid_argument, raised before the operation runs.
+// each asks of the processing role (rows: command_table.cpp). The interpreter
+// has logged the line; refusals are std::invalid_argument, raised before the
+// operation runs.
 #pragma once
 
-#include <string>
-
+#include "shell/command_interpreter.h"
 #include "shell/processing_operations.h"
 
-namespace shell {
+namespace shell::processing_words {
 
-// Every handler returns true once its operation has run.
-bool ConvolveWord(ProcessingOperations& ops, const std::string& args);
-bool RunningMeanWord(ProcessingOperations& ops, const std::string& args);
-bool RunningMaskMeanWord(ProcessingOperations& ops, const std::string& args);
-bool RunningMedianWord(ProcessingOperations& ops, const std::string& args);
-bool RunningMaskMedianWord(ProcessingOperations& ops, const std::string& args);
-bool PseudoPlastWord(ProcessingOperations& ops, const std::string& args);
-bool BesselFftWord(ProcessingOperations& ops, const std::string& args);
-bool EnhanceDetailsWord(ProcessingOperations& ops, const std::string& args);
-bool ExtractDetailsWord(ProcessingOperations& ops, const std::string& args);
-bool IsoadaptiveDetailsWord(ProcessingOperations& ops, const std::string& args);
-bool AnisoadaptiveDetailsWord(ProcessingOperations& ops, const std::string& args);
-bool SpotRemovalWord(ProcessingOperations& ops, const std::string& args);
-bool LosRemovalWord(ProcessingOperations& ops, const std::string& args);
-bool ErodeWord(ProcessingOperations& ops, const std::string& args);
-bool DilateWord(ProcessingOperations& ops, const std::string& args);
-bool Rotate180Word(ProcessingOperations& ops, const std::string& args);
-bool Rotate90CWWord(ProcessingOperations& ops, const std::string& args);
-bool Rotate90CCWWord(ProcessingOperations& ops, const std::string& args);
-bool FlipHorizontalWord(ProcessingOperations& ops, const std::string& args);
-bool FlipVerticalWord(ProcessingOperations& ops, const std::string& args);
-bool CropWord(ProcessingOperations& ops, const std::string& args);
-bool ResizeWord(ProcessingOperations& ops, const std::string& args);
+// Each drives roles.processing and returns true once its operation has run.
+bool Convolve(const CommandCall& call, const CommandRoles& roles);
+bool RunningMean(const CommandCall& call, const CommandRoles& roles);
+bool RunningMaskMean(const CommandCall& call, const CommandRoles& roles);
+bool RunningMedian(const CommandCall& call, const CommandRoles& roles);
+bool RunningMaskMedian(const CommandCall& call, const CommandRoles& roles);
+bool PseudoPlast(const CommandCall& call, const CommandRoles& roles);
+bool BesselFft(const CommandCall& call, const CommandRoles& roles);
+bool EnhanceDetails(const CommandCall& call, const CommandRoles& roles);
+bool ExtractDetails(const CommandCall& call, const CommandRoles& roles);
+bool IsoadaptiveDetails(const CommandCall& call, const CommandRoles& roles);
+bool AnisoadaptiveDetails(const CommandCall& call, const CommandRoles& roles);
+bool SpotRemoval(const CommandCall& call, const CommandRoles& roles);
+bool LosRemoval(const CommandCall& call, const CommandRoles& roles);
+bool Erode(const CommandCall& call, const CommandRoles& roles);
+bool Dilate(const CommandCall& call, const CommandRoles& roles);
+bool Rotate180(const CommandCall& call, const CommandRoles& roles);
+bool Rotate90CW(const CommandCall& call, const CommandRoles& roles);
+bool Rotate90CCW(const CommandCall& call, const CommandRoles& roles);
+bool FlipHorizontal(const CommandCall& call, const CommandRoles& roles);
+bool FlipVertical(const CommandCall& call, const CommandRoles& roles);
+bool Crop(const CommandCall& call, const CommandRoles& roles);
+bool Resize(const CommandCall& call, const CommandRoles& roles);
 
-}  // namespace shell
+}  // namespace shell::processing_words

@@ -20,6 +20,7 @@
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_display_role.h"
 #include "viewer/viewer_form.h"
+#include "viewer/viewer_processing.h"
 
 namespace {
 
@@ -93,7 +94,9 @@ private:
 bool TViewerForm::ExecuteCommand(const std::string& line, std::string* reply) {
     ViewerDisplayRole display(*this);
     FormTools tools(*this);
-    const shell::CommandRoles roles{this, &display, &tools};
+    ViewerProcessingRole processing(*this);
+    shell::CommandRoles roles{this, &display, &tools};
+    roles.processing = &processing.Operations();
     return shell::CommandInterpreter(roles, TextConsoleForm).ExecuteCommand(line, reply);
 }
 

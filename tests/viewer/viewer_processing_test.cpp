@@ -86,10 +86,11 @@ TEST_F(ViewerProcessingTest, EveryProcessingWordRunsFromACommandLine) {
         EXPECT_TRUE(ViewerForm->ExecuteCommand(line));
         EXPECT_TRUE(ViewerForm->image_modified);
         EXPECT_TRUE(ViewerForm->image_operations_allowed);
-        EXPECT_EQ(TextConsoleForm->model.Lines().back(), line);
+        // Logged as the word, a blank and the argument text.
+        EXPECT_EQ(TextConsoleForm->model.Lines().back(), line.find(' ') == std::string::npos ? line + " " : line);
     }
-    EXPECT_EQ(ViewerForm->image.width, 30u);  // the resize
-    EXPECT_EQ(ViewerForm->image.height, 22u);
+    EXPECT_EQ(ViewerForm->image.width, 32u);  // the resize, of a fresh 64 x 48
+    EXPECT_EQ(ViewerForm->image.height, 24u);
 }
 
 TEST_F(ViewerProcessingTest, ARefusedLineIsLoggedBeforeItsErrorAndChangesNothing) {

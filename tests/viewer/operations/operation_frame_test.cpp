@@ -116,6 +116,8 @@ const RowCase kCases[] = {
      "lock, progress, compute with sink, sink deleted, unlock"},
 };
 
+void PrintTo(const RowCase& c, std::ostream* os) { *os << Row(c.row).words; }
+
 class FrameRow : public testing::TestWithParam<RowCase> {};
 
 TEST_P(FrameRow, BusyIndicationNoticeAndFailurePathInOrder) {
