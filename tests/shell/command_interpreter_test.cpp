@@ -23,7 +23,7 @@ struct NotStandard {};  // an exception outside the std::exception family
 
 // Every word with its log category and where it goes, in the table's order.
 enum Cat { G, C, GR, CR, N };
-enum Target { File, Display, NotYet, Own };
+enum Target { File, Display, Processing, NotYet, Own };
 struct Case {
     const char* word;
     Cat cat;
@@ -42,14 +42,14 @@ const Case kCases[] = {
     {"set_gamma", GR, Display}, {"set_black_white_gamma", GR, Display},
     {"set_negative_representation", GR, Display}, {"set_latitude_warning", GR, Display},
     {"set_black_white_rel", CR, Display},
-    {"execute_batch", C, Own}, {"convolve", C, NotYet}, {"running_mean", C, NotYet},
-    {"running_maskmean", C, NotYet}, {"running_median", C, NotYet}, {"running_maskmedian", C, NotYet},
-    {"pseudoplast", C, NotYet}, {"bessel_fft", C, NotYet}, {"enhance_details", C, NotYet},
-    {"extract_details", C, NotYet}, {"isoadaptive_details", C, NotYet}, {"anisoadaptive_details", C, NotYet},
-    {"spot_removal", C, NotYet}, {"los_removal", C, NotYet}, {"erode", C, NotYet},
-    {"dilate", C, NotYet}, {"rotate_180", C, NotYet}, {"rotate_90cw", C, NotYet},
-    {"rotate_90ccw", C, NotYet}, {"flip_horizontal", C, NotYet}, {"flip_vertical", C, NotYet},
-    {"sizeinfo", G, Own}, {"crop", C, NotYet}, {"resize", C, NotYet}, {"add_roi", C, NotYet},
+    {"execute_batch", C, Own}, {"convolve", C, Processing}, {"running_mean", C, Processing},
+    {"running_maskmean", C, Processing}, {"running_median", C, Processing}, {"running_maskmedian", C, Processing},
+    {"pseudoplast", C, Processing}, {"bessel_fft", C, Processing}, {"enhance_details", C, Processing},
+    {"extract_details", C, Processing}, {"isoadaptive_details", C, Processing}, {"anisoadaptive_details", C, Processing},
+    {"spot_removal", C, Processing}, {"los_removal", C, Processing}, {"erode", C, Processing},
+    {"dilate", C, Processing}, {"rotate_180", C, Processing}, {"rotate_90cw", C, Processing},
+    {"rotate_90ccw", C, Processing}, {"flip_horizontal", C, Processing}, {"flip_vertical", C, Processing},
+    {"sizeinfo", G, Own}, {"crop", C, Processing}, {"resize", C, Processing}, {"add_roi", C, NotYet},
     {"activate_roi", G, NotYet}, {"change_tool", G, Own}, {"del_active_roi", C, NotYet},
     {"statistics_win", G, NotYet}, {"rect_anotation_win", G, NotYet}, {"circ_anotation_win", G, NotYet},
 };
@@ -59,6 +59,10 @@ public:
     bool ExecuteFileCommand(const std::string& word, const std::string& args) {
         calls.push_back("file " + word + "|" + args);
         Fail(word);
+        return true;
+    }
+    bool ExecuteProcessingCommand(const std::string& word, const std::string& args) {
+        calls.push_back("processing " + word + "|" + args);
         return true;
     }
     bool ExecuteDisplayCommand(const std::string& word, const std::string& args) {
@@ -130,6 +134,9 @@ bool RecordFile(const CommandCall& call, const CommandRoles&) {
 bool RecordDisplay(const CommandCall& call, const CommandRoles&) {
     return recording->ExecuteDisplayCommand(call.word, call.args);
 }
+bool RecordProcessing(const CommandCall& call, const CommandRoles&) {
+    return recording->ExecuteProcessingCommand(call.word, call.args);
+}
 
 std::vector<CommandRow> RecordingRows() {
     std::vector<CommandRow> rows(CommandRows().begin(), CommandRows().end());
@@ -138,6 +145,7 @@ std::vector<CommandRow> RecordingRows() {
             if (std::string(c.word) != row.word) continue;
             if (c.target == File) row.handler = RecordFile;
             if (c.target == Display) row.handler = RecordDisplay;
+            if (c.target == Processing) row.handler = RecordProcessing;
         }
     }
     return rows;
@@ -263,6 +271,8 @@ TEST_F(InterpreterTest, EveryWordIsDispatchedWithItsCategory) {
                 EXPECT_EQ(host.calls.at(0), "file " + w + "|1");
             } else if (c.target == Display) {
                 EXPECT_EQ(host.calls.at(0), "display " + w + "|1");
+            } else if (c.target == Processing) {
+                EXPECT_EQ(host.calls.at(0), "processing " + w + "|1");
             } else if (c.target == NotYet) {
                 EXPECT_TRUE(host.calls.empty());
             }
