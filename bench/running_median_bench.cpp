@@ -1,21 +1,31 @@
-// RunningMedianFilter (automatic method) on 4096 x 4096 noise, against the copy floor.
+// RunningMedianFilter (automatic method) on 4096 x 4096 noise, on 1 thread and
+// on the default count, against the copy floor.
+#include "processing/row_parallel.h"
 #include "processing/running_median.h"
 #include "processing_bench_util.h"
 
 namespace {
 
+// Args: window side, threads (0: the default).
 void BM_RunningMedian(benchmark::State& state) {
     const auto& im = processing_bench::Noise();
     const auto side = static_cast<std::uint32_t>(state.range(0));
+    processing_detail::SetProcessingThreads(static_cast<unsigned>(state.range(1)));
     ip::RasterImage<unsigned short> out;
     for (auto _ : state) {
         RunningMedianFilterAuto(im, side, side, &out, nullptr);
         benchmark::DoNotOptimize(out.data.data());
     }
+    processing_detail::SetProcessingThreads(0);
     processing_bench::SetCounters(state);
 }
 
 BENCHMARK(processing_bench::BM_CopyFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunningMedian)->Arg(3)->Arg(5)->Arg(9)->Arg(11)->Arg(13)->Arg(25)->Arg(51)->Arg(101)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RunningMedian)
+    ->ArgsProduct({{3, 5, 9, 11, 13, 25, 51, 101}, {0}})
+    ->Args({3, 1})
+    ->Args({5, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "processing/median_columns.h"
 #include "processing/row_parallel.h"
 
 namespace processing_detail {
@@ -307,6 +308,7 @@ MedianNetwork BuildMedianNetwork(std::uint32_t n) {
 std::uint32_t FastMedianRows(const Work& work, std::uint32_t a, std::uint32_t b, Out* out,
                              const std::function<bool(std::uint32_t)>& row_done) {
     const std::uint64_t n = std::uint64_t(a) * b;
+    if (ColumnSortedMedianFits(a, b, out->width)) return ColumnSortedMedianRows(work, a, b, out, row_done);
     if (n <= kMedianNetworkLimit) return NetworkRowsAll(work, a, b, out, row_done);
     if (n < kNoMidLevel) return HistogramRows<std::uint16_t, true>(work, a, b, out, row_done);
     if (n <= 65535) return HistogramRows<std::uint16_t, false>(work, a, b, out, row_done);

@@ -48,20 +48,27 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
     std::unique_ptr<std::atomic<std::uint32_t>[]> done(new std::atomic<std::uint32_t>[segments]);
     for (unsigned s = 0; s < segments; ++s) done[s].store(0);
     std::atomic<bool> stop{false};
+    // Set while the calling thread sleeps on finished_row: workers lock and
+    // notify only then, as a lock per row and segment costs more than a row
+    // of a small filter. Both sides use sequentially consistent order, so a
+    // row finished just as the caller decides to sleep is seen by one of them.
+    std::atomic<bool> waiting{false};
     std::mutex mutex;
     std::condition_variable finished_row;
 
     auto worker = [&](unsigned s) {
         for (std::uint32_t y = 0; y < rows && !stop.load(std::memory_order_relaxed); ++y) {
             row(s, y);
-            done[s].store(y + 1, std::memory_order_release);
-            { std::lock_guard<std::mutex> lock(mutex); }
-            finished_row.notify_one();
+            done[s].store(y + 1);
+            if (waiting.load()) {
+                { std::lock_guard<std::mutex> lock(mutex); }
+                finished_row.notify_one();
+            }
         }
     };
     auto all_done = [&] {
         std::uint32_t m = rows;
-        for (unsigned s = 0; s < segments; ++s) m = std::min(m, done[s].load(std::memory_order_acquire));
+        for (unsigned s = 0; s < segments; ++s) m = std::min(m, done[s].load());
         return m;
     };
 
@@ -91,14 +98,16 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
         for (std::uint32_t y = 0; y < rows && !stopped; ++y) {
             for (unsigned s : own) {
                 row(s, y);
-                done[s].store(y + 1, std::memory_order_release);
+                done[s].store(y + 1);
             }
             report_ready();
         }
         while (!stopped && reported < rows) {
             {
                 std::unique_lock<std::mutex> lock(mutex);
+                waiting.store(true);
                 finished_row.wait(lock, [&] { return all_done() > reported; });
+                waiting.store(false);
             }
             report_ready();
         }

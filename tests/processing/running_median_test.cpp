@@ -4,7 +4,9 @@
 
 #include <stdexcept>
 
+#include "kernel_references.h"
 #include "processing/mask_median.h"
+#include "processing/median_columns.h"
 #include "processing/median_fast.h"
 #include "processing/running_median.h"
 #include "processing_fixtures.h"
@@ -51,6 +53,31 @@ TEST(RunningMedian, FastMethodOnWideRandomImages) {
         const Image src = fixtures::Random(w, h, w + a);
         EXPECT_EQ(Rows(Median(src, a, b, kMedianFast)), Rows(fixtures::ReferenceMedian(src, a, b)));
     }
+}
+
+TEST(RunningMedian, SquaresOfThreeAndFiveOnAwkwardWidthsAndThreads) {
+    // The column-sorted networks: widths around the vector lengths (8, 16, 32
+    // values), narrow value ranges for ties and 0/1 inputs, 0 and 65535.
+    const std::uint32_t widths[] = {32, 33, 47, 63, 64, 65, 129, 255, 300, 517};
+    for (const auto& [threads, vector_bytes] : {std::pair{1u, 0u}, std::pair{8u, 0u}, std::pair{3u, 32u}, std::pair{3u, 16u}}) {
+        const kernel_reference::ThreadCount count(threads);
+        processing_detail::LimitColumnMedianVectors(vector_bytes);
+        for (const std::uint32_t side : {3u, 5u})
+            for (const std::uint32_t w : widths)
+                for (const int hi : {65535, 1, 3}) {
+                    SCOPED_TRACE(testing::Message() << side << " x " << side << ", width " << w << ", values 0.." << hi
+                                                    << ", threads " << threads << ", vectors " << vector_bytes);
+                    Image src = fixtures::Random(w, 7, w * 3 + hi, 0, hi);
+                    if (hi == 1)
+                        for (auto& v : src.data) v = v ? 65535 : 0;
+                    const auto expected = Rows(fixtures::ReferenceMedian(src, side, side));
+                    ASSERT_EQ(Rows(Median(src, side, side, kMedianFast)), expected);
+                    Image self = src;
+                    RunningMedianFilter(self, side, side, kMedianFast, &self, nullptr);
+                    ASSERT_EQ(Rows(self), expected) << "in place";
+                }
+    }
+    processing_detail::LimitColumnMedianVectors(0);
 }
 
 TEST(RunningMedian, FastMethodOnLargeWindowsAtSampledPixels) {
