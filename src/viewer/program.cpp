@@ -79,6 +79,9 @@ void WireWindows() {
     StatisticsForm->Attach(&v->image, &v->lut, v->scope, &v->image_file_name, roi);
     CropForm->image = &v->image;
     CropForm->scope = v->scope;
+    CropForm->on_close = [] {
+        if (ViewerForm) ViewerForm->SetMouseMode(2);
+    };
 }
 
 template <class T>
