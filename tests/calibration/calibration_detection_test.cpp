@@ -10,6 +10,7 @@
 #include "calibration/pixel_calibration.h"
 #include "calibration_fixtures.h"
 #include "processing/random15.h"
+#include "processing/running_median.h"
 
 using namespace calibration_test;
 
@@ -54,14 +55,18 @@ struct DetectorSet {
 };
 
 // A dark frame near 100, a gain reference near 1100 (targets 0, 1000) and
-// detection exposures near 600 with scattered outliers.
-DetectorSet Detector(std::uint32_t W, std::uint32_t H, std::size_t n_dets, std::mt19937& rng) {
+// detection exposures near 600 with scattered outliers: with a noise of 1 a
+// smooth exposure with few outliers, with 4 one whose noise reaches the
+// threshold of 0.01.
+DetectorSet Detector(std::uint32_t W, std::uint32_t H, std::size_t n_dets, std::mt19937& rng, int noise = 4) {
     DetectorSet s;
-    s.refs = {Noisy(W, H, 100, 3, rng), Noisy(W, H, 1100, 10, rng)};
+    const bool quiet = noise <= 1;
+    s.refs = {Noisy(W, H, 100, quiet ? 0 : 3, rng), Noisy(W, H, 1100, quiet ? 1 : 10, rng)};
     s.T = {0, 1000};
+    const std::uint32_t outliers = W * H / (quiet ? 2000 : 40) + 1;
     for (std::size_t k = 0; k < n_dets; ++k) {
-        s.dets.push_back(Noisy(W, H, 600, 4, rng));
-        for (int i = 0; i < int(W * H / 40) + 1; ++i)
+        s.dets.push_back(Noisy(W, H, 600, noise, rng));
+        for (std::uint32_t i = 0; i < outliers; ++i)
             s.dets.back().data[rng() % s.dets.back().data.size()] = static_cast<unsigned short>(rng() % 1400);
     }
     return s;
@@ -73,14 +78,17 @@ TEST(DetectBadPixelsByCalibration, AgreesWithThePerPixelSelection) {
         std::size_t dets;
         bool sink, second, prefilled;
         float threshold;
+        int noise;
     } cases[] = {
-        {9, 9, 1, false, false, false, 0.01f},  {23, 17, 2, true, false, true, 0.01f},
-        {30, 12, 3, false, true, true, 0.02f},   {8, 20, 2, true, false, false, 0.01f},  // selection with a sink
-        {40, 5, 1, true, true, false, 0.005f},   {16, 16, 2, true, false, true, 0.0f},
+        {9, 9, 1, false, false, false, 0.01f, 4},   {23, 17, 2, true, false, true, 0.01f, 4},
+        {30, 12, 3, false, true, true, 0.02f, 4},    {8, 20, 2, true, false, false, 0.01f, 4},  // selection with a sink
+        {40, 5, 1, true, true, false, 0.005f, 4},    {16, 16, 2, true, false, true, 0.0f, 4},
+        {64, 50, 2, true, false, true, 0.01f, 1},    {64, 50, 2, false, true, false, 0.01f, 1},
+        {33, 40, 1, false, false, false, -1.0f, 1},  {33, 40, 1, true, false, true, NAN, 1},
     };
     std::mt19937 rng(12);
     for (const Case& c : cases) {
-        DetectorSet s = Detector(c.w, c.h, c.dets, rng);
+        DetectorSet s = Detector(c.w, c.h, c.dets, rng, c.noise);
         if (c.second) {
             s.refs.push_back(Noisy(c.w, c.h, 2100, 10, rng));
             s.T.push_back(2000);
@@ -96,23 +104,36 @@ TEST(DetectBadPixelsByCalibration, AgreesWithThePerPixelSelection) {
         ProgressRecorder rec;
         ASSERT_TRUE(DetectBadPixelsByCalibration(s.refs, s.T, Image(), c.second, s.dets, c.threshold, &map,
                                                  c.sink ? &rec : nullptr, nullptr));
-        EXPECT_GT(std::count(map.data.begin(), map.data.end(), 2), 0);
+        if (c.threshold == c.threshold) {
+            EXPECT_GT(std::count(map.data.begin(), map.data.end(), 2), 0);
+        }
         EXPECT_TRUE(std::equal(map.data.begin(), map.data.end(), expected.data.begin()))
             << c.w << "x" << c.h << " sink " << c.sink;
     }
 }
 
 TEST(DetectBadPixelsByCalibration, BandsOfRowsGiveTheWholeImageMedians) {
-    std::mt19937 rng(4);
-    const DetectorSet s = Detector(600, 1000, 1, rng);  // more than one band of rows
-    Map with_sink, without;
-    ProgressRecorder rec;
-    SetRandom15State(1);
-    ASSERT_TRUE(DetectBadPixelsByCalibration(s.refs, s.T, Image(), false, s.dets, 0.01f, &with_sink, &rec, nullptr));
-    SetRandom15State(1);
-    ASSERT_TRUE(DetectBadPixelsByCalibration(s.refs, s.T, Image(), false, s.dets, 0.01f, &without, nullptr, nullptr));
-    EXPECT_GT(std::count(without.data.begin(), without.data.end(), 2), 5000);
-    EXPECT_TRUE(std::equal(with_sink.data.begin(), with_sink.data.end(), without.data.begin()));
+    // One detection image (nothing to replace): the hits against the landed
+    // running median of the whole calibrated image, over several bands.
+    for (int noise : {1, 4}) {
+        std::mt19937 rng(4);
+        const DetectorSet s = Detector(600, 1000, 1, rng, noise);
+        Image calibrated, medians;
+        CalibratePixels(s.dets[0], s.refs, s.T, Image(), false, false, &calibrated, nullptr, nullptr);
+        RunningMedianFilterAuto(calibrated, 9, 9, &medians, nullptr);
+        Map expected;
+        expected.resize(600, 1000);
+        for (std::size_t p = 0; p < expected.data.size(); ++p) {
+            const float v = calibrated.data[p], m = medians.data[p];
+            expected.data[p] = (m == 0 ? v != 0 : std::fabs(v - m) / m > 0.01f) ? 2 : 0;
+        }
+        ProgressRecorder rec;
+        Map map;
+        ASSERT_TRUE(DetectBadPixelsByCalibration(s.refs, s.T, Image(), false, s.dets, 0.01f, &map, &rec, nullptr));
+        EXPECT_GT(std::count(map.data.begin(), map.data.end(), 2), noise == 1 ? 250 : 5000);
+        EXPECT_TRUE(std::equal(map.data.begin(), map.data.end(), expected.data.begin())) << noise;
+        EXPECT_EQ(rec.events.size(), 1001u);
+    }
 }
 
 TEST(DetectBadPixelsByCalibration, WorkedDeviations) {
