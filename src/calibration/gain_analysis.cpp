@@ -107,6 +107,33 @@ bool RankedMedianGains(const Image& first, const Image& last, double dt, Image* 
     return true;
 }
 
+// The window medians of d = R_last - R_0 for differences of any spread, from
+// two running medians of 16-bit images: d clamped to 0..65535 (its median is
+// the median of d clamped alike, as clamping keeps the order) and d clamped
+// to -65535..0, stored shifted by 65535. The median of d is the first when
+// that is above 0, else the second.
+void ClampedMedians(const Image& first, const Image& last, Image* upper, Image* lower) {
+    const std::uint32_t W = first.width, H = first.height;
+    Image up, low;
+    up.resize(W, H);
+    low.resize(W, H);
+    processing_detail::RunRowBands(H, processing_detail::ProcessingThreads(), [&](std::uint32_t y0, std::uint32_t y1) {
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            const unsigned short* r0 = first.row(y);
+            const unsigned short* rl = last.row(y);
+            unsigned short* u = up.row(y);
+            unsigned short* l = low.row(y);
+            for (std::uint32_t x = 0; x < W; ++x) {
+                const int d = int(rl[x]) - int(r0[x]);
+                u[x] = static_cast<unsigned short>(std::max(d, 0));
+                l[x] = static_cast<unsigned short>(std::min(d, 0) + 65535);
+            }
+        }
+    });
+    RunningMedianFilterAuto(up, kSide, kSide, upper, nullptr);
+    RunningMedianFilterAuto(low, kSide, kSide, lower, nullptr);
+}
+
 }  // namespace
 
 bool DetectBadPixelsByGain(const std::vector<ip::RasterImage<unsigned short>>& references,
@@ -207,19 +234,33 @@ bool DetectBadPixelsByGain(const std::vector<ip::RasterImage<unsigned short>>& r
         auto test = [&](std::uint32_t x, std::uint32_t y, float median) {
             if (!(std::fabs(double(gain.at(x, y)) - double(median)) <= limit2)) map->at(x, y) = kBadByGain;
         };
-        Image median_ranks;
-        std::vector<float> gain_of_rank;
-        if (W >= kSide && H >= kSide &&
-            RankedMedianGains(references[0], references[n - 1], dt_all, &median_ranks, &gain_of_rank)) {
-            for (std::uint32_t y = 0; y < H; ++y) {
-                const unsigned short* m = median_ranks.row(y);
-                for (std::uint32_t x = 0; x < W; ++x)
-                    if (map->at(x, y) != kBadByGain) test(x, y, gain_of_rank[m[x]]);
-                if (!report.Add(L)) return false;
+        if (W >= kSide && H >= kSide) {
+            Image median_ranks;
+            std::vector<float> gain_of_rank;
+            if (RankedMedianGains(references[0], references[n - 1], dt_all, &median_ranks, &gain_of_rank)) {
+                for (std::uint32_t y = 0; y < H; ++y) {
+                    const unsigned short* m = median_ranks.row(y);
+                    for (std::uint32_t x = 0; x < W; ++x)
+                        if (map->at(x, y) != kBadByGain) test(x, y, gain_of_rank[m[x]]);
+                    if (!report.Add(L)) return false;
+                }
+            } else {
+                Image upper, lower;
+                ClampedMedians(references[0], references[n - 1], &upper, &lower);
+                for (std::uint32_t y = 0; y < H; ++y) {
+                    const unsigned short* u = upper.row(y);
+                    const unsigned short* l = lower.row(y);
+                    for (std::uint32_t x = 0; x < W; ++x) {
+                        if (map->at(x, y) == kBadByGain) continue;
+                        const int m = u[x] > 0 ? int(u[x]) : int(l[x]) - 65535;
+                        test(x, y, GainQuotient(m, dt_all));
+                    }
+                    if (!report.Add(L)) return false;
+                }
             }
         } else {
-            // Windows wider than the image (or differences of too many values):
-            // one selection per pixel over the mirrored gains.
+            // Windows wider or higher than the image: one selection per pixel
+            // over the mirrored gains.
             FloatImage bordered;
             AddMirroredBorder(gain, kHalf, kHalf, kHalf, kHalf, &bordered);
             float window[kSide * kSide];

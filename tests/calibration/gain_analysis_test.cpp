@@ -124,7 +124,7 @@ TEST(DetectBadPixelsByGain, AgreesWithTheStepByStepDetection) {
 TEST(DetectBadPixelsByGain, DifferencesOverTheWhole16BitRange) {
     std::mt19937 rng(8);
     // Differences from -65535 to 65535 but fewer than 65536 distinct ones: ranked
-    // onto 16 bits. Then 66000 distinct differences: one selection per pixel.
+    // onto 16 bits. Then 66000 distinct differences: medians of the clamped halves.
     Image distinct0, distinct1;
     distinct0.resize(264, 250);
     distinct1.resize(264, 250);
