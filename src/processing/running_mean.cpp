@@ -57,6 +57,71 @@ void WindowMeanRows(const Image& src, std::uint32_t wx, std::uint32_t wy, std::u
     }
 }
 
+// The members of a mask, by row, and its horizontal runs of members.
+struct MaskShape {
+    struct Member {
+        std::uint32_t row, column;
+    };
+    struct Run {
+        std::uint32_t row, first, last;
+    };
+    std::vector<Member> members;
+    std::vector<Run> runs;
+    bool direct = false;
+};
+
+// Rows [y0, y1) of the mask mean of `work` (the source with its mirrored
+// border). A run adds the difference of two prefix sums of its row; with
+// many short runs each member adds its value. S wraps like the sums it takes
+// differences of, so it is exact while a window's sum fits S.
+template <class S>
+__attribute__((target_clones("avx2", "default")))
+void MaskMeanRows(const Image& work, const MaskShape& shape, std::uint32_t mh, std::uint32_t y0, std::uint32_t y1,
+                  ubrix::array2d<unsigned short>* out) {
+    const std::uint32_t W = out->width, Wb = work.width;
+    const std::uint64_t members = shape.members.size();
+    std::vector<S> sums(W);
+    // Prefix sums of the mh bordered rows the current output row reads, by row modulo mh.
+    std::vector<S> prefix(shape.direct ? 0 : std::size_t(mh) * (std::size_t(Wb) + 1));
+    auto prefix_row = [&](std::uint32_t r) { return prefix.data() + std::size_t(r % mh) * (std::size_t(Wb) + 1); };
+    auto make_prefix = [&](std::uint32_t r) {
+        S* p = prefix_row(r);
+        const unsigned short* s = work.row(r);
+        S run = 0;
+        p[0] = 0;
+        for (std::uint32_t x = 0; x < Wb; ++x) p[x + 1] = run += s[x];
+    };
+    if (!shape.direct)
+        for (std::uint32_t r = y0; r + 1 < y0 + mh; ++r) make_prefix(r);
+    const processing_detail::ExactDivider divide32(static_cast<std::uint32_t>(std::max<std::uint64_t>(2, members)));
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        S* __restrict sum = sums.data();
+        std::fill(sum, sum + W, S(0));
+        if (shape.direct) {
+            for (const auto& m : shape.members) {
+                const unsigned short* p = work.row(y + m.row) + m.column;
+                for (std::uint32_t x = 0; x < W; ++x) sum[x] += p[x];
+            }
+        } else {
+            make_prefix(y + mh - 1);
+            for (const auto& r : shape.runs) {
+                const S* p = prefix_row(y + r.row);
+                const S* hi = p + r.last + 1;
+                const S* lo = p + r.first;
+                for (std::uint32_t x = 0; x < W; ++x) sum[x] += hi[x] - lo[x];
+            }
+        }
+        unsigned short* o = out->row(y);
+        if (members == 1) {
+            for (std::uint32_t x = 0; x < W; ++x) o[x] = static_cast<unsigned short>(sum[x]);
+        } else if constexpr (sizeof(S) == 4) {
+            for (std::uint32_t x = 0; x < W; ++x) o[x] = static_cast<unsigned short>(divide32(sum[x]));
+        } else {
+            for (std::uint32_t x = 0; x < W; ++x) o[x] = static_cast<unsigned short>(sum[x] / members);
+        }
+    }
+}
+
 }  // namespace
 
 void WindowMeanRaster(const Image& src, std::uint32_t wx, std::uint32_t wy, Image* dst) {
@@ -93,45 +158,34 @@ void MaskMeanRaster(const Image& src, const ip::RasterImage<unsigned char>& mask
     const std::uint32_t W = src.width, H = src.height, mw = mask.width, mh = mask.height;
     if (mw > W || mh > H) throw std::invalid_argument("Averaging mask is biger than the image.");
     const bool in_place = &src == dst;
-    std::uint64_t members = 0;
-    for (const unsigned char v : mask.data) members += v != 0;
+    MaskShape shape;
+    for (std::uint32_t i = 0; i < mh; ++i) {
+        const unsigned char* m = mask.row(i);
+        for (std::uint32_t j = 0; j < mw; ++j) {
+            if (m[j] == 0) continue;
+            shape.members.push_back({i, j});
+            if (j == 0 || m[j - 1] == 0) shape.runs.push_back({i, j, j});
+            shape.runs.back().last = j;
+        }
+    }
+    const std::uint64_t members = shape.members.size();
     if (members == 0) return processing_detail::MakeZeroImage(W, H, dst, in_place);
 
     const Placement px(mw), py(mh);
     Image work;
     AddMirroredBorder(src, px.before, px.after, py.before, py.after, &work);
-    const std::size_t stride = work.width;
-    // Horizontal runs of members as offsets in the bordered copy: the
-    // first member and the last member of each run.
-    std::vector<std::size_t> first, last, all;
-    for (std::uint32_t i = 0; i < mh; ++i) {
-        const unsigned char* m = mask.row(i);
-        for (std::uint32_t j = 0; j < mw; ++j) {
-            if (m[j] == 0) continue;
-            all.push_back(i * stride + j);
-            if (j == 0 || m[j - 1] == 0) first.push_back(i * stride + j);
-            if (j + 1 == mw || m[j + 1] == 0) last.push_back(i * stride + j);
-        }
-    }
     // Runs cost two terms per pixel, members one: many short runs sum directly.
-    const bool direct = 2 * std::uint64_t(first.size()) > std::uint64_t(mw) * mh;
+    shape.direct = 2 * std::uint64_t(shape.runs.size()) > members;
     ubrix::array2d<unsigned short> out;
     out.resize(W, H);
-    for (std::uint32_t y = 0; y < H; ++y) {
-        const unsigned short* b = work.row(y);
-        unsigned short* o = out.row(y);
-        std::uint64_t sum = 0;
-        for (const std::size_t k : all) sum += b[k];
-        o[0] = static_cast<unsigned short>(sum / members);
-        for (std::uint32_t x = 1; x < W; ++x) {
-            if (direct) {
-                sum = 0;
-                for (const std::size_t k : all) sum += b[x + k];
-            } else {
-                for (std::size_t k = 0; k < first.size(); ++k) sum += std::uint64_t(b[x + last[k]]) - b[x - 1 + first[k]];
-            }
-            o[x] = static_cast<unsigned short>(sum / members);
+    const unsigned bands = processing_detail::SegmentCount(H, std::max<std::uint32_t>(64, 4 * mh));
+    processing_detail::RunRowBands(H, bands, [&](std::uint32_t y0, std::uint32_t y1) {
+        // Wrapping 32-bit sums stay exact while a window's sum fits 32 bits.
+        if (members <= 65537) {
+            MaskMeanRows<std::uint32_t>(work, shape, mh, y0, y1, &out);
+        } else {
+            MaskMeanRows<std::uint64_t>(work, shape, mh, y0, y1, &out);
         }
-    }
+    });
     processing_detail::AdoptPixels(out, dst, in_place);
 }

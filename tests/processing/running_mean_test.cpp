@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "kernel_references.h"
 #include "processing/filter_combination.h"
 #include "processing/raster_support.h"
 #include "processing/running_mean.h"
@@ -115,6 +116,58 @@ TEST(MaskMean, RunAndDirectPathsMatchBruteForce) {
         const Image ref = fixtures::ReferenceMasked(src, mask, fixtures::MeanOf);
         EXPECT_EQ(Rows(out), Rows(ref)) << mask.width << " x " << mask.height;
     }
+}
+
+// A disk of the given diameter as a mask.
+ip::RasterImage<unsigned char> Disk(std::uint32_t d) {
+    ip::RasterImage<unsigned char> m;
+    m.resize(d, d);
+    const double c = (d - 1) / 2.0, r2 = (d / 2.0) * (d / 2.0);
+    for (std::uint32_t i = 0; i < d; ++i)
+        for (std::uint32_t j = 0; j < d; ++j) m.row(i)[j] = (i - c) * (i - c) + (j - c) * (j - c) <= r2 ? 1 : 0;
+    return m;
+}
+
+TEST(MaskMean, BandsOnThreadsMatchBruteForceOnAwkwardSizes) {
+    struct Size {
+        std::uint32_t w, h;
+    };
+    const Size sizes[] = {{1, 40}, {40, 1}, {2, 2}, {7, 7}, {33, 70}, {130, 31}, {37, 300}};  // the last in bands
+    const ip::RasterImage<unsigned char> masks[] = {Disk(1), Disk(2), Disk(5), Disk(7), Mask({{1, 1, 1}}),
+                                                    Mask({{1}, {1}}), Mask({{1, 0, 1}, {0, 1, 0}, {1, 0, 1}})};
+    for (unsigned threads : {1u, 8u}) {
+        const kernel_reference::ThreadCount count(threads);
+        for (const Size& s : sizes)
+            for (const int hi : {65535, 3})
+                for (const auto& mask : masks) {
+                    if (mask.width > s.w || mask.height > s.h) continue;
+                    const Image src = fixtures::Random(s.w, s.h, s.w + 5 * s.h + hi, 0, hi);
+                    const auto want = Rows(fixtures::ReferenceMasked(src, mask, fixtures::MeanOf));
+                    Image out, self = src;
+                    MaskMeanRaster(src, mask, &out);
+                    MaskMeanRaster(self, mask, &self);
+                    ASSERT_EQ(Rows(out), want) << s.w << " x " << s.h << " mask " << mask.width << " x " << mask.height
+                                               << " threads " << threads;
+                    ASSERT_EQ(Rows(self), want) << "in place";
+                }
+    }
+}
+
+TEST(MaskMean, SumsBeyondThirtyTwoBits) {
+    // 257 x 257 members of 65535: the window sum passes 2^32.
+    Image src = fixtures::Random(300, 259, 1, 65500, 65535);
+    ip::RasterImage<unsigned char> mask;
+    mask.resize(257, 257);
+    mask.data.fill(1);
+    mask.row(0)[3] = 0;  // not a rectangle of runs only
+    Image out;
+    MaskMeanRaster(src, mask, &out);
+    for (std::uint32_t y = 0; y < src.height; y += 37)
+        for (std::uint32_t x = 0; x < src.width; x += 41) {
+            const auto v = fixtures::Neighbourhood(src, 257, 257, x, y,
+                                                   [&](std::uint32_t j, std::uint32_t i) { return mask.row(i)[j] != 0; });
+            ASSERT_EQ(out.row(y)[x], fixtures::MeanOf(v)) << x << ", " << y;
+        }
 }
 
 TEST(MaskMean, RefusalAndEmptyMask) {
