@@ -15,7 +15,7 @@ public:
     void FillGrid();
     void SavePlacement(Registrator* store);
 
-    std::vector<ip::MetaPiece>* metadata = nullptr;
+    std::vector<ip::MetaPiece>* meta_pieces = nullptr;
     bool metadata_modified = false;
 };
 

@@ -71,7 +71,7 @@ void WireWindows() {
     TViewerForm* v = ViewerForm;
     LeversForm->viewer = v;
     LeversForm->ImageChanged();
-    MetaInfoForm->metadata = &v->image.metadata;
+    MetaInfoForm->meta_pieces = &v->image.metadata;
     MetaInfoForm->FillGrid();
     measurement::ROI* roi = RoiListForm->active_roi >= 0 ? RoiListForm->ActiveRoi() : nullptr;
     ProfilerForm->Attach(&v->image, &v->lut, v->scope, roi);

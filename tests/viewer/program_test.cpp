@@ -60,7 +60,7 @@ TEST_F(ProgramTest, WithoutArgumentsTheViewerIsEmptyAndAtYourService) {
     EXPECT_FALSE(ViewerForm->ImageMenu->isEnabled());
     EXPECT_FALSE(RoiListForm->isVisible());
     EXPECT_EQ(LeversForm->viewer, ViewerForm);
-    EXPECT_EQ(MetaInfoForm->metadata, &ViewerForm->image.metadata);
+    EXPECT_EQ(MetaInfoForm->meta_pieces, &ViewerForm->image.metadata);
     EXPECT_EQ(CropForm->image, &ViewerForm->image);
     EXPECT_EQ(Starts(), 1);
     EXPECT_TRUE(dialogs.boxes.empty());

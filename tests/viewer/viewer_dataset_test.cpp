@@ -80,7 +80,7 @@ protected:
         RoiListForm = new TRoiListForm;
         PenetrameterForm = new TPenetrameterForm;
         MetaInfoForm = new TMetaInfoForm;
-        MetaInfoForm->metadata = &ViewerForm->image.metadata;
+        MetaInfoForm->meta_pieces = &ViewerForm->image.metadata;
         LeversForm = new TLeversForm;
         PixelSizeForm = new TPixelSizeForm;
         ViewerForm->AllowImageOperations(true);
