@@ -1,22 +1,67 @@
-// The meta information window over the viewed image's metadata records.
+// TMetaInfoForm: the tool window that lists the viewed image's metadata
+// records and lets the user add, change and delete them. The rows, the
+// reservations, the flag and the commands are metainfo::MetaGridModel's; this
+// window shows the rows, forwards its menu and double click, and runs the
+// record editor dialog.
 #pragma once
 
 #include <vector>
 
 #include "foundation/image.h"
+#include "metainfo/meta_grid_model.h"
+#include "viewer/meta_record_editor_form.h"
 #include "viewer/tool_window.h"
 
+class QAction;
+class QHideEvent;
+class QMenu;
+class QShowEvent;
+class QTableWidget;
 class Registrator;
 
-// Meta information window over the viewed image's metadata records.
 class TMetaInfoForm : public ToolWindow {
 public:
-    TMetaInfoForm();
+    // main_window: placement is kept relative to its lower right corner (none:
+    // to 0, 0). menu_item: checked while the window is shown. The dialog
+    // runner shows the record editor; the default places it at the cursor.
+    explicit TMetaInfoForm(QWidget* main_window = nullptr, QAction* menu_item = nullptr,
+                           MetaRecordDialogRunner dialog_runner = RunMetaRecordDialogAtCursor);
+    ~TMetaInfoForm() override;
+
+    metainfo::MetaGridModel model;
+    std::vector<ip::MetaPiece>*& meta_pieces = model.meta_pieces;
+    bool& metadata_modified = model.metadata_modified;
+
+    void ClearGrid();
     void FillGrid();
     void SavePlacement(Registrator* store);
+    void LoadPlacement(Registrator* store);
 
-    std::vector<ip::MetaPiece>* meta_pieces = nullptr;
-    bool metadata_modified = false;
+    void OnAddNewMetaCommand();
+    void OnChangeSelectedMetaCommand();
+    void OnDeleteSelectedMetaCommand();
+    void OnMetaPiecesGridDblClick() { OnChangeSelectedMetaCommand(); }
+
+    QTableWidget* MetaPiecesGrid = nullptr;
+    QMenu* MetaPiecesGridPopupMenu = nullptr;
+    QAction* AddNewMetaMenuItem = nullptr;
+    QAction* ChangeSelectedMetaMenuItem = nullptr;
+    QAction* DeleteSelectedMetaMenuItem = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void RunEditor(metainfo::MetaRecordEditor& editor);
+    // Runs a command on the selected row and shows the rows it leaves.
+    template <class Command>
+    void RunCommand(Command command);
+    void ShowRows();
+
+    QWidget* main_window_;
+    QAction* menu_item_;
+    MetaRecordDialogRunner dialog_runner_;
 };
 
 extern TMetaInfoForm* MetaInfoForm;

@@ -58,7 +58,7 @@ void CreateWindows() {
     RemoteControllerForm = new TRemoteControllerForm;
     PixelSizeForm = new TPixelSizeForm;
     PixelsizeCalibratorForm = new TPixelsizeCalibratorForm;
-    MetaInfoForm = new TMetaInfoForm;
+    MetaInfoForm = new TMetaInfoForm(ViewerForm, ViewerForm->MetaInfoMenuItem);
     LeversForm = new TLeversForm;
     RoiListForm = new TRoiListForm;
     ProfilerForm = new TProfilerForm;

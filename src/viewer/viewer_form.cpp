@@ -182,10 +182,10 @@ void TViewerForm::BuildMenus() {
     ViewMenu->addSeparator();
     LeversPanelMenuItem = AddItem(ViewMenu, "Data to Screen &Mapping Levers", QKeySequence(Qt::CTRL | Qt::Key_M));
     LeversPanelMenuItem->setCheckable(true);
-    // The region list and the meta information come with their tools.
+    // The region list comes with its tools.
     RoiListMenuItem = AddItem(ViewMenu, "ROI &List", QKeySequence(Qt::CTRL | Qt::Key_L), false);
     RoiListMenuItem->setCheckable(true);
-    MetaInfoMenuItem = AddItem(ViewMenu, "&Meta Info", {}, false);
+    MetaInfoMenuItem = AddItem(ViewMenu, "&Meta Info", {}, true);
     MetaInfoMenuItem->setCheckable(true);
 
     ImageMenu = bar->addMenu(Text("&Image"));

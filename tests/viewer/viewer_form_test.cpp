@@ -71,7 +71,7 @@ TEST_F(ViewerFormTest, MenusAndToolBarHoldTheirItemsShortcutsAndStates) {
         {form.LatitudeWarningMenuItem, "Latitude &Warning", QKeySequence(Qt::CTRL | Qt::Key_W), true},
         {form.LeversPanelMenuItem, "Data to Screen &Mapping Levers", QKeySequence(Qt::CTRL | Qt::Key_M), true},
         {form.RoiListMenuItem, "ROI &List", QKeySequence(Qt::CTRL | Qt::Key_L), false},
-        {form.MetaInfoMenuItem, "&Meta Info", {}, false},
+        {form.MetaInfoMenuItem, "&Meta Info", {}, true},
         {form.LoadLutMenu, "Load &LUT ...", {}, true},
         {form.ResetToLinearLutMenu, "&Reset to Linear LUT", {}, false},
         {form.TransformViaCurrentLutMenu, "&Transform through the Current LUT", {}, false},

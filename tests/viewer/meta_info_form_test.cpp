@@ -1,0 +1,292 @@
+// The meta information window and its record editor offscreen: the grid as
+// designed over the records, the context menu, a double click that opens
+// the editor, the dialog following what the user types, the View item, the
+// placement beside a moved main window, and a public DICOM sample named.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image_input/load_image.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/meta_info_form.h"
+#include "viewer/meta_record_editor_form.h"
+#include "viewer/program.h"
+#include "viewer/viewer_form.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+using ip::MetaPiece;
+
+std::string Cell(const QTableWidget* grid, int row, int column) {
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text().toStdString() : std::string();
+}
+
+std::vector<std::string> Items(const QComboBox* box) {
+    std::vector<std::string> items;
+    for (int i = 0; i < box->count(); ++i) items.push_back(box->itemText(i).toStdString());
+    return items;
+}
+
+// A window over its own records whose editor dialog is answered by a script.
+struct Window {
+    explicit Window(std::vector<MetaPiece> r)
+        : records(std::move(r)), form(nullptr, nullptr, [this](TMetaRecordEditorForm& d) {
+              ++dialogs;
+              if (answer) answer(d);
+          }) {
+        form.meta_pieces = &records;
+        form.FillGrid();
+    }
+    std::vector<MetaPiece> records;
+    std::function<void(TMetaRecordEditorForm&)> answer;  // none: the dialog is closed
+    int dialogs = 0;
+    TMetaInfoForm form;
+};
+
+void DoubleClickRow(QTableWidget* grid, int row) {
+    const QRect cell = grid->visualItemRect(grid->item(row, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+TEST(MetaInfoForm, TheGridShowsTheRecordsAsDesigned) {
+    Window w({{1, "0x13b", 1, "scanner"}, {2, "0x0010:0x0010", 1, "Blade 7"}, {0, "Operator", 1, "Smith"}});
+    QTableWidget* grid = w.form.MetaPiecesGrid;
+    EXPECT_EQ(w.form.windowTitle(), "Meta Information");
+    EXPECT_TRUE(w.form.windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_EQ(grid->columnCount(), 3);
+    ASSERT_EQ(grid->rowCount(), 3);
+    const char* header[] = {"Type", "Tag", "Value"};
+    const int widths[] = {64, 164, 1006};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(grid->horizontalHeaderItem(c)->text().toStdString(), header[c]);
+        EXPECT_EQ(grid->columnWidth(c), widths[c]);
+    }
+    EXPECT_EQ(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    EXPECT_EQ(grid->rowHeight(0), 19);
+    EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    const std::vector<std::vector<std::string>> rows = {
+        {"TIFF", "Creator", "scanner"}, {"DICONDE-DR", "Component Name", "Blade 7"}, {"ASCII", "Operator", "Smith"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(Cell(grid, r, c), rows[r][c]) << r << "," << c;
+
+    w.records.clear();
+    w.form.FillGrid();
+    ASSERT_EQ(grid->rowCount(), 1);  // the one empty row
+    EXPECT_EQ(Cell(grid, 0, 0), "");
+}
+
+TEST(MetaInfoForm, TheContextMenuRunsAddChangeAndDelete) {
+    Window w({{0, "A", 1, "a"}, {0, "B", 1, "b"}});
+    QTableWidget* grid = w.form.MetaPiecesGrid;
+    w.form.show();
+    emit grid->customContextMenuRequested(QPoint(5, 5));
+    QMenu* menu = w.form.MetaPiecesGridPopupMenu;
+    EXPECT_TRUE(menu->isVisible());
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), "Add new record");
+    EXPECT_EQ(items[1]->text(), "Change selected record");
+    EXPECT_EQ(items[2]->text(), "Delete selected record");
+    menu->hide();
+
+    w.answer = [](TMetaRecordEditorForm& d) {
+        EXPECT_EQ(d.KeyTypeComboBox->currentText(), "ASCII");
+        d.KeyComboBox->setEditText("Place");
+        QTest::keyClicks(d.MetaValueEdit, "Hall 2");
+        d.OkButton->click();
+    };
+    items[0]->trigger();
+    EXPECT_EQ(w.dialogs, 1);
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(Cell(grid, 2, 1), "Place");
+    EXPECT_EQ(w.records.back(), (MetaPiece{0, "Place", 0, "Hall 2"}));
+    EXPECT_TRUE(w.form.metadata_modified);
+
+    grid->setCurrentCell(0, 0);
+    w.answer = [](TMetaRecordEditorForm& d) { d.CancelButton->click(); };
+    items[1]->trigger();
+    EXPECT_EQ(w.dialogs, 2);
+    EXPECT_EQ(w.records.front(), (MetaPiece{0, "A", 1, "a"}));
+
+    items[2]->trigger();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(Cell(grid, 0, 1), "B");
+    EXPECT_EQ(w.records.size(), 2u);
+}
+
+TEST(MetaInfoForm, ADoubleClickOpensTheEditorOnThatRecord) {
+    Window w({{0, "A", 1, "a"}, {1, "0x131", 1, "App 2"}});
+    w.form.show();
+    w.answer = [](TMetaRecordEditorForm& d) {
+        EXPECT_EQ(d.windowTitle(), "Change meta record");
+        EXPECT_EQ(d.size(), QSize(582, 63));
+        EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_TRUE(d.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(d.KeyTypeComboBox->currentText(), "TIFF");
+        EXPECT_EQ(d.KeyComboBox->currentText(), "Software");
+        EXPECT_EQ(d.KeyComboBox->count(), 15);
+        EXPECT_EQ(d.KeyEdit->text(), "0x131");
+        EXPECT_TRUE(d.KeyEdit->isReadOnly());
+        EXPECT_EQ(d.MetaValueEdit->text(), "App 2");
+        d.KeyComboBox->setCurrentIndex(0);
+        emit d.KeyComboBox->activated(0);  // the user picks "Creator"
+        EXPECT_EQ(d.KeyEdit->text(), "0x13b");
+        d.OkButton->click();
+    };
+    DoubleClickRow(w.form.MetaPiecesGrid, 1);
+    EXPECT_EQ(w.dialogs, 1);
+    EXPECT_EQ(w.records[1], (MetaPiece{1, "0x13b", 1, "App 2"}));
+    EXPECT_EQ(Cell(w.form.MetaPiecesGrid, 1, 1), "Creator");
+}
+
+TEST(MetaRecordEditorForm, TheDialogFollowsTheUsersTyping) {
+    std::vector<ip::KnownPrivateCreatorItem> reservations;
+    metainfo::MetaRecordEditor editor;
+    editor.reservations = &reservations;
+    metainfo::LoadRecordIntoEditor({2, "0x0010:0x0010", 1, "v"}, &editor);
+    TMetaRecordEditorForm d(editor, nullptr);
+    EXPECT_EQ(d.KeyTypeComboBox->currentText(), "DICONDE-DR");
+    EXPECT_EQ(d.KeyComboBox->currentText(), "Component Name");
+    EXPECT_FALSE(d.KeyEdit->isReadOnly());
+
+    d.show();
+    d.KeyEdit->selectAll();
+    QTest::keyClicks(d.KeyEdit, "0028:0010");
+    EXPECT_EQ(d.KeyEdit->text(), "0028:0010");
+    EXPECT_EQ(d.KeyTypeComboBox->currentText(), "DICOM");
+    EXPECT_EQ(Items(d.KeyComboBox), (std::vector<std::string>{"Rows"}));
+    EXPECT_EQ(d.KeyComboBox->currentIndex(), 0);
+
+    // Under ASCII the key list takes free text and the hex field goes away.
+    d.KeyTypeComboBox->setCurrentIndex(0);
+    emit d.KeyTypeComboBox->activated(0);
+    EXPECT_TRUE(d.KeyComboBox->isEditable());
+    EXPECT_FALSE(d.KeyEdit->isVisible());
+    EXPECT_FALSE(d.KeyLabel->isVisible());
+    QTest::keyClicks(d.KeyComboBox->lineEdit(), "Operator");
+    QTest::keyClicks(d.MetaValueEdit, "w");
+    d.OkButton->click();
+    EXPECT_TRUE(editor.accepted);
+    MetaPiece record;
+    metainfo::WriteEditorIntoRecord(editor, &record);
+    EXPECT_EQ(record, (MetaPiece{0, "Operator", 0, "vw"}));
+}
+
+TEST(MetaInfoForm, APublicDicomSampleListsItsRecordsWithNames) {
+    const std::string dir = testing_support::RealDataDir();
+    if (dir.empty()) GTEST_SKIP() << "no sample folder";
+    testing_support::RecordingDialogs boxes;
+    for (const char* name : {"dicom/CT_small.dcm", "dicom/MR_small.dcm"}) {
+        SCOPED_TRACE(name);
+        ip::RasterImage<unsigned short> image;
+        LoadImage((dir + "/" + name).c_str(), &image, nullptr);
+        ASSERT_FALSE(image.metadata.empty());
+        Window w(image.metadata);
+        QTableWidget* grid = w.form.MetaPiecesGrid;
+        ASSERT_EQ(grid->rowCount(), static_cast<int>(image.metadata.size()));
+        int known = 0;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const std::string type = Cell(grid, r, 0);
+            EXPECT_TRUE(type == "DICONDE-DR" || type == "DICOM") << r << " " << type;
+            EXPECT_FALSE(Cell(grid, r, 1).empty()) << r;
+            // Every row is named, never left with its raw key.
+            EXPECT_NE(Cell(grid, r, 1), image.metadata[static_cast<std::size_t>(r)].key) << r;
+            known += type == "DICONDE-DR";
+        }
+        EXPECT_GT(known, 0);
+    }
+}
+
+class MetaInfoInProgram : public ::testing::Test {
+protected:
+    MetaInfoInProgram() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
+        CreateAppRegistrator();
+        StartProgram({});
+    }
+    ~MetaInfoInProgram() override {
+        EndProgram();
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+    }
+    TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+};
+
+TEST_F(MetaInfoInProgram, TheViewItemTogglesTheWindowAndItsCheckMark) {
+    QAction* item = ViewerForm->MetaInfoMenuItem;
+    ASSERT_TRUE(item->isEnabled());
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(MetaInfoForm->isVisible());
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(MetaInfoForm->isVisible());
+    EXPECT_FALSE(item->isChecked());
+    // Shown or hidden another way, the mark follows.
+    MetaInfoForm->show();
+    EXPECT_TRUE(item->isChecked());
+    MetaInfoForm->close();
+    EXPECT_FALSE(item->isChecked());
+}
+
+TEST_F(MetaInfoInProgram, ThePlacementFollowsTheMainWindowsLowerRightCorner) {
+    ViewerForm->setGeometry(40, 40, 300, 200);
+    MetaInfoForm->show();
+    MetaInfoForm->setGeometry(120, 90, 210, 160);
+    const QPoint before = MetaInfoForm->pos();
+    MetaInfoForm->hide();
+    int top = 0, left = 0, height = 0, width = 0;
+    ASSERT_TRUE(AppRegistrator->FetchInt("meta_panel_top", &top));
+    AppRegistrator->FetchInt("meta_panel_left", &left);
+    AppRegistrator->FetchInt("meta_panel_height", &height);
+    AppRegistrator->FetchInt("meta_panel_width", &width);
+    EXPECT_EQ(top, before.y() - (ViewerForm->y() + ViewerForm->height()));
+    EXPECT_EQ(left, before.x() - (ViewerForm->x() + ViewerForm->width()));
+    EXPECT_EQ(height, 160);
+    EXPECT_EQ(width, 210);
+
+    ViewerForm->move(ViewerForm->x() + 30, ViewerForm->y() + 20);
+    MetaInfoForm->resize(100, 100);
+    MetaInfoForm->show();
+    EXPECT_EQ(MetaInfoForm->pos(), before + QPoint(30, 20));
+    EXPECT_EQ(MetaInfoForm->size(), QSize(210, 160));
+}
+
+TEST_F(MetaInfoInProgram, EditsAreAskedAboutBeforeTheyAreDiscarded) {
+    ViewerForm->image.metadata = {{0, "A", 1, "a"}, {0, "B", 1, "b"}};
+    ViewerForm->OnImageReplaced();
+    ViewerForm->image_modified = false;
+    ASSERT_EQ(MetaInfoForm->MetaPiecesGrid->rowCount(), 2);
+    EXPECT_TRUE(ViewerForm->ConfirmDiscardChanges());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    MetaInfoForm->MetaPiecesGrid->setCurrentCell(0, 0);
+    MetaInfoForm->DeleteSelectedMetaMenuItem->trigger();
+    EXPECT_EQ(ViewerForm->image.metadata, (std::vector<MetaPiece>{{0, "B", 1, "b"}}));
+    dialogs.answers = {platform::Answer::Cancel};
+    EXPECT_FALSE(ViewerForm->ConfirmDiscardChanges());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    // A plain image load keeps the flag: the records' edits are still unsaved.
+    ViewerForm->OnImageReplaced();
+    EXPECT_TRUE(MetaInfoForm->metadata_modified);
+}
+
+}  // namespace
