@@ -1,5 +1,7 @@
 #include "viewer/meta_record_editor_form.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
@@ -43,7 +45,15 @@ TMetaRecordEditorForm::TMetaRecordEditorForm(metainfo::MetaRecordEditor& editor,
     MetaValueEdit->setGeometry(262, 8, 312, 21);
 
     KeyLabel = new QLabel(QStringLiteral("Hex tag:"), this);
-    KeyLabel->setGeometry(104, 38, 42, 13);
+    // Designed as 42 x 13 at 104, 38 for a small font: with the application's
+    // font the label keeps its right edge and grows to the left instead of
+    // clipping its text.
+    {
+        const QSize hint = KeyLabel->sizeHint();
+        const int w = std::max(42, hint.width()), h = std::max(13, hint.height());
+        KeyLabel->setGeometry(146 - w, 45 - h / 2, w, h);
+        KeyLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
 
     KeyEdit = new QLineEdit(this);
     KeyEdit->setGeometry(152, 35, 104, 21);
