@@ -289,4 +289,30 @@ TEST_F(MetaInfoInProgram, EditsAreAskedAboutBeforeTheyAreDiscarded) {
     EXPECT_TRUE(MetaInfoForm->metadata_modified);
 }
 
+TEST_F(MetaInfoInProgram, ASavedDatasetHoldsTheEditsAndLoadsBackUnmodified) {
+    TViewerForm& v = *ViewerForm;
+    v.image.resize(4, 3);
+    for (std::size_t i = 0; i < 12; ++i) v.image.data[i] = static_cast<unsigned short>(100 + i);
+    v.image.metadata = {{0, "operator", 1, "A. N."}, {0, "place", 1, "Hall 2"}};
+    v.OnImageReplaced();
+    v.SaveImageAs(dir.file("part.tif"), 1);
+    MetaInfoForm->MetaPiecesGrid->setCurrentCell(0, 0);
+    MetaInfoForm->DeleteSelectedMetaMenuItem->trigger();
+    ASSERT_TRUE(MetaInfoForm->metadata_modified);
+
+    const std::string file = dir.file("inspection.vms");
+    v.ExecuteCommand("save_dataset_as \"" + file + "\"");
+    v.ClearImage();
+    v.ExecuteCommand("load \"" + file + "\"");
+    std::size_t places = 0, operators = 0;
+    for (const MetaPiece& m : v.image.metadata) {
+        places += m.key == "place";
+        operators += m.key == "operator";
+    }
+    EXPECT_EQ(places, 1u);
+    EXPECT_EQ(operators, 0u);  // the TIFF itself carries none of these records
+    EXPECT_FALSE(MetaInfoForm->metadata_modified);
+    EXPECT_EQ(MetaInfoForm->MetaPiecesGrid->rowCount(), static_cast<int>(v.image.metadata.size()));
+}
+
 }  // namespace
