@@ -142,7 +142,8 @@ bool DetectBadPixelsByCalibration(const std::vector<ip::RasterImage<unsigned sho
         // The replacement changes nothing where nothing is marked.
         if (AnyMarked(*map) && !CorrectBadPixels(calibrated, *map, kCorrectionRadius, nullptr, messages)) continue;
         if (progress) {
-            // A band too low for the running median needs the per-pixel selection.
+            // An image narrower or lower than the window, with room for its
+            // mirrored border, needs the per-pixel selection.
             const bool banded = W >= kSide && H >= kSide;
             if (!(banded ? BandedHits(calibrated, threshold, *reporter, hits)
                          : SelectedHits(calibrated, threshold, *reporter, hits)))

@@ -12,7 +12,8 @@
 
 // Calibrates each detection image (no progress of its own), replaces the
 // pixels the map already marks, and counts a hit where |v - m| / m exceeds
-// `threshold` (m the local median); after each image the hits become code 2
+// `threshold` (m the local median; against m = 0 every non-zero value is a
+// hit); after each image the hits become code 2
 // over codes 0 and 1. A map of another size than the first detection image is
 // first resized with every code 0. std::invalid_argument for no reference or a
 // target count other than the reference count, and the calibration's and the
