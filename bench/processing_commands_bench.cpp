@@ -131,3 +131,25 @@ BENCHMARK(BM_Convolve15Raster)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convolve15Command)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+// What the frame adds, alone: display and the values-changed notice.
+void BM_DisplayAndNotice(benchmark::State& state) {
+    TViewerForm& f = Viewer();
+    ShowNoise(f);
+    for (auto _ : state) {
+        f.scope->SetImage(&f.image);
+        f.OnPixelValuesChanged();
+    }
+}
+BENCHMARK(BM_DisplayAndNotice)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_DisplayOnly(benchmark::State& state) {
+    TViewerForm& f = Viewer();
+    ShowNoise(f);
+    for (auto _ : state) {
+        f.scope->SetImage(&f.image);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_DisplayOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace

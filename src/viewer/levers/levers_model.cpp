@@ -153,6 +153,14 @@ void LeversModel::SetNegativeRepresentation(bool on) {
 bool LeversModel::FindBlackWhiteForArea(const int* rect, float keep, std::uint16_t* b, std::uint16_t* w) {
     const ip::RasterImage<unsigned short>* image = host_.Image();
     if (!image) return false;
+    // The whole image (the view at fit zoom after every change notice) is
+    // served by the histogram of the last change notice: no second pass.
+    const bool whole = rect[0] == 0 && rect[1] == 0 && std::int64_t(rect[2]) == image->width &&
+                       std::int64_t(rect[3]) == image->height;
+    if (whole && histogram.size() == 65536) {
+        HistogramCut(histogram.data(), std::uint64_t(RectArea(rect)), keep, b, w);
+        return true;
+    }
     ComputeRectHistogram(*image, rect, host_.Lut(), &area_histogram_);
     HistogramCut(area_histogram_.data(), std::uint64_t(RectArea(rect)), keep, b, w);
     return true;
