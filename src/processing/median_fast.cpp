@@ -240,6 +240,154 @@ std::uint32_t NetworkRowsAll(const Work& work, std::uint32_t a, std::uint32_t b,
         row_done);
 }
 
+// ---- masks ----------------------------------------------------------------
+
+// Offsets of the members in the bordered image from the window's top left.
+std::vector<std::ptrdiff_t> MemberOffsets(const std::vector<MaskMember>& members, std::size_t stride) {
+    std::vector<std::ptrdiff_t> off;
+    off.reserve(members.size());
+    for (const MaskMember& m : members) off.push_back(std::ptrdiff_t(m.row * stride + m.column));
+    return off;
+}
+
+// The network over 32 adjacent windows of a mask: slot k holds member k.
+struct MaskNetworkRows {
+    const Work& work;
+    const std::vector<std::ptrdiff_t>& offsets;
+    const MedianNetwork& net;
+    Out* out;
+
+    void Block(unsigned short* slots, std::uint32_t x, std::uint32_t y) const {
+        const unsigned short* base = work.row(y) + x;
+        unsigned short* s = slots;
+        for (const std::ptrdiff_t o : offsets) {
+            std::memcpy(s, base + o, kLanes * sizeof(unsigned short));
+            s += kLanes;
+        }
+        ApplyNetwork(slots, net.pairs.data(), net.pairs.size());
+        std::memcpy(out->row(y) + x, slots + std::size_t(net.out) * kLanes, kLanes * sizeof(unsigned short));
+    }
+    void Row(unsigned short* slots, std::uint32_t x0, std::uint32_t x1, std::uint32_t y) const {
+        for (std::uint32_t x = x0; x < x1; x += kLanes) Block(slots, std::min(x, x1 - kLanes), y);
+    }
+};
+
+// What leaves and what enters when a mask's window moves by one step: pairs
+// of offsets from the window's top left before the step (leaving) and after
+// it (entering), one pair per run of members along the step.
+struct StepPairs {
+    std::vector<std::ptrdiff_t> leave, enter;
+};
+
+struct MaskSteps {
+    StepPairs right, left, down;
+};
+
+MaskSteps StepsOf(const std::vector<MaskMember>& members, std::uint32_t mw, std::uint32_t mh, std::size_t stride) {
+    std::vector<char> in(std::size_t(mw) * mh, 0);
+    for (const MaskMember& m : members) in[std::size_t(m.row) * mw + m.column] = 1;
+    auto at = [&](std::int64_t i, std::int64_t j) {
+        return i >= 0 && j >= 0 && i < mh && j < mw && in[std::size_t(i) * mw + std::size_t(j)] != 0;
+    };
+    auto off = [&](std::uint32_t i, std::uint32_t j) { return std::ptrdiff_t(i * stride + j); };
+    MaskSteps s;
+    for (std::uint32_t i = 0; i < mh; ++i)
+        for (std::uint32_t j = 0; j < mw; ++j) {
+            if (!at(i, j)) continue;
+            if (!at(i, std::int64_t(j) - 1)) {  // a row run starts: its first member leaves rightwards
+                std::uint32_t last = j;
+                while (at(i, last + 1)) ++last;
+                s.right.leave.push_back(off(i, j));
+                s.right.enter.push_back(off(i, last));
+                s.left.leave.push_back(off(i, last));
+                s.left.enter.push_back(off(i, j));
+            }
+            if (!at(std::int64_t(i) - 1, j)) {  // a column run starts
+                std::uint32_t bottom = i;
+                while (at(bottom + 1, j)) ++bottom;
+                s.down.leave.push_back(off(i, j));
+                s.down.enter.push_back(off(bottom, j));
+            }
+        }
+    return s;
+}
+
+// The snake walk of HistogramSegment over a mask's members.
+template <class Count, bool Mid>
+struct MaskHistogramSegment {
+    const Work* work = nullptr;
+    const std::vector<std::ptrdiff_t>* members = nullptr;
+    const MaskSteps* steps = nullptr;
+    std::uint32_t x0 = 0, x1 = 0;
+    std::size_t stride = 0;
+    Histogram<Count, Mid> h;
+    std::uint32_t x = 0;
+    bool rightwards = true;
+
+    // Moves the window whose top left is `from` by `shift` values.
+    void Step(const StepPairs& p, const unsigned short* from, std::ptrdiff_t shift) {
+        const unsigned short* to = from + shift;
+        for (std::size_t k = 0; k < p.leave.size(); ++k) {
+            const unsigned short a = from[p.leave[k]], b = to[p.enter[k]];
+            if (a == b) continue;
+            h.Remove(a);
+            h.Add(b);
+        }
+    }
+
+    void Row(std::uint32_t y, Out* out) {
+        const std::uint32_t k = std::uint32_t(members->size() / 2);
+        unsigned short* o = out->row(y);
+        const unsigned short* row = work->data.data() + std::size_t(y) * stride;
+        if (y == 0) {
+            for (const std::ptrdiff_t m : *members) h.Add(row[x0 + m]);
+            x = x0;
+            rightwards = true;
+        } else {
+            Step(steps->down, row - stride + x, std::ptrdiff_t(stride));
+            rightwards = !rightwards;
+        }
+        o[x] = h.Median(k);
+        if (rightwards) {
+            while (x + 1 < x1) {
+                Step(steps->right, row + x, 1);
+                ++x;
+                o[x] = h.Median(k);
+            }
+        } else {
+            while (x > x0) {
+                Step(steps->left, row + x, -1);
+                --x;
+                o[x] = h.Median(k);
+            }
+        }
+    }
+};
+
+template <class Count, bool Mid>
+std::uint32_t MaskHistogramRows(const Work& work, std::uint32_t mw, std::uint32_t mh,
+                                const std::vector<MaskMember>& members, Out* out,
+                                const std::function<bool(std::uint32_t)>& row_done) {
+    const std::uint32_t W = out->width, H = out->height;
+    const std::size_t stride = work.width;
+    const std::vector<std::ptrdiff_t> offsets = MemberOffsets(members, stride);
+    const MaskSteps steps = StepsOf(members, mw, mh, stride);
+    const unsigned segments = SegmentCount(W, std::max<std::uint32_t>(128, 2 * mw));
+    std::vector<std::unique_ptr<MaskHistogramSegment<Count, Mid>>> seg;
+    for (unsigned s = 0; s < segments; ++s) {
+        auto p = std::make_unique<MaskHistogramSegment<Count, Mid>>();
+        p->work = &work;
+        p->members = &offsets;
+        p->steps = &steps;
+        p->x0 = SegmentStart(W, segments, s);
+        p->x1 = SegmentStart(W, segments, s + 1);
+        p->stride = stride;
+        seg.push_back(std::move(p));
+    }
+    return RunRowsInSegments(
+        H, segments, [&](unsigned s, std::uint32_t y) { seg[s]->Row(y, out); }, row_done);
+}
+
 }  // namespace
 
 void TransposeRows(const ubrix::array2d<unsigned short>& in, std::uint32_t rows, ubrix::array2d<unsigned short>* out) {
@@ -313,6 +461,49 @@ std::uint32_t FastMedianRows(const Work& work, std::uint32_t a, std::uint32_t b,
     if (n < kNoMidLevel) return HistogramRows<std::uint16_t, true>(work, a, b, out, row_done);
     if (n <= 65535) return HistogramRows<std::uint16_t, false>(work, a, b, out, row_done);
     return HistogramRows<std::uint32_t, false>(work, a, b, out, row_done);
+}
+
+
+std::uint32_t FastMaskMedianRows(const Work& work, std::uint32_t mw, std::uint32_t mh,
+                                 const std::vector<MaskMember>& members, Out* out,
+                                 const std::function<bool(std::uint32_t)>& row_done) {
+    const std::uint32_t W = out->width, H = out->height;
+    const std::size_t m = members.size();
+    if (m > kMedianNetworkLimit) {
+        if (m < kNoMidLevel) return MaskHistogramRows<std::uint16_t, true>(work, mw, mh, members, out, row_done);
+        if (m <= 65535) return MaskHistogramRows<std::uint16_t, false>(work, mw, mh, members, out, row_done);
+        return MaskHistogramRows<std::uint32_t, false>(work, mw, mh, members, out, row_done);
+    }
+    const std::vector<std::ptrdiff_t> offsets = MemberOffsets(members, work.width);
+    if (W < kLanes) {
+        std::vector<unsigned short> buffer(m);
+        return RunRowsInSegments(
+            H, 1,
+            [&](unsigned, std::uint32_t y) {
+                const unsigned short* base = work.row(y);
+                for (std::uint32_t x = 0; x < W; ++x) {
+                    for (std::size_t k = 0; k < m; ++k) buffer[k] = base[x + offsets[k]];
+                    std::nth_element(buffer.begin(), buffer.begin() + std::ptrdiff_t(m / 2), buffer.end());
+                    out->row(y)[x] = buffer[m / 2];
+                }
+            },
+            row_done);
+    }
+    const MedianNetwork net = BuildMedianNetwork(std::uint32_t(m));
+    const unsigned segments = SegmentCount(W, 4 * kLanes);
+    std::vector<std::unique_ptr<unsigned short[], void (*)(unsigned short*)>> slots;
+    for (unsigned s = 0; s < segments; ++s) {
+        void* p = ::operator new(std::max<std::size_t>(1, m) * kLanes * sizeof(unsigned short), std::align_val_t(64));
+        slots.emplace_back(static_cast<unsigned short*>(p),
+                           [](unsigned short* q) { ::operator delete(q, std::align_val_t(64)); });
+    }
+    const MaskNetworkRows rows{work, offsets, net, out};
+    return RunRowsInSegments(
+        H, segments,
+        [&](unsigned s, std::uint32_t y) {
+            rows.Row(slots[s].get(), SegmentStart(W, segments, s), SegmentStart(W, segments, s + 1), y);
+        },
+        row_done);
 }
 
 }  // namespace processing_detail

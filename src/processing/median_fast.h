@@ -21,6 +21,19 @@ inline constexpr std::uint32_t kMedianNetworkLimit = 128;
 std::uint32_t FastMedianRows(const ip::RasterImage<unsigned short>& work, std::uint32_t a, std::uint32_t b,
                              ubrix::array2d<unsigned short>* out, const std::function<bool(std::uint32_t)>& row_done);
 
+// A member of a mask: its row and column in the mask.
+struct MaskMember {
+    std::uint32_t row, column;
+};
+
+// As FastMedianRows over the members (m of them, at least 1) of a mw x mh
+// mask instead of a window: the value at index m / 2 of each pixel's members,
+// `work` bordered by the mask's placement. Networks up to 128 members, a
+// sliding histogram above.
+std::uint32_t FastMaskMedianRows(const ip::RasterImage<unsigned short>& work, std::uint32_t mw, std::uint32_t mh,
+                                 const std::vector<MaskMember>& members, ubrix::array2d<unsigned short>* out,
+                                 const std::function<bool(std::uint32_t)>& row_done);
+
 // Rows [0, rows) of in become columns of out (resized to in.height x in.width).
 void TransposeRows(const ubrix::array2d<unsigned short>& in, std::uint32_t rows, ubrix::array2d<unsigned short>* out);
 

@@ -272,6 +272,50 @@ TEST(MaskMedian, MatchesTheSortOverMembers) {
     EXPECT_EQ(Rows(a), Rows(src));
 }
 
+// A disk of diameter d; with `ring`, only its outer pixel ring.
+ip::RasterImage<unsigned char> Disk(std::uint32_t d, bool ring = false) {
+    ip::RasterImage<unsigned char> m;
+    m.resize(d, d);
+    const double c = (d - 1) / 2.0, r2 = (d / 2.0) * (d / 2.0), inner = (d / 2.0 - 1.5) * (d / 2.0 - 1.5);
+    for (std::uint32_t i = 0; i < d; ++i)
+        for (std::uint32_t j = 0; j < d; ++j) {
+            const double q = (i - c) * (i - c) + (j - c) * (j - c);
+            m.row(i)[j] = q <= r2 && !(ring && q < inner) ? 1 : 0;
+        }
+    return m;
+}
+
+TEST(MaskMedian, NetworksAndHistogramsOnThreadsMatchTheSort) {
+    // Networks up to 128 members, histograms above (disks of 13 and 15 and
+    // the ring of 25, whose steps cross holes), windows by way of full masks;
+    // widths below one network block, several segments, ties and extremes.
+    const ip::RasterImage<unsigned char> masks[] = {
+        Disk(3), Disk(5), Disk(11), Disk(13), Disk(15), Disk(25, true), Mask({{1, 0, 0, 0, 1}}),
+        Mask({{1}, {0}, {1}, {1}}), Mask({{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}})};
+    struct Size {
+        std::uint32_t w, h;
+    };
+    const Size sizes[] = {{31, 26}, {300, 27}};
+    for (const Size& size : sizes)
+        for (const int hi : {65535, 3, 1})
+            for (const auto& mask : masks) {
+                if (mask.width > size.w || mask.height > size.h) continue;
+                Image src = fixtures::Random(size.w, size.h, size.w + hi + mask.width, 0, hi);
+                if (hi == 1)
+                    for (auto& v : src.data) v = v ? 65535 : 0;
+                const auto want = Rows(fixtures::ReferenceMasked(src, mask, fixtures::MedianOf));
+                for (unsigned threads : {1u, 8u}) {
+                    const kernel_reference::ThreadCount count(threads);
+                    Image out, self = src;
+                    MaskMedianRaster(src, mask, &out, nullptr);
+                    MaskMedianRaster(self, mask, &self, nullptr);
+                    ASSERT_EQ(Rows(out), want) << size.w << " x " << size.h << ", mask " << mask.width << " x "
+                                               << mask.height << ", values 0.." << hi << ", threads " << threads;
+                    ASSERT_EQ(Rows(self), want) << "in place";
+                }
+            }
+}
+
 TEST(MaskMedian, RefusalsZerosAndInterruption) {
     const Image src = fixtures::WithAttributes(fixtures::Random(5, 4, 2));
     Image im = src;
