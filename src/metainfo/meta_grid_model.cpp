@@ -112,14 +112,13 @@ void MetaGridModel::OnChangeSelectedMetaCommand() {
     WriteEditorIntoRecord(editor, &record);
     const int key_type = editor.key_type();
     if (key_type == MetaRecordEditor::kDicondeKey || key_type == MetaRecordEditor::kDicomKey) refill = true;
-    if (refill) {
+    // Only the row is rewritten, named as a fill would name it: the same
+    // texts the editor shows, except where its key list shows nothing (a TIFF
+    // tag of no table, a kept key), which a fill shows as stored.
+    if (refill)
         FillGrid();
-    } else if (key_type == MetaRecordEditor::kNoKeyType) {
-        // The key was kept as stored: show it as a fill would.
+    else
         rows_[r] = NameRecord(record, false);
-    } else {
-        rows_[r] = {MetaRecordEditor::KeyTypeItem(key_type), editor.KeyText(), editor.value_text()};
-    }
     metadata_modified = true;
 }
 
