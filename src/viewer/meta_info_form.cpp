@@ -106,7 +106,8 @@ void TMetaInfoForm::RunCommand(Command command) {
         ShowRows();
     } catch (...) {
         // The commands raise nothing of their own; whatever else fails (memory)
-        // must not cross the event loop. The grid is shown as the model holds it.
+        // is reported here and does not cross the event loop.
+        ReportMetaWindowFailure();
         try {
             ShowRows();
         } catch (...) {
@@ -139,7 +140,7 @@ void TMetaInfoForm::showEvent(QShowEvent* event) {
         if (menu_item_) menu_item_->setChecked(true);
         LoadPlacement(AppRegistrator);
     } catch (...) {
-        // Placement is a convenience; a failing store must not end the show.
+        ReportMetaWindowFailure();
     }
 }
 
@@ -149,6 +150,7 @@ void TMetaInfoForm::hideEvent(QHideEvent* event) {
         if (menu_item_) menu_item_->setChecked(false);
         SavePlacement(AppRegistrator);
     } catch (...) {
+        ReportMetaWindowFailure();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 
 #include "controls/window_placement.h"
+#include "services/messaging.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ void TMetaRecordEditorForm::Forward(const std::function<void()>& action) {
         ShowEditor();
     } catch (...) {
         // The editor's rules raise nothing of their own; a failure of memory
-        // leaves the dialog as it was rather than crossing the event loop.
+        // is reported and does not cross the event loop.
+        ReportMetaWindowFailure();
     }
 }
 
@@ -139,4 +141,14 @@ void RunMetaRecordDialogAtCursor(TMetaRecordEditorForm& dialog) {
     dialog.move(QCursor::pos());
     KeepFormInWorkArea(&dialog);
     dialog.exec();
+}
+
+void ReportMetaWindowFailure() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        AppMessaging->Error(e.what());
+    } catch (...) {
+        AppMessaging->Error("An unknown error occured");
+    }
 }

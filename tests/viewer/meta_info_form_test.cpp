@@ -15,6 +15,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,19 @@ TEST(MetaInfoForm, ADoubleClickOpensTheEditorOnThatRecord) {
     EXPECT_EQ(w.dialogs, 1);
     EXPECT_EQ(w.records[1], (MetaPiece{1, "0x13b", 1, "App 2"}));
     EXPECT_EQ(Cell(w.form.MetaPiecesGrid, 1, 1), "Creator");
+}
+
+TEST(MetaInfoForm, AFailureInACommandIsReportedAndTheGridStaysTrue) {
+    testing_support::RecordingDialogs boxes;
+    Window w({{0, "A", 1, "a"}});
+    w.answer = [](TMetaRecordEditorForm&) { throw std::runtime_error("no room"); };
+    w.form.AddNewMetaMenuItem->trigger();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "no room");
+    // The record the add appended is shown, as the model holds it.
+    ASSERT_EQ(w.records.size(), 2u);
+    EXPECT_EQ(w.form.MetaPiecesGrid->rowCount(), 2);
+    EXPECT_EQ(Cell(w.form.MetaPiecesGrid, 1, 0), "ASCII");
 }
 
 TEST(MetaRecordEditorForm, TheDialogFollowsTheUsersTyping) {
