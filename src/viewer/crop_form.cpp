@@ -23,6 +23,17 @@ void TCropForm::ResetWindow() {
 
 void TCropForm::UpdateLimits() {}
 
+void TCropForm::ImageReplaced() {
+    ResetWindow();
+    UpdateLimits();
+}
+
+bool TCropForm::DrawOverlay(viewer::MouseMode mode, viewer::OverlayCanvas& canvas) {
+    if (mode != viewer::MouseMode::Cropping) return false;
+    canvas.DrawImageRect(crop_window.x0, crop_window.y0, crop_window.x1, crop_window.y1);
+    return true;
+}
+
 void TCropForm::SetWindow(int x0, int y0, int x1, int y1) { crop_window = {x0, y0, x1, y1}; }
 
 void TCropForm::SavePlacement(Registrator*) {}

@@ -20,6 +20,12 @@ public:
     void SetWindow(int x0, int y0, int x1, int y1);
     void SavePlacement(Registrator* store);
 
+    // A new image or geometry resets the rectangle; mode 8 draws it.
+    void ImageReplaced() override;
+    void ImageGeometryChanged() override { ImageReplaced(); }
+    void EnableWindow(bool on) override { setEnabled(on); }
+    bool DrawOverlay(viewer::MouseMode mode, viewer::OverlayCanvas& canvas) override;
+
     ip::RasterImage<unsigned short>* image = nullptr;
     Glimmet* scope = nullptr;
     struct Window {

@@ -497,6 +497,27 @@ void TLeversForm::PaintPlot() {
     ShowMarkerTexts(model.InfoMarkerTexts(marker));
 }
 
+// ------------------------------------------------------------------ notices
+
+void TLeversForm::ImageReplaced() {
+    ImageChanged();
+    OptimizeFull();
+}
+
+void TLeversForm::PixelValuesChanged() {
+    ImageChanged();
+    const auto& w = optimize_window;
+    if (w.x0 == UndefinedInt || w.y0 == UndefinedInt || w.x1 == UndefinedInt || w.y1 == UndefinedInt) OptimizeView();
+}
+
+void TLeversForm::ImageGeometryChanged() { OptimizeWindow(UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt); }
+
+bool TLeversForm::DrawOverlay(viewer::MouseMode mode, viewer::OverlayCanvas& canvas) {
+    if (mode != viewer::MouseMode::HistogramOptimization) return false;
+    canvas.DrawImageRect(optimize_window.x0, optimize_window.y0, optimize_window.x1, optimize_window.y1);
+    return true;
+}
+
 // ------------------------------------------------------------------ window
 
 void TLeversForm::showEvent(QShowEvent* event) {

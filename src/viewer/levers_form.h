@@ -50,6 +50,15 @@ public:
     void SavePlacement(Registrator* store);
     void LoadPlacement(Registrator* store);
 
+    // The change notices: a new image is optimised in full; changed values
+    // re-optimise the view unless a window is remembered; a new geometry
+    // forgets the window. Mode 2 draws the remembered window.
+    void ImageReplaced() override;
+    void PixelValuesChanged() override;
+    void ImageGeometryChanged() override;
+    void EnableWindow(bool on) override { setEnabled(on); }
+    bool DrawOverlay(viewer::MouseMode mode, viewer::OverlayCanvas& canvas) override;
+
     // Tests replace the keyboard query (the global Ctrl state cannot be set reliably).
     std::function<bool()> ctrl_query;
 

@@ -36,6 +36,8 @@ public:
     void FillGrid();
     void SavePlacement(Registrator* store);
     void LoadPlacement(Registrator* store);
+    // A new image's records are shown.
+    void ImageReplaced() override { FillGrid(); }
 
     void OnAddNewMetaCommand();
     void OnChangeSelectedMetaCommand();

@@ -19,6 +19,8 @@ public:
     void Recalculate();
     bool ExecuteCommand(const std::string& line, std::string* reply);
     void SavePlacement(Registrator* store);
+    void PixelValuesChanged() override { Recalculate(); }
+    void EnableWindow(bool on) override { setEnabled(on); }
 
     float default_attenuation_k = 0;
     float default_attenuation_k_precision = -1;

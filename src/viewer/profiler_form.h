@@ -20,6 +20,8 @@ public:
     bool IsOsdShown() const;
     bool ExecuteCommand(const std::string& line, std::string* reply);
     void SavePlacement(Registrator* store);
+    void PixelValuesChanged() override { Recalculate(); }
+    void EnableWindow(bool on) override { setEnabled(on); }
 };
 
 extern TProfilerForm* ProfilerForm;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <initializer_list>
+
 #include "foundation/program_identity.h"
 #include "image_input/twain/acquire.h"
 #include "services/messaging.h"
@@ -69,6 +71,12 @@ void CreateWindows() {
 
 void WireWindows() {
     TViewerForm* v = ViewerForm;
+    // The change notices reach the windows in the order they were made.
+    for (ToolWindow* w : std::initializer_list<ToolWindow*>{TextConsoleForm, RemoteControllerForm, PixelSizeForm,
+                                                            PixelsizeCalibratorForm, MetaInfoForm, LeversForm,
+                                                            RoiListForm, ProfilerForm, PenetrameterForm,
+                                                            StatisticsForm, CropForm})
+        v->observers.Add(w);
     LeversForm->viewer = v;
     LeversForm->ImageChanged();
     MetaInfoForm->meta_pieces = &v->image.metadata;
@@ -91,6 +99,7 @@ void DeleteWindow(T*& window) {
 }
 
 void DeleteWindows() {
+    if (ViewerForm) ViewerForm->observers.Clear();
     DeleteWindow(CropForm);
     DeleteWindow(StatisticsForm);
     DeleteWindow(PenetrameterForm);

@@ -28,6 +28,10 @@ public:
     measurement::ROI* ActiveRoi();
     void DrawAllRois(Glimmet* scope, bool highlight, bool rubber);
     void SavePlacement(Registrator* store);
+    // A new image or geometry empties the list.
+    void ImageReplaced() override { ClearRois(); }
+    void ImageGeometryChanged() override { ClearRois(); }
+    void EnableWindow(bool on) override { setEnabled(on); }
 
     std::vector<measurement::RoiRecord> rois;
     int active_roi = -1;

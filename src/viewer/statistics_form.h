@@ -18,6 +18,8 @@ public:
                 const std::string* image_file_name, measurement::ROI* roi);
     void Calculate();
     void SavePlacement(Registrator* store);
+    void PixelValuesChanged() override { Calculate(); }
+    void EnableWindow(bool on) override { setEnabled(on); }
 };
 
 extern TStatisticsForm* StatisticsForm;

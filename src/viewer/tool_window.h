@@ -7,10 +7,14 @@
 
 #include <QWidget>
 
+#include "viewer/core/tool_window_observer.h"
+
 class QCloseEvent;
 class QShowEvent;
 
-class ToolWindow : public QWidget {
+// Every tool window hears the main window's change notices (all ignored
+// unless the window overrides them).
+class ToolWindow : public QWidget, public viewer::ToolWindowObserver {
 public:
     explicit ToolWindow(const char* caption, int client_width, int client_height);
 

@@ -8,29 +8,6 @@
 #include "viewer/pixel_size_form.h"
 #include "viewer/tool_windows.h"
 
-void ToolWindowLinks::LeversImageChanged() {
-    if (LeversForm) LeversForm->ImageChanged();
-}
-void ToolWindowLinks::LeversOptimizeFull() {
-    if (LeversForm) LeversForm->OptimizeFull();
-}
-void ToolWindowLinks::LeversOptimizeView() {
-    if (LeversForm) LeversForm->OptimizeView();
-}
-bool ToolWindowLinks::LeversOptimizeWindowUnset() {
-    if (!LeversForm) return false;
-    const auto& w = LeversForm->optimize_window;
-    return w.x0 == UndefinedInt || w.y0 == UndefinedInt || w.x1 == UndefinedInt || w.y1 == UndefinedInt;
-}
-void ToolWindowLinks::LeversForgetOptimizeWindow() {
-    if (LeversForm) LeversForm->OptimizeWindow(UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt);
-}
-void ToolWindowLinks::CropResetWindow() {
-    if (CropForm) CropForm->ResetWindow();
-}
-void ToolWindowLinks::CropUpdateLimits() {
-    if (CropForm) CropForm->UpdateLimits();
-}
 void ToolWindowLinks::CropEnableButton(bool on) {
     if (CropForm) CropForm->CropButton->setEnabled(on);
 }
@@ -48,20 +25,6 @@ void ToolWindowLinks::MetaFillGrid() {
     if (MetaInfoForm) MetaInfoForm->FillGrid();
 }
 bool ToolWindowLinks::MetaDataModified() { return MetaInfoForm && MetaInfoForm->metadata_modified; }
-void ToolWindowLinks::ProfilerRecalculate() {
-    if (ProfilerForm) ProfilerForm->Recalculate();
-}
-void ToolWindowLinks::PenetrameterRecalculate() {
-    if (PenetrameterForm) PenetrameterForm->Recalculate();
-}
-void ToolWindowLinks::StatisticsCalculate() {
-    if (StatisticsForm) StatisticsForm->Calculate();
-}
-void ToolWindowLinks::EnableToolWindows(bool on) {
-    QWidget* windows[] = {LeversForm, RoiListForm, ProfilerForm, PenetrameterForm, StatisticsForm, CropForm};
-    for (QWidget* w : windows)
-        if (w) w->setEnabled(on);
-}
 std::string ToolWindowLinks::PixelSizeText() {
     return PixelSizeForm ? PixelSizeForm->PixelSize->text().toStdString() : std::string();
 }

@@ -6,13 +6,6 @@
 
 class ToolWindowLinks final : public viewer::ToolWindowHooks {
 public:
-    void LeversImageChanged() override;
-    void LeversOptimizeFull() override;
-    void LeversOptimizeView() override;
-    bool LeversOptimizeWindowUnset() override;
-    void LeversForgetOptimizeWindow() override;
-    void CropResetWindow() override;
-    void CropUpdateLimits() override;
     void CropEnableButton(bool on) override;
     void RoiClearRois() override;
     bool RoiDatasetModified() override;
@@ -20,10 +13,6 @@ public:
     void RoiEnable(bool on) override;
     void MetaFillGrid() override;
     bool MetaDataModified() override;
-    void ProfilerRecalculate() override;
-    void PenetrameterRecalculate() override;
-    void StatisticsCalculate() override;
-    void EnableToolWindows(bool on) override;
     std::string PixelSizeText() override;
     std::string BasicSpatialResolutionText() override;
 };

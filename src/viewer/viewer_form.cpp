@@ -402,18 +402,24 @@ void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) 
                             (drag_state == 0 && mouse_mode == 3 && ProfilerForm && ProfilerForm->IsOsdShown());
         RoiListForm->DrawAllRois(scope, highlight, rubber);
     }
-    // The levers' window in mode 2, the crop window in mode 8; an unset corner draws nothing.
-    const platform::PenMode mode =
+    // The mode's tool window draws its rectangle (the levers' window in mode
+    // 2, the crop window in mode 8); an unset corner draws nothing.
+    const platform::PenMode pen =
         drag_state != 0 && drag_state != 10 ? platform::PenMode::Xor : platform::PenMode::Copy;
-    if (mouse_mode == 2 && LeversForm) {
-        const auto& w = LeversForm->optimize_window;
-        DrawImageRectWithHandles(scope, mode, platform::ColorRed, platform::PenStyle::Dot, w.x0, w.y0, w.x1, w.y1,
-                                 nullptr, nullptr);
-    } else if (mouse_mode == 8 && CropForm) {
-        const auto& w = CropForm->crop_window;
-        DrawImageRectWithHandles(scope, mode, platform::ColorRed, platform::PenStyle::Dot, w.x0, w.y0, w.x1, w.y1,
-                                 nullptr, nullptr);
-    }
+    class Overlay final : public viewer::OverlayCanvas {
+    public:
+        Overlay(Glimmet* scope, platform::PenMode pen) : scope_(scope), pen_(pen) {}
+        void DrawImageRect(int x0, int y0, int x1, int y1) override {
+            DrawImageRectWithHandles(scope_, pen_, platform::ColorRed, platform::PenStyle::Dot, x0, y0, x1, y1,
+                                     nullptr, nullptr);
+        }
+
+    private:
+        Glimmet* scope_;
+        platform::PenMode pen_;
+    } overlay(scope, pen);
+    viewer::MouseMode mode;
+    if (viewer::MouseModeOf(mouse_mode, &mode)) observers.DrawOverlay(mode, overlay);
 }
 
 // ---- placement, following, closing ----

@@ -44,9 +44,11 @@ protected:
             ViewerForm->image.data[i] = static_cast<unsigned short>(1000 + 10 * (i % 100));
         ViewerForm->DisplayImageAtZoom(1.0f);
         LeversForm->viewer = ViewerForm;
+        ViewerForm->observers.Add(LeversForm);
         LeversForm->ImageChanged();
     }
     ~LeversFormTest() override {
+        ViewerForm->observers.Clear();
         delete LeversForm;
         LeversForm = nullptr;
         delete ViewerForm;

@@ -229,6 +229,8 @@ TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
     TViewerForm form;
     LeversForm = new TLeversForm;
     CropForm = new TCropForm;
+    form.observers.Add(LeversForm);
+    form.observers.Add(CropForm);
     form.resize(300, 300);
     form.show();
     form.image.resize(40, 40);
@@ -249,6 +251,7 @@ TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
     QApplication::processEvents();
     EXPECT_EQ(RedPixels(form.scope->ScreenImage()), 0);
 
+    form.observers.Clear();
     delete CropForm;
     CropForm = nullptr;
     delete LeversForm;

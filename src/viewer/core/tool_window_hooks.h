@@ -1,6 +1,7 @@
-// What the main window's state logic asks of the tool windows. The widgets
-// side forwards to the windows that exist (a missing one is skipped); tests
-// record the calls.
+// What the main window's state logic asks of particular tool windows beyond
+// the change notices (tool_window_observer.h): the dataset's caption and
+// marks, the crop button and the pixel size texts. The widgets side forwards
+// to the windows that exist (a missing one is skipped); tests record the calls.
 #pragma once
 
 #include <string>
@@ -11,17 +12,7 @@ class ToolWindowHooks {
 public:
     virtual ~ToolWindowHooks() = default;
 
-    // Levers window.
-    virtual void LeversImageChanged() = 0;
-    virtual void LeversOptimizeFull() = 0;
-    virtual void LeversOptimizeView() = 0;
-    // True when one of the four corners of the remembered optimisation window is unset.
-    virtual bool LeversOptimizeWindowUnset() = 0;
-    // OptimizeWindow with four unset corners: the remembered window is forgotten.
-    virtual void LeversForgetOptimizeWindow() = 0;
     // Crop window.
-    virtual void CropResetWindow() = 0;
-    virtual void CropUpdateLimits() = 0;
     virtual void CropEnableButton(bool on) = 0;
     // ROI list.
     virtual void RoiClearRois() = 0;
@@ -31,12 +22,6 @@ public:
     // Meta information.
     virtual void MetaFillGrid() = 0;
     virtual bool MetaDataModified() = 0;
-    // Measurement windows.
-    virtual void ProfilerRecalculate() = 0;
-    virtual void PenetrameterRecalculate() = 0;
-    virtual void StatisticsCalculate() = 0;
-    // Levers, ROI list, profiler, penetrameter, statistics and crop windows, one by one.
-    virtual void EnableToolWindows(bool on) = 0;
     // The texts of the pixel size window's two fields.
     virtual std::string PixelSizeText() = 0;
     virtual std::string BasicSpatialResolutionText() = 0;

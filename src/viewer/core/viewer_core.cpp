@@ -101,24 +101,15 @@ void ViewerCore::AllowImageOperations(bool on) {
 void ViewerCore::EnableUserInterface(bool on) {
     EnableMainControls(on);
     AllowImageOperations(on);
-    if (tools) tools->EnableToolWindows(on);
+    observers.EnableWindows(on);
 }
 
 void ViewerCore::OnImageReplaced() {
     image_modified = true;
     pixels_modified = true;
     DiscardOverlayMask();
-    if (tools) {
-        tools->LeversImageChanged();
-        tools->LeversOptimizeFull();
-    }
     SetImageFileName(image_file_name);
-    if (tools) {
-        tools->CropResetWindow();
-        tools->CropUpdateLimits();
-        tools->RoiClearRois();
-        tools->MetaFillGrid();
-    }
+    observers.ImageReplaced();
     const bool e = !ImageEmpty();
     EnableImageMenu(e);
     EnableZoomControls(e);
@@ -126,13 +117,7 @@ void ViewerCore::OnImageReplaced() {
 
 void ViewerCore::OnPixelValuesChanged() {
     if (!ImageEmpty()) image_modified = pixels_modified = true;
-    if (tools) {
-        tools->LeversImageChanged();
-        if (tools->LeversOptimizeWindowUnset()) tools->LeversOptimizeView();
-        tools->ProfilerRecalculate();
-        tools->PenetrameterRecalculate();
-        tools->StatisticsCalculate();
-    }
+    observers.PixelValuesChanged();
 }
 
 void ViewerCore::OnLutChanged() {
@@ -147,12 +132,7 @@ void ViewerCore::OnImageGeometryChanged() {
     pixels_modified = true;
     DiscardOverlayMask();
     SetImageFileName(image_file_name);
-    if (tools) {
-        tools->LeversForgetOptimizeWindow();
-        tools->CropResetWindow();
-        tools->CropUpdateLimits();
-        tools->RoiClearRois();
-    }
+    observers.ImageGeometryChanged();
 }
 
 void ViewerCore::UpdateCalibrationStatus() {

@@ -9,6 +9,7 @@
 #include "foundation/constants.h"
 #include "foundation/image.h"
 #include "viewer/core/tool_window_hooks.h"
+#include "viewer/core/tool_window_observer.h"
 
 class History;
 
@@ -82,6 +83,8 @@ public:
     std::string CaptionFor(const std::string& name) const;
 
     ToolWindowHooks* tools = nullptr;  // not owned; null: no tool windows
+    // The tool windows in start-up order; they hear the change notices.
+    ToolWindowObservers observers;
 
     // ---- what the window (or a test) supplies ----
     virtual void SetPixelSize(float mm) = 0;

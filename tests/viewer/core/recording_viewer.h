@@ -2,6 +2,7 @@
 // shared log, so a test sees the order in which the state logic drives them.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -9,16 +10,24 @@
 
 namespace testing_support {
 
-class RecordingTools final : public viewer::ToolWindowHooks {
+class RecordingTools final : public viewer::ToolWindowHooks, public viewer::ToolWindowObserver {
 public:
     explicit RecordingTools(std::vector<std::string>& log) : log_(log) {}
-    void LeversImageChanged() override { log_.push_back("levers.ImageChanged"); }
-    void LeversOptimizeFull() override { log_.push_back("levers.OptimizeFull"); }
-    void LeversOptimizeView() override { log_.push_back("levers.OptimizeView"); }
-    bool LeversOptimizeWindowUnset() override { return optimize_window_unset; }
-    void LeversForgetOptimizeWindow() override { log_.push_back("levers.ForgetOptimizeWindow"); }
-    void CropResetWindow() override { log_.push_back("crop.ResetWindow"); }
-    void CropUpdateLimits() override { log_.push_back("crop.UpdateLimits"); }
+    // The notices, as the windows that hear them act.
+    void ImageReplaced() override {
+        Log({"levers.ImageChanged", "levers.OptimizeFull", "crop.ResetWindow", "crop.UpdateLimits", "roi.ClearRois",
+             "meta.FillGrid"});
+    }
+    void PixelValuesChanged() override {
+        log_.push_back("levers.ImageChanged");
+        if (optimize_window_unset) log_.push_back("levers.OptimizeView");
+        Log({"profiler.Recalculate", "penetrameter.Recalculate", "statistics.Calculate"});
+    }
+    void ImageGeometryChanged() override {
+        Log({"levers.ForgetOptimizeWindow", "crop.ResetWindow", "crop.UpdateLimits", "roi.ClearRois"});
+    }
+    void EnableWindow(bool on) override { log_.push_back(std::string("tools.Enable ") + (on ? "1" : "0")); }
+
     void CropEnableButton(bool on) override { log_.push_back(std::string("crop.Enable ") + (on ? "1" : "0")); }
     void RoiClearRois() override { log_.push_back("roi.ClearRois"); }
     bool RoiDatasetModified() override { return roi_modified; }
@@ -26,10 +35,6 @@ public:
     void RoiEnable(bool on) override { log_.push_back(std::string("roi.Enable ") + (on ? "1" : "0")); }
     void MetaFillGrid() override { log_.push_back("meta.FillGrid"); }
     bool MetaDataModified() override { return meta_modified; }
-    void ProfilerRecalculate() override { log_.push_back("profiler.Recalculate"); }
-    void PenetrameterRecalculate() override { log_.push_back("penetrameter.Recalculate"); }
-    void StatisticsCalculate() override { log_.push_back("statistics.Calculate"); }
-    void EnableToolWindows(bool on) override { log_.push_back(std::string("tools.Enable ") + (on ? "1" : "0")); }
     std::string PixelSizeText() override { return pixel_size_text; }
     std::string BasicSpatialResolutionText() override { return srb_text; }
 
@@ -40,12 +45,18 @@ public:
     std::string srb_text;
 
 private:
+    void Log(std::initializer_list<const char*> lines) {
+        for (const char* l : lines) log_.push_back(l);
+    }
     std::vector<std::string>& log_;
 };
 
 class RecordingViewer final : public viewer::ViewerCore {
 public:
-    RecordingViewer() : tool_fakes(log) { tools = &tool_fakes; }
+    RecordingViewer() : tool_fakes(log) {
+        tools = &tool_fakes;
+        observers.Add(&tool_fakes);
+    }
 
     void SetPixelSize(float mm) override {
         pixel_size = mm;

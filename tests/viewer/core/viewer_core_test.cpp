@@ -48,9 +48,9 @@ TEST(ViewerCore, ClearImageResetsEverythingInItsOrder) {
         "SetMouseMode 2",
         // OnImageReplaced
         "DiscardOverlayMask",
+        "caption Vuma! : <no name> (0 x 0)",
         "levers.ImageChanged",
         "levers.OptimizeFull",
-        "caption Vuma! : <no name> (0 x 0)",
         "crop.ResetWindow",
         "crop.UpdateLimits",
         "roi.ClearRois",

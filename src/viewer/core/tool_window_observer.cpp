@@ -1,0 +1,36 @@
+#include "viewer/core/tool_window_observer.h"
+
+#include <algorithm>
+
+namespace viewer {
+
+void ToolWindowObservers::Remove(ToolWindowObserver* observer) {
+    list_.erase(std::remove(list_.begin(), list_.end(), observer), list_.end());
+}
+
+// By index over the live list: a notice may show a box whose events remove a
+// window; none is called after its removal.
+void ToolWindowObservers::ImageReplaced() {
+    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->ImageReplaced();
+}
+
+void ToolWindowObservers::PixelValuesChanged() {
+    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->PixelValuesChanged();
+}
+
+void ToolWindowObservers::ImageGeometryChanged() {
+    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->ImageGeometryChanged();
+}
+
+void ToolWindowObservers::EnableWindows(bool on) {
+    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->EnableWindow(on);
+}
+
+bool ToolWindowObservers::DrawOverlay(MouseMode mode, OverlayCanvas& canvas) {
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+        if (list_[i]->DrawOverlay(mode, canvas)) return true;
+    }
+    return false;
+}
+
+}  // namespace viewer

@@ -1,0 +1,56 @@
+// What every tool window hears from the main window: the three change
+// notices, the lock of the user interface and the overlay it may draw over
+// the display. program.cpp registers the windows in start-up order; the main
+// window's state tells the list, never a window by name.
+#pragma once
+
+#include <vector>
+
+#include "viewer/core/mouse_mode.h"
+
+namespace viewer {
+
+// Where a tool window draws its overlay: rectangles in image coordinates,
+// with handles, in the overlay's pen (Xor while dragging, else Copy).
+class OverlayCanvas {
+public:
+    virtual ~OverlayCanvas() = default;
+    // An unset corner (UndefinedInt) draws nothing.
+    virtual void DrawImageRect(int x0, int y0, int x1, int y1) = 0;
+};
+
+class ToolWindowObserver {
+public:
+    virtual ~ToolWindowObserver() = default;
+    // Another image is viewed (load, acquire, clear, a result of another kind).
+    virtual void ImageReplaced() {}
+    // The pixel values or the value LUT changed; the geometry stayed.
+    virtual void PixelValuesChanged() {}
+    // The size or orientation changed (rotate, flip, crop, resize).
+    virtual void ImageGeometryChanged() {}
+    // A long operation locks the user interface (false) and frees it (true).
+    virtual void EnableWindow(bool) {}
+    // The display's overlay of the mouse mode; true when the mode's overlay is
+    // this window's (the first such window ends the asking).
+    virtual bool DrawOverlay(MouseMode, OverlayCanvas&) { return false; }
+};
+
+// The list; observers are not owned and must be removed before they die.
+class ToolWindowObservers {
+public:
+    void Add(ToolWindowObserver* observer) { list_.push_back(observer); }
+    void Remove(ToolWindowObserver* observer);
+    void Clear() { list_.clear(); }
+    std::size_t size() const { return list_.size(); }
+
+    void ImageReplaced();
+    void PixelValuesChanged();
+    void ImageGeometryChanged();
+    void EnableWindows(bool on);
+    bool DrawOverlay(MouseMode mode, OverlayCanvas& canvas);
+
+private:
+    std::vector<ToolWindowObserver*> list_;
+};
+
+}  // namespace viewer
