@@ -1,10 +1,10 @@
 // Every word of the command language, once: its log category, where help
-// lists it and its handler. Rows without a handler are the words of the
-// region and measurement windows still to come.
+// lists it and its handler.
 #include "shell/command_interpreter.h"
 #include "shell/display_commands.h"
 #include "shell/file_commands.h"
 #include "shell/processing_commands.h"
+#include "shell/region_commands.h"
 #include "shell/tool_commands.h"
 
 namespace shell {
@@ -26,6 +26,7 @@ namespace f = file_words;
 namespace d = display_words;
 namespace t = tool_words;
 namespace p = processing_words;
+namespace r = region_words;
 
 constexpr CommandRow kRows[] = {
     {"close", CommandLogging::NotLogged, false, H::Top, " - close Vuma! itself\r\n", f::Close},
@@ -107,15 +108,15 @@ constexpr CommandRow kRows[] = {
     {"crop", C, false, H::Geometry, kWindow, p::Crop},
     {"resize", C, false, H::Geometry, " <x_factor> <y_factor> <reduce_method> <enlarge_method>\r\n", p::Resize},
 
-    {"add_roi", C, false, H::Roi, kNl, nullptr},
-    {"activate_roi", G, false, H::Roi, " <roi_number>\r\n", nullptr},
+    {"add_roi", C, false, H::Roi, kNl, r::AddRoi},
+    {"activate_roi", G, false, H::Roi, " <roi_number>\r\n", r::ActivateRoi},
     {"change_tool", G, false, H::Roi, " <tool_code>\r\n", t::ChangeTool},
-    {"del_active_roi", C, false, H::Roi, kNl, nullptr},
+    {"del_active_roi", C, false, H::Roi, kNl, r::DelActiveRoi},
 
-    {"statistics_win", G, true, H::Statistics, kWindow, nullptr},
+    {"statistics_win", G, true, H::Statistics, kWindow, r::StatisticsWin},
     {"rect_anotation_win", G, true, H::RectAnotation,
-     "<what1 (0|1|2|3)> <value1_x> <value1_y> [<what2 (0|1|2|3)> <value2_x> <value2_y>]\r\n", nullptr},
-    {"circ_anotation_win", G, true, H::CircAnotation, "<centre_x> <centre_y> <radius>\r\n", nullptr},
+     "<what1 (0|1|2|3)> <value1_x> <value1_y> [<what2 (0|1|2|3)> <value2_x> <value2_y>]\r\n", r::RectAnotationWin},
+    {"circ_anotation_win", G, true, H::CircAnotation, "<centre_x> <centre_y> <radius>\r\n", r::CircAnotationWin},
 };
 
 }  // namespace

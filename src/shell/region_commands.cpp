@@ -1,5 +1,7 @@
 #include "shell/region_commands.h"
 
+#include <stdexcept>
+
 #include "foundation/constants.h"
 #include "shell/command_args.h"
 #include "shell/tool_operations.h"
@@ -48,3 +50,33 @@ bool CircAnotationWinWord(ToolOperations& tools, RegionOperations& regions, cons
 }
 
 }  // namespace shell
+
+namespace shell::region_words {
+namespace {
+
+template <class Role>
+Role& Present(Role* role) {
+    if (!role) throw std::runtime_error(kCommandNotAvailableYet);
+    return *role;
+}
+
+}  // namespace
+
+bool AddRoi(const CommandCall& call, const CommandRoles& roles) { return AddRoiWord(Present(roles.regions), call.args); }
+bool ActivateRoi(const CommandCall& call, const CommandRoles& roles) {
+    return ActivateRoiWord(Present(roles.regions), call.args);
+}
+bool DelActiveRoi(const CommandCall& call, const CommandRoles& roles) {
+    return DelActiveRoiWord(Present(roles.regions), call.args);
+}
+bool StatisticsWin(const CommandCall& call, const CommandRoles& roles) {
+    return StatisticsWinWord(Present(roles.tools), Present(roles.statistics), call.args);
+}
+bool RectAnotationWin(const CommandCall& call, const CommandRoles& roles) {
+    return RectAnotationWinWord(Present(roles.tools), Present(roles.regions), call.args);
+}
+bool CircAnotationWin(const CommandCall& call, const CommandRoles& roles) {
+    return CircAnotationWinWord(Present(roles.tools), Present(roles.regions), call.args);
+}
+
+}  // namespace shell::region_words

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "shell/command_interpreter.h"
 #include "shell/region_operations.h"
 
 namespace shell {
@@ -24,3 +25,17 @@ bool RectAnotationWinWord(ToolOperations& tools, RegionOperations& regions, cons
 bool CircAnotationWinWord(ToolOperations& tools, RegionOperations& regions, const std::string& args);
 
 }  // namespace shell
+
+// The six rows' handlers (command_table.cpp): the words above over
+// roles.regions, roles.statistics and roles.tools. A role that does not exist
+// (no list, no statistics window yet) gives "Command not available yet.".
+namespace shell::region_words {
+
+bool AddRoi(const CommandCall& call, const CommandRoles& roles);
+bool ActivateRoi(const CommandCall& call, const CommandRoles& roles);
+bool DelActiveRoi(const CommandCall& call, const CommandRoles& roles);
+bool StatisticsWin(const CommandCall& call, const CommandRoles& roles);
+bool RectAnotationWin(const CommandCall& call, const CommandRoles& roles);
+bool CircAnotationWin(const CommandCall& call, const CommandRoles& roles);
+
+}  // namespace shell::region_words

@@ -17,6 +17,8 @@ public:
     TCropForm();
     void ResetWindow();
     void UpdateLimits();
+    // The mouse side, in image pixels: each set corner clamped into the image
+    // (UndefinedInt leaves a corner unset).
     void SetWindow(int x0, int y0, int x1, int y1);
     void SavePlacement(Registrator* store);
 

@@ -63,9 +63,10 @@ void CreateWindows() {
     MetaInfoForm = new TMetaInfoForm(ViewerForm, ViewerForm->MetaInfoMenuItem);
     LeversForm = new TLeversForm;
     RoiListForm = new TRoiListForm;
-    ProfilerForm = new TProfilerForm;
-    PenetrameterForm = new TPenetrameterForm;
-    StatisticsForm = new TStatisticsForm;
+    // The measurement windows bind regions of the list by index.
+    ProfilerForm = new TProfilerForm(RoiListForm->Regions());
+    PenetrameterForm = new TPenetrameterForm(RoiListForm->Regions());
+    StatisticsForm = new TStatisticsForm(RoiListForm->Regions());
     CropForm = new TCropForm;
 }
 
@@ -81,10 +82,10 @@ void WireWindows() {
     LeversForm->ImageChanged();
     MetaInfoForm->meta_pieces = &v->image.metadata;
     MetaInfoForm->FillGrid();
-    measurement::ROI* roi = RoiListForm->active_roi >= 0 ? RoiListForm->ActiveRoi() : nullptr;
-    ProfilerForm->Attach(&v->image, &v->lut, v->scope, roi);
-    PenetrameterForm->Attach(&v->image, &v->lut, v->scope, roi);
-    StatisticsForm->Attach(&v->image, &v->lut, v->scope, &v->image_file_name, roi);
+    ProfilerForm->Attach(&v->image, &v->lut, v->scope);
+    PenetrameterForm->Attach(&v->image, &v->lut, v->scope);
+    StatisticsForm->Attach(&v->image, &v->lut, v->scope, &v->image_file_name);
+    // The list's region 0 is bound (and the tool set) by the image clear that follows.
     CropForm->image = &v->image;
     CropForm->scope = v->scope;
     CropForm->on_close = [] {

@@ -1,71 +1,275 @@
 #include "viewer/roi_list_form.h"
 
+#include <QAction>
+#include <QButtonGroup>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
+#include <QMenu>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
+#include "controls/window_placement.h"
+#include "platform/dialog_service.h"
+#include "services/registrator.h"
+#include "viewer/viewer_form.h"
+#include "viewer/viewer_regions.h"
+
 TRoiListForm* RoiListForm = nullptr;
 
 namespace {
+
+constexpr const char* kCaption = "ROI list";
+
+QString ToQt(const std::string& text) { return QString::fromLocal8Bit(text.data(), qsizetype(text.size())); }
+std::string FromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
 QToolButton* AddToolButton(QWidget* parent, QLayout* layout, const char* hint, bool checkable) {
     auto* b = new QToolButton(parent);
     b->setToolTip(QString::fromUtf8(hint));
     b->setCheckable(checkable);
-    b->setAutoExclusive(checkable);
     layout->addWidget(b);
     return b;
 }
+
+// The main window's edges the placement is stored against.
+QPoint MainWindowCorner() {
+    if (!ViewerForm) return {0, 0};
+    const QRect g = ViewerForm->geometry();
+    return {g.left() + g.width(), g.top() + g.height()};
+}
+
 }  // namespace
 
-TRoiListForm::TRoiListForm() : ToolWindow("<no name>", 420, 180) {
+TRoiListForm::TRoiListForm() : TRoiListForm(MakeProgramRegionHost(), nullptr) {}
+
+TRoiListForm::TRoiListForm(roi_list::RoiListHost& host) : TRoiListForm(nullptr, &host) {}
+
+TRoiListForm::TRoiListForm(std::unique_ptr<roi_list::RoiListHost> own, roi_list::RoiListHost* host)
+    : ToolWindow(kCaption, 420, 180),
+      own_host_(std::move(own)),
+      host_(host ? *host : *own_host_),
+      model_(host_, *this),
+      initial_caption_(kCaption) {
+    Build();
+}
+
+TRoiListForm::~TRoiListForm() = default;
+
+void TRoiListForm::Build() {
+    setMinimumSize(325, 149);
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout();
     layout->addLayout(buttons);
+    ToolButtons = new QButtonGroup(this);
+    ToolButtons->setExclusive(true);
     DummyToolButton = AddToolButton(this, buttons, "", true);
     DummyToolButton->setVisible(false);
-    DummyToolButton->setChecked(true);
     ProfilerToolButton = AddToolButton(this, buttons, "Profiler (F3)", true);
     DensitometerToolButton = AddToolButton(this, buttons, "Densitometry/Penetrometry based Thickness Measurements (F4)", true);
     StatisticsToolButton = AddToolButton(this, buttons, "Local Image Statictics (F5)", true);
     RectAnotationToolButton = AddToolButton(this, buttons, "Rectangular Anotation (F6)", true);
     CircAnotationToolButton = AddToolButton(this, buttons, "Circular Anotation (F7)", true);
+    ToolButtons->addButton(DummyToolButton, 2);
+    ToolButtons->addButton(ProfilerToolButton, 3);
+    ToolButtons->addButton(DensitometerToolButton, 4);
+    ToolButtons->addButton(StatisticsToolButton, 5);
+    ToolButtons->addButton(RectAnotationToolButton, 6);
+    ToolButtons->addButton(CircAnotationToolButton, 7);
+    DummyToolButton->setChecked(true);
     AddNewRoiToolButton = AddToolButton(this, buttons, "Add New ROI", false);
-    DeleteRoiToolButton = AddToolButton(this, buttons, "Delete Current ROI", false);
+    DeleteRoiToolButton = AddToolButton(this, buttons, "Delete Current (Selected) ROI", false);
+    CopyToClipboardToolButton = AddToolButton(this, buttons, "Copy ROI List to Clipboard", false);
+    const QStyle* s = style();
+    ProfilerToolButton->setIcon(QIcon::fromTheme(QStringLiteral("office-chart-line"), s->standardIcon(QStyle::SP_FileDialogDetailedView)));
+    DensitometerToolButton->setIcon(QIcon::fromTheme(QStringLiteral("measure"), s->standardIcon(QStyle::SP_DriveHDIcon)));
+    StatisticsToolButton->setIcon(QIcon::fromTheme(QStringLiteral("office-chart-bar"), s->standardIcon(QStyle::SP_FileDialogInfoView)));
+    RectAnotationToolButton->setIcon(QIcon::fromTheme(QStringLiteral("draw-rectangle"), s->standardIcon(QStyle::SP_TitleBarShadeButton)));
+    CircAnotationToolButton->setIcon(QIcon::fromTheme(QStringLiteral("draw-circle"), s->standardIcon(QStyle::SP_DialogHelpButton)));
+    AddNewRoiToolButton->setIcon(QIcon::fromTheme(QStringLiteral("list-add"), s->standardIcon(QStyle::SP_FileDialogNewFolder)));
+    DeleteRoiToolButton->setIcon(QIcon::fromTheme(QStringLiteral("list-remove"), s->standardIcon(QStyle::SP_TrashIcon)));
+    CopyToClipboardToolButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy"), s->standardIcon(QStyle::SP_DialogSaveButton)));
     buttons->addStretch();
-    RoiList = new QTableWidget(1, 2, this);
-    RoiList->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Value")});
+
+    RoiList = new QTableWidget(1, 3, this);
+    RoiList->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Description"), QStringLiteral("Value")});
     RoiList->verticalHeader()->setVisible(false);
+    RoiList->verticalHeader()->setDefaultSectionSize(19);
+    RoiList->setColumnWidth(0, 50);
+    RoiList->setColumnWidth(1, 172);
+    RoiList->setColumnWidth(2, 89);
+    RoiList->setSelectionMode(QAbstractItemView::SingleSelection);
+    RoiList->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(RoiList);
+
+    PopupMenu = new QMenu(this);
+    QAction* add = PopupMenu->addAction(QStringLiteral("Add New Roi"));
+    QAction* del = PopupMenu->addAction(QStringLiteral("Delete Current Roi"));
+    QAction* copy = PopupMenu->addAction(QStringLiteral("Copy ROI List to Clipboard"));
+
+    // Every handler catches what it runs: nothing reaches the event loop.
+    connect(ToolButtons, &QButtonGroup::idClicked, this, [this](int mode) {
+        Handle([&] { model_.OnToolButton(mode); });
+        // A refused change leaves the tool as it was: its button goes down again.
+        if (QAbstractButton* b = ToolButtons->button(host_.MouseMode())) b->setChecked(true);
+        else DummyToolButton->setChecked(true);
+    });
+    connect(AddNewRoiToolButton, &QToolButton::clicked, this, [this] { Handle([&] { model_.OnAddNewRoiButton(); }); });
+    connect(DeleteRoiToolButton, &QToolButton::clicked, this, [this] { Handle([&] { model_.OnDeleteButton(); }); });
+    connect(CopyToClipboardToolButton, &QToolButton::clicked, this,
+            [this] { Handle([&] { model_.OnCopyToClipboard(); }); });
+    connect(add, &QAction::triggered, this, [this] { Handle([&] { model_.OnAddNewRoiButton(); }); });
+    connect(del, &QAction::triggered, this, [this] { Handle([&] { model_.OnDeleteButton(); }); });
+    connect(copy, &QAction::triggered, this, [this] { Handle([&] { model_.OnCopyToClipboard(); }); });
+    connect(RoiList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu->popup(RoiList->viewport()->mapToGlobal(p)); });
+    connect(RoiList, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { OnCurrentCellChanged(row); });
+    connect(RoiList, &QTableWidget::cellPressed, this, [this](int row, int) { OnCellPressed(row); });
+    connect(RoiList, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { OnItemChanged(item); });
+
+    // The model's one empty region.
+    GridSetRegionCount(model_.Count());
+    GridShowRows(0, model_.Count());
 }
 
-void TRoiListForm::ClearRois() {
-    rois.clear();
-    active_roi = -1;
-    dataset_modified = false;
+template <class F>
+void TRoiListForm::Handle(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        platform::Dialogs().Show(platform::MessageKind::Error, e.what());
+    } catch (...) {
+        platform::Dialogs().Show(platform::MessageKind::Error, "some unknown error");
+    }
 }
 
-void TRoiListForm::LoadRoisFromDataset(InternationalIniFile& ini) {
-    measurement::LoadRoiDataset(ini, &rois);
-    active_roi = -1;
-    dataset_modified = false;
+// ---- commands and the main window's calls ----
+
+void TRoiListForm::ClearRois() { model_.ClearRois(); }
+void TRoiListForm::LoadRoisFromDataset(InternationalIniFile& ini) { model_.LoadRoisFromDataset(ini); }
+void TRoiListForm::AddRoi() { model_.AddRoi(); }
+bool TRoiListForm::SetActiveRoi(int index) { return model_.SetActiveRoi(index); }
+void TRoiListForm::DeleteActiveRoi() { model_.DeleteActiveRoi(); }
+bool TRoiListForm::ActivateRoi(int index) { return model_.ActivateRoi(index); }
+void TRoiListForm::RecalculateValues() { model_.RecalculateValues(); }
+void TRoiListForm::RefreshStatistics() { model_.RefreshStatistics(); }
+void TRoiListForm::SetRectAnotationCorners(int corner_a, int xa, int ya, int corner_b, int xb, int yb) {
+    model_.SetRectAnotationCorners(corner_a, xa, ya, corner_b, xb, yb);
 }
-
-void TRoiListForm::AddRoi() {}
-
-bool TRoiListForm::SetActiveRoi(int index) {
-    if (index < 0 || std::size_t(index) >= rois.size()) return false;
-    active_roi = index;
-    return true;
-}
-
-void TRoiListForm::DeleteActiveRoi() {}
-
-bool TRoiListForm::ActivateRoi(int) { return false; }
-
-measurement::ROI* TRoiListForm::ActiveRoi() { return nullptr; }
+void TRoiListForm::SetCircAnotation(int x, int y, int radius) { model_.SetCircAnotation(x, y, radius); }
 
 void TRoiListForm::DrawAllRois(Glimmet*, bool, bool) {}
 
-void TRoiListForm::SavePlacement(Registrator*) {}
+// ---- the grid ----
+
+void TRoiListForm::GridSetRegionCount(std::size_t count) {
+    const bool was = writing_grid_;
+    writing_grid_ = true;
+    RoiList->setRowCount(int(count));
+    writing_grid_ = was;
+}
+
+void TRoiListForm::GridShowRows(std::size_t first, std::size_t count) {
+    const bool was = writing_grid_;
+    writing_grid_ = true;
+    for (std::size_t i = first; i < first + count; ++i) {
+        const measurement::RoiRecord* r = model_.Record(int(i));
+        if (!r) break;
+        const std::string* cells[] = {&r->id, &r->description, &r->value};
+        for (int c = 0; c < 3; ++c) {
+            const QString text = ToQt(*cells[c]);
+            if (QTableWidgetItem* item = RoiList->item(int(i), c)) {
+                if (item->text() != text) item->setText(text);
+            } else {
+                RoiList->setItem(int(i), c, new QTableWidgetItem(text));
+            }
+        }
+    }
+    writing_grid_ = was;
+}
+
+void TRoiListForm::GridRemoveRow(std::size_t index) {
+    const bool was = writing_grid_;
+    writing_grid_ = true;
+    RoiList->removeRow(int(index));
+    writing_grid_ = was;
+}
+
+void TRoiListForm::GridSetCurrentRow(std::size_t index) {
+    const bool was = writing_grid_;
+    writing_grid_ = true;
+    const int column = RoiList->currentColumn() < 0 ? 0 : RoiList->currentColumn();
+    RoiList->setCurrentCell(int(index), column);
+    writing_grid_ = was;
+}
+
+void TRoiListForm::RestoreCaption() { setWindowTitle(ToQt(initial_caption_)); }
+
+void TRoiListForm::OnCurrentCellChanged(int row) {
+    // A mouse press on a row is answered by OnCellPressed.
+    if (writing_grid_ || row < 0 || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    Handle([&] { model_.OnSelectCell(row + 1); });
+}
+
+void TRoiListForm::OnCellPressed(int row) {
+    if (writing_grid_ || row < 0) return;
+    Handle([&] { model_.OnSelectCell(row + 1); });
+}
+
+void TRoiListForm::OnItemChanged(QTableWidgetItem* item) {
+    if (writing_grid_ || !item) return;
+    const int column = item->column();
+    if (column < 0 || column > 2) return;
+    const std::string text = FromQt(item->text());
+    const int row = item->row();
+    Handle([&] { model_.OnEditText(static_cast<roi_list::Column>(column), row + 1, text); });
+}
+
+// ---- placement ----
+
+void TRoiListForm::SavePlacement(Registrator* store) {
+    if (!store) return;
+    const QPoint corner = MainWindowCorner();
+    const QRect g = geometry();
+    store->StoreInt("roi_panel_top", g.top() - corner.y());
+    store->StoreInt("roi_panel_left", g.left() - corner.x());
+    store->StoreInt("roi_panel_height", g.height());
+    store->StoreInt("roi_panel_width", g.width());
+}
+
+void TRoiListForm::LoadPlacement(Registrator* store) {
+    if (!store) return;
+    const QPoint corner = MainWindowCorner();
+    QRect g = geometry();
+    int v = 0;
+    if (store->FetchInt("roi_panel_top", &v)) g.moveTop(corner.y() + v);
+    if (store->FetchInt("roi_panel_left", &v)) g.moveLeft(corner.x() + v);
+    if (store->FetchInt("roi_panel_height", &v)) g.setHeight(v);
+    if (store->FetchInt("roi_panel_width", &v)) g.setWidth(v);
+    setGeometry(g);
+    KeepFormInWorkArea(this);
+}
+
+void TRoiListForm::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (ViewerForm) {
+        if (ViewerForm->RoiListMenuItem) ViewerForm->RoiListMenuItem->setChecked(true);
+        if (ViewerForm->RoiListToolButton) ViewerForm->RoiListToolButton->setChecked(true);
+    }
+    LoadPlacement(AppRegistrator);
+}
+
+void TRoiListForm::hideEvent(QHideEvent* event) {
+    ToolWindow::hideEvent(event);
+    if (ViewerForm) {
+        if (ViewerForm->RoiListMenuItem) ViewerForm->RoiListMenuItem->setChecked(false);
+        if (ViewerForm->RoiListToolButton) ViewerForm->RoiListToolButton->setChecked(false);
+    }
+    SavePlacement(AppRegistrator);
+}

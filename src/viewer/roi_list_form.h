@@ -1,42 +1,68 @@
-// The region list window: the measurement dataset's regions and the tool buttons over them.
+// The region list window: the measurement dataset's regions in a grid and
+// the tool buttons over them. The records and rules are the model's
+// (viewer/roi_list); the window mirrors them and forwards its events.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "measurement/roi_dataset.h"
+#include "viewer/roi_list/roi_list_model.h"
 #include "viewer/tool_window.h"
 
 class Glimmet;
 class InternationalIniFile;
+class QButtonGroup;
+class QMenu;
 class QTableWidget;
+class QTableWidgetItem;
 class QToolButton;
 class Registrator;
 
 // Region list window.
-class TRoiListForm : public ToolWindow {
+class TRoiListForm : public ToolWindow, private roi_list::RoiListView {
 public:
+    // Over the program's host (viewer_regions.h): the main window and the
+    // tool windows, each reached while it exists.
     TRoiListForm();
+    // Over a host of the caller's, which outlives the window.
+    explicit TRoiListForm(roi_list::RoiListHost& host);
+    ~TRoiListForm() override;
+
+    roi_list::RoiListModel& Model() { return model_; }
+    const roi_list::RoiListModel& Model() const { return model_; }
+    // What the tool windows bind to.
+    roi_list::RegionAccess& Regions() { return model_; }
+
+    const std::vector<measurement::RoiRecord>& Rois() const { return model_.Records(); }
+    int ActiveIndex() const { return model_.ActiveIndex(); }
+    bool DatasetModified() const { return model_.DatasetModified(); }
+    void ClearDatasetModified() { model_.ClearDatasetModified(); }
+
     void ClearRois();
-    // Replaces the regions by a dataset's; an active region is chosen afterwards.
+    // Replaces the regions by a dataset's; the last one becomes active.
     void LoadRoisFromDataset(InternationalIniFile& ini);
     void AddRoi();
     bool SetActiveRoi(int index);
     void DeleteActiveRoi();
     bool ActivateRoi(int index);
-    // The active region, or null.
-    measurement::ROI* ActiveRoi();
+    void RecalculateValues();
+    void RefreshStatistics();
+    void SetRectAnotationCorners(int corner_a, int xa, int ya, int corner_b, int xb, int yb);
+    void SetCircAnotation(int x, int y, int radius);
+    // Every region over the display: the active one in red while highlight,
+    // in XOR without texts while rubber (a region is dragged).
     void DrawAllRois(Glimmet* scope, bool highlight, bool rubber);
     void SavePlacement(Registrator* store);
+    void LoadPlacement(Registrator* store);
+
     // A new image or geometry empties the list.
     void ImageReplaced() override { ClearRois(); }
     void ImageGeometryChanged() override { ClearRois(); }
     void EnableWindow(bool on) override { setEnabled(on); }
 
-    std::vector<measurement::RoiRecord> rois;
-    int active_roi = -1;
-    bool dataset_modified = false;
     QTableWidget* RoiList = nullptr;
+    QButtonGroup* ToolButtons = nullptr;
     QToolButton* DummyToolButton = nullptr;
     QToolButton* ProfilerToolButton = nullptr;
     QToolButton* DensitometerToolButton = nullptr;
@@ -45,6 +71,35 @@ public:
     QToolButton* CircAnotationToolButton = nullptr;
     QToolButton* AddNewRoiToolButton = nullptr;
     QToolButton* DeleteRoiToolButton = nullptr;
+    QToolButton* CopyToClipboardToolButton = nullptr;
+    QMenu* PopupMenu = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    TRoiListForm(std::unique_ptr<roi_list::RoiListHost> own, roi_list::RoiListHost* host);
+    void Build();
+    // RoiListView.
+    void GridSetRegionCount(std::size_t count) override;
+    void GridShowRows(std::size_t first, std::size_t count) override;
+    void GridRemoveRow(std::size_t index) override;
+    void GridSetCurrentRow(std::size_t index) override;
+    void RestoreCaption() override;
+    // Runs a handler of the model; a failure is shown, never passed on.
+    template <class F>
+    void Handle(F&& f);
+    void OnCurrentCellChanged(int row);
+    void OnCellPressed(int row);
+    void OnItemChanged(QTableWidgetItem* item);
+
+    std::unique_ptr<roi_list::RoiListHost> own_host_;
+    roi_list::RoiListHost& host_;
+    roi_list::RoiListModel model_;
+    std::string initial_caption_;
+    // Set while the program writes the grid: its signals forward nothing then.
+    bool writing_grid_ = false;
 };
 
 extern TRoiListForm* RoiListForm;

@@ -14,7 +14,7 @@ void ToolWindowLinks::CropEnableButton(bool on) {
 void ToolWindowLinks::RoiClearRois() {
     if (RoiListForm) RoiListForm->ClearRois();
 }
-bool ToolWindowLinks::RoiDatasetModified() { return RoiListForm && RoiListForm->dataset_modified; }
+bool ToolWindowLinks::RoiDatasetModified() { return RoiListForm && RoiListForm->DatasetModified(); }
 void ToolWindowLinks::RoiSetCaption(const std::string& caption) {
     if (RoiListForm) RoiListForm->setWindowTitle(QString::fromLocal8Bit(caption.data(), qsizetype(caption.size())));
 }

@@ -97,6 +97,8 @@ bool TViewerForm::ExecuteCommand(const std::string& line, std::string* reply) {
     ViewerProcessingRole processing(*this);
     shell::CommandRoles roles{this, &display, &tools};
     roles.processing = &processing.Operations();
+    if (RoiListForm) roles.regions = &RoiListForm->Model();
+    roles.statistics = StatisticsForm;
     return shell::CommandInterpreter(roles, TextConsoleForm).ExecuteCommand(line, reply);
 }
 

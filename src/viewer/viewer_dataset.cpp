@@ -177,7 +177,7 @@ void TViewerForm::LoadDataset(const std::string& given) {
         const std::string penetrameter_lut = ini.ReadString("general_data", "lut4penetrameter", "");
         if (RoiListForm && !penetrameter_lut.empty() && penetrameter_lut != lut_text) {
             bool densitometry = false;
-            for (const measurement::RoiRecord& r : RoiListForm->rois)
+            for (const measurement::RoiRecord& r : RoiListForm->Rois())
                 densitometry = densitometry || r.roi.kind == measurement::RoiKind::relative_penetrametry;
             if (densitometry) {
                 AppMessaging->Warning((std::string("The dataset just loaded uses a separate linearizing\n") +
@@ -201,7 +201,7 @@ void TViewerForm::LoadDataset(const std::string& given) {
         if (data_history) data_history->Add(name);
         if (dir_history) dir_history->Add(folder);
         if (!image_text.empty() && RoiListForm) {
-            RoiListForm->SetActiveRoi(int(RoiListForm->rois.size()) - 1);
+            RoiListForm->SetActiveRoi(int(RoiListForm->Rois().size()) - 1);
             RoiListForm->show();
         }
     } catch (...) {
@@ -231,7 +231,7 @@ void TViewerForm::SaveDatasetAs(const std::string& given) {
         content.default_attenuation_k_precision = PenetrameterForm->default_attenuation_k_precision;
     }
     content.metadata = image.metadata;
-    if (RoiListForm && !content.image.empty()) content.rois = &RoiListForm->rois;
+    if (RoiListForm && !content.image.empty()) content.rois = &RoiListForm->Rois();
 
     AllowImageOperations(false);
     try {
@@ -241,7 +241,7 @@ void TViewerForm::SaveDatasetAs(const std::string& given) {
         throw;
     }
     AllowImageOperations(true);
-    if (RoiListForm) RoiListForm->dataset_modified = false;
+    if (RoiListForm) RoiListForm->ClearDatasetModified();
     if (MetaInfoForm) MetaInfoForm->metadata_modified = false;
     SetDatasetName(name);
     if (data_history) data_history->Add(name);

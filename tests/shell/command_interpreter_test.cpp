@@ -23,7 +23,7 @@ struct NotStandard {};  // an exception outside the std::exception family
 
 // Every word with its log category and where it goes, in the table's order.
 enum Cat { G, C, GR, CR, N };
-enum Target { File, Display, Processing, NotYet, Own };
+enum Target { File, Display, Processing, Region, Own };
 struct Case {
     const char* word;
     Cat cat;
@@ -49,9 +49,9 @@ const Case kCases[] = {
     {"spot_removal", C, Processing}, {"los_removal", C, Processing}, {"erode", C, Processing},
     {"dilate", C, Processing}, {"rotate_180", C, Processing}, {"rotate_90cw", C, Processing},
     {"rotate_90ccw", C, Processing}, {"flip_horizontal", C, Processing}, {"flip_vertical", C, Processing},
-    {"sizeinfo", G, Own}, {"crop", C, Processing}, {"resize", C, Processing}, {"add_roi", C, NotYet},
-    {"activate_roi", G, NotYet}, {"change_tool", G, Own}, {"del_active_roi", C, NotYet},
-    {"statistics_win", G, NotYet}, {"rect_anotation_win", G, NotYet}, {"circ_anotation_win", G, NotYet},
+    {"sizeinfo", G, Own}, {"crop", C, Processing}, {"resize", C, Processing}, {"add_roi", C, Region},
+    {"activate_roi", G, Region}, {"change_tool", G, Own}, {"del_active_roi", C, Region},
+    {"statistics_win", G, Region}, {"rect_anotation_win", G, Region}, {"circ_anotation_win", G, Region},
 };
 
 class RecordingHost : public ToolOperations {
@@ -63,6 +63,10 @@ public:
     }
     bool ExecuteProcessingCommand(const std::string& word, const std::string& args) {
         calls.push_back("processing " + word + "|" + args);
+        return true;
+    }
+    bool ExecuteRegionCommand(const std::string& word, const std::string& args) {
+        calls.push_back("region " + word + "|" + args);
         return true;
     }
     bool ExecuteDisplayCommand(const std::string& word, const std::string& args) {
@@ -137,6 +141,9 @@ bool RecordDisplay(const CommandCall& call, const CommandRoles&) {
 bool RecordProcessing(const CommandCall& call, const CommandRoles&) {
     return recording->ExecuteProcessingCommand(call.word, call.args);
 }
+bool RecordRegion(const CommandCall& call, const CommandRoles&) {
+    return recording->ExecuteRegionCommand(call.word, call.args);
+}
 
 std::vector<CommandRow> RecordingRows() {
     std::vector<CommandRow> rows(CommandRows().begin(), CommandRows().end());
@@ -146,6 +153,7 @@ std::vector<CommandRow> RecordingRows() {
             if (c.target == File) row.handler = RecordFile;
             if (c.target == Display) row.handler = RecordDisplay;
             if (c.target == Processing) row.handler = RecordProcessing;
+            if (c.target == Region) row.handler = RecordRegion;
         }
     }
     return rows;
@@ -224,8 +232,7 @@ TEST_F(InterpreterTest, UnknownWordIsLoggedAndRepliedButNoFailure) {
                                                "# --> Error: unknown command."}));
 }
 
-// Every word of the table reaches its group with its log category; the words
-// of the next wave fail after their log line.
+// Every word of the table reaches its group with its log category.
 TEST_F(InterpreterTest, EveryWordIsDispatchedWithItsCategory) {
     const auto& cases = kCases;
     // The table covers the interpreter's words exactly, in its order (help first).
@@ -233,8 +240,7 @@ TEST_F(InterpreterTest, EveryWordIsDispatchedWithItsCategory) {
     EXPECT_STREQ(CommandInterpreter::Word(0), "help");
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_STREQ(CommandInterpreter::Word(i + 1), cases[i].word);
-        // Only the words still to come have no handler.
-        EXPECT_EQ(FindCommandRow(cases[i].word)->handler == nullptr, cases[i].target == NotYet) << cases[i].word;
+        EXPECT_NE(FindCommandRow(cases[i].word)->handler, nullptr) << cases[i].word;
     }
 
     for (const bool representation : {false, true}) {
@@ -245,21 +251,10 @@ TEST_F(InterpreterTest, EveryWordIsDispatchedWithItsCategory) {
             host.calls.clear();
             // Two calls in a row show whether the word groups.
             const std::string w = c.word;
-            for (const char* args : {"1", "2"}) {
-                try {
-                    interpreter.ExecuteCommand(w + " " + args, nullptr);
-                    EXPECT_NE(c.target, NotYet);
-                } catch (const std::runtime_error& e) {
-                    EXPECT_EQ(c.target, NotYet);
-                    EXPECT_STREQ(e.what(), "Command not available yet.");
-                }
-            }
+            for (const char* args : {"1", "2"}) interpreter.ExecuteCommand(w + " " + args, nullptr);
             std::vector<std::string> expected;
             const bool hidden = (c.cat == GR || c.cat == CR) && !representation;
-            if (c.target == NotYet) {
-                expected = {w + " 1", "# --> Error: Command not available yet.", w + " 2",
-                            "# --> Error: Command not available yet."};
-            } else if (c.cat == N || hidden) {
+            if (c.cat == N || hidden) {
                 expected = {};
             } else if (c.cat == G || c.cat == GR) {
                 expected = {w + " 2"};
@@ -273,8 +268,8 @@ TEST_F(InterpreterTest, EveryWordIsDispatchedWithItsCategory) {
                 EXPECT_EQ(host.calls.at(0), "display " + w + "|1");
             } else if (c.target == Processing) {
                 EXPECT_EQ(host.calls.at(0), "processing " + w + "|1");
-            } else if (c.target == NotYet) {
-                EXPECT_TRUE(host.calls.empty());
+            } else if (c.target == Region) {
+                EXPECT_EQ(host.calls.at(0), "region " + w + "|1");
             }
         }
     }
@@ -390,7 +385,8 @@ TEST_F(InterpreterTest, ToolInterpretersComeBeforeTheWindowWords) {
     EXPECT_TRUE(interpreter.ExecuteCommand("statistics_win 1 2 3 4", nullptr));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"mode 3"}));
     // add_roi comes before the offer.
-    EXPECT_THROW(interpreter.ExecuteCommand("add_roi", nullptr), std::runtime_error);
+    EXPECT_TRUE(interpreter.ExecuteCommand("add_roi", nullptr));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"mode 3", "region add_roi|"}));
     EXPECT_EQ(profiler.seen.size(), 1u);
 }
 

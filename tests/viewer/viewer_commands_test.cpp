@@ -36,14 +36,17 @@ protected:
         CreateAppRegistrator();
         new TViewerForm;
         TextConsoleForm = new TTextConsoleForm;
-        ProfilerForm = new TProfilerForm;
-        PenetrameterForm = new TPenetrameterForm;
+        RoiListForm = new TRoiListForm;
+        ProfilerForm = new TProfilerForm(RoiListForm->Regions());
+        PenetrameterForm = new TPenetrameterForm(RoiListForm->Regions());
     }
     ~ViewerCommandsTest() override {
         delete PenetrameterForm;
         PenetrameterForm = nullptr;
         delete ProfilerForm;
         ProfilerForm = nullptr;
+        delete RoiListForm;
+        RoiListForm = nullptr;
         delete ViewerForm;
         delete TextConsoleForm;
         TextConsoleForm = nullptr;

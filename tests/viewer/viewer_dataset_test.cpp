@@ -78,7 +78,7 @@ protected:
         CreateAppRegistrator();
         new TViewerForm;
         RoiListForm = new TRoiListForm;
-        PenetrameterForm = new TPenetrameterForm;
+        PenetrameterForm = new TPenetrameterForm(RoiListForm->Regions());
         MetaInfoForm = new TMetaInfoForm;
         MetaInfoForm->meta_pieces = &ViewerForm->image.metadata;
         LeversForm = new TLeversForm;
@@ -129,9 +129,9 @@ TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
     v.SetPixelSize(0.05f);
     v.SetBasicSpatialResolution(0.1f);
     PenetrameterForm->default_attenuation_k = 0.25f;
-    RoiListForm->rois.resize(2);
-    RoiListForm->rois[0].roi.kind = measurement::RoiKind::statistics_in_window;
-    RoiListForm->rois[1].id = "seam";
+    RoiListForm->AddRoi();
+    RoiListForm->Regions().Region(0)->kind = measurement::RoiKind::statistics_in_window;
+    RoiListForm->Model().OnEditText(roi_list::Column::Id, 2, "seam");
     v.image_modified = false;
 
     const std::string file = dir.file("inspection.vms");
@@ -150,10 +150,10 @@ TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
     EXPECT_FLOAT_EQ(v.GetPixelSize(), 0.05f);
     EXPECT_FLOAT_EQ(v.GetBasicSpatialResolution(), 0.1f);
     EXPECT_FLOAT_EQ(PenetrameterForm->default_attenuation_k, 0.25f);
-    ASSERT_EQ(RoiListForm->rois.size(), 2u);
-    EXPECT_EQ(RoiListForm->rois[0].roi.kind, measurement::RoiKind::statistics_in_window);
-    EXPECT_EQ(RoiListForm->rois[1].id, "seam");
-    EXPECT_EQ(RoiListForm->active_roi, 1);
+    ASSERT_EQ(RoiListForm->Rois().size(), 2u);
+    EXPECT_EQ(RoiListForm->Rois()[0].roi.kind, measurement::RoiKind::statistics_in_window);
+    EXPECT_EQ(RoiListForm->Rois()[1].id, "seam");
+    EXPECT_EQ(RoiListForm->ActiveIndex(), 1);
     // Every record once, the line break written as a blank.
     std::size_t operators = 0;
     for (const ip::MetaPiece& m : v.image.metadata) operators += m.key == "operator";
@@ -188,8 +188,8 @@ TEST_F(ViewerDatasetTest, SmallDamagedDatasetsAllocateLittleAndRefuseHugeGridsBe
     };
     for (const auto& c : cases) {
         SavedImage(dir.file("part.tif"));
-        RoiListForm->rois.assign(1, measurement::RoiRecord());
-        RoiListForm->rois[0].id = "before";
+        RoiListForm->ClearRois();
+        RoiListForm->Model().OnEditText(roi_list::Column::Id, 1, "before");
         const std::string file = Dataset("damaged.vms", c.general);
         std::string error;
         const std::size_t bytes = AllocatedBy([&] {
@@ -203,8 +203,8 @@ TEST_F(ViewerDatasetTest, SmallDamagedDatasetsAllocateLittleAndRefuseHugeGridsBe
         if (c.error) {
             EXPECT_EQ(error, c.error) << c.what;
             // Refused before the viewing state changed.
-            ASSERT_EQ(RoiListForm->rois.size(), 1u) << c.what;
-            EXPECT_EQ(RoiListForm->rois[0].id, "before") << c.what;
+            ASSERT_EQ(RoiListForm->Rois().size(), 1u) << c.what;
+            EXPECT_EQ(RoiListForm->Rois()[0].id, "before") << c.what;
             EXPECT_EQ(v.image_file_name, dir.file("part.tif")) << c.what;
         } else {
             EXPECT_EQ(error, "") << c.what;
