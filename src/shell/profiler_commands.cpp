@@ -1,0 +1,116 @@
+#include "shell/profiler_commands.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "foundation/constants.h"
+#include "foundation/text_helpers.h"
+#include "platform/c_locale.h"
+#include "shell/command_args.h"
+#include "shell/command_log.h"
+#include "shell/help_text.h"
+
+namespace shell {
+
+const char* const kInvalidWidthSpecified = "Invalid width specified.";
+const char* const kInvalidSmoothIntervalSpecified = "Invalid smooth interval specified.";
+const char* const kInvalidArgumentSpecified = "Invalid argument specified.";
+
+namespace {
+
+using Handler = void (*)(ProfilerOperations& profiler, const std::string& args);
+
+void StartEnd(ProfilerOperations& profiler, const std::string& args) {
+    int v[4] = {UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt};
+    ScanInts(args, v);
+    profiler.ApplyStartEnd(v[0], v[1], v[2], v[3]);
+}
+
+void Width(ProfilerOperations& profiler, const std::string& args) {
+    int width = 0;
+    ScanInts(args, {&width, 1});
+    // The fields' own limit: a wider line would build a grid of gigabytes.
+    if (width < 1 || width > kMaxProfileWidth) throw std::invalid_argument(kInvalidWidthSpecified);
+    profiler.ApplyWidth(std::uint16_t(width));
+}
+
+void Smooth(ProfilerOperations& profiler, const std::string& args) {
+    int window = 0;
+    ScanInts(args, {&window, 1});
+    if (window < 1) throw std::invalid_argument(kInvalidSmoothIntervalSpecified);
+    // Kept in 16 bits as the profile stores it; the field then shows it out of range.
+    profiler.ApplySmooth(std::uint16_t(unsigned(window) & 0xFFFFu));
+}
+
+template <ProfileSwitch Which>
+void Switch(ProfilerOperations& profiler, const std::string& args) {
+    profiler.ApplySwitch(Which, ParseProfileSwitch(args));
+}
+
+// A marker that is no finite number (a script's "nan" or "inf") is unset.
+float MarkerOrUnset(float v) { return std::isfinite(v) ? v : -1.0f; }
+
+void Markers(ProfilerOperations& profiler, const std::string& args) {
+    float a = -1, b = -1;
+    ubrix::ScanC(args.c_str(), "%f %f", &a, &b);
+    profiler.ApplyMarkers(MarkerOrUnset(a), MarkerOrUnset(b));
+}
+
+void Automation(ProfilerOperations& profiler, const std::string& args) {
+    int mode = 0;
+    ScanInts(args, {&mode, 1});
+    // A stored mode outside the list would make every later recomputation fail.
+    if (mode < 0 || mode > kMaxMarksAutomation) throw std::invalid_argument(kInvalidArgumentSpecified);
+    profiler.ApplyAutomation(mode);
+}
+
+struct Word {
+    const char* word;
+    Handler handler;
+};
+
+// In the order the words are compared and listed in help.
+const Word kWords[] = {
+    {"profile_startend", StartEnd},
+    {"profile_width", Width},
+    {"profile_smooth", Smooth},
+    {"profile_derivative", Switch<ProfileSwitch::Derivative>},
+    {"profile_fourier", Switch<ProfileSwitch::Fourier>},
+    {"profile_sub_trend", Switch<ProfileSwitch::SubTrend>},
+    {"profile_integration", Switch<ProfileSwitch::Integration>},
+    {"profile_logy", Switch<ProfileSwitch::LogY>},
+    {"profile_osd", Switch<ProfileSwitch::Osd>},
+    {"profile_markers", Markers},
+    {"profile_automation", Automation},
+};
+
+}  // namespace
+
+bool ParseProfileSwitch(const std::string& args) {
+    const std::string word = SplitFirstToken(args, nullptr);
+    if (word == "true" || word == "on" || word == "1") return true;
+    if (word == "false" || word == "off" || word == "0") return false;
+    throw std::invalid_argument(kInvalidArgumentSpecified);
+}
+
+bool ProfilerInterpreter::ExecuteCommand(const std::string& line, std::string* reply) {
+    if (reply) reply->clear();
+    std::string args;
+    const std::string word = LowerAscii(SplitFirstToken(line, &args));
+    if (word.empty()) return false;
+    if (word == "help") {
+        if (reply) *reply = ProfilerHelpSection();
+        return false;
+    }
+    if (!profiler_.HasBoundRegion()) return false;
+    for (const Word& w : kWords) {
+        if (word != w.word) continue;
+        // Logged before the arguments are read, so a refused line is logged too.
+        if (log_) log_->LogCommand(word, args, true);
+        w.handler(profiler_, args);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace shell

@@ -1,0 +1,42 @@
+// The profiler's own interpreter: the eleven words beginning with "profile_",
+// offered every line the main interpreter's own words did not take. It logs
+// the lines it takes, reads and checks their arguments and hands them to the
+// profiler role; refusals are std::invalid_argument after the log line.
+#pragma once
+
+#include <string>
+
+#include "shell/profiler_operations.h"
+#include "shell/sub_interpreter.h"
+
+namespace shell {
+
+class CommandLog;
+
+extern const char* const kInvalidWidthSpecified;           // "Invalid width specified."
+extern const char* const kInvalidSmoothIntervalSpecified;  // "Invalid smooth interval specified."
+extern const char* const kInvalidArgumentSpecified;        // "Invalid argument specified."
+
+// The widest integration and the largest automation mode a word accepts.
+inline constexpr int kMaxProfileWidth = 999;
+inline constexpr int kMaxMarksAutomation = 6;
+
+// The profiler's on/off argument: the first token, matched case-sensitively
+// ("true", "on", "1" / "false", "off", "0"); anything else is refused.
+bool ParseProfileSwitch(const std::string& args);
+
+class ProfilerInterpreter final : public SubInterpreter {
+public:
+    // log may be null: nothing is logged then.
+    ProfilerInterpreter(ProfilerOperations& profiler, CommandLog* log) : profiler_(profiler), log_(log) {}
+
+    // True when the word is a profiler word and a region is bound; "help"
+    // gives the profiler's help section in reply and false.
+    bool ExecuteCommand(const std::string& line, std::string* reply) override;
+
+private:
+    ProfilerOperations& profiler_;
+    CommandLog* log_;
+};
+
+}  // namespace shell

@@ -1,0 +1,137 @@
+#include "viewer/profiler/profiler_pipeline.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "foundation/array_stats.h"
+#include "processing/fftw_support.h"
+
+namespace profiler {
+
+namespace {
+
+// Whether a point lies inside the image, and its pixel there.
+inline bool Inside(const ip::point<float>& p, std::uint32_t w, std::uint32_t h, std::uint32_t* x, std::uint32_t* y) {
+    // Doubles hold every image size exactly; a NaN fails both tests.
+    if (!(p.x >= 0.0f) || !(p.y >= 0.0f) || !(double(p.x) < double(w)) || !(double(p.y) < double(h))) return false;
+    *x = std::uint32_t(p.x);
+    *y = std::uint32_t(p.y);
+    return true;
+}
+
+}  // namespace
+
+void SampleProfile(const ip::RasterImage<unsigned short>& image, const ip::Lut<unsigned short, unsigned short>& lut,
+                   const ubrix::array2d<ip::point<float> >& grid, ubrix::vector<float>* raw) {
+    const std::uint32_t n = grid.width;
+    const std::uint32_t rows = grid.height;
+    raw->resize(n);
+    if (n == 0) return;
+    float* out = raw->data();
+    const unsigned short* table = lut.table.data();
+    const unsigned short* pixels = image.data.data();
+    const std::uint32_t w = image.width, h = image.height;
+    const std::size_t stride = w;
+    const ip::point<float>* points = grid.data.data();
+    if (rows == 1) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::uint32_t x, y;
+            out[i] = Inside(points[i], w, h, &x, &y) ? float(table[pixels[std::size_t(y) * stride + x]]) : 0.0f;
+        }
+        return;
+    }
+    // Row by row across the line, so that each pass walks along the image;
+    // integer sums are exact for any width.
+    std::vector<std::uint64_t> sums(n, 0);
+    std::vector<std::uint32_t> counts(n, 0);
+    for (std::uint32_t k = 0; k < rows; ++k) {
+        const ip::point<float>* row = points + std::size_t(k) * n;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::uint32_t x, y;
+            if (!Inside(row[i], w, h, &x, &y)) continue;
+            sums[i] += table[pixels[std::size_t(y) * stride + x]];
+            ++counts[i];
+        }
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        out[i] = counts[i] ? float(double(sums[i]) / double(counts[i])) : 0.0f;
+}
+
+void SmoothProfile(const ubrix::vector<float>& raw, std::uint32_t smooth, ubrix::vector<float>* values) {
+    const std::uint32_t n = raw.size();
+    values->resize(n);
+    if (n == 0) return;
+    const std::uint32_t window = smooth == 0 ? 1 : (smooth < n ? smooth : n);
+    MovingAverage(raw.data(), n, window, values->data());
+}
+
+void SubtractTrend(float* v, std::uint32_t n) {
+    if (n <= 2) return;
+    std::uint32_t a = n / 10;
+    if (a < 2) a = 2;
+    double head = 0, tail = 0;
+    for (std::uint32_t i = 0; i < a; ++i) {
+        head += v[i];
+        tail += v[n - a + i];
+    }
+    head /= a;
+    tail /= a;
+    const double slope = (tail - head) / n;
+    for (std::uint32_t i = 0; i < n; ++i) v[i] = float(v[i] - head - double(i) * slope);
+}
+
+void Differentiate(float* v, std::uint32_t n) {
+    if (n <= 1) return;
+    for (std::uint32_t i = 0; i + 1 < n; ++i) v[i] = v[i + 1] - v[i];
+    v[n - 1] = v[n - 2];
+}
+
+void Integrate(float* v, std::uint32_t n) {
+    for (std::uint32_t i = 1; i < n; ++i) v[i] = v[i - 1] + v[i];
+}
+
+void SpectrumMagnitude(ubrix::vector<float>* values) {
+    const std::uint32_t n = values->size();
+    if (n == 0) return;
+    if (n > std::uint32_t(std::numeric_limits<int>::max())) throw std::bad_alloc();
+    const std::uint32_t m = n / 2 + 1;
+    fft::Buffer<fftwf_complex> spectrum(m);
+    // Estimated plans leave the arrays alone while planning.
+    fft::Plan plan(fftwf_plan_dft_r2c_1d(int(n), values->data(), spectrum.get(), FFTW_ESTIMATE));
+    if (!plan) throw std::bad_alloc();
+    fftwf_execute(plan.get());
+    ubrix::vector<float> magnitude;
+    magnitude.resize(m);
+    const float* c = &spectrum.get()[0][0];
+    for (std::uint32_t k = 0; k < m; ++k) {
+        const double re = c[2 * std::size_t(k)], im = c[2 * std::size_t(k) + 1];
+        magnitude[k] = float(std::sqrt(re * re + im * im) / n);
+    }
+    values->swap(magnitude);
+}
+
+ValueStatistics ComputeStatistics(const float* v, std::uint32_t n) {
+    ValueStatistics s;
+    if (ArrayMinMax(v, n, nullptr, &s.min, nullptr, &s.max)) {
+        if (!ArrayMedian(v, n, &s.median)) s.median = 0;
+    } else {
+        s.min = s.max = s.median = 0;
+    }
+    if (ArrayMean(v, n, &s.mean)) {
+        if (!ArrayStdDev(v, n, s.mean, &s.std)) s.std = 0;
+    } else {
+        s.mean = s.std = 0;
+    }
+    return s;
+}
+
+float ValueAtIndex(const float* v, std::uint32_t n, float index) {
+    const float f = std::floor(index);
+    const std::uint32_t k = std::uint32_t(f);
+    if (k + 1 >= n) return v[k];
+    return v[k] + (index - f) * (v[k + 1] - v[k]);
+}
+
+}  // namespace profiler
