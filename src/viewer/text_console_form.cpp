@@ -59,6 +59,9 @@ TTextConsoleForm::TTextConsoleForm()
     Console->setLineWrapMode(QPlainTextEdit::NoWrap);
     Console->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Console->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The log is trimmed line by line for as long as the program runs: an
+    // undo history of those edits would keep every line ever shown.
+    Console->setUndoRedoEnabled(false);
     layout->addWidget(Console, 1);
 
     ControlsPanel = new QWidget(this);
@@ -157,6 +160,9 @@ void TTextConsoleForm::ShowChange(const shell::LogChange& change) {
 
 void TTextConsoleForm::CaretToEnd() {
     Console->moveCursor(QTextCursor::End);
+    // From the first column: a short line after a long one shows whole, a
+    // long last line still brings its end into view.
+    Console->horizontalScrollBar()->setValue(0);
     Console->ensureCursorVisible();
 }
 

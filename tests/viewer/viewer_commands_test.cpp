@@ -8,9 +8,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "controls/visual_editable_int.h"
 #include "services/registrator.h"
@@ -101,6 +104,64 @@ TEST_F(ViewerCommandsTest, ConsoleWidgetFollowsItsModel) {
     EXPECT_EQ(clipboard.text.rfind("# Vuma!-Batch-Job\r\n", 0), 0u);
     EXPECT_NE(clipboard.text.find("\r\n#help\r\n\r\npan x\r\n"), std::string::npos);
     ExpectMirrored();
+}
+
+// A console trimmed line by line for a long session holds its lines and
+// nothing more: no history of the edits grows behind them.
+TEST_F(ViewerCommandsTest, ConsoleMemoryFollowsItsLinesAlone) {
+    TTextConsoleForm& c = *TextConsoleForm;
+    c.HistoryLength->SetValue(50);
+    c.OnHistoryLengthChange();
+    const std::string args(100, 'x');
+    for (int i = 0; i < 500; ++i) {
+        c.LogCommand("unknown_" + std::to_string(i), args, false);
+        c.LogCommand("zoom_to", std::to_string(i), true);
+        c.LogCommand("zoom_to", std::to_string(i + 1), true);  // replaces the line before
+    }
+    ExpectMirrored();
+    const QTextDocument* doc = c.Console->document();
+    EXPECT_EQ(doc->blockCount(), 50);
+    EXPECT_EQ(doc->availableUndoSteps(), 0);
+    EXPECT_LT(doc->characterCount(), 50 * 150);
+}
+
+// A new line brings the caret to the end and shows the line from its first
+// column, also after a line wider than the console; only a wide last line
+// scrolls the view sideways to its end.
+TEST_F(ViewerCommandsTest, ANewLineIsShownFromItsFirstColumn) {
+    TTextConsoleForm& c = *TextConsoleForm;
+    c.resize(550, 200);
+    c.show();
+    QApplication::processEvents();
+    // Wider than the view by a few letters (the scroll that would keep the
+    // next line's first letters hidden), and far wider.
+    const QFontMetrics metrics = c.Console->fontMetrics();
+    const int view = c.Console->viewport()->width();
+    std::string barely = "w";
+    while (metrics.horizontalAdvance(QString::fromStdString("load " + barely)) < view + metrics.horizontalAdvance("ww"))
+        barely += 'w';
+    const std::string wide(400, 'w');
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        bool from_first_column;
+    } cases[] = {
+        {"short lines", {"a.tif", "b.tif"}, true},
+        {"a short line after a barely wider one", {"a.tif", barely, "b.tif"}, true},
+        {"a short line after a wide one", {"a.tif", wide, "b.tif"}, true},
+        {"a wide line last", {"a.tif", wide}, false},
+        {"a barely wider line last", {"a.tif", barely}, false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        c.OnClearButtonClick();
+        for (const std::string& a : t.args) c.LogCommand("load", a, false);
+        QApplication::processEvents();
+        ExpectMirrored();
+        EXPECT_TRUE(c.Console->textCursor().atEnd());
+        EXPECT_EQ(c.Console->horizontalScrollBar()->value() == 0, t.from_first_column)
+            << c.Console->horizontalScrollBar()->value();
+    }
 }
 
 TEST_F(ViewerCommandsTest, HelpHoldsTheToolWindowsSections) {
