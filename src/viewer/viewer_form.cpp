@@ -183,7 +183,7 @@ void TViewerForm::BuildMenus() {
     LeversPanelMenuItem = AddItem(ViewMenu, "Data to Screen &Mapping Levers", QKeySequence(Qt::CTRL | Qt::Key_M));
     LeversPanelMenuItem->setCheckable(true);
     // The region list comes with its tools.
-    RoiListMenuItem = AddItem(ViewMenu, "ROI &List", QKeySequence(Qt::CTRL | Qt::Key_L), false);
+    RoiListMenuItem = AddItem(ViewMenu, "ROI &List", QKeySequence(Qt::CTRL | Qt::Key_L));
     RoiListMenuItem->setCheckable(true);
     MetaInfoMenuItem = AddItem(ViewMenu, "&Meta Info", {}, true);
     MetaInfoMenuItem->setCheckable(true);
@@ -230,8 +230,8 @@ void TViewerForm::BuildMenus() {
     ProfilerMouseModeMenuItem = AddItem(ModeMenu, "Profiler", QKeySequence(Qt::Key_F3), false);
     DensitometerMouseModeMenuItem = AddItem(ModeMenu, "Penetrameter", QKeySequence(Qt::Key_F4), false);
     StatisticsMouseModeMenuItem = AddItem(ModeMenu, "Local Statistics", QKeySequence(Qt::Key_F5), false);
-    AnotateMouseModeMenuItem = AddItem(ModeMenu, "Rectangular Anotations", QKeySequence(Qt::Key_F6), false);
-    CircAnotateMouseModeMenuItem = AddItem(ModeMenu, "Circular Anotations", QKeySequence(Qt::Key_F7), false);
+    AnotateMouseModeMenuItem = AddItem(ModeMenu, "Rectangular Anotations", QKeySequence(Qt::Key_F6));
+    CircAnotateMouseModeMenuItem = AddItem(ModeMenu, "Circular Anotations", QKeySequence(Qt::Key_F7));
 
     MiscMenu = bar->addMenu(Text("Mis&c"));
     TextConsoleMenuItem = AddItem(MiscMenu, "Log &Console");
@@ -299,14 +299,14 @@ void TViewerForm::BuildToolBar() {
     DensitometerToolButton = mode("measure", QStyle::SP_DriveHDIcon,
                                   "Densitometry/Penetrometry based Thickness Measurements (F4)", false);
     StatisticsToolButton = mode("office-chart-bar", QStyle::SP_FileDialogInfoView, "Local Image Statictics (F5)", false);
-    RectAnotationToolButton = mode("draw-rectangle", QStyle::SP_TitleBarShadeButton, "Rectangular Anotation (F6)", false);
-    CircAnotationToolButton = mode("draw-circle", QStyle::SP_DialogHelpButton, "Circular Anotation (F7)", false);
+    RectAnotationToolButton = mode("draw-rectangle", QStyle::SP_TitleBarShadeButton, "Rectangular Anotation (F6)", true);
+    CircAnotationToolButton = mode("draw-circle", QStyle::SP_DialogHelpButton, "Circular Anotation (F7)", true);
     CroppingToolButton = mode("transform-crop", QStyle::SP_DialogCloseButton, "Crope", false);
     CroppingToolButton->setVisible(false);
     ToolBar->addSeparator();
-    RoiListToolButton = AddButton(ToolBar, Theme("view-list-details", QStyle::SP_FileDialogListView), "Toggle ROI List", true, false);
-    AddNewRoiToolButton = AddButton(ToolBar, Theme("list-add", QStyle::SP_FileDialogNewFolder), "Add New ROI", false, false);
-    DeleteRoiToolButton = AddButton(ToolBar, Theme("list-remove", QStyle::SP_TrashIcon), "Delete Current ROI", false, false);
+    RoiListToolButton = AddButton(ToolBar, Theme("view-list-details", QStyle::SP_FileDialogListView), "Toggle ROI List", true);
+    AddNewRoiToolButton = AddButton(ToolBar, Theme("list-add", QStyle::SP_FileDialogNewFolder), "Add New ROI", false);
+    DeleteRoiToolButton = AddButton(ToolBar, Theme("list-remove", QStyle::SP_TrashIcon), "Delete Current ROI", false);
 }
 
 void TViewerForm::BuildStatusBar() {

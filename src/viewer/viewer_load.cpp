@@ -26,6 +26,7 @@
 #include "viewer/loading/overlay_mask_load.h"
 #include "viewer/loading/value_lut.h"
 #include "viewer/pixel_size_form.h"
+#include "viewer/roi_list_form.h"
 #include "viewer/viewer_form.h"
 #include "viewer/wait_cursor.h"
 #include "viewer/window_command.h"
@@ -380,6 +381,7 @@ void TViewerForm::SetPixelSize(float mm) {
     image.pixel_size_x = um;
     image.pixel_size_y = um;
     UpdateCalibrationStatus();
+    if (RoiListForm) RoiListForm->RecalculateValues();
 }
 
 float TViewerForm::GetPixelSize() { return PixelSizeForm ? PixelSizeForm->Editors().GetPixelSize() : 0; }
@@ -389,6 +391,7 @@ void TViewerForm::SetBasicSpatialResolution(float mm) {
     PixelSizeForm->Editors().SetBasicSpatialResolution(mm);
     UpdateCalibrationStatus();
     ShowPixelInfo(-1, -1);
+    if (RoiListForm) RoiListForm->RefreshStatistics();
 }
 
 float TViewerForm::GetBasicSpatialResolution() {

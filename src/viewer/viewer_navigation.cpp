@@ -314,11 +314,11 @@ void TViewerForm::ChangeToCircularAnotation() { RequestToolChange(7); }
 void TViewerForm::ChangeToCropMouseMode() { RequestToolChange(8); }
 
 void TViewerForm::OnAddNewRoiToolButtonClick() {
-    if (RoiListForm && RoiListForm->AddNewRoiToolButton) RoiListForm->AddNewRoiToolButton->click();
+    if (RoiListForm) RoiListForm->Model().OnAddNewRoiButton();
 }
 
 void TViewerForm::OnDeleteRoiToolButtonClick() {
-    if (RoiListForm && RoiListForm->DeleteRoiToolButton) RoiListForm->DeleteRoiToolButton->click();
+    if (RoiListForm) RoiListForm->Model().OnDeleteButton();
 }
 
 void TViewerForm::ShowPixelInfo(int x, int y) {

@@ -1,0 +1,281 @@
+// The region list window in the whole program offscreen: its tool buttons
+// issue change_tool and follow the main window's tool, a press on a grid row
+// issues activate_roi, typed cells reach the records and the discard
+// question, the region words and the pixel size reach the grid, datasets
+// keep the list, the pop-up menu and the placement beside the main window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/program.h"
+#include "viewer/text_console_form.h"
+#include "viewer/tool_windows.h"
+#include "viewer/viewer_form.h"
+
+using measurement::RoiKind;
+using testing_support::TempDir;
+
+namespace {
+
+std::string Cell(int row, int column) {
+    const QTableWidgetItem* item = RoiListForm->RoiList->item(row, column);
+    return item ? item->text().toStdString() : std::string();
+}
+
+class RoiListInProgram : public ::testing::Test {
+protected:
+    RoiListInProgram() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
+        CreateAppRegistrator();
+        StartProgram({});
+    }
+    ~RoiListInProgram() override {
+        EndProgram();
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+    }
+    void Run(const std::string& line) { ViewerForm->ExecuteCommand(line); }
+    std::string LastLogged() const {
+        const auto& lines = TextConsoleForm->model.Lines();
+        return lines.empty() ? std::string() : lines.back();
+    }
+    std::size_t Logged() const { return TextConsoleForm->model.Lines().size(); }
+    // The grid shows the records' cells, one row each, the active one current.
+    void ExpectGridMirrorsRecords() const {
+        const auto& rois = RoiListForm->Rois();
+        ASSERT_EQ(RoiListForm->RoiList->rowCount(), int(rois.size()));
+        for (std::size_t i = 0; i < rois.size(); ++i) {
+            EXPECT_EQ(Cell(int(i), 0), rois[i].id) << i;
+            EXPECT_EQ(Cell(int(i), 1), rois[i].description) << i;
+            EXPECT_EQ(Cell(int(i), 2), rois[i].value) << i;
+        }
+        if (RoiListForm->ActiveIndex() >= 0) {
+            EXPECT_EQ(RoiListForm->RoiList->currentRow(), RoiListForm->ActiveIndex());
+        }
+    }
+    // A 6 x 5 image saved as a 16-bit TIFF, the viewed image's file.
+    void SavedImage(const std::string& file) {
+        TViewerForm& v = *ViewerForm;
+        v.image.resize(6, 5);
+        for (std::size_t i = 0; i < v.image.data.size(); ++i) v.image.data[i] = static_cast<unsigned short>(100 + i);
+        v.OnImageReplaced();
+        v.SaveImageAs(file, 1);
+    }
+
+    TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+};
+
+}  // namespace
+
+TEST_F(RoiListInProgram, ToolButtonsIssueChangeToolAndFollowTheMainWindowsTool) {
+    QToolButton* buttons[] = {RoiListForm->ProfilerToolButton, RoiListForm->DensitometerToolButton,
+                              RoiListForm->StatisticsToolButton, RoiListForm->RectAnotationToolButton,
+                              RoiListForm->CircAnotationToolButton};
+    EXPECT_TRUE(RoiListForm->DummyToolButton->isChecked());
+    for (int mode = 3; mode <= 7; ++mode) {
+        SCOPED_TRACE(mode);
+        QToolButton* b = buttons[mode - 3];
+        ASSERT_TRUE(b->isEnabled());
+        b->click();
+        EXPECT_EQ(ViewerForm->mouse_mode, mode);
+        EXPECT_EQ(LastLogged(), "change_tool " + std::to_string(mode));
+        for (QToolButton* other : buttons) EXPECT_EQ(other->isChecked(), other == b);
+    }
+    // The main window's tool changes by other roads: the list's buttons follow.
+    ViewerForm->SetMouseMode(2);
+    EXPECT_TRUE(RoiListForm->DummyToolButton->isChecked());
+    for (QToolButton* b : buttons) EXPECT_FALSE(b->isChecked());
+    Run("change_tool 6");
+    EXPECT_TRUE(RoiListForm->RectAnotationToolButton->isChecked());
+    ViewerForm->SetMouseMode(8);
+    EXPECT_TRUE(RoiListForm->DummyToolButton->isChecked());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(RoiListInProgram, APressOnARowActivatesItsRegionByCommandAndAProgramChangeIssuesNothing) {
+    RoiListForm->show();
+    Run("add_roi");
+    Run("add_roi");
+    ExpectGridMirrorsRecords();
+    EXPECT_EQ(Cell(0, 0), "Roi0");
+    EXPECT_EQ(Cell(2, 0), "Roi2");
+    // The command changed the current row: nothing more was issued.
+    EXPECT_EQ(LastLogged(), "add_roi ");
+    const std::size_t before = Logged();
+
+    QTableWidget* grid = RoiListForm->RoiList;
+    const QRect cell = grid->visualItemRect(grid->item(0, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(RoiListForm->ActiveIndex(), 0);
+    EXPECT_EQ(LastLogged(), "activate_roi 0");
+    EXPECT_EQ(Logged(), before + 1);
+    ExpectGridMirrorsRecords();
+
+    // Under a measurement tool the active row's press issues nothing.
+    Run("change_tool 6");
+    const std::size_t logged = Logged();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(Logged(), logged);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(RoiListInProgram, RegionWordsAndThePixelSizeReachTheGrid) {
+    Run("circ_anotation_win 100 100 10");
+    EXPECT_EQ(ViewerForm->mouse_mode, 7);
+    EXPECT_EQ(Cell(0, 2), "20pix D");
+    Run("add_roi");
+    Run("rect_anotation_win 0 5 5 3 20 40");
+    EXPECT_EQ(Cell(1, 2), "16x36pix");
+    Run("set_pixelsize 0.05");
+    EXPECT_EQ(Cell(0, 2), "1mm D");
+    EXPECT_EQ(Cell(1, 2), "0.8x1.8mm");
+    Run("set_pixelsize 0");
+    EXPECT_EQ(Cell(1, 2), "16x36pix");
+    ExpectGridMirrorsRecords();
+
+    // No active region: statistics_win only switches the tool.
+    Run("activate_roi 7");
+    EXPECT_EQ(RoiListForm->ActiveIndex(), -1);
+    Run("statistics_win 1 2 3 4");
+    EXPECT_EQ(ViewerForm->mouse_mode, 5);
+    EXPECT_EQ(RoiListForm->Rois()[0].roi.kind, RoiKind::circular_anotation);
+    EXPECT_EQ(RoiListForm->Rois()[1].roi.kind, RoiKind::rectangular_anotation);
+    // Nor does del_active_roi fail.
+    Run("del_active_roi");
+    EXPECT_EQ(RoiListForm->Rois().size(), 2u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(RoiListInProgram, TypedCellsReachTheRecordsAndTheDiscardQuestion) {
+    Run("add_roi");
+    RoiListForm->ClearDatasetModified();
+    ViewerForm->image_modified = false;
+    EXPECT_TRUE(ViewerForm->ConfirmDiscardChanges());
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    const std::size_t logged = Logged();
+    RoiListForm->RoiList->item(1, 1)->setText(QStringLiteral("weld seam"));
+    EXPECT_EQ(RoiListForm->Rois()[1].description, "weld seam");
+    EXPECT_TRUE(RoiListForm->DatasetModified());
+    EXPECT_EQ(Logged(), logged);
+    dialogs.answers = {platform::Answer::Cancel};
+    EXPECT_FALSE(ViewerForm->ConfirmDiscardChanges());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "You are about to discard changes you made in the current measurement dataset. Sure to proceed?");
+
+    // Under tool 7 the active row's Value becomes the circle's own text.
+    Run("circ_anotation_win 10 10 4");
+    RoiListForm->RoiList->item(1, 2)->setText(QStringLiteral("pore"));
+    Run("circ_anotation_win 10 10 6");
+    EXPECT_EQ(Cell(1, 2), "pore");
+    EXPECT_TRUE(RoiListForm->Rois()[1].roi.circ_anotation.custom_text);
+}
+
+TEST_F(RoiListInProgram, ADatasetKeepsTheListAndLoadsWithTheLastRegionActive) {
+    const std::string image = dir.file("part.tif");
+    SavedImage(image);
+    Run("circ_anotation_win 3 2 2");
+    Run("add_roi");
+    Run("rect_anotation_win 0 1 1 3 4 3");
+    RoiListForm->RoiList->item(0, 1)->setText(QStringLiteral("pore"));
+    Run("add_roi");
+    const std::vector<measurement::RoiRecord> saved = RoiListForm->Rois();
+    ViewerForm->image_modified = false;
+    const std::string file = dir.file("inspection.vms");
+    Run("save_dataset_as \"" + file + "\"");
+    EXPECT_FALSE(RoiListForm->DatasetModified());
+
+    Run("clear");
+    EXPECT_EQ(RoiListForm->Rois().size(), 1u);
+    Run("load \"" + file + "\"");
+    const auto& loaded = RoiListForm->Rois();
+    ASSERT_EQ(loaded.size(), saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(loaded[i].id, saved[i].id) << i;
+        EXPECT_EQ(loaded[i].description, saved[i].description) << i;
+        EXPECT_EQ(loaded[i].value, saved[i].value) << i;
+        EXPECT_EQ(loaded[i].roi.kind, saved[i].roi.kind) << i;
+    }
+    EXPECT_EQ(Cell(0, 2), "4pix D");
+    EXPECT_EQ(Cell(1, 2), "4x3pix");
+    EXPECT_EQ(RoiListForm->ActiveIndex(), 2);
+    EXPECT_FALSE(RoiListForm->DatasetModified());
+    EXPECT_TRUE(RoiListForm->isVisible());
+    ExpectGridMirrorsRecords();
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(RoiListInProgram, PopupMenuAndButtonsAddDeleteAndCopy) {
+    const QList<QAction*> items = RoiListForm->PopupMenu->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), "Add New Roi");
+    EXPECT_EQ(items[1]->text(), "Delete Current Roi");
+    EXPECT_EQ(items[2]->text(), "Copy ROI List to Clipboard");
+
+    items[0]->trigger();
+    EXPECT_EQ(LastLogged(), "add_roi ");
+    EXPECT_EQ(RoiListForm->Rois().size(), 2u);
+    Run("rect_anotation_win 0 5 5 3 20 40");
+    // The main window's Delete button asks for a measured region; No keeps it.
+    dialogs.answers = {platform::Answer::No};
+    ViewerForm->DeleteRoiToolButton->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(RoiListForm->Rois().size(), 2u);
+    dialogs.answers = {platform::Answer::Yes};
+    items[1]->trigger();
+    EXPECT_EQ(LastLogged(), "del_active_roi ");
+    EXPECT_EQ(RoiListForm->Rois().size(), 1u);
+    ViewerForm->AddNewRoiToolButton->trigger();
+    EXPECT_EQ(RoiListForm->Rois().size(), 2u);
+
+    RoiListForm->CopyToClipboardToolButton->click();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    EXPECT_EQ(clipboard->text().toStdString(), "ID\tDescription\tValue\r\nRoi0\t\t\r\nRoi1\t\t\r\n");
+    ExpectGridMirrorsRecords();
+}
+
+TEST_F(RoiListInProgram, TheViewItemShowsTheWindowAndThePlacementFollowsTheMainWindow) {
+    QAction* item = ViewerForm->RoiListMenuItem;
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_TRUE(RoiListForm->isVisible());
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(ViewerForm->RoiListToolButton->isChecked());
+
+    ViewerForm->setGeometry(40, 40, 300, 200);
+    RoiListForm->setGeometry(120, 90, 400, 180);
+    const QPoint before = RoiListForm->pos();
+    item->trigger();
+    EXPECT_FALSE(RoiListForm->isVisible());
+    EXPECT_FALSE(item->isChecked());
+    int top = 0, left = 0, height = 0, width = 0;
+    ASSERT_TRUE(AppRegistrator->FetchInt("roi_panel_top", &top));
+    AppRegistrator->FetchInt("roi_panel_left", &left);
+    AppRegistrator->FetchInt("roi_panel_height", &height);
+    AppRegistrator->FetchInt("roi_panel_width", &width);
+    EXPECT_EQ(top, before.y() - (ViewerForm->y() + ViewerForm->height()));
+    EXPECT_EQ(left, before.x() - (ViewerForm->x() + ViewerForm->width()));
+    EXPECT_EQ(height, 180);
+    EXPECT_EQ(width, 400);
+
+    ViewerForm->move(ViewerForm->x() + 30, ViewerForm->y() + 20);
+    RoiListForm->resize(330, 150);
+    RoiListForm->show();
+    EXPECT_EQ(RoiListForm->pos(), before + QPoint(30, 20));
+    EXPECT_EQ(RoiListForm->size(), QSize(400, 180));
+}
