@@ -2,6 +2,7 @@
 // values, the refresh image and the treatment of bad pixels.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,24 @@ struct CalibrationConfig {
     float warning_share = 0.1f;
     bool adjust_black = false;
     bool use_2d_order = false;
+
+    bool operator==(const CalibrationConfig&) const = default;
 };
 
-// Reads the configuration from its text; the argument error of a detection
-// line and the unknown-key warning go to `messages` (may be null).
+// Reads the configuration line by line (whole lines; a CR before the LF
+// belongs to the line end). The argument error of a detection line and the
+// unknown-key warning go to `messages` (may be null); reading goes on.
+// A line beyond the text-line cap or a failing stream: ubrix::io_error.
+CalibrationConfig ParseCalibrationConfig(std::istream& in, ubrix::MessagingInterface* messages);
 CalibrationConfig ParseCalibrationConfig(const std::string& text, ubrix::MessagingInterface* messages);
 
-// Reads the file at `path` (ubrix::io_error when it cannot be read).
+// Reads the file at `path` (ubrix::io_error when it is no readable regular file).
 CalibrationConfig ReadCalibrationConfig(const char* path, ubrix::MessagingInterface* messages);
+
+// The folder of the configuration path, up to and including its last '/' or
+// '\' ("" when there is none).
+std::string ConfigurationFolder(const std::string& config_path);
+
+// Where a name of the file is found: an absolute name as it stands, any other
+// after the folder; a name with '\' as written, else with '/'.
+std::string ConfigurationFileName(const std::string& folder, const std::string& name);

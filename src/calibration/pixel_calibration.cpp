@@ -170,12 +170,9 @@ bool RunMapping(const Mapping& mapping, const Image& source, Image& destination,
 
 }  // namespace
 
-bool CalibratePixels(const ip::RasterImage<unsigned short>& source,
-                     const std::vector<ip::RasterImage<unsigned short>>& references,
-                     const std::vector<float>& targets, const ip::RasterImage<unsigned short>& refresh,
-                     bool adjust_black, bool use_2d_order, ip::RasterImage<unsigned short>* destination,
-                     ubrix::ProgressInterface* progress, ubrix::MessagingInterface* messages) {
-    if (!destination) return false;
+void CheckCalibrationImages(const ip::RasterImage<unsigned short>& source,
+                            const std::vector<ip::RasterImage<unsigned short>>& references,
+                            const ip::RasterImage<unsigned short>& refresh) {
     if (references.empty())
         throw std::invalid_argument("No sufficient reference images provided\n(at least dark frame image is necessary)");
     for (const Image& r : references)
@@ -184,6 +181,15 @@ bool CalibratePixels(const ip::RasterImage<unsigned short>& source,
                 "At least one of reference images has dimensions different than the source image");
     if (!refresh.empty() && (refresh.width != source.width || refresh.height != source.height))
         throw std::invalid_argument("Dark frame refresh image has dimensions different than the source image");
+}
+
+bool CalibratePixels(const ip::RasterImage<unsigned short>& source,
+                     const std::vector<ip::RasterImage<unsigned short>>& references,
+                     const std::vector<float>& targets, const ip::RasterImage<unsigned short>& refresh,
+                     bool adjust_black, bool use_2d_order, ip::RasterImage<unsigned short>* destination,
+                     ubrix::ProgressInterface* progress, ubrix::MessagingInterface* messages) {
+    if (!destination) return false;
+    CheckCalibrationImages(source, references, refresh);
     static const char* const kTargetCount = "Number of target grey values differs from the number of reference images.";
     // Too few targets would leave references without a grey value to map onto.
     if (targets.size() < references.size()) throw std::invalid_argument(kTargetCount);

@@ -25,6 +25,12 @@ bool CalibratePixels(const ip::RasterImage<unsigned short>& source,
                      bool adjust_black, bool use_2d_order, ip::RasterImage<unsigned short>* destination,
                      ubrix::ProgressInterface* progress, ubrix::MessagingInterface* messages);
 
+// The refusals of CalibratePixels about its images: no references, a reference
+// or the (non-empty) refresh image of another size than the source.
+void CheckCalibrationImages(const ip::RasterImage<unsigned short>& source,
+                            const std::vector<ip::RasterImage<unsigned short>>& references,
+                            const ip::RasterImage<unsigned short>& refresh);
+
 // Solves a1 x + a2 y + a3 z = b for three rows {a1, a2, a3, b} by elimination
 // in row order without pivoting, every intermediate stored as float. False
 // (nothing written) when a pivot is zero or not a number.

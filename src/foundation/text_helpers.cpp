@@ -1,6 +1,8 @@
 #include "foundation/text_helpers.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/ui_locale.h"
@@ -48,4 +50,15 @@ void DecimalSeparatorToPoint(std::string& text) {
 std::string FolderOf(const std::string& file_name) {
     const std::size_t slash = file_name.rfind('/');
     return slash == std::string::npos ? std::string() : file_name.substr(0, slash + 1);
+}
+
+bool IsAbsolute(const std::string& name) { return !name.empty() && name[0] == '/'; }
+
+std::string NameOnDisk(const std::string& name) {
+    if (name.find('\\') == std::string::npos) return name;
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec)) return name;
+    std::string slashed = name;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return slashed;
 }

@@ -15,3 +15,8 @@ void DecimalSeparatorToPoint(std::string& text);
 // The folder of a file name up to and including its last '/' ("" for a bare
 // name): the form the recent directories and the remembered folders keep.
 std::string FolderOf(const std::string& file_name);
+
+bool IsAbsolute(const std::string& name);
+// A stored name as it is found on this system: as written, or with '\'
+// separators as '/' when the name as written does not exist.
+std::string NameOnDisk(const std::string& name);

@@ -59,7 +59,7 @@ private:
 
 // The LUT a dataset names; an unreadable file lets the user pick one.
 static void LoadDatasetLut(TViewerForm& form, DatasetHold& hold, const std::string& given) {
-    const std::string lut = dataset::NameOnDisk(given);
+    const std::string lut = NameOnDisk(given);
     try {
         try {
             hold.Passing([&] { form.LoadLutByName(lut); });
@@ -77,12 +77,12 @@ static void LoadDatasetLut(TViewerForm& form, DatasetHold& hold, const std::stri
 
 static void LoadDatasetImage(TViewerForm& form, DatasetHold& hold, const std::string& stored,
                              const std::string& folder) {
-    const std::string image = dataset::NameOnDisk(stored);
+    const std::string image = NameOnDisk(stored);
     const auto load = [&](const std::string& name) { hold.Passing([&] { form.LoadImageFile(name); }); };
     // First in the dataset's folder, then as stored; an absolute name is used
     // as it stands, since joined to the folder it would name another file.
     const auto load_relative_first = [&] {
-        if (!dataset::IsAbsolute(image)) {
+        if (!IsAbsolute(image)) {
             try {
                 load(folder + image);
                 return;

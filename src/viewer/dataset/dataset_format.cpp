@@ -95,17 +95,6 @@ std::vector<ip::MetaPiece> ReadMetaInfos(InternationalIniFile& ini) {
     return records;
 }
 
-bool IsAbsolute(const std::string& name) { return !name.empty() && name[0] == '/'; }
-
-std::string NameOnDisk(const std::string& name) {
-    if (name.find('\\') == std::string::npos) return name;
-    std::error_code ec;
-    if (std::filesystem::exists(name, ec)) return name;
-    std::string slashed = name;
-    std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    return slashed;
-}
-
 std::string StoredImageName(const std::string& dataset_file, const std::string& image_file) {
     const std::string folder = FolderOf(dataset_file);
     if (!folder.empty() && image_file.size() > folder.size() && image_file.compare(0, folder.size(), folder) == 0)

@@ -35,11 +35,6 @@ const char* ValueTypeWord(std::uint8_t value_type);
 // without its section makes no record.
 std::vector<ip::MetaPiece> ReadMetaInfos(InternationalIniFile& ini);
 
-bool IsAbsolute(const std::string& name);
-// A stored name as it is found on this system: as written, or with '\'
-// separators as '/' when the name as written does not exist.
-std::string NameOnDisk(const std::string& name);
-
 // What a dataset holds besides the regions' own keys.
 struct DatasetContent {
     std::string image;  // absolute, or empty

@@ -87,8 +87,8 @@ TEST(DatasetNames, ImagesUnderTheDatasetFolderAreStoredRelative) {
     std::filesystem::create_directory(dir.path() / "img");
     WriteFile(dir.file("img/a.tif"), "x");
     // A name written with '\' separators is found with '/'.
-    EXPECT_EQ(dataset::NameOnDisk(dir.path().string() + "/img\\a.tif"), dir.file("img/a.tif"));
-    EXPECT_EQ(dataset::NameOnDisk("img/a.tif"), "img/a.tif");
+    EXPECT_EQ(NameOnDisk(dir.path().string() + "/img\\a.tif"), dir.file("img/a.tif"));
+    EXPECT_EQ(NameOnDisk("img/a.tif"), "img/a.tif");
 }
 
 TEST(DatasetWriter, WritesWhatTheReaderReadsUnderACommaLocale) {
