@@ -8,8 +8,13 @@
 
 // Calibrates `source` into `*destination` (which may be the source) as the
 // configuration file at `config_path` describes. Null path or destination:
-// nothing. Failures are exceptions; an interruption ends the run early
-// without one. Warnings and errors go to `messages` (may be null).
+// nothing; a source without pixels empties the destination without opening
+// the file. Failures are exceptions (the file, an image, a refusal of a step,
+// a map that would be saved over an input); the destination is untouched by
+// all that fail before the calibration itself. An interruption ends the run
+// early without one: during the estimate or a calibration with several
+// references the destination is emptied, during a detection it is untouched.
+// Warnings and errors go to `messages` (may be null).
 void CalibrateByConfiguration(const ip::RasterImage<unsigned short>& source, const char* config_path,
                               ip::RasterImage<unsigned short>* destination, ubrix::ProgressInterface* progress,
                               ubrix::MessagingInterface* messages);
