@@ -189,7 +189,7 @@ void TViewerForm::BuildMenus() {
     MetaInfoMenuItem->setCheckable(true);
 
     ImageMenu = bar->addMenu(Text("&Image"));
-    AdjustPixelsMenuItem = AddItem(ImageMenu, "&Adjust Pixels (Apply Calibration) ...", {}, false);
+    AdjustPixelsMenuItem = AddItem(ImageMenu, "&Adjust Pixels (Apply Calibration) ...");
     PixelArithmeticsMenuItem = AddItem(ImageMenu, "&Pixel Arithmetics ...", {}, false);
     ImageMenu->addSeparator();
     LoadLutMenu = AddItem(ImageMenu, "Load &LUT ...");

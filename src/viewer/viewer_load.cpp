@@ -204,12 +204,6 @@ const ip::Lut<unsigned short, unsigned char>* TViewerForm::DisplayLut() const {
 
 void TViewerForm::MarkImageModified() { image_modified = true; }
 
-void TViewerForm::AdjustPixels(const std::string& configuration) {
-    if (configuration.empty()) return;
-    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
-    throw std::runtime_error("Command not available yet.");
-}
-
 void TViewerForm::PixelArithmetics(int, int, float, const std::string&, float, float) {
     if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
     throw std::runtime_error("Command not available yet.");

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/dialog_service.h"
+#include "services/messaging.h"
 #include "services/progress_in_window.h"
 #include "viewer/glimmet.h"
 #include "viewer/viewer_form.h"
@@ -44,3 +45,5 @@ void ViewerOperationHost::SetPixelSize(double millimetres) { form_.SetPixelSize(
 void ViewerOperationHost::Warning(const std::string& text) {
     platform::Dialogs().Show(platform::MessageKind::Warning, text);
 }
+
+ubrix::MessagingInterface* ViewerOperationHost::Messages() { return AppMessaging; }

@@ -27,6 +27,7 @@ public:
     double GetPixelSize() const override;
     void SetPixelSize(double millimetres) override;
     void Warning(const std::string& text) override;
+    ubrix::MessagingInterface* Messages() override;
 
 private:
     TViewerForm& form_;

@@ -229,8 +229,12 @@ TEST_F(ViewerLoad, HeldOperationsRefuseClearSaveAndLoads) {
     EXPECT_THROW(Run("adjust_pixels", "/c.txt"), ubrix::invalid_operation);
     EXPECT_THROW(Run("pixel_arithmetics", "add scalar 1"), ubrix::invalid_operation);
     form->AllowImageOperations(true);
-    // Calibration and pixel arithmetic come later; an empty calibration name does nothing.
-    for (const char* line : {"adjust_pixels /c.txt", "pixel_arithmetics add scalar 1"}) {
+    // A calibration file that is not there is an I/O error with the image kept;
+    // pixel arithmetic comes later; an empty calibration name does nothing.
+    EXPECT_THROW(Run("adjust_pixels", Quoted(dir.file("c.txt"))), ubrix::io_error);
+    EXPECT_EQ(form->image.width, 3u);
+    EXPECT_TRUE(form->image_operations_allowed);
+    for (const char* line : {"pixel_arithmetics add scalar 1"}) {
         try {
             const std::string text = line;
             const std::size_t blank = text.find(' ');

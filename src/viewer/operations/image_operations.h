@@ -43,6 +43,10 @@ public:
                      float parameter);
     void RunningMedian(std::uint32_t wx, std::uint32_t wy, const std::string& mask_file, std::uint8_t type,
                        float parameter);
+    // The detector calibration the configuration file describes, run on a
+    // copy that replaces the image's pixels only when no step was stopped.
+    // An empty path does nothing.
+    void AdjustPixels(const std::string& configuration);
     // Fourier filtering: dimensions 1 (rows) or 2, types 0 to 5.
     void FftFilter(std::uint16_t dimensions, std::uint8_t type, std::uint16_t size, float scale, float offset);
 

@@ -52,7 +52,7 @@ struct Busy {
 void RunOperation(OperationHost& host, OperationRowId id, const OperationSteps& steps) {
     const OperationRow& row = Row(id);
     if (!host.ImageOperationsAllowed()) throw ubrix::invalid_operation(kImageOperationsNotAllowed);
-    if (host.Image().empty()) return;
+    if (host.Image().empty() && !row.runs_on_empty) return;
     if (steps.check) steps.check(host);
 
     Busy busy{host, row, nullptr};

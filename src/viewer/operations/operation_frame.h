@@ -1,5 +1,5 @@
 // The frame every image operation runs in: the guard, nothing for an empty
-// image, the operation's own checks, the busy indication of its row, the
+// image (unless its row says otherwise), the operation's own checks, the busy indication of its row, the
 // computation on the viewed image, display, one change notice, unlock and
 // cursor, and a failure path that repairs only what the operation touched.
 #pragma once

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/image.h"
+#include "foundation/messaging_interface.h"
 #include "foundation/progress_interface.h"
 
 namespace operations {
@@ -47,6 +48,9 @@ public:
     virtual void SetPixelSize(double millimetres) = 0;
     // A modal warning with one button (runs events).
     virtual void Warning(const std::string& text) = 0;
+    // Where compute code sends its errors and warnings (modal boxes that run
+    // events); null: they are not shown.
+    virtual ubrix::MessagingInterface* Messages() { return nullptr; }
 };
 
 }  // namespace operations

@@ -33,6 +33,10 @@ constexpr OperationRow kRows[] = {
      4},
     {R::SpotRemoval, "spot_removal", K::Long, H::AlwaysWithoutProgress, P::Reported, N::PixelValues,
      {DeleteSink, Display, Notice, Unlock, Cursor}, 5},
+    // Calibrates a copy and replaces the pixels only when it completed: a
+    // failure leaves nothing to show.
+    {R::AdjustPixels, "adjust_pixels", K::Long, H::LargeAfter, P::Reported, N::PixelValues,
+     {DeleteSink, Cursor, Unlock}, 3, true},
 };
 
 }  // namespace

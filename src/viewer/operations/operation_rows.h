@@ -46,6 +46,7 @@ enum class OperationRowId : std::uint8_t {
     FftFilter,      // bessel_fft and the four detail words
     LosRemoval,     // los_removal
     SpotRemoval,    // spot_removal
+    AdjustPixels,   // adjust_pixels
 };
 
 struct OperationRow {
@@ -59,6 +60,9 @@ struct OperationRow {
     // operation had begun to write into the image.
     std::array<CatchStep, 5> catch_steps;
     std::size_t catch_count;
+    // The computation runs for an image without pixels too (busy indication,
+    // display and notice included).
+    bool runs_on_empty = false;
 };
 
 const OperationRow& Row(OperationRowId id);

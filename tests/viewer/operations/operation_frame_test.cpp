@@ -114,6 +114,12 @@ const RowCase kCases[] = {
      "lock, hourglass, compute, display, notice values, unlock, cursor",
      "lock, hourglass, compute, display, notice values, unlock, cursor",
      "lock, progress, compute with sink, sink deleted, unlock"},
+    // As the convolution.
+    {OperationRowId::AdjustPixels, "lock, progress, compute with sink, sink deleted, display, notice values, unlock",
+     "lock, progress, compute with sink, sink deleted, hourglass, display, notice values, unlock, cursor",
+     "lock, hourglass, compute, display, notice values, unlock, cursor",
+     "lock, hourglass, compute, cursor, unlock, display, notice values",
+     "lock, progress, compute with sink, sink deleted, unlock"},
 };
 
 void PrintTo(const RowCase& c, std::ostream* os) { *os << Row(c.row).words; }
@@ -188,6 +194,14 @@ TEST(Frame, AnEmptyImageDoesNothing) {
     EXPECT_FALSE(checked);
     EXPECT_FALSE(computed);
     EXPECT_EQ(host.Events(), "");
+}
+
+TEST(Frame, TheCalibrationRunsForAnEmptyImage) {
+    RecordingHost host;
+    bool computed = false;
+    RunOperation(host, OperationRowId::AdjustPixels, {{}, [&](OperationRun&) { computed = true; }, {}});
+    EXPECT_TRUE(computed);
+    EXPECT_EQ(host.Events(), "lock, progress, sink deleted, display, notice values, unlock");
 }
 
 TEST(Frame, ARefusedCheckTouchesNothing) {

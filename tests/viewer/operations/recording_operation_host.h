@@ -50,6 +50,8 @@ public:
         events.push_back("pixel size " + std::to_string(mm));
     }
     void Warning(const std::string& text) override { events.push_back("warning " + text); }
+    // Errors and warnings of compute code, recorded as events.
+    ubrix::MessagingInterface* Messages() override { return &messages_; }
 
     std::string Events() const {
         std::string all;
@@ -58,6 +60,18 @@ public:
     }
 
 private:
+    class MessageLog final : public ubrix::MessagingInterface {
+    public:
+        explicit MessageLog(RecordingHost& host) : host_(host) {}
+        void Error(const char* text) override { host_.events.push_back(std::string("error ") + text); }
+        void Warning(const char* text) override { host_.events.push_back(std::string("warning ") + text); }
+        void Information(const char* text) override { host_.events.push_back(std::string("information ") + text); }
+
+    private:
+        RecordingHost& host_;
+    };
+    MessageLog messages_{*this};
+
     class Sink : public ubrix::ProgressInterface {
     public:
         explicit Sink(RecordingHost& host) : host_(host) {}

@@ -1,0 +1,89 @@
+// adjust_pixels on the main window, offscreen: a command line calibrates the
+// viewed image, its messages come as boxes, a failure leaves the image and
+// the mark as they were.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/exceptions.h"
+#include "image_output/tiff_writer.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/text_console_form.h"
+#include "viewer/viewer_form.h"
+
+namespace {
+
+using Image = ip::RasterImage<unsigned short>;
+
+Image Filled(std::uint32_t w, std::uint32_t h, unsigned short value) {
+    Image im;
+    im.resize(w, h);
+    for (auto& v : im.data) v = value;
+    return im;
+}
+
+class ViewerCalibrationTest : public ::testing::Test {
+protected:
+    ViewerCalibrationTest() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
+        CreateAppRegistrator();
+        new TViewerForm;
+        TextConsoleForm = new TTextConsoleForm;
+        ViewerForm->ClearImage();
+        const Image dark = Filled(20, 16, 100);
+        const int rect[4] = {0, 0, 20, 16};
+        SaveTIFF<unsigned short>(dark, dir.file("dark.tif").c_str(), 0, 1, rect, nullptr, nullptr);
+    }
+    ~ViewerCalibrationTest() override {
+        delete ViewerForm;
+        delete TextConsoleForm;
+        TextConsoleForm = nullptr;
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+    }
+    void View(const Image& image) {
+        ViewerForm->image = image;
+        ViewerForm->OnImageReplaced();
+        ViewerForm->image_modified = false;
+    }
+    std::string Config(const std::string& text) {
+        testing_support::WriteFile(dir.file("cal set.txt"), text);
+        return dir.file("cal set.txt");
+    }
+
+    testing_support::TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+};
+
+TEST_F(ViewerCalibrationTest, CommandLineCalibratesTheViewedImage) {
+    View(Filled(20, 16, 1100));
+    EXPECT_TRUE(ViewerForm->ExecuteCommand("adjust_pixels \"" + Config("dark.tif 0\n$unknown_key\n") + "\""));
+    EXPECT_EQ(ViewerForm->image.at(3, 3), 1000);
+    EXPECT_TRUE(ViewerForm->image_modified);
+    EXPECT_TRUE(ViewerForm->image_operations_allowed);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Warning);
+    EXPECT_NE(dialogs.boxes[0].text.find("$unknown_key\n"), std::string::npos);
+}
+
+TEST_F(ViewerCalibrationTest, FailureLeavesImageAndMark) {
+    View(Filled(20, 16, 1100));
+    const std::string line = "adjust_pixels \"" + dir.file("missing.txt") + "\"";
+    EXPECT_THROW(ViewerForm->ExecuteCommand(line), ubrix::io_error);
+    EXPECT_EQ(ViewerForm->image.at(3, 3), 1100);
+    EXPECT_FALSE(ViewerForm->image_modified);
+    EXPECT_TRUE(ViewerForm->image_operations_allowed);
+    const auto& lines = TextConsoleForm->model.Lines();
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_EQ(lines.back(), std::string("# --> Error: ") + ubrix::io_error_message);
+}
+
+TEST_F(ViewerCalibrationTest, MenuItemIsEnabledWithTheImageMenu) {
+    View(Filled(20, 16, 1100));
+    EXPECT_TRUE(ViewerForm->AdjustPixelsMenuItem->isEnabled());
+}
+
+}  // namespace
