@@ -1,11 +1,16 @@
-// Fourier filters on 4096 x 4096 (and 4093 x 4093, a prime side): the
-// two-dimensional low pass once plans are known (the first run's planning
-// time is reported on its own), the row filter, against a copy of the image.
+// Fourier filters on 4096 x 4096 (and 4093 x 4093, a prime side) on 1 and 8
+// threads: the two-dimensional low pass and the row filter once plans are
+// known, the first call of a size reported on its own (without a wisdom
+// file, as on a new machine), against a copy of the image.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
+#include <utility>
 
 #include "processing/fft_filter.h"
+#include "processing/fftw_support.h"
+#include "processing/row_parallel.h"
 #include "restoration_fixture.h"
 
 namespace {
@@ -15,40 +20,55 @@ const ip::RasterImage<unsigned short>& Image4093() {
     return image;
 }
 
-// The first filter of a size plans with FFTW_MEASURE; FFTW keeps what it
-// learnt, so later filters of that size plan at once. Timed once, outside
-// the benchmark loop, and reported as a counter.
-double FirstRunSeconds(const ip::RasterImage<unsigned short>& source, int dims) {
+const ip::RasterImage<unsigned short>& Source(int side) {
+    return side == 4093 ? Image4093() : restoration_bench::Image4096();
+}
+
+double Seconds(const ip::RasterImage<unsigned short>& source, int dims) {
     ip::RasterImage<unsigned short> image = source;
     const auto start = std::chrono::steady_clock::now();
     FftFilterImage(image, std::uint16_t(dims), 0, 4, 1, 32767, nullptr);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Run(benchmark::State& state, const ip::RasterImage<unsigned short>& source, int dims) {
-    const double first = FirstRunSeconds(source, dims);
-    ip::RasterImage<unsigned short> image = source;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        FftFilterImage(image, std::uint16_t(dims), 0, 4, 1, 32767, nullptr);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(image.data.data());
-    }
-    // The first run less a planned run: the planning time.
-    state.counters["first_run_ms"] = first * 1e3;
-    state.counters["planning_ms"] = (first - total / double(state.iterations())) * 1e3;
-    bench_util::SetMpixCounters(state, double(source.width) * source.height);
+// The first call of a size in this process, by dimensions and side, timed
+// once on the library's threads before any other call of that size.
+double FirstCallSeconds(int dims, int side) {
+    static std::map<std::pair<int, int>, double> first;
+    const auto key = std::make_pair(dims, side);
+    auto it = first.find(key);
+    if (it == first.end()) it = first.emplace(key, Seconds(Source(side), dims)).first;
+    return it->second;
 }
 
-void BM_FftFilter2DLowPass4096(benchmark::State& state) { Run(state, restoration_bench::Image4096(), 2); }
-void BM_FftFilter2DLowPass4093(benchmark::State& state) { Run(state, Image4093(), 2); }
-void BM_FftFilterRowsLowPass4096(benchmark::State& state) { Run(state, restoration_bench::Image4096(), 1); }
+// Arguments: dimensions, side, threads.
+void BM_FftFilterLowPass(benchmark::State& state) {
+    static const bool no_wisdom = [] {
+        fft::SetWisdomFile("");
+        return true;
+    }();
+    (void)no_wisdom;
+    const int dims = int(state.range(0)), side = int(state.range(1));
+    const double first = FirstCallSeconds(dims, side);
+    processing_detail::SetProcessingThreads(static_cast<unsigned>(state.range(2)));
+    ip::RasterImage<unsigned short> image = Source(side);
+    for (auto _ : state) {
+        FftFilterImage(image, std::uint16_t(dims), 0, 4, 1, 32767, nullptr);
+        benchmark::DoNotOptimize(image.data.data());
+    }
+    processing_detail::SetProcessingThreads(0);
+    state.counters["first_call_ms"] = first * 1e3;
+    bench_util::SetMpixCounters(state, double(side) * side);
+}
+
 void BM_CopyImageFloor(benchmark::State& state) { restoration_bench::CopyImage(state, restoration_bench::Image4096()); }
 
-BENCHMARK(BM_FftFilter2DLowPass4096)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FftFilter2DLowPass4093)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FftFilterRowsLowPass4096)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FftFilterLowPass)
+    ->ArgNames({"dims", "side", "threads"})
+    ->ArgsProduct({{2, 1}, {4096, 4093}, {8, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
 BENCHMARK(BM_CopyImageFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "foundation/rounding.h"
 #include "processing/fft_adaptive.h"
 #include "processing/fftw_support.h"
+#include "processing/row_parallel.h"
 
 namespace {
 
@@ -69,6 +71,15 @@ inline void Scale(float* c, float w) {
     c[1] *= w;
 }
 
+// Calls row(y) for y in [0, rows) on row bands over the library's threads.
+template <class Row>
+void OnRowBands(std::uint32_t rows, Row&& row) {
+    const unsigned bands = std::min<unsigned>(processing_detail::ProcessingThreads(), std::max(1u, rows / 64));
+    processing_detail::RunRowBands(rows, bands, [&](std::uint32_t y0, std::uint32_t y1) {
+        for (std::uint32_t y = y0; y < y1; ++y) row(y);
+    });
+}
+
 // Elliptical low and high pass over the half spectrum.
 void WeightElliptical(const SpectrumView& s, FftFilterType type, float size) {
     const std::uint32_t nx = s.nx, H = s.height, ny = H / 2 + 1;
@@ -76,12 +87,12 @@ void WeightElliptical(const SpectrumView& s, FftFilterType type, float size) {
     const float k = 1 - a * a / (b * b);
     const std::int64_t cy = RoundHalfUp(a), cx = RoundHalfUp(b);
     const bool low = type == 0;
-    for (std::uint32_t y = 0; y < H; ++y) {
+    OnRowBands(H, [&](std::uint32_t y) {
         float* row = s.row(y);
         const std::uint32_t fy = y < ny ? y : H - y;
         if (std::int64_t(fy) >= cy) {
             if (low) std::fill(row, row + 2 * std::size_t(nx), 0.0f);
-            continue;
+            return;
         }
         const float ffy = static_cast<float>(fy);
         std::uint32_t x = 0;
@@ -107,7 +118,7 @@ void WeightElliptical(const SpectrumView& s, FftFilterType type, float size) {
             }
         }
         if (low) std::fill(row + 2 * std::size_t(x), row + 2 * std::size_t(nx), 0.0f);
-    }
+    });
 }
 
 // The fixed detail filters: a linear ramp or a quarter circle over the
@@ -119,7 +130,8 @@ void WeightDetails(const SpectrumView& s, FftFilterType type) {
     auto weight = [type](float rho) { return type == 2 ? rho : std::sqrt((2 - rho) * rho); };
     float* row0 = s.row(0);
     for (std::uint32_t x = 0; x < nx; ++x) Scale(row0 + 2 * x, weight(static_cast<float>(x) / last));
-    for (std::uint32_t y = 1; y < H; ++y) {
+    OnRowBands(H - 1, [&](std::uint32_t y1) {
+        const std::uint32_t y = y1 + 1;
         float* row = s.row(y);
         const float fy = static_cast<float>(y < ny ? y : H - y);
         for (std::uint32_t x = 0; x < nx; ++x) {
@@ -130,8 +142,136 @@ void WeightDetails(const SpectrumView& s, FftFilterType type) {
             if (rho >= 1) continue;
             Scale(row + 2 * x, weight(rho));
         }
-    }
+    });
 }
+
+// Filters rows by themselves, on threads, each row weighted by the half-spectrum
+// weights w (none: the spectrum stays). Widths with a large prime factor go
+// in pairs through one complex transform, as the two-dimensional filter's
+// rows do: real weights that are symmetric over the full length (frequency
+// W - k as k) weight both rows of a pair alike, so the pair needs no split.
+class RowFilter {
+public:
+    static constexpr std::uint32_t kPairs = fft::HalfSpectrum::kRowPairs;
+
+    RowFilter(std::uint32_t width, std::uint32_t height, std::vector<float> weights)
+        : W_(width),
+          H_(height),
+          nx_(width / 2 + 1),
+          paired_(fft::LargestPrimeFactor(width) > 64),
+          threads_(fft::TransformThreads(std::uint64_t(width) * height)),
+          weights_(std::move(weights)) {
+        for (unsigned t = 0; t < threads_; ++t) scratch_.push_back(std::make_unique<Scratch>(width, paired_));
+        const Scratch& s = *scratch_[0];
+        const int w = static_cast<int>(W_), pairs = static_cast<int>(kPairs);
+        fft::Planner planner;
+        if (paired_) {
+            auto plan = [&](int sign) {
+                return planner.Make(W_, H_, [&](unsigned flags) {
+                    return fftwf_plan_many_dft(1, &w, pairs, s.pairs.get(), nullptr, pairs, 1, s.pairs.get(), nullptr,
+                                               pairs, 1, sign, flags);
+                });
+            };
+            forward_ = plan(FFTW_FORWARD);
+            backward_ = plan(FFTW_BACKWARD);
+            if (!weights_.empty()) {
+                full_weights_.resize(W_);
+                for (std::uint32_t k = 0; k < W_; ++k) full_weights_[k] = weights_[k < nx_ ? k : W_ - k];
+            }
+        } else {
+            forward_ = planner.Make(W_, H_, [&](unsigned flags) {
+                return fftwf_plan_dft_r2c_1d(w, s.row.get(), s.spectrum.get(), flags);
+            });
+            backward_ = planner.Make(W_, H_, [&](unsigned flags) {
+                return fftwf_plan_dft_c2r_1d(w, s.spectrum.get(), s.row.get(), flags);
+            });
+        }
+        if (!forward_ || !backward_) throw std::runtime_error(kPlanFailure);
+    }
+
+    // fill(y, float*) gives row y, take(y, const float*) receives it filtered
+    // (both on any thread); done(y) follows on the calling thread in row
+    // order, a false answer stopping at once.
+    template <class Fill, class Take, class Done>
+    void Run(Fill&& fill, Take&& take, Done&& done) const {
+        const std::uint32_t unit = paired_ ? 2 * kPairs : 4;
+        fft::RunUnits(
+            (H_ + unit - 1) / unit, threads_,
+            [&](unsigned t, std::uint32_t u) {
+                const std::uint32_t y0 = u * unit, n = std::min(unit, H_ - u * unit);
+                const Scratch& s = *scratch_[t];
+                if (paired_) {
+                    RunPairs(s, y0, n, fill, take);
+                    return;
+                }
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    fill(y0 + i, s.row.get());
+                    fftwf_execute_dft_r2c(forward_.get(), s.row.get(), s.spectrum.get());
+                    if (!weights_.empty()) Weight(s.spectrum.get(), weights_.data(), nx_);
+                    fftwf_execute_dft_c2r(backward_.get(), s.spectrum.get(), s.row.get());
+                    take(y0 + i, static_cast<const float*>(s.row.get()));
+                }
+            },
+            [&](std::uint32_t u) {
+                const std::uint32_t y0 = u * unit, n = std::min(unit, H_ - u * unit);
+                for (std::uint32_t i = 0; i < n; ++i)
+                    if (!done(y0 + i)) return false;
+                return true;
+            });
+    }
+
+private:
+    struct Scratch {
+        Scratch(std::uint32_t width, bool paired)
+            : row(width), spectrum(width / 2 + 1), pairs(paired ? std::size_t(width) * kPairs : 1) {}
+        fft::Buffer<float> row;
+        fft::Buffer<fftwf_complex> spectrum;
+        fft::Buffer<fftwf_complex> pairs;  // value x of pair p at x * kPairs + p
+    };
+
+    static void Weight(fftwf_complex* c, const float* w, std::uint32_t n) {
+        for (std::uint32_t j = 0; j < n; ++j) {
+            c[j][0] *= w[j];
+            c[j][1] *= w[j];
+        }
+    }
+
+    template <class Fill, class Take>
+    void RunPairs(const Scratch& s, std::uint32_t y0, std::uint32_t n, Fill& fill, Take& take) const {
+        fftwf_complex* Z = s.pairs.get();
+        float* row = s.row.get();
+        for (std::uint32_t i = 0; i < 2 * kPairs; ++i) {
+            float* out = Z[i / 2] + (i % 2);
+            if (i < n) {
+                fill(y0 + i, row);
+                for (std::uint32_t x = 0; x < W_; ++x) out[2 * std::size_t(x) * kPairs] = row[x];
+            } else {
+                for (std::uint32_t x = 0; x < W_; ++x) out[2 * std::size_t(x) * kPairs] = 0.0f;
+            }
+        }
+        fftwf_execute_dft(forward_.get(), Z, Z);
+        if (!full_weights_.empty()) {
+            for (std::uint32_t k = 0; k < W_; ++k) {
+                const float w = full_weights_[k];
+                float* z = Z[std::size_t(k) * kPairs];
+                for (std::uint32_t i = 0; i < 2 * kPairs; ++i) z[i] *= w;
+            }
+        }
+        fftwf_execute_dft(backward_.get(), Z, Z);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const float* in = Z[i / 2] + (i % 2);
+            for (std::uint32_t x = 0; x < W_; ++x) row[x] = in[2 * std::size_t(x) * kPairs];
+            take(y0 + i, static_cast<const float*>(row));
+        }
+    }
+
+    std::uint32_t W_, H_, nx_;
+    bool paired_;
+    unsigned threads_;
+    std::vector<float> weights_, full_weights_;
+    std::vector<std::unique_ptr<Scratch>> scratch_;
+    fft::Plan forward_, backward_;
+};
 
 unsigned U32(std::uint64_t v) { return static_cast<unsigned>(v); }
 
@@ -156,35 +296,22 @@ std::uint32_t FftFilterRows(const ip::RasterImage<unsigned short>& source, FftFi
                       static_cast<unsigned long>(H));
         progress->ReportPixels("Generating FFT-Plans ...", "", 0, 0);
     }
-    fft::Buffer<float> row(W);
-    fft::Buffer<fftwf_complex> spectrum(nx);
-    const unsigned flags = fft::PlanFlags(H);
-    fft::Plan forward(fftwf_plan_dft_r2c_1d(int(W), row.get(), spectrum.get(), flags));
-    fft::Plan backward(fftwf_plan_dft_c2r_1d(int(W), spectrum.get(), row.get(), flags));
-    if (!forward || !backward) throw std::runtime_error(kPlanFailure);
-
-    const std::vector<float> weights = RowWeights(type, size, nx);
+    const RowFilter filter(W, H, RowWeights(type, size, nx));
     const std::uint64_t N = std::uint64_t(W) * H;
-    for (std::uint32_t y = 0; y < H; ++y) {
-        const unsigned short* in = source.row(y);
-        float* buffer = row.get();
-        for (std::uint32_t x = 0; x < W; ++x) buffer[x] = in[x];
-        fftwf_execute(forward.get());
-        if (!weights.empty()) {
-            fftwf_complex* c = spectrum.get();
-            for (std::uint32_t j = 0; j < nx; ++j) {
-                c[j][0] *= weights[j];
-                c[j][1] *= weights[j];
-            }
-        }
-        fftwf_execute(backward.get());
-        std::copy(buffer, buffer + W, result->row(y));
-        if (progress && !progress->ReportPixels(line1, line2, U32(std::uint64_t(y + 1) * W), U32(N))) {
-            ZeroRows(result, y + 1);
-            return y + 1;
-        }
-    }
-    return H;
+    std::uint32_t rows = 0;
+    filter.Run(
+        [&](std::uint32_t y, float* buffer) {
+            const unsigned short* in = source.row(y);
+            for (std::uint32_t x = 0; x < W; ++x) buffer[x] = in[x];
+        },
+        [&](std::uint32_t y, const float* buffer) { std::copy(buffer, buffer + W, result->row(y)); },
+        [&](std::uint32_t y) {
+            rows = y + 1;
+            return !progress || progress->ReportPixels(line1, line2, U32(std::uint64_t(y + 1) * W), U32(N));
+        });
+    // Threads may have filtered rows past a refused report.
+    if (rows < H) ZeroRows(result, rows);
+    return rows;
 }
 
 bool FftFilter2D(const ip::RasterImage<unsigned short>& source, FftFilterType type, float size,
@@ -283,7 +410,7 @@ void ConvertFftResult(const ip::RasterImage<float>& result, std::uint16_t dimens
         const int r = v - f >= 0.5f ? static_cast<int>(f) + 1 : static_cast<int>(f);
         return static_cast<unsigned short>(r < 0 ? 0 : r);
     };
-    for (std::uint32_t y = 0; y < rows; ++y) {
+    OnRowBands(rows, [&](std::uint32_t y) {
         const float* f = result.row(y);
         unsigned short* p = image->row(y);
         if (type == 0) {
@@ -294,7 +421,7 @@ void ConvertFftResult(const ip::RasterImage<float>& result, std::uint16_t dimens
             const float boost = -scale;
             for (std::uint32_t x = 0; x < W; ++x) p[x] = to_pixel((f[x] / n) * boost + static_cast<float>(p[x]));
         }
-    }
+    });
 }
 
 void FftFilterImage(ip::RasterImage<unsigned short>& image, std::uint16_t dimensions, FftFilterType type, float size,

@@ -1,6 +1,17 @@
 #include "processing/fftw_support.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "foundation/replacing_file.h"
+#include "platform/settings_store.h"
+#include "processing/row_parallel.h"
+#include "services/registrator.h"
 
 namespace fft {
 
@@ -11,17 +22,126 @@ namespace {
 // one, the complex transform 2.3 times).
 constexpr std::uint32_t kPairRowsAbovePrime = 64;
 
+// Lengths whose prime factors are all at most this are planned by estimate.
+constexpr std::uint32_t kEstimateUpToPrime = 7;
+
 std::size_t PaddedStride(std::uint32_t nx) { return (std::size_t(nx) + 3) / 4 * 4; }
 
-fftwf_plan ColumnPlan(fftwf_complex* data, std::uint32_t height, std::uint32_t columns, std::size_t stride,
-                      int sign, unsigned flags) {
+// Everything the planner touches is behind this lock.
+std::mutex& PlannerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+struct WisdomState {
+    bool file_set = false;
+    std::string file;
+    bool read = false;
+};
+
+WisdomState& Wisdom() {
+    static WisdomState state;
+    return state;
+}
+
+std::string DefaultWisdomFile() {
+    const std::string settings = platform::SettingsFileForKey(kAppRegistryKeyPath);
+    return settings.empty() ? std::string() : settings + ".fftw-wisdom";
+}
+
+// Takes in what the file holds (also what another process added since it
+// was read), then writes the whole back. A wisdom file is a cache: a failure
+// to write it only costs the next process its planning time.
+void SaveWisdom(const std::string& file) {
+    if (file.empty()) return;
+    fftwf_import_wisdom_from_filename(file.c_str());
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+        ubrix::ReplacingFile out(file);
+        if (fftwf_export_wisdom_to_filename(out.temp_path().c_str()) != 0) out.Commit();
+    } catch (const std::exception&) {
+    }
+}
+
+fftwf_plan ColumnPlan(Planner& planner, fftwf_complex* block, std::uint32_t height, std::uint32_t columns,
+                      std::uint32_t runs, int sign) {
     if (columns == 0) return nullptr;
     const int n = static_cast<int>(height);
-    return fftwf_plan_many_dft(1, &n, static_cast<int>(columns), data, nullptr, static_cast<int>(stride), 1, data,
-                               nullptr, static_cast<int>(stride), 1, sign, flags);
+    const int batch = static_cast<int>(HalfSpectrum::kColumnBatch);
+    return planner.Make(height, runs, [&](unsigned flags) {
+        return fftwf_plan_many_dft(1, &n, static_cast<int>(columns), block, nullptr, batch, 1, block, nullptr, batch,
+                                   1, sign, flags);
+    });
 }
 
 }  // namespace
+
+unsigned PlanFlags(std::uint32_t n, std::uint32_t transforms) {
+    if (transforms <= 64 || LargestPrimeFactor(n) <= kEstimateUpToPrime) return FFTW_ESTIMATE;
+    return FFTW_MEASURE;
+}
+
+Planner::Planner() {
+    PlannerMutex().lock();
+    WisdomState& w = Wisdom();
+    if (!w.read) {
+        w.read = true;
+        if (!w.file_set) w.file = DefaultWisdomFile();
+        // FFTW refuses a damaged or foreign file and keeps what it had.
+        if (!w.file.empty()) fftwf_import_wisdom_from_filename(w.file.c_str());
+    }
+}
+
+Planner::~Planner() {
+    if (measured_) SaveWisdom(Wisdom().file);
+    PlannerMutex().unlock();
+}
+
+void SetWisdomFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(PlannerMutex());
+    WisdomState& w = Wisdom();
+    w.file_set = true;
+    w.file = path;
+    w.read = false;
+    fftwf_forget_wisdom();
+}
+
+std::string WisdomFile() {
+    std::lock_guard<std::mutex> lock(PlannerMutex());
+    const WisdomState& w = Wisdom();
+    return w.file_set || w.read ? w.file : DefaultWisdomFile();
+}
+
+bool RunUnits(std::uint32_t units, unsigned threads, const std::function<void(unsigned, std::uint32_t)>& work,
+              const std::function<bool(std::uint32_t)>& step) {
+    if (units == 0) return true;
+    const unsigned t = std::clamp<unsigned>(threads, 1u, std::max<std::uint32_t>(units, 1));
+    // Group g is units g * t .. g * t + t - 1, unit g * t + s on thread s.
+    const std::uint32_t groups = (units + t - 1) / t;
+    bool stopped = false;
+    processing_detail::RunRowsInSegments(
+        groups, t,
+        [&](unsigned s, std::uint32_t g) {
+            const std::uint64_t u = std::uint64_t(g) * t + s;
+            if (u < units) work(s, static_cast<std::uint32_t>(u));
+        },
+        [&](std::uint32_t g) {
+            const std::uint32_t end = static_cast<std::uint32_t>(std::min<std::uint64_t>(units, std::uint64_t(g + 1) * t));
+            for (std::uint32_t u = g * t; u < end; ++u)
+                if (!step(u)) {
+                    stopped = true;
+                    return false;
+                }
+            return true;
+        });
+    return !stopped;
+}
+
+unsigned TransformThreads(std::uint64_t pixels) {
+    const std::uint64_t most = std::max<std::uint64_t>(1, pixels / 16384);
+    return static_cast<unsigned>(std::min<std::uint64_t>(processing_detail::ProcessingThreads(), most));
+}
 
 std::uint32_t LargestPrimeFactor(std::uint32_t n) {
     std::uint32_t largest = 1;
@@ -34,70 +154,95 @@ std::uint32_t LargestPrimeFactor(std::uint32_t n) {
     return n > 1 ? std::max(largest, n) : largest;
 }
 
+HalfSpectrum::Scratch::Scratch(std::uint32_t width, std::uint32_t height, bool paired)
+    : row(width),
+      pairs(paired ? std::size_t(width) * kRowPairs : 1),
+      columns(std::size_t(height) * kColumnBatch) {}
+
 HalfSpectrum::HalfSpectrum(std::uint32_t width, std::uint32_t height, bool with_backward, const char* plan_failure)
     : width_(width),
       height_(height),
       nx_(width / 2 + 1),
       stride_(PaddedStride(nx_)),
       paired_(LargestPrimeFactor(width) > kPairRowsAbovePrime),
-      row_buffer_(width),
-      data_(stride_ * height),
-      pairs_(paired_ ? std::size_t(width) * kRowPairs : 1) {
+      threads_(TransformThreads(std::uint64_t(width) * height)),
+      data_(stride_ * height) {
     // FFTW takes sizes and strides as int.
     if (width > INT32_MAX || height > INT32_MAX || stride_ > INT32_MAX) throw std::runtime_error(plan_failure);
-    const unsigned row_flags = PlanFlags(height);
-    const unsigned column_flags = PlanFlags(width);
+    scratch_.reserve(threads_);
+    for (unsigned t = 0; t < threads_; ++t) scratch_.push_back(std::make_unique<Scratch>(width, height, paired_));
+    const Scratch& s = *scratch_[0];
     const int w = static_cast<int>(width);
-    const std::uint32_t batch = nx_ >= kColumnBatch ? kColumnBatch : 0;
     const std::uint32_t rest = nx_ % kColumnBatch;
+    const std::uint32_t batch = nx_ >= kColumnBatch ? kColumnBatch : 0;
     const int pairs = static_cast<int>(kRowPairs);
+    Planner planner;
+    auto pair_plan = [&](int sign) {
+        return planner.Make(width, height, [&](unsigned flags) {
+            return fftwf_plan_many_dft(1, &w, pairs, s.pairs.get(), nullptr, pairs, 1, s.pairs.get(), nullptr, pairs,
+                                       1, sign, flags);
+        });
+    };
     bool ok = true;
     if (paired_) {
-        pair_forward_ = fftwf_plan_many_dft(1, &w, pairs, pairs_.get(), nullptr, pairs, 1, pairs_.get(), nullptr,
-                                            pairs, 1, FFTW_FORWARD, row_flags);
+        pair_forward_ = pair_plan(FFTW_FORWARD);
         ok = ok && pair_forward_;
     } else {
-        row_forward_ = fftwf_plan_dft_r2c_1d(w, row_buffer_.get(), row(0), row_flags);
+        row_forward_ = planner.Make(width, height, [&](unsigned flags) {
+            return fftwf_plan_dft_r2c_1d(w, s.row.get(), row(0), flags);
+        });
         ok = ok && row_forward_;
     }
-    column_forward_ = ColumnPlan(row(0), height, batch, stride_, FFTW_FORWARD, column_flags);
-    column_forward_rest_ = ColumnPlan(row(0), height, rest, stride_, FFTW_FORWARD, column_flags);
+    column_forward_ = ColumnPlan(planner, s.columns.get(), height, batch, width, FFTW_FORWARD);
+    column_forward_rest_ = ColumnPlan(planner, s.columns.get(), height, rest, width, FFTW_FORWARD);
     ok = ok && (column_forward_ || batch == 0) && (column_forward_rest_ || rest == 0);
     if (with_backward) {
-        column_backward_ = ColumnPlan(row(0), height, batch, stride_, FFTW_BACKWARD, column_flags);
-        column_backward_rest_ = ColumnPlan(row(0), height, rest, stride_, FFTW_BACKWARD, column_flags);
+        column_backward_ = ColumnPlan(planner, s.columns.get(), height, batch, width, FFTW_BACKWARD);
+        column_backward_rest_ = ColumnPlan(planner, s.columns.get(), height, rest, width, FFTW_BACKWARD);
         ok = ok && (column_backward_ || batch == 0) && (column_backward_rest_ || rest == 0);
         if (paired_) {
-            pair_backward_ = fftwf_plan_many_dft(1, &w, pairs, pairs_.get(), nullptr, pairs, 1, pairs_.get(),
-                                                 nullptr, pairs, 1, FFTW_BACKWARD, row_flags);
+            pair_backward_ = pair_plan(FFTW_BACKWARD);
             ok = ok && pair_backward_;
         } else {
-            row_backward_ = fftwf_plan_dft_c2r_1d(w, row(0), row_buffer_.get(), row_flags);
+            row_backward_ = planner.Make(width, height, [&](unsigned flags) {
+                return fftwf_plan_dft_c2r_1d(w, row(0), s.row.get(), flags);
+            });
             ok = ok && row_backward_;
         }
     }
     if (!ok) throw std::runtime_error(plan_failure);
+    from_wisdom_ = planner.all_from_wisdom();
 }
 
-void HalfSpectrum::PackRow(std::uint32_t i, const float* values) const {
-    float* out = pairs_.get()[i / 2] + (i % 2);
+void HalfSpectrum::GatherColumns(std::uint32_t x, std::uint32_t n, fftwf_complex* block) const {
+    for (std::uint32_t y = 0; y < height_; ++y)
+        std::memcpy(block + std::size_t(y) * kColumnBatch, row(y) + x, n * sizeof(fftwf_complex));
+}
+
+void HalfSpectrum::ScatterColumns(std::uint32_t x, std::uint32_t n, const fftwf_complex* block) const {
+    for (std::uint32_t y = 0; y < height_; ++y)
+        std::memcpy(row(y) + x, block + std::size_t(y) * kColumnBatch, n * sizeof(fftwf_complex));
+}
+
+void HalfSpectrum::PackRow(const Scratch& s, std::uint32_t i, const float* values) const {
+    float* out = s.pairs.get()[i / 2] + (i % 2);
     for (std::uint32_t x = 0; x < width_; ++x) out[2 * std::size_t(x) * kRowPairs] = values[x];
 }
 
-void HalfSpectrum::ZeroPackedRow(std::uint32_t i) const {
-    float* out = pairs_.get()[i / 2] + (i % 2);
+void HalfSpectrum::ZeroPackedRow(const Scratch& s, std::uint32_t i) const {
+    float* out = s.pairs.get()[i / 2] + (i % 2);
     for (std::uint32_t x = 0; x < width_; ++x) out[2 * std::size_t(x) * kRowPairs] = 0.0f;
 }
 
-void HalfSpectrum::UnpackRow(std::uint32_t i, float* values) const {
-    const float* in = pairs_.get()[i / 2] + (i % 2);
+void HalfSpectrum::UnpackRow(const Scratch& s, std::uint32_t i, float* values) const {
+    const float* in = s.pairs.get()[i / 2] + (i % 2);
     for (std::uint32_t x = 0; x < width_; ++x) values[x] = in[2 * std::size_t(x) * kRowPairs];
 }
 
 // With z = a + i b and Z its transform: A[k] = (Z[k] + conj(Z[W - k])) / 2 and
 // B[k] = (Z[k] - conj(Z[W - k])) / 2i.
-void HalfSpectrum::SplitPairs(std::uint32_t first_row, std::uint32_t rows) const {
-    const fftwf_complex* Z = pairs_.get();
+void HalfSpectrum::SplitPairs(const Scratch& s, std::uint32_t first_row, std::uint32_t rows) const {
+    const fftwf_complex* Z = s.pairs.get();
     for (std::uint32_t p = 0; 2 * p < rows; ++p) {
         fftwf_complex* A = row(first_row + 2 * p);
         fftwf_complex* B = 2 * p + 1 < rows ? row(first_row + 2 * p + 1) : nullptr;
@@ -117,8 +262,8 @@ void HalfSpectrum::SplitPairs(std::uint32_t first_row, std::uint32_t rows) const
 // The inverse of SplitPairs: Z[k] = A[k] + i B[k] over the full length, the
 // upper half from the conjugate symmetry of real rows. The imaginary parts at
 // frequency 0 (and W / 2) are dropped, as a complex-to-real transform does.
-void HalfSpectrum::JoinPairs(std::uint32_t first_row, std::uint32_t rows) const {
-    fftwf_complex* Z = pairs_.get();
+void HalfSpectrum::JoinPairs(const Scratch& s, std::uint32_t first_row, std::uint32_t rows) const {
+    fftwf_complex* Z = s.pairs.get();
     const bool even = width_ % 2 == 0;
     for (std::uint32_t p = 0; p < kRowPairs; ++p) {
         if (2 * p >= rows) {

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "foundation/rounding.h"
@@ -14,8 +21,13 @@
 #include "processing/mirrored_reference.h"
 #include "processing/moving_average_doubles.h"
 #include "processing/progress_recorder.h"
+#include "processing/row_parallel.h"
+#include "support/test_support.h"
 
 namespace {
+
+// No test reads or writes the user's wisdom file.
+const bool kNoWisdomFile = (fft::SetWisdomFile(""), true);
 
 using Image = ip::RasterImage<unsigned short>;
 
@@ -127,11 +139,14 @@ TEST(FftFilter, MatchesADirectTransformBeforeRounding) {
         std::uint32_t w, h;
     };
     // 67 columns (a prime above 64) take the paired row transforms, 19 rows
-    // one full batch of pairs, a partial one and a row without a partner.
+    // one full batch of pairs, a partial one and a row without a partner;
+    // 67 x 260 spreads over threads.
     const Case cases[] = {{1, 0, 1, 8, 6},     {1, 0, 2.5f, 8, 6}, {1, 1, 1, 8, 6},    {1, 1, 2.5f, 8, 6},
                           {1, 2, 0, 8, 6},     {1, 3, 1, 8, 6},    {2, 0, 1, 8, 6},    {2, 0, 2.5f, 8, 6},
                           {2, 1, 1, 8, 6},     {2, 1, 2.5f, 8, 6}, {2, 2, 0, 8, 6},    {2, 3, 0, 8, 6},
-                          {2, 0, 3.3f, 67, 19}, {2, 1, 1.7f, 67, 19}, {2, 2, 0, 67, 19}, {2, 3, 0, 67, 19}};
+                          {2, 0, 3.3f, 67, 19}, {2, 1, 1.7f, 67, 19}, {2, 2, 0, 67, 19}, {2, 3, 0, 67, 19},
+                          {1, 0, 3.3f, 67, 19}, {1, 1, 1.7f, 67, 19}, {1, 2, 0, 67, 19}, {1, 3, 1, 67, 19},
+                          {1, 0, 2.5f, 67, 260}, {1, 3, 1, 64, 260}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "dims " << c.dims << " type " << c.type << " size " << c.size << " "
                                         << c.w << " x " << c.h);
@@ -300,9 +315,48 @@ TEST(FftFilter, InterruptedRowFilterConvertsTheFinishedRows) {
             ASSERT_EQ(img.at(x, y), (y < 3 ? full : original).at(x, y)) << x << "," << y;
 }
 
-TEST(FftFilter, PlansAreMeasuredAboveSixtyFourTransforms) {
-    EXPECT_EQ(fft::PlanFlags(64), unsigned(FFTW_ESTIMATE));
-    EXPECT_EQ(fft::PlanFlags(65), unsigned(FFTW_MEASURE));
+TEST(FftFilter, PlansAreMeasuredOnlyForManyRunsOfLengthsWithLargePrimeFactors) {
+    struct Case {
+        std::uint32_t n, transforms;
+        unsigned flags;
+    };
+    const Case cases[] = {{4096, 64, FFTW_ESTIMATE}, {4093, 64, FFTW_ESTIMATE},     {4096, 65, FFTW_ESTIMATE},
+                          {3000, 4096, FFTW_ESTIMATE}, {7 * 512, 100, FFTW_ESTIMATE}, {4093, 65, FFTW_MEASURE},
+                          {11 * 256, 100, FFTW_MEASURE}};
+    for (const Case& c : cases) EXPECT_EQ(fft::PlanFlags(c.n, c.transforms), c.flags) << c.n << " " << c.transforms;
+}
+
+// Rows and column batches spread over threads give the single thread's
+// values, and an interruption on threads keeps its promise.
+TEST(FftFilter, ThreadsGiveTheSameResultAndStopAsOne) {
+    struct Size {
+        std::uint32_t w, h;
+    };
+    for (const Size z : {Size{1031, 131}, Size{512, 260}}) {
+        const Image original = Random(z.w, z.h, 5);
+        for (int dims : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << z.w << " x " << z.h << " dims " << dims);
+            std::vector<Image> results;
+            for (unsigned threads : {1u, 8u}) {
+                processing_detail::SetProcessingThreads(threads);
+                Image img = original;
+                FftFilterImage(img, std::uint16_t(dims), 0, 3, 1, 32767, nullptr);
+                results.push_back(img);
+                ProgressRecorder sink(40);
+                Image stopped = original;
+                FftFilterImage(stopped, std::uint16_t(dims), 1, 3, 1, 32767, &sink);
+                Image full = original;
+                FftFilterImage(full, std::uint16_t(dims), 1, 3, 1, 32767, nullptr);
+                // Dimensions 1: rows 0 to 39 (the refused report's) are filtered, the rest as they were.
+                for (std::uint32_t y = 0; y < z.h; ++y)
+                    ASSERT_TRUE(std::equal(stopped.row(y), stopped.row(y) + z.w,
+                                           (dims == 1 && y < 40 ? full : original).row(y)))
+                        << "threads " << threads << " row " << y;
+            }
+            processing_detail::SetProcessingThreads(0);
+            EXPECT_TRUE(reference::SamePixels(results[0], results[1]));
+        }
+    }
 }
 
 TEST(FftFilter, WidthsWithALargePrimeFactorPairTheirRows) {
@@ -312,6 +366,78 @@ TEST(FftFilter, WidthsWithALargePrimeFactorPairTheirRows) {
     EXPECT_EQ(fft::LargestPrimeFactor(1), 1u);
     EXPECT_FALSE(fft::HalfSpectrum(64 * 61, 3, true, "").pairs_rows());
     EXPECT_TRUE(fft::HalfSpectrum(67, 3, true, "").pairs_rows());
+}
+
+namespace {
+
+// 67 x 131: paired rows and columns of prime lengths, run often enough to be
+// measured and so written to the wisdom file.
+constexpr std::uint32_t kWisdomW = 67, kWisdomH = 131;
+
+bool PlansFromWisdom() { return fft::HalfSpectrum(kWisdomW, kWisdomH, true, "").plans_from_wisdom(); }
+
+// Runs body in a child process and gives its exit code (-1: it did not exit).
+int InChild(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+TEST(FftWisdom, MissingEmptyDamagedAndForeignFilesAreIgnoredAndReplaced) {
+    testing_support::TempDir dir;
+    const std::string file = dir.file("VM.fftw-wisdom");
+    const Image original = Random(kWisdomW, kWisdomH, 3);
+    Image expected = original;
+    FftFilterImage(expected, 2, 0, 3, 1, 32767, nullptr);
+
+    fft::SetWisdomFile(file);
+    ASSERT_FALSE(PlansFromWisdom());
+    const std::string valid = testing_support::ReadFile(file);
+    ASSERT_NE(valid.find("fftwf_wisdom"), std::string::npos);
+    std::string foreign = valid;
+    foreign.replace(foreign.find("fftwf_wisdom"), 12, "fftwl_wisdom");
+
+    struct Case {
+        const char* what;
+        bool exists;
+        std::string bytes;
+    };
+    const Case cases[] = {{"missing", false, ""},
+                          {"empty", true, ""},
+                          {"garbage", true, "(fftw-3.3.10 fftwf_wisdom #x12 (nonsense"},
+                          {"truncated", true, valid.substr(0, valid.size() / 2)},
+                          {"foreign precision", true, foreign}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        if (c.exists) testing_support::WriteFile(file, c.bytes);
+        fft::SetWisdomFile(file);
+        EXPECT_FALSE(PlansFromWisdom());  // measured afresh, nothing taken from the file
+        Image img = original;
+        FftFilterImage(img, 2, 0, 3, 1, 32767, nullptr);
+        // Plans measured anew may round differently in the last bit.
+        for (std::size_t i = 0; i < img.data.size(); ++i)
+            ASSERT_LE(std::abs(int(img.data[i]) - int(expected.data[i])), 1) << i;
+        fft::SetWisdomFile(file);
+        EXPECT_TRUE(PlansFromWisdom());  // the file was written anew
+    }
+    fft::SetWisdomFile("");
+}
+
+TEST(FftWisdom, ASecondProcessReusesTheFirstOnesPlans) {
+    testing_support::TempDir dir;
+    const std::string file = dir.file("Quabe/VM.fftw-wisdom");  // its folder is made
+    auto process = [&] {
+        fft::SetWisdomFile(file);
+        return PlansFromWisdom() ? 1 : 0;
+    };
+    EXPECT_EQ(InChild(process), 0);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(InChild(process), 1);
 }
 
 TEST(FftAdaptive, IsotropicGeometry) {
