@@ -1,0 +1,119 @@
+// The ROI list window in the running program with 10 000 regions, each beside
+// its floor in the same run: the dataset's regions read into the window and
+// its grid (limit 500 ms; floor: parsing the file), 10 000 add_roi lines
+// through the interpreter, the log console and the grid as a batch runs them
+// (limit 2 s; floor: appending as many records), and del_active_roi on the
+// first region (limit 10 ms; floor: erasing the first record).
+#include <QApplication>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_offscreen_app.h"
+#include "measurement/roi_dataset.h"
+#include "roi_dataset_fixture.h"
+#include "services/international_ini_file.h"
+#include "services/registrator.h"
+#include "viewer/program.h"
+#include "viewer/roi_list_form.h"
+#include "viewer/viewer_form.h"
+
+namespace {
+
+using roi_bench::DatasetPath;
+using roi_bench::kRegions;
+
+// The program's windows, started once, the list shown.
+TViewerForm& Viewer() {
+    static TViewerForm* form = [] {
+        bench_util::OffscreenApp("bench_roi_list_window");
+        static const std::string settings = bench_util::TempPath("_settings");
+        setenv("VUMA_SETTINGS_FILE", settings.c_str(), 1);
+        CreateAppRegistrator();
+        StartProgram({});
+        RoiListForm->show();
+        QApplication::processEvents();
+        return ViewerForm;
+    }();
+    return *form;
+}
+
+void LoadDataset() {
+    InternationalIniFile ini(DatasetPath());
+    RoiListForm->LoadRoisFromDataset(ini);
+}
+
+void BM_WindowLoadDataset10k(benchmark::State& state) {
+    Viewer();
+    for (auto _ : state) {
+        LoadDataset();
+        QApplication::processEvents();
+    }
+    if (RoiListForm->Rois().size() != std::size_t(kRegions)) state.SkipWithError("regions missing");
+}
+BENCHMARK(BM_WindowLoadDataset10k)->Unit(benchmark::kMillisecond);
+
+void BM_FloorParseDataset10k(benchmark::State& state) {
+    for (auto _ : state) {
+        InternationalIniFile ini(DatasetPath());
+        std::vector<std::string> sections;
+        ini.ReadSections(sections);
+        benchmark::DoNotOptimize(sections.data());
+    }
+}
+BENCHMARK(BM_FloorParseDataset10k)->Unit(benchmark::kMillisecond);
+
+void BM_WindowAddRoi10kLines(benchmark::State& state) {
+    TViewerForm& f = Viewer();
+    for (auto _ : state) {
+        state.PauseTiming();
+        RoiListForm->ClearRois();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        for (int i = 0; i < kRegions; ++i) f.ExecuteCommand("add_roi");
+        QApplication::processEvents();
+    }
+    if (RoiListForm->Rois().size() != std::size_t(kRegions) + 1) state.SkipWithError("regions missing");
+}
+BENCHMARK(BM_WindowAddRoi10kLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FloorAppend10kRecords(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<measurement::RoiRecord> records;
+        for (int i = 0; i < kRegions; ++i) records.emplace_back().id = "Roi" + std::to_string(i);
+        benchmark::DoNotOptimize(records.data());
+    }
+}
+BENCHMARK(BM_FloorAppend10kRecords)->Unit(benchmark::kMillisecond);
+
+void BM_WindowDeleteFirstOf10k(benchmark::State& state) {
+    TViewerForm& f = Viewer();
+    LoadDataset();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (RoiListForm->Rois().size() < std::size_t(kRegions) - 500) LoadDataset();
+        RoiListForm->SetActiveRoi(0);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        f.ExecuteCommand("del_active_roi");
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_WindowDeleteFirstOf10k)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_FloorEraseFirstOf10k(benchmark::State& state) {
+    std::vector<measurement::RoiRecord> records;
+    {
+        InternationalIniFile ini(DatasetPath());
+        measurement::LoadRoiDataset(ini, &records);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (records.size() < 2) records.resize(kRegions);
+        state.ResumeTiming();
+        records.erase(records.begin());
+    }
+}
+BENCHMARK(BM_FloorEraseFirstOf10k)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
