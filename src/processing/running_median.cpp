@@ -267,6 +267,122 @@ Walk Multiset(const Image& work, std::uint32_t a, std::uint32_t b, Out* out, con
     return walk;
 }
 
+// Method 3: the row segments (a < b, walking down the columns) or the column
+// segments (walking along the rows) as sliding sorted arrays; each column's
+// (row's) first window is sorted from the work image.
+Walk SortedSegments(const Image& work, std::uint32_t a, std::uint32_t b, Out* out, const Reporter& report) {
+    const std::uint32_t W = out->width, H = out->height, n = a * b;
+    const std::uint32_t Wp = work.width, Hp = work.height;
+    std::vector<unsigned short> running(n);
+    Walk walk;
+    walk.by_columns = a < b;
+    if (walk.by_columns) {
+        SortedLines rows(Hp, a);
+        for (std::uint32_t r = 0; r < Hp; ++r) {
+            std::copy(work.row(r), work.row(r) + a, rows[r]);
+            std::sort(rows[r], rows[r] + a);
+        }
+        for (std::uint32_t x = 0; x < W; ++x) {
+            for (std::uint32_t r = 0; r < b; ++r) std::copy(work.row(r) + x, work.row(r) + x + a, running.begin() + std::size_t(r) * a);
+            std::sort(running.begin(), running.end());
+            out->row(0)[x] = running[n / 2];
+            for (std::uint32_t y = 1; y < H; ++y) {
+                for (std::uint32_t i = 0; i < a; ++i)
+                    ReplaceInSorted(running.data(), running.data() + n, rows[y - 1][i], rows[y - 1 + b][i]);
+                out->row(y)[x] = running[n / 2];
+            }
+            if (x + 1 < W)
+                for (std::uint32_t r = 0; r < Hp; ++r) ReplaceInSorted(rows[r], rows[r] + a, work.row(r)[x], work.row(r)[x + a]);
+            walk.done = x + 1;
+            if (!report.Column(x)) break;
+        }
+    } else {
+        SortedLines cols(Wp, b);
+        for (std::uint32_t c = 0; c < Wp; ++c) {
+            for (std::uint32_t r = 0; r < b; ++r) cols[c][r] = work.row(r)[c];
+            std::sort(cols[c], cols[c] + b);
+        }
+        for (std::uint32_t y = 0; y < H; ++y) {
+            for (std::uint32_t r = 0; r < b; ++r) std::copy(work.row(y + r), work.row(y + r) + a, running.begin() + std::size_t(r) * a);
+            std::sort(running.begin(), running.end());
+            out->row(y)[0] = running[n / 2];
+            for (std::uint32_t x = 1; x < W; ++x) {
+                for (std::uint32_t i = 0; i < b; ++i)
+                    ReplaceInSorted(running.data(), running.data() + n, cols[x - 1][i], cols[x - 1 + a][i]);
+                out->row(y)[x] = running[n / 2];
+            }
+            if (y + 1 < H)
+                for (std::uint32_t c = 0; c < Wp; ++c) ReplaceInSorted(cols[c], cols[c] + b, work.row(y)[c], work.row(y + b)[c]);
+            walk.done = y + 1;
+            if (!report.Row(y)) break;
+        }
+    }
+    return walk;
+}
+
+// Method 5: an ordered multiset per row segment (a < b, walking down the
+// columns) or per column segment (walking along the rows), sliding with the
+// walk; the first window of every column (row) merges the b (a) segment sets.
+Walk SegmentMultisets(const Image& work, std::uint32_t a, std::uint32_t b, Out* out, const Reporter& report) {
+    const std::uint32_t W = out->width, H = out->height;
+    const std::uint32_t Wp = work.width, Hp = work.height;
+    using Set = std::multiset<unsigned short>;
+    Walk walk;
+    walk.by_columns = a < b;
+    // The merged segments as one set, built from one sorted run.
+    std::vector<unsigned short> merged;
+    auto merge = [&merged](const std::vector<Set>& sets, std::uint32_t first, std::uint32_t count) {
+        merged.clear();
+        for (std::uint32_t i = first; i < first + count; ++i) {
+            const std::size_t middle = merged.size();
+            merged.insert(merged.end(), sets[i].begin(), sets[i].end());
+            std::inplace_merge(merged.begin(), merged.begin() + std::ptrdiff_t(middle), merged.end());
+        }
+        return Set(merged.begin(), merged.end());
+    };
+    if (walk.by_columns) {
+        std::vector<Set> rows(Hp);
+        for (std::uint32_t r = 0; r < Hp; ++r) rows[r].insert(work.row(r), work.row(r) + a);
+        for (std::uint32_t x = 0; x < W; ++x) {
+            TrackedMultiset running(merge(rows, 0, b));
+            out->row(0)[x] = running.Median();
+            for (std::uint32_t y = 1; y < H; ++y) {
+                for (const unsigned short v : rows[y - 1 + b]) running.Insert(v);
+                for (const unsigned short v : rows[y - 1]) running.Remove(v);
+                out->row(y)[x] = running.Median();
+            }
+            if (x + 1 < W)
+                for (std::uint32_t r = 0; r < Hp; ++r) {
+                    rows[r].erase(rows[r].find(work.row(r)[x]));
+                    rows[r].insert(work.row(r)[x + a]);
+                }
+            walk.done = x + 1;
+            if (!report.Column(x)) break;
+        }
+    } else {
+        std::vector<Set> cols(Wp);
+        for (std::uint32_t c = 0; c < Wp; ++c)
+            for (std::uint32_t r = 0; r < b; ++r) cols[c].insert(work.row(r)[c]);
+        for (std::uint32_t y = 0; y < H; ++y) {
+            TrackedMultiset running(merge(cols, 0, a));
+            out->row(y)[0] = running.Median();
+            for (std::uint32_t x = 1; x < W; ++x) {
+                for (const unsigned short v : cols[x - 1 + a]) running.Insert(v);
+                for (const unsigned short v : cols[x - 1]) running.Remove(v);
+                out->row(y)[x] = running.Median();
+            }
+            if (y + 1 < H)
+                for (std::uint32_t c = 0; c < Wp; ++c) {
+                    cols[c].erase(cols[c].find(work.row(y)[c]));
+                    cols[c].insert(work.row(y + b)[c]);
+                }
+            walk.done = y + 1;
+            if (!report.Row(y)) break;
+        }
+    }
+    return walk;
+}
+
 Walk Fast(const Image& work, std::uint32_t a, std::uint32_t b, Out* out, const Reporter& report) {
     Walk walk;
     // The histogram slides along rows at b values a step: a window much taller
@@ -308,7 +424,9 @@ FilteredRange RunningMedianFilter(const Image& src, std::uint32_t a, std::uint32
     switch (method) {
         case kMedianSelection: run = Selection; break;
         case kMedianSortedArrays: run = SortedArrays; break;
+        case kMedianSortedSegments: run = SortedSegments; break;
         case kMedianMultiset: run = Multiset; break;
+        case kMedianSegmentMultisets: run = SegmentMultisets; break;
         case kMedianFast: run = Fast; break;
         default: throw std::invalid_argument("Unknown median filter method.");
     }

@@ -14,7 +14,13 @@
 inline constexpr std::uint8_t kMedianAuto = 0;         // the fast method
 inline constexpr std::uint8_t kMedianSelection = 1;    // a selection per pixel
 inline constexpr std::uint8_t kMedianSortedArrays = 2; // sliding sorted row and column arrays
+// Sliding sorted arrays along one window side only, the first window of every
+// column (row) sorted afresh.
+inline constexpr std::uint8_t kMedianSortedSegments = 3;
 inline constexpr std::uint8_t kMedianMultiset = 4;     // sliding ordered multiset
+// A sliding ordered multiset per row (column) segment, the segments' sets
+// merged into the first window of every column (row).
+inline constexpr std::uint8_t kMedianSegmentMultisets = 5;
 // Sorting network over 32 pixels at once for windows of up to 128 values,
 // sliding histogram with a tracked median beyond (walking the columns for
 // windows much taller than wide); rows are split over threads.
@@ -28,7 +34,7 @@ inline constexpr std::uint8_t kMedianFast = 6;
 // anything changes; a or b 0: every pixel 0. An unknown method is
 // std::invalid_argument before anything changes.
 // Progress: "Initializing buffer ..." once, then one report per finished row
-// (or column: methods 2 and 4 with a < b, the fast method for windows of more
+// (or column: methods 2 to 5 with a < b, the fast method for windows of more
 // than 128 values at least four times taller than wide). A false answer stops after
 // that row (column): rows done hold their medians, the others the source values.
 // Returns the rows (columns) finished: the whole image unless interrupted.

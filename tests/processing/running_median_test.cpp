@@ -18,7 +18,8 @@ using fixtures::Rows;
 
 namespace {
 
-const std::uint8_t kAllMethods[] = {kMedianAuto, kMedianSelection, kMedianSortedArrays, kMedianMultiset, kMedianFast};
+const std::uint8_t kAllMethods[] = {kMedianAuto,     kMedianSelection,        kMedianSortedArrays, kMedianSortedSegments,
+                                    kMedianMultiset, kMedianSegmentMultisets, kMedianFast};
 
 Image Median(const Image& src, std::uint32_t a, std::uint32_t b, std::uint8_t method) {
     Image out;
@@ -163,7 +164,7 @@ TEST(RunningMedian, SizesAndAttributes) {
     RunningMedianFilterAuto(empty, 3, 3, &dst, nullptr);
     EXPECT_TRUE(dst.empty());
     RunningMedianFilterAuto(src, 3, 3, nullptr, nullptr);
-    EXPECT_THROW(RunningMedianFilter(src, 3, 3, 3, &dst, nullptr), std::invalid_argument);
+    EXPECT_THROW(RunningMedianFilter(src, 3, 3, 7, &dst, nullptr), std::invalid_argument);
 }
 
 TEST(RunningMedian, ConstantImageStaysConstant) {
@@ -184,7 +185,9 @@ TEST(RunningMedian, InterruptionKeepsFinishedRowsOrColumns) {
     };
     for (const Case c : {Case{kMedianFast, 5, 5, false}, Case{kMedianFast, 15, 15, false}, Case{kMedianSelection, 3, 3, false},
                          Case{kMedianSortedArrays, 3, 5, true}, Case{kMedianSortedArrays, 5, 3, false},
-                         Case{kMedianMultiset, 25, 26, true}}) {
+                         Case{kMedianMultiset, 25, 26, true}, Case{kMedianSortedSegments, 3, 5, true},
+                         Case{kMedianSortedSegments, 5, 3, false}, Case{kMedianSegmentMultisets, 4, 9, true},
+                         Case{kMedianSegmentMultisets, 9, 4, false}}) {
         const Image ref = fixtures::ReferenceMedian(src, c.a, c.b);
         for (const int k : {1, 3}) {
             SCOPED_TRACE(testing::Message() << "method " << int(c.method) << " " << c.a << " x " << c.b << " after " << k);
