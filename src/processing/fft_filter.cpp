@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -80,70 +82,118 @@ void OnRowBands(std::uint32_t rows, Row&& row) {
     });
 }
 
-// Elliptical low and high pass over the half spectrum.
-void WeightElliptical(const SpectrumView& s, FftFilterType type, float size) {
-    const std::uint32_t nx = s.nx, H = s.height, ny = H / 2 + 1;
-    const float a = static_cast<float>(ny) / size, b = static_cast<float>(nx) / size;
-    const float k = 1 - a * a / (b * b);
-    const std::int64_t cy = RoundHalfUp(a), cx = RoundHalfUp(b);
-    const bool low = type == 0;
-    OnRowBands(H, [&](std::uint32_t y) {
-        float* row = s.row(y);
-        const std::uint32_t fy = y < ny ? y : H - y;
-        if (std::int64_t(fy) >= cy) {
-            if (low) std::fill(row, row + 2 * std::size_t(nx), 0.0f);
+// Weights of spectrum values by position only (types 0 to 3), applied to
+// the column batches of the column pass: Apply(x, n, block) weights columns
+// x .. x + n - 1 of every row, value (y, x + j) at block[y * kColumnBatch + j].
+
+// Elliptical low and high pass. Along a row the weights run from column 0 to
+// the first column past the ellipse (end of the row's walk); after it a low
+// pass gives 0 and a high pass keeps the values.
+class EllipticalWeights {
+public:
+    EllipticalWeights(std::uint32_t nx, std::uint32_t H, FftFilterType type, float size)
+        : nx_(nx), H_(H), ny_(H / 2 + 1), low_(type == 0) {
+        a_ = static_cast<float>(ny_) / size;
+        b_ = static_cast<float>(nx) / size;
+        k_ = 1 - a_ * a_ / (b_ * b_);
+        cy_ = RoundHalfUp(a_);
+        const std::int64_t cx = RoundHalfUp(b_);
+        const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::int64_t>(std::max<std::int64_t>(cx, 0), nx));
+        end_.resize(H);
+        OnRowBands(H, [&](std::uint32_t y) {
+            const std::uint32_t fy = Fy(y);
+            std::uint32_t x = 0;
+            if (std::int64_t(fy) < cy_)
+                for (; x < limit; ++x)
+                    if (!Inside(x, static_cast<float>(fy))) break;
+            end_[y] = x;
+        });
+    }
+
+    void Apply(std::uint32_t x0, std::uint32_t n, fftwf_complex* block) const {
+        for (std::uint32_t y = 0; y < H_; ++y) {
+            float* v = block[std::size_t(y) * fft::HalfSpectrum::kColumnBatch];
+            const std::uint32_t end = end_[y];
+            const float fy = static_cast<float>(Fy(y));
+            for (std::uint32_t j = 0; j < n; ++j) {
+                const std::uint32_t x = x0 + j;
+                if (x < end) {
+                    Scale(v + 2 * j, Weight(x, fy));
+                } else if (low_) {
+                    v[2 * j] = v[2 * j + 1] = 0.0f;
+                }
+            }
+        }
+    }
+
+private:
+    std::uint32_t Fy(std::uint32_t y) const { return y < ny_ ? y : H_ - y; }
+
+    // rho and t of column x in the row of frequency fy.
+    void Radius(std::uint32_t x, float fy, float* rho, float* t) const {
+        if (x == 0) {
+            *rho = fy / a_;
+            *t = (a_ - fy) / a_;
             return;
         }
-        const float ffy = static_cast<float>(fy);
-        std::uint32_t x = 0;
-        const std::uint32_t end = static_cast<std::uint32_t>(std::min<std::int64_t>(cx, nx));
-        for (; x < end; ++x) {
-            float rho, t;
-            if (x == 0) {
-                rho = ffy / a;
-                t = (a - ffy) / a;
-            } else {
-                const float fx = static_cast<float>(x);
-                const float r = std::sqrt(fx * fx + ffy * ffy);
-                const float R = b * std::sqrt((1 - k) / (1 - k * fx * fx / (r * r)));
-                rho = r / R;
-                t = (R - r) / R;
-            }
-            if (low) {
-                if (rho > 1) break;
-                Scale(row + 2 * x, (1 - rho * rho) * (1 - rho * rho));
-            } else {
-                if (t <= 0) break;
-                Scale(row + 2 * x, (1 - t * t) * (1 - t * t));
-            }
-        }
-        if (low) std::fill(row + 2 * std::size_t(x), row + 2 * std::size_t(nx), 0.0f);
-    });
-}
+        const float fx = static_cast<float>(x);
+        const float r = std::sqrt(fx * fx + fy * fy);
+        const float R = b_ * std::sqrt((1 - k_) / (1 - k_ * fx * fx / (r * r)));
+        *rho = r / R;
+        *t = (R - r) / R;
+    }
+    bool Inside(std::uint32_t x, float fy) const {
+        float rho, t;
+        Radius(x, fy, &rho, &t);
+        return low_ ? !(rho > 1) : !(t <= 0);
+    }
+    float Weight(std::uint32_t x, float fy) const {
+        float rho, t;
+        Radius(x, fy, &rho, &t);
+        const float u = low_ ? rho : t;
+        return (1 - u * u) * (1 - u * u);
+    }
+
+    std::uint32_t nx_, H_, ny_;
+    bool low_;
+    float a_, b_, k_;
+    std::int64_t cy_;
+    std::vector<std::uint32_t> end_;
+};
 
 // The fixed detail filters: a linear ramp or a quarter circle over the
 // elliptical radius that reaches 1 at the last column.
-void WeightDetails(const SpectrumView& s, FftFilterType type) {
-    const std::uint32_t nx = s.nx, H = s.height, ny = H / 2 + 1;
-    const float k2 = 1 - static_cast<float>(std::uint64_t(ny) * ny) / static_cast<float>(std::uint64_t(nx) * nx);
-    const float last = static_cast<float>(nx - 1);
-    auto weight = [type](float rho) { return type == 2 ? rho : std::sqrt((2 - rho) * rho); };
-    float* row0 = s.row(0);
-    for (std::uint32_t x = 0; x < nx; ++x) Scale(row0 + 2 * x, weight(static_cast<float>(x) / last));
-    OnRowBands(H - 1, [&](std::uint32_t y1) {
-        const std::uint32_t y = y1 + 1;
-        float* row = s.row(y);
-        const float fy = static_cast<float>(y < ny ? y : H - y);
-        for (std::uint32_t x = 0; x < nx; ++x) {
-            const float fx = static_cast<float>(x);
-            const float r = std::sqrt(fx * fx + fy * fy);
-            const float R2 = last * std::sqrt((1 - k2) / (1 - k2 * fx * fx / (r * r)));
-            const float rho = r / R2;
-            if (rho >= 1) continue;
-            Scale(row + 2 * x, weight(rho));
+class DetailWeights {
+public:
+    DetailWeights(std::uint32_t nx, std::uint32_t H, FftFilterType type)
+        : H_(H), ny_(H / 2 + 1), ramp_(type == 2), last_(static_cast<float>(nx - 1)) {
+        k2_ = 1 - static_cast<float>(std::uint64_t(ny_) * ny_) / static_cast<float>(std::uint64_t(nx) * nx);
+    }
+
+    void Apply(std::uint32_t x0, std::uint32_t n, fftwf_complex* block) const {
+        float* v0 = block[0];
+        for (std::uint32_t j = 0; j < n; ++j) Scale(v0 + 2 * j, Weight(static_cast<float>(x0 + j) / last_));
+        for (std::uint32_t y = 1; y < H_; ++y) {
+            float* v = block[std::size_t(y) * fft::HalfSpectrum::kColumnBatch];
+            const float fy = static_cast<float>(y < ny_ ? y : H_ - y);
+            for (std::uint32_t j = 0; j < n; ++j) {
+                const float fx = static_cast<float>(x0 + j);
+                const float r = std::sqrt(fx * fx + fy * fy);
+                const float R2 = last_ * std::sqrt((1 - k2_) / (1 - k2_ * fx * fx / (r * r)));
+                const float rho = r / R2;
+                if (rho >= 1) continue;
+                Scale(v + 2 * j, Weight(rho));
+            }
         }
-    });
-}
+    }
+
+private:
+    float Weight(float rho) const { return ramp_ ? rho : std::sqrt((2 - rho) * rho); }
+
+    std::uint32_t H_, ny_;
+    bool ramp_;
+    float last_, k2_;
+};
 
 // Filters rows by themselves, on threads, each row weighted by the half-spectrum
 // weights w (none: the spectrum stays). Widths with a large prime factor go
@@ -314,20 +364,24 @@ std::uint32_t FftFilterRows(const ip::RasterImage<unsigned short>& source, FftFi
     return rows;
 }
 
-bool FftFilter2D(const ip::RasterImage<unsigned short>& source, FftFilterType type, float size,
-                 ip::RasterImage<float>* result, ubrix::ProgressInterface* progress) {
-    if (result == nullptr) return false;
-    if (source.empty()) {
-        result->resize(0, 0);
-        return true;
-    }
+namespace {
+
+void Check2D(FftFilterType type, float size, std::uint32_t W, std::uint32_t H) {
     CheckSize(type, size, false);
-    const std::uint32_t W = source.width, H = source.height;
     const std::uint32_t smaller = std::min(W, H);
     if (((type == 2 || type == 3) && W < 2) || (type == 4 && smaller < 8) || (type == 5 && smaller < 12))
         ThrowTooSmallForFilter();
-    PrepareResult(W, H, result);
+}
 
+// The two-dimensional filter of a non-empty, checked source: take(spectrum,
+// y, values) receives row y of the unnormalised result on any thread (the
+// bytes of spectrum row y are free then), finish(spectrum) follows once every
+// row is done. False when a report was refused.
+bool Filter2D(const ip::RasterImage<unsigned short>& source, FftFilterType type, float size,
+              ubrix::ProgressInterface* progress,
+              const std::function<void(const fft::HalfSpectrum&, std::uint32_t, const float*)>& take,
+              const std::function<void(const fft::HalfSpectrum&)>& finish) {
+    const std::uint32_t W = source.width, H = source.height;
     char line1[96] = "";
     const char* line2 = "(performing forward Fourier Transform)";
     if (progress) {
@@ -337,10 +391,7 @@ bool FftFilter2D(const ip::RasterImage<unsigned short>& source, FftFilterType ty
     }
     fft::HalfSpectrum spectrum(W, H, true, kPlanFailure);
     const std::uint64_t N = std::uint64_t(W) * H;
-    auto stopped = [&]() {
-        ZeroRows(result, 0);
-        return false;
-    };
+    const std::uint32_t nx = spectrum.nx();
 
     const bool rows_done = spectrum.ForwardRows(
         0, H,
@@ -351,46 +402,107 @@ bool FftFilter2D(const ip::RasterImage<unsigned short>& source, FftFilterType ty
         [&](std::uint32_t y) {
             return !progress || progress->ReportPixels(line1, line2, U32(std::uint64_t(y + 1) * W / 4), U32(N));
         });
-    if (!rows_done) return stopped();
-    const bool forward_done = spectrum.ForwardColumns([&](std::uint32_t x) {
+    if (!rows_done) return false;
+    auto forward_column = [&](std::uint32_t x) {
         return !progress || progress->ReportPixels(line1, line2, U32(std::uint64_t(x + 1) * H / 2 + N / 4), U32(N));
-    });
-    if (!forward_done) return stopped();
-    if (progress) progress->ReportPixels(line1, "(filtering by weighting in Fourier space)", U32(N / 2), U32(N));
-
-    const SpectrumView view{reinterpret_cast<float*>(spectrum.row(0)), spectrum.stride(), W, H, spectrum.nx()};
-    switch (type) {
-        case 0:
-        case 1:
-            WeightElliptical(view, type, size);
-            break;
-        case 2:
-        case 3:
-            WeightDetails(view, type);
-            break;
-        case 4:
-            WeightIsotropic(view);
-            break;
-        case 5:
-            WeightAnisotropic(view);
-            break;
-        default:
-            break;
-    }
-
-    line2 = "(performing backward Fourier Transform)";
-    const bool backward_done = spectrum.BackwardColumns([&](std::uint32_t x) {
+    };
+    auto backward_column = [&](std::uint32_t x) {
         return !progress || progress->ReportPixels(line1, line2, U32(std::uint64_t(x + 1) * H / 2 + N / 2), U32(N));
-    });
-    if (!backward_done) return stopped();
+    };
+    auto filtering = [&] {
+        if (progress) progress->ReportPixels(line1, "(filtering by weighting in Fourier space)", U32(N / 2), U32(N));
+        line2 = "(performing backward Fourier Transform)";
+    };
+    if (type <= 3) {
+        // Weights by position only: each column batch goes forward, is
+        // weighted and goes back in one pass. The backward columns' reports
+        // follow the pass, and may still stop the filter.
+        std::unique_ptr<EllipticalWeights> elliptical;
+        std::unique_ptr<DetailWeights> details;
+        if (type <= 1) {
+            elliptical = std::make_unique<EllipticalWeights>(nx, H, type, size);
+        } else {
+            details = std::make_unique<DetailWeights>(nx, H, type);
+        }
+        const bool columns_done = spectrum.FilterColumns(
+            [&](std::uint32_t x, std::uint32_t n, fftwf_complex* block) {
+                if (elliptical) {
+                    elliptical->Apply(x, n, block);
+                } else {
+                    details->Apply(x, n, block);
+                }
+            },
+            forward_column);
+        if (!columns_done) return false;
+        filtering();
+        for (std::uint32_t x = 0; x < nx; ++x)
+            if (!backward_column(x)) return false;
+    } else {
+        if (!spectrum.ForwardColumns(forward_column)) return false;
+        filtering();
+        const SpectrumView view{reinterpret_cast<float*>(spectrum.row(0)), spectrum.stride(), W, H, nx};
+        if (type == 4) WeightIsotropic(view);
+        if (type == 5) WeightAnisotropic(view);
+        if (!spectrum.BackwardColumns(backward_column)) return false;
+    }
     const bool backward_rows_done = spectrum.BackwardRows(
-        [&](std::uint32_t y, const float* buffer) { std::copy(buffer, buffer + W, result->row(y)); },
+        [&](std::uint32_t y, const float* buffer) { take(spectrum, y, buffer); },
         [&](std::uint32_t y) {
             return !progress ||
                    progress->ReportPixels(line1, line2, U32(std::uint64_t(y + 1) * W / 4 + 3 * N / 4), U32(N));
         });
-    if (!backward_rows_done) return stopped();
+    if (!backward_rows_done) return false;
+    finish(spectrum);
     return true;
+}
+
+// RoundHalfUp clamped to 0..65535 (NaN gives 0), with the floor taken by
+// truncation inside the clamped range and no branch, so row loops vectorise:
+// the library floor is a call per pixel on baseline x86-64 and made the
+// conversion four times the transforms.
+inline unsigned short ToPixel(float v) {
+    v = v > -1.0f ? v : -1.0f;  // NaN too
+    v = v < 65536.0f ? v : 65536.0f;
+    const int t = static_cast<int>(v);
+    const float f = static_cast<float>(t) - (static_cast<float>(t) > v ? 1.0f : 0.0f);
+    const int r = static_cast<int>(f) + (v - f >= 0.5f ? 1 : 0);
+    return static_cast<unsigned short>(std::min(std::max(r, 0), 65535));
+}
+
+// One row of the conversion: f the unnormalised values, own the pixels'
+// values before the filter, out the new ones (may be own).
+void ConvertRow(const float* f, const unsigned short* own, unsigned short* out, std::uint32_t W, float n,
+                FftFilterType type, float scale, float offset) {
+    if (type == 0) {
+        for (std::uint32_t x = 0; x < W; ++x) out[x] = ToPixel(f[x] / n);
+    } else if (scale > 0) {
+        for (std::uint32_t x = 0; x < W; ++x) out[x] = ToPixel((f[x] / n) * scale + offset);
+    } else {
+        const float boost = -scale;
+        for (std::uint32_t x = 0; x < W; ++x) out[x] = ToPixel((f[x] / n) * boost + static_cast<float>(own[x]));
+    }
+}
+
+}  // namespace
+
+bool FftFilter2D(const ip::RasterImage<unsigned short>& source, FftFilterType type, float size,
+                 ip::RasterImage<float>* result, ubrix::ProgressInterface* progress) {
+    if (result == nullptr) return false;
+    if (source.empty()) {
+        result->resize(0, 0);
+        return true;
+    }
+    const std::uint32_t W = source.width, H = source.height;
+    Check2D(type, size, W, H);
+    PrepareResult(W, H, result);
+    const bool done = Filter2D(
+        source, type, size, progress,
+        [&](const fft::HalfSpectrum&, std::uint32_t y, const float* values) {
+            std::copy(values, values + W, result->row(y));
+        },
+        [](const fft::HalfSpectrum&) {});
+    if (!done) ZeroRows(result, 0);
+    return done;
 }
 
 void ConvertFftResult(const ip::RasterImage<float>& result, std::uint16_t dimensions, FftFilterType type,
@@ -399,28 +511,8 @@ void ConvertFftResult(const ip::RasterImage<float>& result, std::uint16_t dimens
     const std::uint32_t W = image->width;
     const float n = dimensions == 1 ? static_cast<float>(W) : static_cast<float>(std::uint64_t(W) * image->height);
     rows = std::min(rows, image->height);
-    // RoundHalfUp clamped to 0..65535 (NaN gives 0), with the floor taken by
-    // truncation inside the clamped range: the library floor is a call per
-    // pixel on baseline x86-64 and made this loop four times the transforms.
-    auto to_pixel = [](float v) -> unsigned short {
-        if (!(v > -1.0f)) return 0;
-        if (v >= 65535.5f) return 65535;
-        const int t = static_cast<int>(v);
-        const float f = static_cast<float>(t) > v ? static_cast<float>(t - 1) : static_cast<float>(t);
-        const int r = v - f >= 0.5f ? static_cast<int>(f) + 1 : static_cast<int>(f);
-        return static_cast<unsigned short>(r < 0 ? 0 : r);
-    };
     OnRowBands(rows, [&](std::uint32_t y) {
-        const float* f = result.row(y);
-        unsigned short* p = image->row(y);
-        if (type == 0) {
-            for (std::uint32_t x = 0; x < W; ++x) p[x] = to_pixel(f[x] / n);
-        } else if (scale > 0) {
-            for (std::uint32_t x = 0; x < W; ++x) p[x] = to_pixel((f[x] / n) * scale + offset);
-        } else {
-            const float boost = -scale;
-            for (std::uint32_t x = 0; x < W; ++x) p[x] = to_pixel((f[x] / n) * boost + static_cast<float>(p[x]));
-        }
+        ConvertRow(result.row(y), image->row(y), image->row(y), W, n, type, scale, offset);
     });
 }
 
@@ -431,8 +523,32 @@ void FftFilterImage(ip::RasterImage<unsigned short>& image, std::uint16_t dimens
         const std::uint32_t rows = FftFilterRows(image, type, size, &result, progress);
         ConvertFftResult(result, dimensions, type, scale, offset, rows, &image);
     } else if (dimensions == 2) {
-        if (FftFilter2D(image, type, size, &result, progress))
-            ConvertFftResult(result, dimensions, type, scale, offset, image.height, &image);
+        if (image.empty()) return;
+        const std::uint32_t W = image.width, H = image.height;
+        Check2D(type, size, W, H);
+        // Each converted row waits in the bytes of its spectrum row, so the
+        // image changes only once every row is done, and no float image is
+        // made.
+        const float n = static_cast<float>(std::uint64_t(W) * H);
+        constexpr std::uint32_t kChunk = 1024;
+        Filter2D(
+            image, type, size, progress,
+            [&](const fft::HalfSpectrum& s, std::uint32_t y, const float* values) {
+                if (type > 5) return;
+                unsigned char* bytes = reinterpret_cast<unsigned char*>(s.row(y));
+                unsigned short chunk[kChunk];
+                for (std::uint32_t x = 0; x < W; x += kChunk) {
+                    const std::uint32_t m = std::min(kChunk, W - x);
+                    ConvertRow(values + x, image.row(y) + x, chunk, m, n, type, scale, offset);
+                    std::memcpy(bytes + std::size_t(x) * sizeof(unsigned short), chunk, m * sizeof(unsigned short));
+                }
+            },
+            [&](const fft::HalfSpectrum& s) {
+                if (type > 5) return;
+                OnRowBands(H, [&](std::uint32_t y) {
+                    std::memcpy(image.row(y), s.row(y), std::size_t(W) * sizeof(unsigned short));
+                });
+            });
     } else {
         throw std::invalid_argument("FFT dimensions argument is invalid (neither 1 nor 2).");
     }

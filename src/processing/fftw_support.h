@@ -198,7 +198,8 @@ public:
     }
 
     // Transforms every row back: take(y, const float* row) receives the W
-    // real values of row y on any thread (the spectrum rows are overwritten),
+    // real values of row y on any thread (the spectrum rows are overwritten;
+    // take may use the bytes of spectrum row y, which is not read again),
     // done(y) as above.
     template <class Take, class Done>
     bool BackwardRows(Take&& take, Done&& done) const {
@@ -239,6 +240,33 @@ public:
     template <class Done>
     bool BackwardColumns(Done&& done) const {
         return Columns(column_backward_, column_backward_rest_, done);
+    }
+
+    // Forward and backward column transforms in one pass, the spectrum of
+    // each batch weighted in between while it is in cache:
+    // weight(x, n, block) gets columns x .. x + n - 1, the value of row y
+    // and column x + j at block[y * kColumnBatch + j] (on any thread).
+    // done(x) as for ForwardColumns.
+    template <class Weight, class Done>
+    bool FilterColumns(Weight&& weight, Done&& done) const {
+        return RunUnits(
+            (nx_ + kColumnBatch - 1) / kColumnBatch, threads_,
+            [&](unsigned t, std::uint32_t u) {
+                const std::uint32_t x = u * kColumnBatch, n = std::min(kColumnBatch, nx_ - x);
+                fftwf_complex* block = scratch_[t]->columns.get();
+                const bool full = n == kColumnBatch;
+                GatherColumns(x, n, block);
+                fftwf_execute_dft((full ? column_forward_ : column_forward_rest_).get(), block, block);
+                weight(x, n, static_cast<fftwf_complex*>(block));
+                fftwf_execute_dft((full ? column_backward_ : column_backward_rest_).get(), block, block);
+                ScatterColumns(x, n, block);
+            },
+            [&](std::uint32_t u) {
+                const std::uint32_t x = u * kColumnBatch, n = std::min(kColumnBatch, nx_ - x);
+                for (std::uint32_t i = 0; i < n; ++i)
+                    if (!done(x + i)) return false;
+                return true;
+            });
     }
 
 private:

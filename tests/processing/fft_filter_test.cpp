@@ -201,6 +201,26 @@ TEST(FftFilter, ScaleZeroKeepsTheImage) {
     }
 }
 
+TEST(FftFilter, ImageFilterConvertsAsTheFloatResultIsConverted) {
+    struct Case {
+        int type;
+        float size, scale, offset;
+    };
+    const Case cases[] = {{0, 3, 1, 0}, {1, 2, 2, 100}, {1, 2, -3, 0}, {2, 0, 4, 32767}, {3, 0, -1, 0},
+                          {4, 0, 1, 32767}, {5, 0, 2, 20000}, {6, 1, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " scale " << c.scale);
+        const Image original = Random(40, 33, 9);
+        ip::RasterImage<float> result;
+        ASSERT_TRUE(FftFilter2D(original, FftFilterType(c.type), c.size, &result, nullptr));
+        Image expected = original;
+        ConvertFftResult(result, 2, FftFilterType(c.type), c.scale, c.offset, original.height, &expected);
+        Image img = original;
+        FftFilterImage(img, 2, FftFilterType(c.type), c.size, c.scale, c.offset, nullptr);
+        EXPECT_TRUE(reference::SamePixels(img, expected));
+    }
+}
+
 TEST(FftFilter, ConversionRoundsHalfUpAndClamps) {
     // One row of W = 4 in one dimension, so f / n = f / 4.
     struct Case {
