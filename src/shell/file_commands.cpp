@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "foundation/exceptions.h"
+#include "foundation/image_guard.h"
 #include "foundation/program_identity.h"
 #include "foundation/text_helpers.h"
 #include "shell/command_args.h"
@@ -17,8 +18,7 @@ namespace {
 // remote command arriving through its progress window) would free or change
 // the pixels under it.
 void RequireImageOperations(FileOperations& ops) {
-    if (!ops.ImageOperationsAllowed())
-        throw ubrix::invalid_operation("Image operations are not allowed at the moment");
+    ubrix::RequireImageOperations(ops.ImageOperationsAllowed());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "foundation/exceptions.h"
+#include "foundation/image_guard.h"
 #include "foundation/regular_file.h"
 #include "foundation/text_helpers.h"
 #include "foundation/program_identity.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const char kNotAllowed[] = "Image operations are not allowed at the moment";
 
 void ErrorBox(const std::string& text) { AppMessaging->Error(text.c_str()); }
 
@@ -120,7 +120,7 @@ static void LoadDatasetImage(TViewerForm& form, DatasetHold& hold, const std::st
 }
 
 void TViewerForm::LoadDataset(const std::string& given) {
-    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
+    ubrix::RequireImageOperations(image_operations_allowed);
     const std::string name = file_commands::AbsoluteFileName(given);
     DatasetHold hold(*this);
     try {
@@ -211,7 +211,7 @@ void TViewerForm::LoadDataset(const std::string& given) {
 }
 
 void TViewerForm::SaveDatasetAs(const std::string& given) {
-    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
+    ubrix::RequireImageOperations(image_operations_allowed);
     // The dataset names the image file: an image whose pixels are not in its
     // file would be another one on loading, and its regions would go with it.
     // The pixel size and resolution the dataset stores itself.

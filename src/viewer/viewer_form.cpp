@@ -15,6 +15,7 @@
 
 #include "controls/visual_editable_float.h"
 #include "controls/window_placement.h"
+#include "foundation/image_guard.h"
 #include "foundation/program_identity.h"
 #include "platform/application_state.h"
 #include "platform/ui_locale.h"
@@ -385,7 +386,7 @@ void TViewerForm::EnableMainControls(bool on) {
 }
 
 void TViewerForm::SetZoom(float zoom, int x, int y) {
-    WaitCursor wait(zoom < 1 && std::uint64_t(image.width) * image.height > 33554432u);
+    WaitCursor wait(zoom < 1 && ubrix::NeedsHourglass(image));
     if (x != UndefinedInt && y != UndefinedInt)
         scope->SetZoom(zoom, ip::point<int>(x, y));
     else

@@ -9,6 +9,7 @@
 
 #include "controls/window_placement.h"
 #include "foundation/exceptions.h"
+#include "foundation/image_guard.h"
 #include "image_input/load_image.h"
 #include "image_input/twain/acquire.h"
 #include "image_output/save_image.h"
@@ -32,13 +33,6 @@
 #include "viewer/window_command.h"
 
 namespace {
-
-const char* const kNotAllowed = "Image operations are not allowed at the moment";
-constexpr std::uint64_t kHourglassPixels = 33554432;
-
-std::uint64_t PixelCount(const ip::RasterImage<unsigned short>& image) {
-    return std::uint64_t(image.width) * image.height;
-}
 
 std::string FetchSetting(const char* name, bool* exists = nullptr) {
     std::string value;
@@ -165,7 +159,7 @@ void TViewerForm::LoadImageFile(const std::string& name) {
 }
 
 void TViewerForm::AcquireImage() {
-    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
+    ubrix::RequireImageOperations(image_operations_allowed);
     drag_state = 0;
     bool held = false;
     try {
@@ -179,7 +173,7 @@ void TViewerForm::AcquireImage() {
             ProgressInterfaceInWindow progress(this);
             TwainAcquirer.Acquire(&image, &progress);
         }
-        WaitCursor wait(PixelCount(image) > kHourglassPixels);
+        WaitCursor wait(ubrix::NeedsHourglass(image));
         ShowFitted();
         SetImageFileName("");
         OnImageReplaced();
@@ -205,7 +199,7 @@ const ip::Lut<unsigned short, unsigned char>* TViewerForm::DisplayLut() const {
 void TViewerForm::MarkImageModified() { image_modified = true; }
 
 void TViewerForm::PixelArithmetics(int, int, float, const std::string&, float, float) {
-    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
+    ubrix::RequireImageOperations(image_operations_allowed);
     throw std::runtime_error("Command not available yet.");
 }
 
@@ -243,7 +237,7 @@ void TViewerForm::LoadLutByName(const std::string& name) {
 }
 
 void TViewerForm::ResetLutToLinear() {
-    WaitCursor wait(PixelCount(image) > kHourglassPixels);
+    WaitCursor wait(ubrix::NeedsHourglass(image));
     lut.SetLinear();
     lut_name.clear();
     ShowLutThroughDisplay();
@@ -252,8 +246,8 @@ void TViewerForm::ResetLutToLinear() {
 }
 
 void TViewerForm::ApplyLutToImage() {
-    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
-    WaitCursor wait(PixelCount(image) > kHourglassPixels);
+    ubrix::RequireImageOperations(image_operations_allowed);
+    WaitCursor wait(ubrix::NeedsHourglass(image));
     TransformThroughLut(&image, &lut, &image);
     image_modified = true;
     pixels_modified = true;
@@ -295,7 +289,7 @@ void TViewerForm::OnResetToLinearLutClick() {
 }
 
 void TViewerForm::OnTransformViaCurrentLutClick() {
-    if (!image_operations_allowed) throw ubrix::invalid_operation(kNotAllowed);
+    ubrix::RequireImageOperations(image_operations_allowed);
     IssueCommand(MirrorCategory::LutLoadReset, "apply_lut", "",
                  "Failed to convert image via current LUT due to the following error:\n\n");
 }

@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "foundation/exceptions.h"
+#include "foundation/image_guard.h"
 #include "shell/file_command_args.h"
 
 void LoadImageFileThrough(ImageFileLoadHost& host, const std::string& given_name) {
-    if (!host.ImageOperationsAllowed())
-        throw ubrix::invalid_operation("Image operations are not allowed at the moment");
+    ubrix::RequireImageOperations(host.ImageOperationsAllowed());
     const std::string name = file_commands::AbsoluteFileName(given_name);
     std::error_code error;
     if (!std::filesystem::exists(name, error)) {

@@ -1,6 +1,7 @@
 #include "viewer/loading/image_save.h"
 
 #include "foundation/exceptions.h"
+#include "foundation/image_guard.h"
 #include "shell/file_command_args.h"
 
 bool SaveKeepsAllValues(int format_code) {
@@ -8,8 +9,7 @@ bool SaveKeepsAllValues(int format_code) {
 }
 
 void SaveImageThrough(ImageSaveHost& host, const std::string& given_name, int format_code) {
-    if (!host.ImageOperationsAllowed())
-        throw ubrix::invalid_operation("Image operations are not allowed at the moment");
+    ubrix::RequireImageOperations(host.ImageOperationsAllowed());
     const std::string name = file_commands::AbsoluteFileName(given_name);
     host.AllowImageOperations(false);
     try {

@@ -1,14 +1,9 @@
 #include "viewer/operations/operation_frame.h"
 
 #include "foundation/exceptions.h"
+#include "foundation/image_guard.h"
 
 namespace operations {
-
-const char* const kImageOperationsNotAllowed = "Image operations are not allowed at the moment";
-
-bool HourglassSize(const ip::RasterImage<unsigned short>& image) {
-    return std::uint64_t(image.width) * image.height > 33554432u;
-}
 
 namespace {
 
@@ -51,7 +46,7 @@ struct Busy {
 
 void RunOperation(OperationHost& host, OperationRowId id, const OperationSteps& steps) {
     const OperationRow& row = Row(id);
-    if (!host.ImageOperationsAllowed()) throw ubrix::invalid_operation(kImageOperationsNotAllowed);
+    ubrix::RequireImageOperations(host.ImageOperationsAllowed());
     if (host.Image().empty() && !row.runs_on_empty) return;
     if (steps.check) steps.check(host);
 
@@ -63,7 +58,7 @@ void RunOperation(OperationHost& host, OperationRowId id, const OperationSteps& 
             busy.locked = true;
             if (row.progress != ProgressUse::None) busy.sink = host.CreateProgress();
         }
-        const bool large = HourglassSize(host.Image());
+        const bool large = ubrix::NeedsHourglass(host.Image());
         const bool windowless = busy.sink == nullptr;
         switch (row.hourglass) {
             case HourglassRule::Large: if (large) busy.Hourglass(); break;
@@ -83,7 +78,7 @@ void RunOperation(OperationHost& host, OperationRowId id, const OperationSteps& 
         }
         writing = true;
         busy.sink.reset();
-        if (row.hourglass == HourglassRule::LargeAfter && HourglassSize(host.Image())) busy.Hourglass();
+        if (row.hourglass == HourglassRule::LargeAfter && ubrix::NeedsHourglass(host.Image())) busy.Hourglass();
         if (steps.finish) steps.finish(host);
         busy.Display();
         busy.Notice();

@@ -14,11 +14,6 @@
 
 namespace operations {
 
-extern const char* const kImageOperationsNotAllowed;  // "Image operations are not allowed at the moment"
-
-// The image size above which the hourglass is shown: 2^25 pixels, counted in 64 bits.
-bool HourglassSize(const ip::RasterImage<unsigned short>& image);
-
 // What the computation of one run gets.
 class OperationRun {
 public:

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "foundation/exceptions.h"
+#include "foundation/image_guard.h"
 #include "recording_operation_host.h"
 #include "viewer/operations/operation_frame.h"
 
@@ -231,7 +232,7 @@ TEST(Frame, TheHourglassRuleCountsPixelsAboveTwoToTheTwentyFifth) {
     Image wide;
     wide.width = 65536;
     wide.height = 65536;
-    EXPECT_TRUE(HourglassSize(wide));
+    EXPECT_TRUE(ubrix::NeedsHourglass(wide));
 }
 
 TEST(Frame, AnInterruptedComputationCompletesLikeASuccess) {
