@@ -20,6 +20,7 @@
 #include "viewer/levers_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
+#include "viewer/window_command.h"
 
 namespace {
 
@@ -152,8 +153,10 @@ void TViewerForm::LoadDataset(const std::string& given) {
         SetBasicSpatialResolution(resolution > 0 ? float(resolution) : 0.0f);
 
         // Its handler runs when the state changes: logged, mirrored and stored as a click.
-        if (LeversForm && LeversForm->NegativeCheckBox)
-            LeversForm->NegativeCheckBox->setChecked(ini.ReadBool("general_data", "negative_display", false));
+        if (LeversForm) {
+            const bool negative = ini.ReadBool("general_data", "negative_display", false);
+            ReportFailures(nullptr, [&] { LeversForm->model.SetChecked(levers::Box::Negative, negative); });
+        }
         if (PenetrameterForm) {
             PenetrameterForm->default_attenuation_k = float(ini.ReadFloat("general_data", "default_attenuation_k", 0));
             PenetrameterForm->default_attenuation_k_precision =
@@ -225,7 +228,7 @@ void TViewerForm::SaveDatasetAs(const std::string& given) {
     content.lut = lut.linear ? std::string() : lut_name;
     content.pixel_size = GetPixelSize();
     content.basic_spatial_resolution = GetBasicSpatialResolution();
-    content.negative_display = LeversForm && LeversForm->NegativeCheckBox && LeversForm->NegativeCheckBox->isChecked();
+    content.negative_display = LeversForm && LeversForm->model.Checked(levers::Box::Negative);
     if (PenetrameterForm) {
         content.default_attenuation_k = PenetrameterForm->default_attenuation_k;
         content.default_attenuation_k_precision = PenetrameterForm->default_attenuation_k_precision;

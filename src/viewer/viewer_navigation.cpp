@@ -364,16 +364,20 @@ void TViewerForm::ZoomOut() {
     viewer::ZoomOut(host);
 }
 
-// The levers' check boxes carry the option: their handlers issue the command
-// and set the menu item and the tool button.
+// The levers model carries the option: its check box handler issues the
+// command and sets the menu item and the tool button.
 void TViewerForm::ToggleNegativeRepresentation() {
-    if (LeversForm && LeversForm->NegativeCheckBox)
-        LeversForm->NegativeCheckBox->setChecked(!LeversForm->NegativeCheckBox->isChecked());
+    if (!LeversForm) return;
+    levers::LeversModel& levers = LeversForm->model;
+    ReportFailures(nullptr, [&] { levers.SetChecked(levers::Box::Negative, !levers.Checked(levers::Box::Negative)); });
 }
 
 void TViewerForm::ToggleLatitudeWarning() {
-    if (LeversForm && LeversForm->LatitudeWarningCheckBox)
-        LeversForm->LatitudeWarningCheckBox->setChecked(!LeversForm->LatitudeWarningCheckBox->isChecked());
+    if (!LeversForm) return;
+    levers::LeversModel& levers = LeversForm->model;
+    ReportFailures(nullptr, [&] {
+        levers.SetChecked(levers::Box::LatitudeWarning, !levers.Checked(levers::Box::LatitudeWarning));
+    });
 }
 
 namespace {
