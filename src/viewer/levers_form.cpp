@@ -1,5 +1,6 @@
 #include "viewer/levers_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -25,7 +26,6 @@
 #include "viewer/levers/levers_math.h"
 #include "viewer/glimmet.h"
 #include "viewer/program.h"
-#include "viewer/viewer_form.h"
 #include "viewer/window_command.h"
 
 TLeversForm* LeversForm = nullptr;
@@ -311,31 +311,29 @@ bool TLeversForm::GetBlackWhite(int* black, int* white) const {
 
 // ------------------------------------------------------------------ the host
 
-GlimmetModel* TLeversForm::Display() { return viewer ? viewer->scope : nullptr; }
-const ip::RasterImage<unsigned short>* TLeversForm::Image() { return viewer ? &viewer->image : nullptr; }
-const ValueLut* TLeversForm::Lut() { return viewer ? &viewer->lut : nullptr; }
+GlimmetModel* TLeversForm::Display() { return main_.display; }
+const ip::RasterImage<unsigned short>* TLeversForm::Image() { return main_.image; }
+const ValueLut* TLeversForm::Lut() { return main_.lut; }
 
 void TLeversForm::ShowMainLatitudeWarning(bool on) {
-    if (!viewer) return;
-    if (viewer->LatitudeWarningMenuItem) viewer->LatitudeWarningMenuItem->setChecked(on);
-    if (viewer->LatitudeWarningToolButton) viewer->LatitudeWarningToolButton->setChecked(on);
+    for (QAction* a : main_.latitude_warning)
+        if (a) a->setChecked(on);
 }
 
 void TLeversForm::ShowMainNegative(bool on) {
-    if (!viewer) return;
-    if (viewer->NegativeMenuItem) viewer->NegativeMenuItem->setChecked(on);
-    if (viewer->NegativeToolButton) viewer->NegativeToolButton->setChecked(on);
+    for (QAction* a : main_.negative)
+        if (a) a->setChecked(on);
 }
 
 // The view is shown anew from the bitmap, which takes the frames drawn over
 // it away; the main window's paint then draws the remembered window, if any.
 void TLeversForm::InvalidateDisplay() {
-    if (viewer && viewer->scope) viewer->scope->UpdateVideo();
+    if (main_.display) main_.display->UpdateVideo();
 }
 
 void TLeversForm::DrawWindowFrame(const levers::OptimizeWindowCorners& w) {
-    if (!viewer || !viewer->scope) return;
-    DrawImageRectWithHandles(viewer->scope, platform::PenMode::Xor, platform::ColorRed, platform::PenStyle::Dot,
+    if (!main_.display) return;
+    DrawImageRectWithHandles(main_.display, platform::PenMode::Xor, platform::ColorRed, platform::PenStyle::Dot,
                              w.x0, w.y0, w.x1, w.y1, nullptr, nullptr);
 }
 
@@ -352,7 +350,7 @@ bool TLeversForm::MirrorBlackWhite() { return ProgramRoad().Ticked(MirrorCategor
 void TLeversForm::ForwardCommand(const std::string& word, const std::string& args) { ProgramRoad().Forward(word, args); }
 
 void TLeversForm::ExecuteCommand(const std::string& line) {
-    if (viewer) ProgramRoad().Run(line);
+    if (main_.display) ProgramRoad().Run(line);
 }
 
 void TLeversForm::LogCommand(const std::string& word, const std::string& args, bool groupable) {
@@ -523,27 +521,20 @@ bool TLeversForm::DrawOverlay(viewer::MouseMode mode, viewer::OverlayCanvas& can
 void TLeversForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
     LoadPlacement(AppRegistrator);
-    if (viewer) {
-        if (viewer->LeversPanelMenuItem) viewer->LeversPanelMenuItem->setChecked(true);
-        if (viewer->LeversPanelToolButton) viewer->LeversPanelToolButton->setChecked(true);
-    }
 }
 
 void TLeversForm::hideEvent(QHideEvent* event) {
     ToolWindow::hideEvent(event);
     SavePlacement(AppRegistrator);
-    if (viewer) {
-        if (viewer->LeversPanelMenuItem) viewer->LeversPanelMenuItem->setChecked(false);
-        if (viewer->LeversPanelToolButton) viewer->LeversPanelToolButton->setChecked(false);
-    }
 }
 
 namespace {
 
 // The main window's right and bottom edges; 0 without it.
-void MainEdges(const TViewerForm* viewer, int* right, int* bottom) {
-    *right = viewer ? viewer->x() + viewer->width() : 0;
-    *bottom = viewer ? viewer->y() + viewer->height() : 0;
+void MainEdges(int* right, int* bottom) {
+    const QWidget* main = ToolWindow::MainWindow();
+    *right = main ? main->x() + main->width() : 0;
+    *bottom = main ? main->y() + main->height() : 0;
 }
 
 }  // namespace
@@ -551,7 +542,7 @@ void MainEdges(const TViewerForm* viewer, int* right, int* bottom) {
 void TLeversForm::SavePlacement(Registrator* store) {
     if (!store) return;
     int right = 0, bottom = 0;
-    MainEdges(viewer, &right, &bottom);
+    MainEdges(&right, &bottom);
     store->StoreInt("levers_panel_top", y() - bottom);
     store->StoreInt("levers_panel_left", x() - right);
     store->StoreInt("levers_panel_height", height());
@@ -561,7 +552,7 @@ void TLeversForm::SavePlacement(Registrator* store) {
 void TLeversForm::LoadPlacement(Registrator* store) {
     if (!store) return;
     int right = 0, bottom = 0;
-    MainEdges(viewer, &right, &bottom);
+    MainEdges(&right, &bottom);
     int top = UndefinedInt, left = UndefinedInt, h = UndefinedInt, w = UndefinedInt;
     store->FetchInt("levers_panel_top", &top);
     store->FetchInt("levers_panel_left", &left);

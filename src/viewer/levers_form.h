@@ -11,7 +11,8 @@
 #include "viewer/levers/levers_model.h"
 #include "viewer/tool_window.h"
 
-class TViewerForm;
+class GlimmetModel;
+class QAction;
 class Registrator;
 class QCheckBox;
 class QLabel;
@@ -27,7 +28,19 @@ public:
     TLeversForm();
     ~TLeversForm() override;
 
-    TViewerForm* viewer = nullptr;
+    // What the window reaches of the main window; the program attaches it.
+    struct MainParts {
+        GlimmetModel* display = nullptr;
+        const ip::RasterImage<unsigned short>* image = nullptr;
+        const ValueLut* lut = nullptr;
+        // The main window's own ticks of the two switches (menu item, tool button).
+        QAction* latitude_warning[2] = {};
+        QAction* negative[2] = {};
+    };
+    // Lines run only while a display is attached.
+    void Attach(const MainParts& parts) { main_ = parts; }
+    const MainParts& Attached() const { return main_; }
+
     levers::LeversModel model;
     // The remembered optimisation window (corners; UndefinedInt = unset).
     levers::OptimizeWindowCorners& optimize_window = model.optimize_window;
@@ -129,6 +142,7 @@ private:
     QSlider* BarSlider(levers::Bar bar) const;
     QCheckBox* BoxCheck(levers::Box box) const;
 
+    MainParts main_;
     QImage plot_image_;
     bool plot_stale_ = true;
     int wait_depth_ = 0;

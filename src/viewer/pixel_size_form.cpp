@@ -9,7 +9,6 @@
 #include "controls/window_placement.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
-#include "viewer/viewer_form.h"
 #include "viewer/window_command.h"
 
 TPixelSizeForm* PixelSizeForm = nullptr;
@@ -32,8 +31,9 @@ void Reported(Fn&& fn) {
 void MainEdges(int* right, int* bottom) {
     *right = 0;
     *bottom = 0;
-    if (!ViewerForm) return;
-    const QRect frame = ViewerForm->frameGeometry();
+    const QWidget* main = ToolWindow::MainWindow();
+    if (!main) return;
+    const QRect frame = main->frameGeometry();
     *right = frame.left() + frame.width();
     *bottom = frame.top() + frame.height();
 }
@@ -101,12 +101,10 @@ void TPixelSizeForm::LoadPlacement(Registrator* store) {
 
 void TPixelSizeForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
-    if (ViewerForm && ViewerForm->PixelsizeMenuItem) ViewerForm->PixelsizeMenuItem->setChecked(true);
     LoadPlacement(AppRegistrator);
 }
 
 void TPixelSizeForm::hideEvent(QHideEvent* event) {
     SavePlacement(AppRegistrator);
-    if (ViewerForm && ViewerForm->PixelsizeMenuItem) ViewerForm->PixelsizeMenuItem->setChecked(false);
     ToolWindow::hideEvent(event);
 }

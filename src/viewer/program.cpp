@@ -54,6 +54,8 @@ public:
     void Error(const std::string& text) override { AppMessaging->Error(text.c_str()); }
 };
 
+}  // namespace
+
 void CreateWindows() {
     new TViewerForm;
     TextConsoleForm = new TTextConsoleForm;
@@ -78,8 +80,24 @@ void WireWindows() {
                                                             RoiListForm, ProfilerForm, PenetrameterForm,
                                                             StatisticsForm, CropForm})
         v->observers.Add(w);
-    LeversForm->viewer = v;
+    TLeversForm::MainParts levers;
+    levers.display = v->scope;
+    levers.image = &v->image;
+    levers.lut = &v->lut;
+    levers.latitude_warning[0] = v->LatitudeWarningMenuItem;
+    levers.latitude_warning[1] = v->LatitudeWarningToolButton;
+    levers.negative[0] = v->NegativeMenuItem;
+    levers.negative[1] = v->NegativeToolButton;
+    LeversForm->Attach(levers);
+    LeversForm->AddToggle(v->LeversPanelMenuItem);
+    LeversForm->AddToggle(v->LeversPanelToolButton);
     LeversForm->ImageChanged();
+    TextConsoleForm->AddToggle(v->TextConsoleMenuItem);
+    PixelSizeForm->AddToggle(v->PixelsizeMenuItem);
+    RemoteControllerForm->AddToggle(v->RemoteControllerMenu);
+    RemoteControllerForm->execute_line = [](const std::string& line, std::string* reply) {
+        if (ViewerForm) ViewerForm->ExecuteCommand(line, reply);
+    };
     MetaInfoForm->meta_pieces = &v->image.metadata;
     MetaInfoForm->FillGrid();
     ProfilerForm->Attach(&v->image, &v->lut, v->scope);
@@ -93,11 +111,15 @@ void WireWindows() {
     };
 }
 
+namespace {
+
 template <class T>
 void DeleteWindow(T*& window) {
     delete window;
     window = nullptr;
 }
+
+}  // namespace
 
 void DeleteWindows() {
     if (ViewerForm) ViewerForm->observers.Clear();
@@ -114,8 +136,6 @@ void DeleteWindows() {
     DeleteWindow(RemoteControllerForm);
     DeleteWindow(TextConsoleForm);
 }
-
-}  // namespace
 
 viewer::CommandRoad& ProgramRoad() {
     static ProgramInterpreter interpreter;

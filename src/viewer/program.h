@@ -16,6 +16,13 @@ void StartProgram(const std::vector<std::string>& args);
 // Deletes the windows in the shutdown order (each only when it exists).
 void EndProgram();
 
+// The three steps of the window set (StartProgram and EndProgram use them;
+// the tests' window fixture too): every window made in the start-up order,
+// then what each gets of the others, then all deleted in the shutdown order.
+void CreateWindows();
+void WireWindows();
+void DeleteWindows();
+
 // The program's command road: lines run through the main window's
 // interpreter (while it exists), mirror through the remote window's client
 // (while it exists), failures in the message sink's boxes.

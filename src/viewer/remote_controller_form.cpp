@@ -17,7 +17,6 @@
 #include "services/registrator.h"
 #include "viewer/remote/command_server.h"
 #include "viewer/remote/mirror_client.h"
-#include "viewer/viewer_form.h"
 
 TRemoteControllerForm* RemoteControllerForm = nullptr;
 
@@ -63,8 +62,8 @@ VisualEditableInt* PortField(QWidget* parent) {
 TRemoteControllerForm::TRemoteControllerForm()
     : ToolWindow("Remote controller", 387, 171),
       server_(std::make_unique<remote::CommandServer>(
-          [](const std::string& line, std::string* reply) {
-              if (ViewerForm) ViewerForm->ExecuteCommand(line, reply);
+          [this](const std::string& line, std::string* reply) {
+              if (execute_line) execute_line(line, reply);
           },
           ShowError)),
       client_(std::make_unique<remote::MirrorClient>(ShowError)) {
@@ -218,8 +217,8 @@ void TRemoteControllerForm::SavePlacement(Registrator* store) {
     if (!store) return;
     const QRect g = frameGeometry();
     int bottom = 0, right = 0;
-    if (ViewerForm) {
-        const QRect m = ViewerForm->frameGeometry();
+    if (const QWidget* main = MainWindow()) {
+        const QRect m = main->frameGeometry();
         bottom = m.y() + m.height();
         right = m.x() + m.width();
     }
@@ -230,8 +229,8 @@ void TRemoteControllerForm::SavePlacement(Registrator* store) {
 void TRemoteControllerForm::LoadPlacement(Registrator* store) {
     if (!store) return;
     int bottom = 0, right = 0;
-    if (ViewerForm) {
-        const QRect m = ViewerForm->frameGeometry();
+    if (const QWidget* main = MainWindow()) {
+        const QRect m = main->frameGeometry();
         bottom = m.y() + m.height();
         right = m.x() + m.width();
     }
@@ -244,9 +243,8 @@ void TRemoteControllerForm::LoadPlacement(Registrator* store) {
 }
 
 void TRemoteControllerForm::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
     // Shown by --listen or a remote word as well as by the menu: the tick follows the window.
-    if (ViewerForm && ViewerForm->RemoteControllerMenu) ViewerForm->RemoteControllerMenu->setChecked(true);
+    ToolWindow::showEvent(event);
     try {
         LoadPlacement(AppRegistrator);
     } catch (...) {
@@ -256,7 +254,6 @@ void TRemoteControllerForm::showEvent(QShowEvent* event) {
 
 void TRemoteControllerForm::hideEvent(QHideEvent* event) {
     ToolWindow::hideEvent(event);
-    if (ViewerForm && ViewerForm->RemoteControllerMenu) ViewerForm->RemoteControllerMenu->setChecked(false);
 }
 
 void TRemoteControllerForm::closeEvent(QCloseEvent* event) {
@@ -269,7 +266,6 @@ void TRemoteControllerForm::closeEvent(QCloseEvent* event) {
         if (platform::ApplicationTerminated()) return;
         ServerOperationCheckBox->setChecked(false);
         ControllerOperationCheckBox->setChecked(false);
-        if (ViewerForm && ViewerForm->RemoteControllerMenu) ViewerForm->RemoteControllerMenu->setChecked(false);
     } catch (...) {
         // Nothing may cross the event loop.
     }

@@ -2,6 +2,7 @@
 // that sends the commands of this instance's user interface to another one.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,10 @@ class TRemoteControllerForm : public ToolWindow {
 public:
     TRemoteControllerForm();
     ~TRemoteControllerForm() override;
+
+    // Runs a served line and fills its reply; the program sets it (empty:
+    // lines are taken and answered with nothing run).
+    std::function<void(const std::string& line, std::string* reply)> execute_line;
 
     // Sends "word args" to the controlled instance while controller mode is on
     // (connecting first when needed). Refuses texts with line breaks.

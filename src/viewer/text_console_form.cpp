@@ -18,7 +18,6 @@
 #include "foundation/constants.h"
 #include "services/registrator.h"
 #include "shell/clipboard.h"
-#include "viewer/viewer_form.h"
 
 TTextConsoleForm* TextConsoleForm = nullptr;
 
@@ -37,8 +36,9 @@ ApplicationClipboard application_clipboard;
 
 // The main window's right and bottom edges, the origin of the stored placement.
 QPoint MainWindowCorner() {
-    if (!ViewerForm) return {0, 0};
-    const QRect g = ViewerForm->geometry();
+    const QWidget* main = ToolWindow::MainWindow();
+    if (!main) return {0, 0};
+    const QRect g = main->geometry();
     return {g.left() + g.width(), g.top() + g.height()};
 }
 
@@ -207,12 +207,10 @@ void TTextConsoleForm::LoadPlacement(Registrator* store) {
 
 void TTextConsoleForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
-    if (ViewerForm && ViewerForm->TextConsoleMenuItem) ViewerForm->TextConsoleMenuItem->setChecked(true);
     LoadPlacement(AppRegistrator);
 }
 
 void TTextConsoleForm::hideEvent(QHideEvent* event) {
     ToolWindow::hideEvent(event);
-    if (ViewerForm && ViewerForm->TextConsoleMenuItem) ViewerForm->TextConsoleMenuItem->setChecked(false);
     SavePlacement(AppRegistrator);
 }

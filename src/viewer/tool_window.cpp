@@ -1,5 +1,7 @@
 #include "viewer/tool_window.h"
 
+#include <QAction>
+#include <QHideEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
@@ -8,7 +10,7 @@
 
 namespace {
 
-QPointer<QWidget>& MainWindow() {
+QPointer<QWidget>& MainWindowPointer() {
     static QPointer<QWidget> main_window;
     return main_window;
 }
@@ -24,10 +26,27 @@ ToolWindow::ToolWindow(const char* caption, int client_width, int client_height)
     setAttribute(Qt::WA_QuitOnClose, false);
 }
 
-void ToolWindow::SetMainWindow(QWidget* main_window) { MainWindow() = main_window; }
+void ToolWindow::SetMainWindow(QWidget* main_window) { MainWindowPointer() = main_window; }
+
+QWidget* ToolWindow::MainWindow() { return MainWindowPointer(); }
+
+void ToolWindow::AddToggle(QAction* action) {
+    if (action) toggles_.emplace_back(action);
+}
+
+void ToolWindow::Tick(bool on) {
+    for (const QPointer<QAction>& action : toggles_)
+        if (action) action->setChecked(on);
+}
+
+void ToolWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    Tick(false);
+}
 
 void ToolWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    Tick(true);
     QWidget* main = MainWindow();
     if (placed_ || !main || !main->isVisible() || event->spontaneous()) return;
     placed_ = true;

@@ -12,11 +12,13 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
@@ -30,11 +32,9 @@ protected:
     LeversFormTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        new TViewerForm;
-        TextConsoleForm = new TTextConsoleForm;
+        windows.emplace();
         TextConsoleForm->model.SetRepresentationCommands(true);
         TextConsoleForm->model.SetGroupSequences(false);
-        LeversForm = new TLeversForm;
         LeversForm->resize(600, 320);
         LeversForm->show();
         QApplication::processEvents();
@@ -43,17 +43,10 @@ protected:
         for (std::uint32_t i = 0; i < ViewerForm->image.data.size(); ++i)
             ViewerForm->image.data[i] = static_cast<unsigned short>(1000 + 10 * (i % 100));
         ViewerForm->DisplayImageAtZoom(1.0f);
-        LeversForm->viewer = ViewerForm;
-        ViewerForm->observers.Add(LeversForm);
         LeversForm->ImageChanged();
     }
     ~LeversFormTest() override {
-        ViewerForm->observers.Clear();
-        delete LeversForm;
-        LeversForm = nullptr;
-        delete ViewerForm;
-        delete TextConsoleForm;
-        TextConsoleForm = nullptr;
+        windows.reset();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -73,6 +66,7 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
+    std::optional<testing_support::ProgramWindows> windows;
 };
 
 TEST_F(LeversFormTest, TheControlsStartFromTheStoredSettings) {

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
+#include <QAction>
 #include <QMenu>
 #include <QScreen>
 
 #include "platform/application_state.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
+#include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/program.h"
@@ -59,7 +62,7 @@ TEST_F(ProgramTest, WithoutArgumentsTheViewerIsEmptyAndAtYourService) {
     EXPECT_TRUE(ViewerForm->ReloadToolButton->isEnabled());
     EXPECT_FALSE(ViewerForm->ImageMenu->isEnabled());
     EXPECT_FALSE(RoiListForm->isVisible());
-    EXPECT_EQ(LeversForm->viewer, ViewerForm);
+    EXPECT_EQ(LeversForm->Attached().display, static_cast<GlimmetModel*>(ViewerForm->scope));
     EXPECT_EQ(MetaInfoForm->meta_pieces, &ViewerForm->image.metadata);
     EXPECT_EQ(CropForm->image, &ViewerForm->image);
     EXPECT_EQ(Starts(), 1);
@@ -106,11 +109,32 @@ TEST_F(ProgramTest, WithoutAStoredPlacementToolWindowsOpenBesideTheMainWindow) {
     }
 }
 
-TEST_F(ProgramTest, TheRemoteControllerMenuIsTickedWhileItsWindowIsShown) {
+TEST_F(ProgramTest, TheMainWindowsItemsAreTickedWhileTheirWindowIsShown) {
     StartProgram({});
-    EXPECT_FALSE(ViewerForm->RemoteControllerMenu->isChecked());
-    RemoteControllerForm->show();  // as --listen shows it
-    EXPECT_TRUE(ViewerForm->RemoteControllerMenu->isChecked());
-    RemoteControllerForm->hide();
-    EXPECT_FALSE(ViewerForm->RemoteControllerMenu->isChecked());
+    struct Case {
+        QWidget* window;
+        QAction* item;
+    };
+    // Shown by a word or --listen as well as by the menu: the tick follows the window.
+    for (const Case c : {Case{RemoteControllerForm, ViewerForm->RemoteControllerMenu},
+                         Case{TextConsoleForm, ViewerForm->TextConsoleMenuItem},
+                         Case{PixelSizeForm, ViewerForm->PixelsizeMenuItem},
+                         Case{LeversForm, ViewerForm->LeversPanelMenuItem},
+                         Case{LeversForm, ViewerForm->LeversPanelToolButton},
+                         Case{MetaInfoForm, ViewerForm->MetaInfoMenuItem}}) {
+        SCOPED_TRACE(c.window->windowTitle().toStdString());
+        c.window->hide();
+        EXPECT_FALSE(c.item->isChecked());
+        c.window->show();
+        EXPECT_TRUE(c.item->isChecked());
+        c.window->hide();
+        EXPECT_FALSE(c.item->isChecked());
+    }
+}
+
+TEST_F(ProgramTest, TheServedLinesRunOnTheMainWindow) {
+    StartProgram({});
+    std::string reply;
+    RemoteControllerForm->execute_line("change_tool 3", &reply);
+    EXPECT_EQ(ViewerForm->mouse_mode, 3);
 }

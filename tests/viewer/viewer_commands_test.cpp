@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "services/registrator.h"
 #include "shell/clipboard.h"
 #include "shell/help_text.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"
@@ -37,22 +39,10 @@ protected:
     ViewerCommandsTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        new TViewerForm;
-        TextConsoleForm = new TTextConsoleForm;
-        RoiListForm = new TRoiListForm;
-        ProfilerForm = new TProfilerForm(RoiListForm->Regions());
-        PenetrameterForm = new TPenetrameterForm(RoiListForm->Regions());
+        windows.emplace();
     }
     ~ViewerCommandsTest() override {
-        delete PenetrameterForm;
-        PenetrameterForm = nullptr;
-        delete ProfilerForm;
-        ProfilerForm = nullptr;
-        delete RoiListForm;
-        RoiListForm = nullptr;
-        delete ViewerForm;
-        delete TextConsoleForm;
-        TextConsoleForm = nullptr;
+        windows.reset();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -71,6 +61,7 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
+    std::optional<testing_support::ProgramWindows> windows;
 };
 
 TEST_F(ViewerCommandsTest, ConsoleWidgetFollowsItsModel) {

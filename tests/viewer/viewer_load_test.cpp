@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "controls/visual_editable_float.h"
 #include "foundation/exceptions.h"
@@ -19,6 +20,7 @@
 #include "platform/twain_dsm/test_source_script.h"
 #include "services/registrator.h"
 #include "shell/file_commands.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/core/history.h"
 #include "viewer/glimmet.h"
@@ -36,16 +38,14 @@ protected:
     void SetUp() override {
         setenv("VUMA_SETTINGS_FILE", dir.file("settings").c_str(), 1);
         CreateAppRegistrator();
-        form = new TViewerForm;
-        PixelSizeForm = new TPixelSizeForm;
+        windows.emplace();
+        form = ViewerForm;
         form->resize(800, 600);
         form->show();
         form->ClearImage();
     }
     void TearDown() override {
-        delete PixelSizeForm;
-        PixelSizeForm = nullptr;
-        delete form;
+        windows.reset();
         DeleteAppRegistrator();
     }
     void Run(const std::string& word, const std::string& args) { shell::RunCommandRow(word, args, {.files = form}); }
@@ -58,6 +58,7 @@ protected:
 
     TempDir dir;
     RecordingDialogs dialogs;
+    std::optional<testing_support::ProgramWindows> windows;
     TViewerForm* form = nullptr;
 };
 
