@@ -144,7 +144,7 @@ bool RunMapping(const Mapping& mapping, const Image& source, Image& destination,
         return true;
     }
     const std::uint32_t block_rows =
-        std::clamp<std::uint32_t>(static_cast<std::uint32_t>((std::uint64_t(1) << 20) / W), threads, H);
+        std::clamp<std::uint32_t>(static_cast<std::uint32_t>((std::uint64_t(1) << 22) / W), threads, H);
     ubrix::vector<unsigned short> scratch;
     scratch.resize_elements(std::uint64_t(block_rows) * W);
     const std::uint64_t total = std::uint64_t(W) * H;

@@ -181,11 +181,12 @@ TEST(CalibratePixels, AgreesWithThePixelByPixelSteps) {
 }
 
 TEST(CalibratePixels, BlocksOfRowsOverALargeImage) {
+    // Above 2^22 pixels: more than one block of rows with a sink.
+    const std::uint32_t W = 2100, H = 2100;
     std::mt19937 rng(3);
-    std::vector<Image> refs{Noisy(1500, 1000, 200, 50, rng), Noisy(1500, 1000, 9000, 500, rng),
-                            Noisy(1500, 1000, 20000, 800, rng)};
+    std::vector<Image> refs{Noisy(W, H, 200, 50, rng), Noisy(W, H, 9000, 500, rng), Noisy(W, H, 20000, 800, rng)};
     const std::vector<float> T{0, 10000, 30000};
-    const Image src = Noisy(1500, 1000, 12000, 12000, rng);
+    const Image src = Noisy(W, H, 12000, 12000, rng);
     const Image expected = ReferenceCalibration(src, refs, T, Image(), false, true);
     for (bool with_sink : {false, true}) {
         ProgressRecorder rec;
