@@ -59,7 +59,7 @@ private:
 // every row can be reported as it is finished. False: a report stopped it.
 bool BandedHits(const Image& image, float threshold, Reporter& reporter, BadPixelMap& hits) {
     const std::uint32_t W = image.width, H = image.height;
-    const std::uint32_t band_rows = std::clamp<std::uint32_t>(static_cast<std::uint32_t>((1u << 19) / W), 16, H);
+    const std::uint32_t band_rows = std::clamp<std::uint32_t>(static_cast<std::uint32_t>((1u << 21) / W), 16, H);
     Image band, medians;
     for (std::uint32_t y0 = 0; y0 < H; y0 += band_rows) {
         const std::uint32_t rows = std::min(band_rows, H - y0);

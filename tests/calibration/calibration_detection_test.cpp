@@ -114,15 +114,20 @@ TEST(DetectBadPixelsByCalibration, AgreesWithThePerPixelSelection) {
 
 TEST(DetectBadPixelsByCalibration, BandsOfRowsGiveTheWholeImageMedians) {
     // One detection image (nothing to replace): the hits against the landed
-    // running median of the whole calibrated image, over several bands.
-    for (int noise : {1, 4}) {
+    // running median of the whole calibrated image, over one band and over two (of 2^21 pixels).
+    const struct {
+        int noise;
+        std::uint32_t w, h;  // one band, two bands
+    } cases[] = {{1, 600, 1000}, {4, 2048, 1100}};
+    for (const auto& c : cases) {
+        const int noise = c.noise;
         std::mt19937 rng(4);
-        const DetectorSet s = Detector(600, 1000, 1, rng, noise);
+        const DetectorSet s = Detector(c.w, c.h, 1, rng, noise);
         Image calibrated, medians;
         CalibratePixels(s.dets[0], s.refs, s.T, Image(), false, false, &calibrated, nullptr, nullptr);
         RunningMedianFilterAuto(calibrated, 9, 9, &medians, nullptr);
         Map expected;
-        expected.resize(600, 1000);
+        expected.resize(c.w, c.h);
         for (std::size_t p = 0; p < expected.data.size(); ++p) {
             const float v = calibrated.data[p], m = medians.data[p];
             expected.data[p] = (m == 0 ? v != 0 : std::fabs(v - m) / m > 0.01f) ? 2 : 0;
@@ -132,7 +137,7 @@ TEST(DetectBadPixelsByCalibration, BandsOfRowsGiveTheWholeImageMedians) {
         ASSERT_TRUE(DetectBadPixelsByCalibration(s.refs, s.T, Image(), false, s.dets, 0.01f, &map, &rec, nullptr));
         EXPECT_GT(std::count(map.data.begin(), map.data.end(), 2), noise == 1 ? 250 : 5000);
         EXPECT_TRUE(std::equal(map.data.begin(), map.data.end(), expected.data.begin())) << noise;
-        EXPECT_EQ(rec.events.size(), 1001u);
+        EXPECT_EQ(rec.events.size(), c.h + 1u);
     }
 }
 
