@@ -115,27 +115,7 @@ std::string WisdomFile() {
 
 bool RunUnits(std::uint32_t units, unsigned threads, const std::function<void(unsigned, std::uint32_t)>& work,
               const std::function<bool(std::uint32_t)>& step) {
-    if (units == 0) return true;
-    const unsigned t = std::clamp<unsigned>(threads, 1u, std::max<std::uint32_t>(units, 1));
-    // Group g is units g * t .. g * t + t - 1, unit g * t + s on thread s.
-    const std::uint32_t groups = (units + t - 1) / t;
-    bool stopped = false;
-    processing_detail::RunRowsInSegments(
-        groups, t,
-        [&](unsigned s, std::uint32_t g) {
-            const std::uint64_t u = std::uint64_t(g) * t + s;
-            if (u < units) work(s, static_cast<std::uint32_t>(u));
-        },
-        [&](std::uint32_t g) {
-            const std::uint32_t end = static_cast<std::uint32_t>(std::min<std::uint64_t>(units, std::uint64_t(g + 1) * t));
-            for (std::uint32_t u = g * t; u < end; ++u)
-                if (!step(u)) {
-                    stopped = true;
-                    return false;
-                }
-            return true;
-        });
-    return !stopped;
+    return processing_detail::RunUnitsInOrder(units, threads, work, step);
 }
 
 unsigned TransformThreads(std::uint64_t pixels) {

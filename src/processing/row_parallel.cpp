@@ -121,6 +121,79 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
     return reported;
 }
 
+bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<void(unsigned, std::uint32_t)>& work,
+                     const std::function<bool(std::uint32_t)>& step) {
+    threads = static_cast<unsigned>(std::min<std::uint64_t>(std::max(1u, threads), units));
+    if (threads <= 1) {
+        for (std::uint32_t u = 0; u < units; ++u) {
+            work(0, u);
+            if (!step(u)) return false;
+        }
+        return true;
+    }
+    // Units go to whichever thread is free, so a thread the machine holds
+    // back delays only its own unit, not a fixed share of them.
+    std::atomic<std::uint32_t> next{0};
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[units]);
+    for (std::uint32_t u = 0; u < units; ++u) done[u].store(false);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> waiting{false};  // as in RunRowsInSegments
+    std::mutex mutex;
+    std::condition_variable finished;
+    auto worker = [&](unsigned t) {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const std::uint32_t u = next.fetch_add(1);
+            if (u >= units) break;
+            work(t, u);
+            done[u].store(true);
+            if (waiting.load()) {
+                { std::lock_guard<std::mutex> lock(mutex); }
+                finished.notify_one();
+            }
+        }
+    };
+    std::vector<std::thread> threads_started;
+    std::uint32_t reported = 0;
+    bool stopped = false;
+    try {
+        threads_started.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t) {
+            try {
+                threads_started.emplace_back(worker, t);
+            } catch (const std::system_error&) {
+                break;  // the threads started and this one share the units
+            }
+        }
+        while (!stopped && reported < units) {
+            if (done[reported].load()) {
+                if (!step(reported)) {
+                    stopped = true;
+                    stop.store(true);
+                }
+                ++reported;
+                continue;
+            }
+            const std::uint32_t u = next.fetch_add(1);
+            if (u < units) {
+                work(0, u);
+                done[u].store(true);
+                continue;
+            }
+            std::unique_lock<std::mutex> lock(mutex);
+            waiting.store(true);
+            finished.wait(lock, [&] { return done[reported].load(); });
+            waiting.store(false);
+        }
+    } catch (...) {
+        stop.store(true);
+        for (auto& t : threads_started) t.join();
+        throw;
+    }
+    stop.store(true);
+    for (auto& t : threads_started) t.join();
+    return !stopped;
+}
+
 void RunRowBands(std::uint32_t rows, unsigned bands, const std::function<void(std::uint32_t, std::uint32_t)>& band) {
     bands = std::max(1u, bands);
     std::vector<std::thread> threads;

@@ -32,6 +32,14 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
                                 const std::function<void(unsigned, std::uint32_t)>& row,
                                 const std::function<bool(std::uint32_t)>& report);
 
+// Calls work(t, u) for every unit u of [0, units) on up to `threads` threads,
+// each unit taken by the next free thread (t: that thread's index, 0 the
+// calling one, for its scratch), and step(u) on the calling thread for every
+// unit in order once it is done. A false step stops every thread after its
+// current unit; the function then returns false. work must not throw.
+bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<void(unsigned, std::uint32_t)>& work,
+                     const std::function<bool(std::uint32_t)>& step);
+
 // Calls band(y0, y1) for `bands` consecutive row ranges covering [0, rows),
 // on threads (the first on the calling thread); for work that reports no
 // progress. A failure of a band passes on once every band has ended.

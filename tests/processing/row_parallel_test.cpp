@@ -1,0 +1,76 @@
+// Units spread over threads: each worked once on a thread of its own index
+// at a time, steps on the calling thread in unit order, a refused step
+// stopping the rest.
+#include "processing/row_parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct UnitsRun {
+    std::vector<std::uint32_t> steps;
+    std::unique_ptr<std::atomic<int>[]> worked;
+    bool result = false;
+    std::atomic<bool> shared_index{false};  // two units at once on one thread index
+    bool step_off_caller = false;
+};
+
+void RunAll(std::uint32_t units, unsigned threads, std::uint32_t refuse_at, UnitsRun& run) {
+    run.worked.reset(new std::atomic<int>[units + 1]);
+    for (std::uint32_t u = 0; u <= units; ++u) run.worked[u].store(0);
+    std::vector<std::atomic<bool>> busy(threads + 1);
+    const std::thread::id caller = std::this_thread::get_id();
+    run.result = processing_detail::RunUnitsInOrder(
+        units, threads,
+        [&](unsigned t, std::uint32_t u) {
+            if (t >= threads || busy[t].exchange(true)) run.shared_index = true;
+            if (t == 0 && std::this_thread::get_id() != caller) run.shared_index = true;
+            run.worked[u].fetch_add(1);
+            std::this_thread::yield();
+            busy[t].store(false);
+        },
+        [&](std::uint32_t u) {
+            if (std::this_thread::get_id() != caller) run.step_off_caller = true;
+            run.steps.push_back(u);
+            return u != refuse_at;
+        });
+}
+
+}  // namespace
+
+TEST(RunUnitsInOrder, EveryUnitOnceAndStepsInOrder) {
+    for (const std::uint32_t units : {0u, 1u, 7u, 1000u}) {
+        for (const unsigned threads : {1u, 3u, 8u}) {
+            SCOPED_TRACE(testing::Message() << units << " units on " << threads << " threads");
+            UnitsRun run;
+            RunAll(units, threads, UINT32_MAX, run);
+            EXPECT_TRUE(run.result);
+            EXPECT_FALSE(run.shared_index);
+            EXPECT_FALSE(run.step_off_caller);
+            ASSERT_EQ(run.steps.size(), units);
+            for (std::uint32_t u = 0; u < units; ++u) {
+                EXPECT_EQ(run.steps[u], u);
+                EXPECT_EQ(run.worked[u].load(), 1) << u;
+            }
+        }
+    }
+}
+
+TEST(RunUnitsInOrder, ARefusedStepStops) {
+    for (const unsigned threads : {1u, 8u}) {
+        for (const std::uint32_t refuse_at : {0u, 5u, 299u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, refused at " << refuse_at);
+            UnitsRun run;
+            RunAll(300, threads, refuse_at, run);
+            EXPECT_EQ(run.result, false);
+            ASSERT_EQ(run.steps.size(), refuse_at + 1);
+            for (std::uint32_t u = 0; u <= refuse_at; ++u) EXPECT_EQ(run.worked[u].load(), 1) << u;
+            for (std::uint32_t u = 0; u < 300; ++u) EXPECT_LE(run.worked[u].load(), 1) << u;
+        }
+    }
+}
