@@ -234,7 +234,10 @@ void TRoiListForm::OnItemChanged(QTableWidgetItem* item) {
 // ---- placement ----
 
 void TRoiListForm::SavePlacement(Registrator* store) {
-    if (!store) return;
+    // Until then the window stands where no one put it (the start-up show and
+    // hide come before the main window is shown): storing that would keep it
+    // from its first place beside the main window.
+    if (!store || !placed_beside_main_) return;
     const QPoint corner = MainWindowCorner();
     const QRect g = geometry();
     store->StoreInt("roi_panel_top", g.top() - corner.y());
@@ -258,6 +261,7 @@ void TRoiListForm::LoadPlacement(Registrator* store) {
 
 void TRoiListForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
+    if (ViewerForm && ViewerForm->isVisible()) placed_beside_main_ = true;
     if (ViewerForm) {
         if (ViewerForm->RoiListMenuItem) ViewerForm->RoiListMenuItem->setChecked(true);
         if (ViewerForm->RoiListToolButton) ViewerForm->RoiListToolButton->setChecked(true);

@@ -100,6 +100,8 @@ private:
     std::string initial_caption_;
     // Set while the program writes the grid: its signals forward nothing then.
     bool writing_grid_ = false;
+    // Shown once while the main window was visible: a placement is worth storing.
+    bool placed_beside_main_ = false;
 };
 
 extern TRoiListForm* RoiListForm;

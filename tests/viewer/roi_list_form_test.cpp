@@ -250,6 +250,11 @@ TEST_F(RoiListInProgram, PopupMenuAndButtonsAddDeleteAndCopy) {
 }
 
 TEST_F(RoiListInProgram, TheViewItemShowsTheWindowAndThePlacementFollowsTheMainWindow) {
+    // Neither the start-up show and hide nor a focus loss before the first
+    // show store a placement: the first show goes beside the main window.
+    RoiListForm->SavePlacement(AppRegistrator);
+    int stored = 0;
+    EXPECT_FALSE(AppRegistrator->FetchInt("roi_panel_top", &stored));
     QAction* item = ViewerForm->RoiListMenuItem;
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
