@@ -1,6 +1,5 @@
 #include "shell/file_commands.h"
 
-#include <cmath>
 #include <stdexcept>
 
 #include "foundation/exceptions.h"
@@ -126,9 +125,6 @@ bool SetBasicSpatialResolution(const CommandCall& call, const CommandRoles& role
 }
 bool PixelArithmetics(const CommandCall& call, const CommandRoles& roles) {
     const file_commands::PixelArithmeticsArgs a = file_commands::ParsePixelArithmetics(call.args);
-    // An infinite or NaN operand, scale or offset would fill the image with
-    // values of no meaning: the image stays as it is and nothing is done.
-    if (!std::isfinite(a.value) || !std::isfinite(a.scale) || !std::isfinite(a.offset)) return false;
     roles.files->PixelArithmetics(a.operation, a.kind, a.value, a.image, a.scale, a.offset);
     return true;
 }

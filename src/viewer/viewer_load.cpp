@@ -198,11 +198,6 @@ const ip::Lut<unsigned short, unsigned char>* TViewerForm::DisplayLut() const {
 
 void TViewerForm::MarkImageModified() { image_modified = true; }
 
-void TViewerForm::PixelArithmetics(int, int, float, const std::string&, float, float) {
-    ubrix::RequireImageOperations(image_operations_allowed);
-    throw std::runtime_error("Command not available yet.");
-}
-
 // ---- value LUT ----
 
 void TViewerForm::ShowLutControls() {

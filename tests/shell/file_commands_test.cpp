@@ -126,12 +126,19 @@ TEST(FileCommands, ArgumentErrorsCallNothing) {
     }
 }
 
-TEST(FileCommands, NonFinitePixelArithmeticNumbersLeaveTheImage) {
-    for (const char* args : {"add scalar inf", "multiply random nan", "add scalar 1 nan", "add scalar 1 1 -inf",
-                             "divide image x.tif 1e39"}) {
+TEST(FileCommands, NonFinitePixelArithmeticNumbersReachTheOperationThatRefusesThem) {
+    // The operation refuses them after its guard and its empty-image rule.
+    struct Case {
+        const char* args;
+        const char* call;
+    };
+    for (const Case c : {Case{"add scalar inf", "arith 1 0 inf [] 1.000000 0.000000"},
+                         Case{"add scalar 1 1 -inf", "arith 1 0 1.000000 [] 1.000000 -inf"},
+                         Case{"divide image x.tif 1e39", "arith 4 1 0.000000 [x.tif] inf 0.000000"}}) {
         Recorder ops;
-        EXPECT_FALSE(shell::RunCommandRow("pixel_arithmetics", args, {.files = &ops})) << args;
-        EXPECT_TRUE(ops.calls.empty()) << args;
+        EXPECT_TRUE(shell::RunCommandRow("pixel_arithmetics", c.args, {.files = &ops})) << c.args;
+        ASSERT_EQ(ops.calls.size(), 1u) << c.args;
+        EXPECT_EQ(ops.calls[0], c.call);
     }
 }
 

@@ -231,20 +231,13 @@ TEST_F(ViewerLoad, HeldOperationsRefuseClearSaveAndLoads) {
     EXPECT_THROW(Run("pixel_arithmetics", "add scalar 1"), ubrix::invalid_operation);
     form->AllowImageOperations(true);
     // A calibration file that is not there is an I/O error with the image kept;
-    // pixel arithmetic comes later; an empty calibration name does nothing.
+    // an empty calibration name does nothing.
     EXPECT_THROW(Run("adjust_pixels", Quoted(dir.file("c.txt"))), ubrix::io_error);
     EXPECT_EQ(form->image.width, 3u);
     EXPECT_TRUE(form->image_operations_allowed);
-    for (const char* line : {"pixel_arithmetics add scalar 1"}) {
-        try {
-            const std::string text = line;
-            const std::size_t blank = text.find(' ');
-            Run(text.substr(0, blank), text.substr(blank + 1));
-            ADD_FAILURE() << line;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Command not available yet.");
-        }
-    }
+    const unsigned short first = form->image.data[0];
+    Run("pixel_arithmetics", "add scalar 1");
+    EXPECT_EQ(form->image.data[0], first + 1);
     form->AdjustPixels("");
     Run("clear", "");
     EXPECT_EQ(form->image.width, 0u);

@@ -49,6 +49,9 @@ public:
     void AdjustPixels(const std::string& configuration);
     // Fourier filtering: dimensions 1 (rows) or 2, types 0 to 5.
     void FftFilter(std::uint16_t dimensions, std::uint8_t type, std::uint16_t size, float scale, float offset);
+    // pixel_arithmetics: op and kind as the command codes them (op -1 for an
+    // unknown word); image_path names the operand file of kind 1.
+    void PixelArithmetics(int op, int kind, float value, const std::string& image_path, float scale, float offset);
 
 private:
     OperationHost& host_;

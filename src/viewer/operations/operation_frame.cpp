@@ -13,6 +13,7 @@ struct Busy {
     const OperationRow& row;
     std::unique_ptr<ubrix::ProgressInterface> sink;
     bool hourglass = false;
+    bool cursor_saved = false;
     bool locked = false;
     bool shown = false;
     bool notified = false;
@@ -22,9 +23,13 @@ struct Busy {
         host.ShowHourglass();
         hourglass = true;
     }
+    void SaveCursor() {
+        host.SaveCursor();
+        cursor_saved = true;
+    }
     void Cursor() {
-        if (!hourglass) return;
-        hourglass = false;
+        if (!hourglass && !cursor_saved) return;
+        hourglass = cursor_saved = false;
         host.RestoreCursor();
     }
     void Unlock() {
@@ -53,6 +58,7 @@ void RunOperation(OperationHost& host, OperationRowId id, const OperationSteps& 
     Busy busy{host, row, nullptr};
     bool writing = false;
     try {
+        if (row.hourglass == HourglassRule::SavedCursor) busy.SaveCursor();
         if (row.kind == OperationKind::Long) {
             host.AllowImageOperations(false);
             busy.locked = true;
@@ -66,7 +72,8 @@ void RunOperation(OperationHost& host, OperationRowId id, const OperationSteps& 
             case HourglassRule::LargeAfter:
             case HourglassRule::LargeWithoutProgress: if (large && windowless) busy.Hourglass(); break;
             case HourglassRule::AlwaysWithoutProgress: if (windowless) busy.Hourglass(); break;
-            case HourglassRule::Never: break;
+            case HourglassRule::Never:
+            case HourglassRule::SavedCursor: break;
         }
 
         OperationRun run(host, busy.sink.get());

@@ -41,6 +41,9 @@ public:
     // The hourglass over the current cursor, and back to that cursor.
     virtual void ShowHourglass() = 0;
     virtual void RestoreCursor() = 0;
+    // Notes the current cursor for RestoreCursor without changing it. Scoped
+    // override cursors need nothing noted, hence the empty default.
+    virtual void SaveCursor() {}
 
     // The system pixel size in millimetres, 0 when not given; setting it also
     // sets the image's pixel sizes.

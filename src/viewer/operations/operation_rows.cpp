@@ -37,6 +37,8 @@ constexpr OperationRow kRows[] = {
     // failure leaves nothing to show.
     {R::AdjustPixels, "adjust_pixels", K::Long, H::LargeAfter, P::Reported, N::PixelValues,
      {DeleteSink, Cursor, Unlock}, 3, true},
+    {R::PixelArithmetic, "pixel_arithmetics", K::Long, H::SavedCursor, P::Reported, N::PixelValues,
+     {DeleteSink, Display, Notice, Unlock, Cursor}, 5},
 };
 
 }  // namespace

@@ -24,6 +24,7 @@ enum class HourglassRule : std::uint8_t {
     LargeWithoutProgress,        // before, for large images without a progress window
     AlwaysWithoutProgress,       // before, whenever there is no progress window
     Never,                       // the cursor is not touched at all
+    SavedCursor,                 // no hourglass; the cursor saved before the lock and restored at the end
 };
 
 enum class ProgressUse : std::uint8_t {
@@ -47,6 +48,7 @@ enum class OperationRowId : std::uint8_t {
     LosRemoval,     // los_removal
     SpotRemoval,    // spot_removal
     AdjustPixels,   // adjust_pixels
+    PixelArithmetic,  // pixel_arithmetics
 };
 
 struct OperationRow {

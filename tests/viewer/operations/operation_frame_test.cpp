@@ -121,6 +121,13 @@ const RowCase kCases[] = {
      "lock, hourglass, compute, display, notice values, unlock, cursor",
      "lock, hourglass, compute, cursor, unlock, display, notice values",
      "lock, progress, compute with sink, sink deleted, unlock"},
+    // No hourglass: the cursor is noted before the lock and put back last.
+    {OperationRowId::PixelArithmetic,
+     "save cursor, lock, progress, compute with sink, sink deleted, display, notice values, unlock, cursor",
+     "save cursor, lock, progress, compute with sink, sink deleted, display, notice values, unlock, cursor",
+     "save cursor, lock, compute, display, notice values, unlock, cursor",
+     "save cursor, lock, compute, display, notice values, unlock, cursor",
+     "save cursor, lock, progress, compute with sink, sink deleted, unlock, cursor"},
 };
 
 void PrintTo(const RowCase& c, std::ostream* os) { *os << Row(c.row).words; }

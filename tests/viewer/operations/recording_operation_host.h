@@ -43,6 +43,7 @@ public:
     }
     void ShowHourglass() override { events.push_back("hourglass"); }
     void RestoreCursor() override { events.push_back("cursor"); }
+    void SaveCursor() override { events.push_back("save cursor"); }
     double GetPixelSize() const override { return pixel_size; }
     void SetPixelSize(double mm) override {
         pixel_size = mm;

@@ -1,0 +1,339 @@
+#include "pixel_arithmetic/pixel_arithmetic.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "image_input/load_image.h"
+#include "pixel_arithmetic/pixel_rule.h"
+#include "pixel_arithmetic/result_bounds.h"
+#include "processing/noise.h"
+#include "processing/row_parallel.h"
+
+namespace pixel_arithmetic {
+
+const char* const kUnknownOperation = "Unknown/unsupported pixel operation requested.";
+const char* const kOtherDimensions =
+    "Image in the second operand must have the same\ndimentions as the current one (but it haven't)";
+const char* const kOperandNotFinite = "The second operand is not a finite number.";
+const char* const kNormalizationNotFinite = "The normalization is not a finite number.";
+const char* const kOperandImageNotFinite = "The image in the second operand holds values that are not finite numbers.";
+const char* const kFloatingPointOverflow = "floating point overflow";
+
+namespace {
+
+using Image = ip::RasterImage<unsigned short>;
+using FloatImage = ip::RasterImage<float>;
+using processing_detail::ProcessingThreads;
+using processing_detail::RunRowBands;
+
+// Rows computed ahead of the one reported, per band: 2^21 pixels (4 MB) keep
+// the band in the cache for its copy and the threads' start-up small beside it.
+constexpr std::uint64_t kBandPixels = std::uint64_t(1) << 21;
+// Below this many pixels one thread does it all.
+constexpr std::uint64_t kThreadedPixels = std::uint64_t(1) << 16;
+
+std::uint64_t PixelCount(const Image& image) { return std::uint64_t(image.width) * image.height; }
+
+unsigned Threads(std::uint64_t pixels, std::uint32_t rows) {
+    if (pixels < kThreadedPixels) return 1;
+    return std::max(1u, std::min<unsigned>(ProcessingThreads(), rows));
+}
+
+// After row y: done (y + 1) x width of width x height, halved together while
+// the total does not fit the report's 32 bits.
+bool ReportRow(ubrix::ProgressInterface* progress, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
+    if (!progress) return true;
+    std::uint64_t done = (std::uint64_t(y) + 1) * width;
+    std::uint64_t total = std::uint64_t(width) * height;
+    while (total > 0xFFFFFFFFull) {
+        total >>= 1;
+        done >>= 1;
+    }
+    return progress->ReportPixels("Calculating...", "", unsigned(done), unsigned(total));
+}
+
+// Computes row y of the result from the image's (unchanged) row y into out.
+using RowFunction = std::function<void(std::uint32_t y, const std::uint16_t* in, std::uint16_t* out)>;
+
+// Writes every row in order and reports after each. The rows of a band are
+// computed ahead (on threads) into a buffer and copied into the image one by
+// one before their report, so an interruption after row y leaves every later
+// row as it was.
+void WriteRowsInOrder(Image* image, const RowFunction& row, ubrix::ProgressInterface* progress) {
+    const std::uint32_t w = image->width, h = image->height;
+    const std::uint32_t band = std::uint32_t(std::clamp<std::uint64_t>(kBandPixels / w, 1, h));
+    std::vector<std::uint16_t> buffer(std::size_t(band) * w);
+    std::uint16_t* pixels = image->data.data();
+    for (std::uint32_t y0 = 0; y0 < h; y0 += band) {
+        const std::uint32_t n = std::min(band, h - y0);
+        RunRowBands(n, Threads(std::uint64_t(n) * w, n), [&](std::uint32_t a, std::uint32_t b) {
+            for (std::uint32_t i = a; i < b; ++i)
+                row(y0 + i, pixels + std::size_t(y0 + i) * w, buffer.data() + std::size_t(i) * w);
+        });
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::memcpy(pixels + std::size_t(y0 + i) * w, buffer.data() + std::size_t(i) * w, std::size_t(w) * 2);
+            if (!ReportRow(progress, y0 + i, w, h)) return;
+        }
+    }
+}
+
+// Calls f(y0, y1) over bands of rows on threads, for passes that only read.
+void ReadRowsInBands(std::uint32_t rows, std::uint64_t pixels,
+                     const std::function<void(std::uint32_t, std::uint32_t)>& f) {
+    RunRowBands(rows, Threads(pixels, rows), f);
+}
+
+// ---- scalar ----
+
+// The result depends only on the pixel value: one entry per value, and the
+// values whose result is not finite.
+struct ScalarTable {
+    std::vector<std::uint16_t> pixel = std::vector<std::uint16_t>(65536);
+    std::vector<std::uint8_t> overflows = std::vector<std::uint8_t>(65536);
+    bool any_overflow = false;
+};
+
+ScalarTable MakeScalarTable(int op, float v, float scale, float offset) {
+    ScalarTable t;
+    for (std::uint32_t p = 0; p < 65536; ++p) {
+        if (!ApplyPixelRule(op, float(p), v, scale, offset, &t.pixel[p])) {
+            t.overflows[p] = 1;
+            t.any_overflow = true;
+        }
+    }
+    return t;
+}
+
+// Whether the image holds a value whose result is not finite.
+bool HoldsOverflowingValue(const Image& image, const ScalarTable& t) {
+    std::atomic<bool> found{false};
+    const std::uint32_t w = image.width;
+    const std::uint16_t* pixels = image.data.data();
+    ReadRowsInBands(image.height, PixelCount(image), [&](std::uint32_t y0, std::uint32_t y1) {
+        const std::uint16_t* p = pixels + std::size_t(y0) * w;
+        const std::uint16_t* end = pixels + std::size_t(y1) * w;
+        std::uint8_t any = 0;
+        for (; p < end && !found.load(std::memory_order_relaxed); p += w)
+            for (std::uint32_t x = 0; x < w; ++x) any |= t.overflows[p[x]];
+        if (any) found.store(true);
+    });
+    return found.load();
+}
+
+// ---- image ----
+
+template <int Op>
+void ImageRow(const std::uint16_t* __restrict in, const float* __restrict v, std::uint16_t* __restrict out,
+              std::uint32_t n, double scale, double offset) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const float r = OperationResult<Op>(float(in[i]), v[i]);
+        out[i] = StoredPixel(float(NormalizedUnrounded(r, scale, offset)));
+    }
+}
+
+// Whether every pixel's result is finite, checked one by one.
+template <int Op>
+bool AllResultsFinite(const Image& image, const FloatImage& operand, double scale, double offset) {
+    std::atomic<bool> overflow{false};
+    const std::uint32_t w = image.width;
+    ReadRowsInBands(image.height, PixelCount(image), [&](std::uint32_t y0, std::uint32_t y1) {
+        for (std::uint32_t y = y0; y < y1 && !overflow.load(std::memory_order_relaxed); ++y) {
+            const std::uint16_t* p = image.data.data() + std::size_t(y) * w;
+            const float* v = operand.data.data() + std::size_t(y) * w;
+            std::uint16_t unused;
+            for (std::uint32_t x = 0; x < w; ++x) {
+                if (!ApplyPixelRule<Op>(float(p[x]), v[x], scale, offset, &unused)) {
+                    overflow.store(true);
+                    return;
+                }
+            }
+        }
+    });
+    return !overflow.load();
+}
+
+// The largest |v| and the smallest |v| other than 0; false for a value that
+// is not finite.
+bool MeasureOperand(const FloatImage& operand, OperandRange* range) {
+    const std::uint32_t w = operand.width, h = operand.height;
+    const unsigned bands = Threads(std::uint64_t(w) * h, h);
+    std::vector<OperandRange> part(bands);
+    std::vector<std::uint8_t> finite(bands, 1);
+    std::atomic<unsigned> next{0};
+    RunRowBands(h, bands, [&](std::uint32_t y0, std::uint32_t y1) {
+        const unsigned b = next.fetch_add(1);
+        const float* v = operand.data.data() + std::size_t(y0) * w;
+        const std::size_t n = std::size_t(y1 - y0) * w;
+        float largest = 0, smallest = FLT_MAX;
+        bool ok = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float a = std::fabs(v[i]);
+            ok &= a <= FLT_MAX;  // false for NaN and the infinities
+            largest = a > largest ? a : largest;
+            smallest = a > 0 && a < smallest ? a : smallest;
+        }
+        part[b].max_abs = largest;
+        part[b].min_abs_nonzero = largest > 0 ? smallest : 0;
+        finite[b] = ok;
+    });
+    *range = OperandRange{};
+    for (unsigned b = 0; b < bands; ++b) {
+        if (!finite[b]) return false;
+        range->max_abs = std::max(range->max_abs, part[b].max_abs);
+        if (part[b].min_abs_nonzero > 0 &&
+            (range->min_abs_nonzero == 0 || part[b].min_abs_nonzero < range->min_abs_nonzero))
+            range->min_abs_nonzero = part[b].min_abs_nonzero;
+    }
+    return true;
+}
+
+template <int Op>
+void CombineImageRows(Image* image, const FloatImage& operand, const OperandRange& range, float scale, float offset,
+                      ubrix::ProgressInterface* progress) {
+    if (!ResultsFit(Op, range, scale, offset) && !AllResultsFinite<Op>(*image, operand, scale, offset))
+        throw std::overflow_error(kFloatingPointOverflow);
+    const std::uint32_t w = image->width;
+    const double s = scale, o = offset;
+    WriteRowsInOrder(image, [&](std::uint32_t y, const std::uint16_t* in, std::uint16_t* out) {
+        ImageRow<Op>(in, operand.data.data() + std::size_t(y) * w, out, w, s, o);
+    }, progress);
+}
+
+// ---- random ----
+
+template <int Op>
+void RandomRows(Image* image, float sigma, float scale, float offset, ubrix::ProgressInterface* progress) {
+    const std::uint32_t w = image->width, h = image->height;
+    const double s = scale, o = offset;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        std::uint16_t* row = image->data.data() + std::size_t(y) * w;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            // Within the float range: the field was checked against the deviates' bounds.
+            const float v = float(double(GaussianNoise()) * sigma);
+            const float r = OperationResult<Op>(float(row[x]), v);
+            row[x] = StoredPixel(float(NormalizedUnrounded(r, s, o)));
+        }
+        if (!ReportRow(progress, y, w, h)) return;
+    }
+}
+
+// Calls f.template operator()<Op>() for a known operation code.
+template <class F>
+void ForOperation(int op, F&& f) {
+    switch (op) {
+        case kSet: return f.template operator()<kSet>();
+        case kAdd: return f.template operator()<kAdd>();
+        case kSubstract: return f.template operator()<kSubstract>();
+        case kMultiply: return f.template operator()<kMultiply>();
+        case kDivide: return f.template operator()<kDivide>();
+        case kMin: return f.template operator()<kMin>();
+        case kMax: return f.template operator()<kMax>();
+        case kDifference: return f.template operator()<kDifference>();
+        default: throw std::invalid_argument(kUnknownOperation);
+    }
+}
+
+// Forwards every report to the window's sink and notes an interruption, so
+// that an operand read that stopped early is not combined.
+class NotingSink : public ubrix::ProgressInterface {
+public:
+    explicit NotingSink(ubrix::ProgressInterface* to) : to_(to) {}
+    bool Interrupted() const { return interrupted_; }
+    bool ReportBytes(const char* a, const char* b, unsigned done, unsigned total) override {
+        return Note(to_->ReportBytes(a, b, done, total));
+    }
+    bool ReportPixels(const char* a, const char* b, unsigned done, unsigned total) override {
+        return Note(to_->ReportPixels(a, b, done, total));
+    }
+    bool ReportPercent(const char* a, const char* b, float done, float total) override {
+        return Note(to_->ReportPercent(a, b, done, total));
+    }
+    bool ReportCount(const char* a, const char* b, unsigned done, unsigned total) override {
+        return Note(to_->ReportCount(a, b, done, total));
+    }
+    bool ReportUnknown(const char* a, const char* b) override { return Note(to_->ReportUnknown(a, b)); }
+    void Restart() override { to_->Restart(); }
+
+private:
+    bool Note(bool go_on) {
+        if (!go_on) interrupted_ = true;
+        return go_on;
+    }
+    ubrix::ProgressInterface* to_;
+    bool interrupted_ = false;
+};
+
+}  // namespace
+
+void CheckNumbers(int op, int kind, float value, float scale, float offset) {
+    if (kind != kScalarOperand && kind != kImageOperand && kind != kRandomOperand)
+        throw std::invalid_argument("Unknown/missing type of the second operand.");
+    if (kind != kImageOperand && !std::isfinite(value)) throw std::invalid_argument(kOperandNotFinite);
+    if (!std::isfinite(scale) || !std::isfinite(offset)) throw std::invalid_argument(kNormalizationNotFinite);
+    // An unknown operation has no results; it is refused later, as such.
+    if (kind == kRandomOperand && KnownPixelOp(op) && !ResultsFit(op, RandomFieldRange(value), scale, offset))
+        throw std::overflow_error(kFloatingPointOverflow);
+}
+
+void CombineWithScalar(Image* image, int op, float v, float scale, float offset, ubrix::ProgressInterface* progress) {
+    if (!KnownPixelOp(op)) throw std::invalid_argument(kUnknownOperation);
+    if (image->empty()) return;
+    const ScalarTable table = MakeScalarTable(op, v, scale, offset);
+    if (table.any_overflow && HoldsOverflowingValue(*image, table)) throw std::overflow_error(kFloatingPointOverflow);
+    const std::uint16_t* lut = table.pixel.data();
+    const std::uint32_t w = image->width;
+    WriteRowsInOrder(image, [lut, w](std::uint32_t, const std::uint16_t* in, std::uint16_t* out) {
+        for (std::uint32_t x = 0; x < w; ++x) out[x] = lut[in[x]];
+    }, progress);
+}
+
+void CombineWithImage(Image* image, const FloatImage& operand, int op, float scale, float offset,
+                      ubrix::ProgressInterface* progress) {
+    if (operand.width != image->width || operand.height != image->height)
+        throw std::invalid_argument(kOtherDimensions);
+    if (!KnownPixelOp(op)) throw std::invalid_argument(kUnknownOperation);
+    if (image->empty()) return;
+    OperandRange range;
+    if (!MeasureOperand(operand, &range)) throw std::invalid_argument(kOperandImageNotFinite);
+    ForOperation(op, [&]<int Op>() { CombineImageRows<Op>(image, operand, range, scale, offset, progress); });
+}
+
+void CombineWithRandom(Image* image, int op, float sigma, float scale, float offset,
+                       ubrix::ProgressInterface* progress) {
+    if (image->empty()) return;
+    if (!KnownPixelOp(op)) {
+        GaussianNoise();  // the first pixel's deviate is drawn before the operation is looked at
+        throw std::invalid_argument(kUnknownOperation);
+    }
+    if (!ResultsFit(op, RandomFieldRange(sigma), scale, offset)) throw std::overflow_error(kFloatingPointOverflow);
+    ForOperation(op, [&]<int Op>() { RandomRows<Op>(image, sigma, scale, offset, progress); });
+}
+
+void PixelArithmetics(Image* image, int op, int kind, float value, const std::string& image_path, float scale,
+                      float offset, ubrix::ProgressInterface* progress) {
+    if (image->empty()) return;
+    CheckNumbers(op, kind, value, scale, offset);
+    if (kind == kImageOperand) {
+        FloatImage operand;
+        if (progress) {
+            NotingSink sink(progress);
+            LoadImage<float>(image_path.c_str(), &operand, &sink);
+            if (sink.Interrupted()) return;
+        } else {
+            LoadImage<float>(image_path.c_str(), &operand, nullptr);
+        }
+        CombineWithImage(image, operand, op, scale, offset, progress);
+    } else if (kind == kRandomOperand) {
+        CombineWithRandom(image, op, value, scale, offset, progress);
+    } else {
+        CombineWithScalar(image, op, value, scale, offset, progress);
+    }
+}
+
+}  // namespace pixel_arithmetic
