@@ -1,5 +1,101 @@
 #include "viewer/pixelsize_calibrator_form.h"
 
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <exception>
+
+#include "controls/visual_editable_float.h"
+#include "services/messaging.h"
+#include "viewer/pixel_size_form.h"
+#include "viewer/profiler_form.h"
+
 TPixelsizeCalibratorForm* PixelsizeCalibratorForm = nullptr;
 
-TPixelsizeCalibratorForm::TPixelsizeCalibratorForm() : ToolWindow("Pixelsize Calibrator", 320, 200) {}
+namespace {
+
+// The profiler and the pixel size window, each reached while it exists.
+class ProgramCalibratorHost final : public profiler::PixelsizeCalibratorHost {
+public:
+    const measurement::Profile* ProfilerProfile() override {
+        return ProfilerForm ? ProfilerForm->Model().BoundProfile() : nullptr;
+    }
+    controls::EditableFloatModel* PixelSizeEditor() override { return PixelSizeForm ? PixelSizeForm->PixelSize : nullptr; }
+    void UpdatePixelSizeText() override {
+        if (PixelSizeForm) PixelSizeForm->PixelSize->UpdateText();
+    }
+    void ApplyPixelSizeEditor() override {
+        if (PixelSizeForm) PixelSizeForm->OnPixelsizeChange(true);
+    }
+    void EnableDirectInput(bool on) override {
+        if (PixelSizeForm) PixelSizeForm->PixelSize->setEnabled(on);
+        if (ProfilerForm) {
+            ProfilerForm->Model().EnableCalibrateButton(on);
+            ProfilerForm->FTCheckBox->setEnabled(on);
+        }
+    }
+};
+
+template <class F>
+void Reported(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        if (AppMessaging) AppMessaging->Error(e.what());
+    } catch (...) {
+        if (AppMessaging) AppMessaging->Error("An unknown error occured");
+    }
+}
+
+}  // namespace
+
+TPixelsizeCalibratorForm::TPixelsizeCalibratorForm()
+    : TPixelsizeCalibratorForm(std::make_unique<ProgramCalibratorHost>(), nullptr) {}
+
+TPixelsizeCalibratorForm::TPixelsizeCalibratorForm(profiler::PixelsizeCalibratorHost& host)
+    : TPixelsizeCalibratorForm(nullptr, &host) {}
+
+TPixelsizeCalibratorForm::TPixelsizeCalibratorForm(std::unique_ptr<profiler::PixelsizeCalibratorHost> own,
+                                                   profiler::PixelsizeCalibratorHost* host)
+    : ToolWindow("Pixel Size Calibrator", 263, 132), own_host_(std::move(own)) {
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    auto* layout = new QGridLayout(this);
+    Instruction = new QPlainTextEdit(QString::fromUtf8(profiler::kCalibratorInstruction), this);
+    Instruction->setReadOnly(true);
+    Instruction->setFrameShape(QFrame::NoFrame);
+    Instruction->setLineWrapMode(QPlainTextEdit::NoWrap);
+    IntendedSize = new VisualEditableFloat(this);
+    IntendedSize->setToolTip(QStringLiteral("true object size (mm)"));
+    UnitsLabel = new QLabel(QStringLiteral("mm"), this);
+    CloseButton = new QPushButton(QStringLiteral("Finish Calibration"), this);
+    CloseButton->setToolTip(QStringLiteral("close this window and finish calibration"));
+    layout->addWidget(Instruction, 0, 0, 1, 3);
+    layout->addWidget(IntendedSize, 1, 0);
+    layout->addWidget(UnitsLabel, 1, 1);
+    layout->addWidget(CloseButton, 1, 2);
+    IntendedSize->Loaded();
+    model_ = std::make_unique<profiler::PixelsizeCalibrator>(host ? *host : *own_host_, *IntendedSize);
+    IntendedSize->UpdateText();
+    IntendedSize->OnExit = [this] { Reported([&] { model_->OnIntendedSizeChange(); }); };
+    QObject::connect(CloseButton, &QPushButton::clicked, this, [this] { hide(); });
+}
+
+TPixelsizeCalibratorForm::~TPixelsizeCalibratorForm() = default;
+
+void TPixelsizeCalibratorForm::Calibrate() {
+    Reported([&] { model_->Calibrate(); });
+}
+
+void TPixelsizeCalibratorForm::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (!event->spontaneous()) Reported([&] { model_->OnFormShow(); });
+}
+
+void TPixelsizeCalibratorForm::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) Reported([&] { model_->OnFormHide(); });
+    ToolWindow::hideEvent(event);
+}

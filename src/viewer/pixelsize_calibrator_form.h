@@ -1,12 +1,44 @@
-// The pixel-size calibrator window.
+// The pixel-size calibrator window: the true size of an object marked in the
+// profiler gives the pixel size. The rules are the calibrator model's
+// (viewer/profiler/pixelsize_calibrator.h); the window forwards its events.
 #pragma once
 
+#include <memory>
+
+#include "viewer/profiler/pixelsize_calibrator.h"
 #include "viewer/tool_window.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class VisualEditableFloat;
 
 // Pixel-size calibrator; keeps no placement and does not follow the main window.
 class TPixelsizeCalibratorForm : public ToolWindow {
 public:
+    // Over the program's host: the profiler and the pixel size window.
     TPixelsizeCalibratorForm();
+    // Over a host of the caller's, which outlives the window.
+    explicit TPixelsizeCalibratorForm(profiler::PixelsizeCalibratorHost& host);
+    ~TPixelsizeCalibratorForm() override;
+
+    // Recalibrates from the profiler's markers (nothing reported on failure).
+    void Calibrate();
+
+    QPlainTextEdit* Instruction = nullptr;
+    VisualEditableFloat* IntendedSize = nullptr;
+    QLabel* UnitsLabel = nullptr;
+    QPushButton* CloseButton = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    TPixelsizeCalibratorForm(std::unique_ptr<profiler::PixelsizeCalibratorHost> own,
+                             profiler::PixelsizeCalibratorHost* host);
+    std::unique_ptr<profiler::PixelsizeCalibratorHost> own_host_;
+    std::unique_ptr<profiler::PixelsizeCalibrator> model_;
 };
 
 extern TPixelsizeCalibratorForm* PixelsizeCalibratorForm;

@@ -1,30 +1,50 @@
-// The profiler window (mouse mode 3); until its tool arrives it answers help only.
+// The profiler window (mouse mode 3): the grey values along the bound
+// region's line with their readouts, switches and markers. The rules are the
+// profiler model's (viewer/profiler); the window shows its state and forwards
+// its events, every handler catching what it raises.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "foundation/image.h"
+#include "viewer/profiler/profiler_model.h"
 #include "viewer/tool_window.h"
 
 class Glimmet;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
 class Registrator;
+class VisualEditableFloat;
+class VisualEditableInt;
+class VisualFloat;
 namespace roi_list {
 class RegionAccess;
 }
 
 // Profiler window (mouse mode 3). The bound region is an index into the
 // region list, resolved through regions at every access.
-class TProfilerForm : public ToolWindow {
+class TProfilerForm : public ToolWindow, private profiler::ProfilerView {
 public:
+    // Over the program's host: the region list, the main window's display and
+    // pixel size, the command road, the calibrator and the pixel size window.
     explicit TProfilerForm(roi_list::RegionAccess& regions);
+    // Over a host of the caller's, which outlives the window.
+    explicit TProfilerForm(profiler::ProfilerHost& host);
+    ~TProfilerForm() override;
+
+    profiler::ProfilerModel& Model() { return *model_; }
+
     // The main window's image, value LUT and display, for the program's life.
     void Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut, Glimmet* scope);
     // Binds region index (-1: none), then recalculates.
     void SetRoi(int index);
     void Recalculate();
-    bool IsOsdShown() const;
     bool ExecuteCommand(const std::string& line, std::string* reply);
     void SavePlacement(Registrator* store);
+    void LoadPlacement(Registrator* store);
     void PixelValuesChanged() override { Recalculate(); }
     void EnableWindow(bool on) override { setEnabled(on); }
 
@@ -36,12 +56,69 @@ public:
     void MoveEnd(int x, int y);
     // While true the main window draws the active region in XOR without texts.
     bool IsDraggingOsdMarkers() const;
+    Glimmet* scope() const { return scope_; }
+
+    VisualEditableInt* StartX = nullptr;
+    VisualEditableInt* StartY = nullptr;
+    VisualEditableInt* EndX = nullptr;
+    VisualEditableInt* EndY = nullptr;
+    VisualEditableInt* ProfileWidth = nullptr;
+    VisualEditableInt* ProfileSmooth = nullptr;
+    VisualEditableFloat* PlotYMin = nullptr;
+    VisualEditableFloat* PlotYMax = nullptr;
+    QCheckBox* SubTrendCheckBox = nullptr;
+    QCheckBox* DerivativeCheckBox = nullptr;
+    QCheckBox* IntegrationCheckBox = nullptr;
+    QCheckBox* FTCheckBox = nullptr;
+    QCheckBox* LogYCheckBox = nullptr;
+    QCheckBox* OSDCheckBox = nullptr;
+    QComboBox* RepresentationComboBox = nullptr;
+    QComboBox* AutomationComboBox = nullptr;
+    QPushButton* MemorizeGeometryButton = nullptr;
+    QPushButton* RecallAndApplyGeometryButton = nullptr;
+    QPushButton* CalibratePixelSizeButton = nullptr;
+    QPushButton* PrintProfileButton = nullptr;
+    QPushButton* SaveProfileButton = nullptr;
+    QWidget* ProfilePlotPanel = nullptr;
+    QWidget* ProfilePlotPaintBox = nullptr;
+    VisualFloat* Min = nullptr;
+    VisualFloat* Max = nullptr;
+    VisualFloat* Median = nullptr;
+    VisualFloat* Mean = nullptr;
+    VisualFloat* Std = nullptr;
+    VisualFloat* CursorX = nullptr;
+    VisualFloat* CursorY = nullptr;
+    VisualFloat* LMarkX = nullptr;
+    VisualFloat* LMarkY = nullptr;
+    VisualFloat* RMarkX = nullptr;
+    VisualFloat* RMarkY = nullptr;
+    VisualFloat* DeltaX = nullptr;
+    VisualFloat* DeltaY = nullptr;
+    QLabel* Percentage = nullptr;
 
 protected:
-    roi_list::RegionAccess& regions_;
-    int roi_index_ = -1;
-    ip::RasterImage<unsigned short>* image_ = nullptr;
-    ip::Lut<unsigned short, unsigned short>* lut_ = nullptr;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    TProfilerForm(std::unique_ptr<profiler::ProfilerHost> own, profiler::ProfilerHost* host);
+    void Build();
+    // Runs a handler of the model; a failure is shown, never passed on.
+    template <class F>
+    void Handle(F&& f);
+    VisualFloat* ReadoutLabel(profiler::Readout r) const;
+    // ProfilerView.
+    void UpdateText(profiler::ProfilerEdit edit) override;
+    void ShowChecked(profiler::ProfilerBox box, bool on) override;
+    void ShowAutomation(int index) override;
+    void ShowRepresentation(int index) override;
+    void ShowReadouts() override;
+    void InvalidatePlot() override;
+    void EnableCalibrateButton(bool on) override;
+
+    std::unique_ptr<profiler::ProfilerHost> own_host_;
+    profiler::ProfilerHost& host_;
+    std::unique_ptr<profiler::ProfilerModel> model_;
     Glimmet* scope_ = nullptr;
 };
 

@@ -228,7 +228,7 @@ void TViewerForm::BuildMenus() {
     ModeMenu = bar->addMenu(Text("&Mode"));
     PanningMouseMenuItem = AddItem(ModeMenu, "Panning / Zooming", QKeySequence(Qt::Key_F1));
     HistogramOptimizationMouseModeMenuItem = AddItem(ModeMenu, "Local Histogram Optimization", QKeySequence(Qt::Key_F2));
-    ProfilerMouseModeMenuItem = AddItem(ModeMenu, "Profiler", QKeySequence(Qt::Key_F3), false);
+    ProfilerMouseModeMenuItem = AddItem(ModeMenu, "Profiler", QKeySequence(Qt::Key_F3), true);
     DensitometerMouseModeMenuItem = AddItem(ModeMenu, "Penetrameter", QKeySequence(Qt::Key_F4), false);
     StatisticsMouseModeMenuItem = AddItem(ModeMenu, "Local Statistics", QKeySequence(Qt::Key_F5), false);
     AnotateMouseModeMenuItem = AddItem(ModeMenu, "Rectangular Anotations", QKeySequence(Qt::Key_F6));
@@ -296,7 +296,7 @@ void TViewerForm::BuildToolBar() {
     HistogramOptimizationToolButton = mode("view-statistics", QStyle::SP_FileDialogContentsView,
                                            "Local Histogram Optimization (windowed auto-levers) (F2)", true);
     HistogramOptimizationToolButton->setChecked(true);
-    ProfilerToolButton = mode("office-chart-line", QStyle::SP_FileDialogDetailedView, "Profiler (F3)", false);
+    ProfilerToolButton = mode("office-chart-line", QStyle::SP_FileDialogDetailedView, "Profiler (F3)", true);
     DensitometerToolButton = mode("measure", QStyle::SP_DriveHDIcon,
                                   "Densitometry/Penetrometry based Thickness Measurements (F4)", false);
     StatisticsToolButton = mode("office-chart-bar", QStyle::SP_FileDialogInfoView, "Local Image Statictics (F5)", false);
@@ -400,7 +400,7 @@ void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) 
     if (RoiListForm) {
         const bool highlight = mouse_mode >= 3 && mouse_mode <= 7;
         const bool rubber = (drag_state != 0 && drag_state != 10) ||
-                            (drag_state == 0 && mouse_mode == 3 && ProfilerForm && ProfilerForm->IsOsdShown());
+                            (drag_state == 0 && mouse_mode == 3 && ProfilerForm && ProfilerForm->IsDraggingOsdMarkers());
         RoiListForm->DrawAllRois(scope, highlight, rubber);
     }
     // The mode's tool window draws its rectangle (the levers' window in mode

@@ -1,0 +1,160 @@
+// The profiler window in the whole program, offscreen: a profile laid by
+// command shows its values and readouts, the window follows activate_roi, the
+// calibrator sets the pixel size from the markers, and the placement is kept
+// relative to the main window's lower right corner.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "controls/visual_editable_float.h"
+#include "controls/visual_editable_int.h"
+#include "controls/visual_float.h"
+#include "measurement/roi.h"
+#include "platform/application_state.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/pixel_size_form.h"
+#include "viewer/program.h"
+#include "viewer/text_console_form.h"
+#include "viewer/tool_windows.h"
+#include "viewer/viewer_form.h"
+
+using testing_support::RecordingDialogs;
+using testing_support::TempDir;
+
+namespace {
+
+class ProfilerForm_ : public ::testing::Test {
+protected:
+    ProfilerForm_() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
+        CreateAppRegistrator();
+        StartProgram({});
+        // A 200 x 20 image whose pixel (x, y) is 10 x.
+        ip::RasterImage<unsigned short>& image = ViewerForm->image;
+        image.resize(200, 20);
+        for (std::uint32_t y = 0; y < 20; ++y)
+            for (std::uint32_t x = 0; x < 200; ++x) image.data[std::size_t(y) * 200 + x] = std::uint16_t(10 * x);
+    }
+    ~ProfilerForm_() override {
+        EndProgram();
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+        platform::SetApplicationTerminated(false);
+    }
+    void Run(const std::string& line) { ViewerForm->ExecuteCommand(line); }
+    TempDir dir;
+    RecordingDialogs dialogs;
+};
+
+TEST_F(ProfilerForm_, AProfileByCommandShowsItsValuesAndFollowsTheActiveRegion) {
+    TProfilerForm& p = *ProfilerForm;
+    EXPECT_TRUE(ViewerForm->ProfilerMouseModeMenuItem->isEnabled());
+    EXPECT_TRUE(ViewerForm->ProfilerToolButton->isEnabled());
+    Run("activate_roi 0");
+    Run("profile_startend 10 5 109 5");
+    EXPECT_EQ(ViewerForm->mouse_mode, 3);
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(p.Model().values.size(), 100u);
+    EXPECT_EQ(p.StartX->text().toStdString(), "10");
+    EXPECT_EQ(p.EndX->text().toStdString(), "109");
+    EXPECT_EQ(p.Min->text().toStdString(), "100.0");
+    EXPECT_EQ(p.Max->text().toStdString(), "1090");
+    EXPECT_TRUE(p.OSDCheckBox->isChecked());
+    EXPECT_FALSE(p.SaveProfileButton->isEnabled());
+    EXPECT_FALSE(p.PrintProfileButton->isVisible());
+
+    Run("profile_markers 10 30");
+    EXPECT_EQ(p.DeltaX->text().toStdString(), "20.0");
+    EXPECT_EQ(RoiListForm->Model().GetRoiValue(0), "20pix");
+    EXPECT_TRUE(RoiListForm->DatasetModified());
+
+    // Onto a region of no kind and back.
+    Run("add_roi");
+    Run("activate_roi 1");
+    EXPECT_EQ(p.Model().values.size(), 0u);
+    EXPECT_EQ(p.StartX->text().toStdString(), "");
+    EXPECT_EQ(p.Max->text().toStdString(), "");
+    Run("activate_roi 0");
+    EXPECT_EQ(p.Model().values.size(), 100u);
+    EXPECT_EQ(p.StartX->text().toStdString(), "10");
+    EXPECT_EQ(p.DeltaX->text().toStdString(), "20.0");
+
+    // A region's switch reaches the window's box without a command of its own.
+    TextConsoleForm->model.Clear();
+    Run("profile_fourier on");
+    EXPECT_TRUE(p.FTCheckBox->isChecked());
+    EXPECT_FALSE(p.OSDCheckBox->isChecked());
+    EXPECT_EQ(p.Model().values.size(), 51u);
+    EXPECT_EQ(TextConsoleForm->model.Lines().size(), 1u);
+}
+
+TEST_F(ProfilerForm_, TheCalibratorSetsThePixelSizeFromTheMarkers) {
+    Run("activate_roi 0");
+    Run("profile_startend 10 5 109 5");
+    Run("profile_markers 10 30");
+    TPixelsizeCalibratorForm& c = *PixelsizeCalibratorForm;
+    c.show();
+    EXPECT_FALSE(PixelSizeForm->PixelSize->isEnabled());
+    EXPECT_FALSE(ProfilerForm->FTCheckBox->isEnabled());
+    EXPECT_FALSE(ProfilerForm->CalibratePixelSizeButton->isEnabled());
+    c.IntendedSize->setText(QStringLiteral("1"));
+    c.IntendedSize->DoExit();
+    EXPECT_FLOAT_EQ(ViewerForm->GetPixelSize(), 0.05f);
+    // Moving a marker recalibrates at once, before the readouts take the size.
+    Run("profile_markers 10 50");
+    EXPECT_FLOAT_EQ(ViewerForm->GetPixelSize(), 0.025f);
+    EXPECT_FLOAT_EQ(ProfilerForm->Model().Reading(profiler::Readout::DeltaX).value, 1.0f);
+    EXPECT_EQ(RoiListForm->Model().GetRoiValue(0), "1mm");
+    // Hiding the profiler closes the calibrator, which gives the controls back.
+    ProfilerForm->hide();
+    EXPECT_FALSE(c.isVisible());
+    EXPECT_TRUE(PixelSizeForm->PixelSize->isEnabled());
+    EXPECT_TRUE(ProfilerForm->CalibratePixelSizeButton->isEnabled());
+}
+
+TEST_F(ProfilerForm_, PlacementIsKeptFromTheMainWindowsLowerRightCorner) {
+    ViewerForm->setGeometry(20, 20, 400, 300);
+    TProfilerForm& p = *ProfilerForm;
+    p.show();
+    p.setGeometry(150, 120, 620, 430);
+    const QRect shown = p.frameGeometry();
+    p.hide();
+    int top = 0, left = 0, height = 0, width = 0;
+    ASSERT_TRUE(AppRegistrator->FetchInt("profiler_panel_top", &top));
+    AppRegistrator->FetchInt("profiler_panel_left", &left);
+    AppRegistrator->FetchInt("profiler_panel_height", &height);
+    AppRegistrator->FetchInt("profiler_panel_width", &width);
+    const QRect main = ViewerForm->frameGeometry();
+    EXPECT_EQ(top, shown.top() - (main.top() + main.height()));
+    EXPECT_EQ(left, shown.left() - (main.left() + main.width()));
+    EXPECT_EQ(width, 620);
+    EXPECT_EQ(height, 430);
+    p.move(0, 0);
+    p.resize(600, 420);
+    p.show();
+    EXPECT_EQ(p.frameGeometry().topLeft(), shown.topLeft());
+    EXPECT_EQ(p.size(), QSize(620, 430));
+}
+
+TEST_F(ProfilerForm_, ARealBoxClickRunsTheModelsHandlerAndAFailureIsShown) {
+    Run("activate_roi 0");
+    Run("profile_startend 10 5 109 5");
+    // The OSD box's handler is the controls'; the toggle reaches the model.
+    ProfilerForm->OSDCheckBox->setChecked(false);
+    EXPECT_FALSE(ProfilerForm->Model().Checked(profiler::ProfilerBox::OSD));
+    // A recomputation that fails is reported once and empties the window.
+    RoiListForm->Model().Region(0)->profile.marks_automation = 9;
+    dialogs.boxes.clear();
+    ProfilerForm->Recalculate();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Fail to sync profile data to image data due to some error(s).");
+    EXPECT_EQ(ProfilerForm->StartX->text().toStdString(), "");
+}
+
+}  // namespace
