@@ -353,7 +353,9 @@ void ProfilerModel::UpdateReadouts() {
             const float d = std::fabs(b.value - a.value);
             if (d > 0) {
                 const float q = (c.value - std::min(a.value, b.value)) * 100 / d;
-                percentage_ = "(" + controls::FormatFloat("0.0", q, platform::UiDecimalSeparator()) + "%)";
+                percentage_ = controls::FormatFloat("0.0", q, platform::UiDecimalSeparator());
+                percentage_.insert(0, 1, '(');
+                percentage_.append("%)");
             } else {
                 percentage_ = "NaN";
             }

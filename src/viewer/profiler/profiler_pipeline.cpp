@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include <vector>
+#include <algorithm>
 
 #include "foundation/array_stats.h"
 #include "processing/fftw_support.h"
@@ -12,13 +12,54 @@ namespace profiler {
 
 namespace {
 
-// Whether a point lies inside the image, and its pixel there.
-inline bool Inside(const ip::point<float>& p, std::uint32_t w, std::uint32_t h, std::uint32_t* x, std::uint32_t* y) {
-    // Doubles hold every image size exactly; a NaN fails both tests.
-    if (!(p.x >= 0.0f) || !(p.y >= 0.0f) || !(double(p.x) < double(w)) || !(double(p.y) < double(h))) return false;
+// Whether a point lies inside the image, and its pixel there. Coord is float
+// when it holds both sizes exactly (always, below 2^24 pixels), else double;
+// a NaN fails every test.
+template <class Coord>
+inline bool Inside(const ip::point<float>& p, Coord w, Coord h, std::uint32_t* x, std::uint32_t* y) {
+    if (!(Coord(p.x) >= 0) || !(Coord(p.y) >= 0) || !(Coord(p.x) < w) || !(Coord(p.y) < h)) return false;
     *x = std::uint32_t(p.x);
     *y = std::uint32_t(p.y);
     return true;
+}
+
+// Columns are summed in blocks across all rows, so the image area of one
+// block stays in the cache while the rows cross it; Sum holds rows x 65535.
+template <class Sum, class Coord>
+void SampleWide(const ip::RasterImage<unsigned short>& image, const unsigned short* table,
+                const ubrix::array2d<ip::point<float> >& grid, float* out) {
+    constexpr std::uint32_t kBlock = 256;
+    const std::uint32_t n = grid.width, rows = grid.height;
+    const Coord w = Coord(image.width), h = Coord(image.height);
+    const std::size_t stride = image.width;
+    const unsigned short* pixels = image.data.data();
+    const ip::point<float>* points = grid.data.data();
+    Sum sums[kBlock];
+    std::uint32_t counts[kBlock];
+    for (std::uint32_t first = 0; first < n; first += kBlock) {
+        const std::uint32_t count = std::min(kBlock, n - first);
+        for (std::uint32_t i = 0; i < count; ++i) sums[i] = counts[i] = 0;
+        for (std::uint32_t k = 0; k < rows; ++k) {
+            const ip::point<float>* row = points + std::size_t(k) * n + first;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::uint32_t x, y;
+                if (!Inside(row[i], w, h, &x, &y)) continue;
+                sums[i] += table[pixels[std::size_t(y) * stride + x]];
+                ++counts[i];
+            }
+        }
+        for (std::uint32_t i = 0; i < count; ++i)
+            out[first + i] = counts[i] ? float(double(sums[i]) / double(counts[i])) : 0.0f;
+    }
+}
+
+template <class Coord>
+void SampleWide(const ip::RasterImage<unsigned short>& image, const unsigned short* table,
+                const ubrix::array2d<ip::point<float> >& grid, float* out) {
+    if (grid.height <= 65537)
+        SampleWide<std::uint32_t, Coord>(image, table, grid, out);
+    else
+        SampleWide<std::uint64_t, Coord>(image, table, grid, out);
 }
 
 }  // namespace
@@ -26,37 +67,26 @@ inline bool Inside(const ip::point<float>& p, std::uint32_t w, std::uint32_t h, 
 void SampleProfile(const ip::RasterImage<unsigned short>& image, const ip::Lut<unsigned short, unsigned short>& lut,
                    const ubrix::array2d<ip::point<float> >& grid, ubrix::vector<float>* raw) {
     const std::uint32_t n = grid.width;
-    const std::uint32_t rows = grid.height;
     raw->resize(n);
     if (n == 0) return;
     float* out = raw->data();
     const unsigned short* table = lut.table.data();
-    const unsigned short* pixels = image.data.data();
-    const std::uint32_t w = image.width, h = image.height;
-    const std::size_t stride = w;
-    const ip::point<float>* points = grid.data.data();
-    if (rows == 1) {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            std::uint32_t x, y;
-            out[i] = Inside(points[i], w, h, &x, &y) ? float(table[pixels[std::size_t(y) * stride + x]]) : 0.0f;
-        }
+    const bool exact_in_float = image.width <= (1u << 24) && image.height <= (1u << 24);
+    if (grid.height > 1) {
+        if (exact_in_float)
+            SampleWide<float>(image, table, grid, out);
+        else
+            SampleWide<double>(image, table, grid, out);
         return;
     }
-    // Row by row across the line, so that each pass walks along the image;
-    // integer sums are exact for any width.
-    std::vector<std::uint64_t> sums(n, 0);
-    std::vector<std::uint32_t> counts(n, 0);
-    for (std::uint32_t k = 0; k < rows; ++k) {
-        const ip::point<float>* row = points + std::size_t(k) * n;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            std::uint32_t x, y;
-            if (!Inside(row[i], w, h, &x, &y)) continue;
-            sums[i] += table[pixels[std::size_t(y) * stride + x]];
-            ++counts[i];
-        }
+    const unsigned short* pixels = image.data.data();
+    const std::size_t stride = image.width;
+    const ip::point<float>* points = grid.data.data();
+    const double w = image.width, h = image.height;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::uint32_t x, y;
+        out[i] = Inside(points[i], w, h, &x, &y) ? float(table[pixels[std::size_t(y) * stride + x]]) : 0.0f;
     }
-    for (std::uint32_t i = 0; i < n; ++i)
-        out[i] = counts[i] ? float(double(sums[i]) / double(counts[i])) : 0.0f;
 }
 
 void SmoothProfile(const ubrix::vector<float>& raw, std::uint32_t smooth, ubrix::vector<float>* values) {
