@@ -46,7 +46,7 @@ public:
     void SavePlacement(Registrator* store);
     void LoadPlacement(Registrator* store);
     void PixelValuesChanged() override { Recalculate(); }
-    void EnableWindow(bool on) override { setEnabled(on); }
+    // A long image operation leaves the profiler enabled; only the region list is locked.
 
     // The plot mouse: markers as sample positions.
     void SetMarkers(float a, float b);

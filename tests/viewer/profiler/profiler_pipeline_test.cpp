@@ -147,3 +147,49 @@ TEST(ProfilerPipeline, StatisticsAndValuesBetweenSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mean of each column's inside points, one point at a time.
+std::vector<float> NaiveColumnMeans(const ip::RasterImage<unsigned short>& image,
+                                    const ip::Lut<unsigned short, unsigned short>& lut,
+                                    const ubrix::array2d<ip::point<float> >& grid) {
+    std::vector<float> out(grid.width);
+    for (std::uint32_t i = 0; i < grid.width; ++i) {
+        double sum = 0;
+        int count = 0;
+        for (std::uint32_t k = 0; k < grid.height; ++k) {
+            const ip::point<float> p = grid.data[std::size_t(k) * grid.width + i];
+            if (p.x >= 0 && p.y >= 0 && int(p.x) < int(image.width) && int(p.y) < int(image.height)) {
+                sum += lut.table[image.data[std::size_t(int(p.y)) * image.width + std::size_t(int(p.x))]];
+                ++count;
+            }
+        }
+        out[i] = count ? float(sum / count) : 0.0f;
+    }
+    return out;
+}
+
+TEST(ProfilerPipeline, WideSamplingMatchesTheColumnMeansOnRandomGrids) {
+    std::srand(7);
+    ip::RasterImage<unsigned short> image;
+    image.resize(61, 37);
+    for (std::size_t i = 0; i < image.data.size(); ++i) image.data[i] = std::uint16_t(std::rand() & 0xFFFF);
+    ip::Lut<unsigned short, unsigned short> lut;
+    for (std::uint32_t v = 0; v < lut.table.size(); ++v) lut.table[v] = std::uint16_t(65535 - v);
+    // Widths across the column blocks, points partly outside the image.
+    for (std::uint32_t n : {1u, 255u, 256u, 257u, 700u}) {
+        for (std::uint32_t rows : {2u, 3u, 9u}) {
+            SCOPED_TRACE(testing::Message() << n << " x " << rows);
+            ubrix::array2d<ip::point<float> > grid;
+            grid.resize(n, rows);
+            for (auto& p : grid)
+                p = ip::point<float>(float(std::rand() % 800) / 10.0f - 8, float(std::rand() % 500) / 10.0f - 6);
+            ubrix::vector<float> raw;
+            SampleProfile(image, lut, grid, &raw);
+            EXPECT_EQ(Values(raw), NaiveColumnMeans(image, lut, grid));
+        }
+    }
+}
+
+}  // namespace
