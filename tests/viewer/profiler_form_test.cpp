@@ -157,4 +157,12 @@ TEST_F(ProfilerForm_, ARealBoxClickRunsTheModelsHandlerAndAFailureIsShown) {
     EXPECT_EQ(ProfilerForm->StartX->text().toStdString(), "");
 }
 
+TEST_F(ProfilerForm_, ALongOperationLocksTheRegionListButNotTheProfiler) {
+    ViewerForm->AllowImageOperations(false);
+    EXPECT_FALSE(RoiListForm->isEnabled());
+    EXPECT_TRUE(ProfilerForm->isEnabled());
+    ViewerForm->AllowImageOperations(true);
+    EXPECT_TRUE(RoiListForm->isEnabled());
+}
+
 }  // namespace
