@@ -7,6 +7,7 @@
 
 #include "foundation/array_stats.h"
 #include "processing/fftw_support.h"
+#include "processing/row_parallel.h"
 
 namespace profiler {
 
@@ -25,32 +26,46 @@ inline bool Inside(const ip::point<float>& p, Coord w, Coord h, std::uint32_t* x
 
 // Columns are summed in blocks across all rows, so the image area of one
 // block stays in the cache while the rows cross it; Sum holds rows x 65535.
+// Large grids split their blocks over threads (each writes its own columns).
+constexpr std::uint32_t kBlock = 256;
+constexpr std::uint64_t kThreadedPoints = std::uint64_t(1) << 20;
+
 template <class Sum, class Coord>
 void SampleWide(const ip::RasterImage<unsigned short>& image, const unsigned short* table,
                 const ubrix::array2d<ip::point<float> >& grid, float* out) {
-    constexpr std::uint32_t kBlock = 256;
     const std::uint32_t n = grid.width, rows = grid.height;
     const Coord w = Coord(image.width), h = Coord(image.height);
     const std::size_t stride = image.width;
     const unsigned short* pixels = image.data.data();
     const ip::point<float>* points = grid.data.data();
-    Sum sums[kBlock];
-    std::uint32_t counts[kBlock];
-    for (std::uint32_t first = 0; first < n; first += kBlock) {
-        const std::uint32_t count = std::min(kBlock, n - first);
-        for (std::uint32_t i = 0; i < count; ++i) sums[i] = counts[i] = 0;
-        for (std::uint32_t k = 0; k < rows; ++k) {
-            const ip::point<float>* row = points + std::size_t(k) * n + first;
-            for (std::uint32_t i = 0; i < count; ++i) {
-                std::uint32_t x, y;
-                if (!Inside(row[i], w, h, &x, &y)) continue;
-                sums[i] += table[pixels[std::size_t(y) * stride + x]];
-                ++counts[i];
+    const auto blocks = [&](std::uint32_t first_block, std::uint32_t end_block) {
+        Sum sums[kBlock];
+        std::uint32_t counts[kBlock];
+        for (std::uint32_t b = first_block; b < end_block; ++b) {
+            const std::uint32_t first = b * kBlock;
+            const std::uint32_t count = std::min(kBlock, n - first);
+            for (std::uint32_t i = 0; i < count; ++i) sums[i] = counts[i] = 0;
+            for (std::uint32_t k = 0; k < rows; ++k) {
+                const ip::point<float>* row = points + std::size_t(k) * n + first;
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    std::uint32_t x, y;
+                    if (!Inside(row[i], w, h, &x, &y)) continue;
+                    sums[i] += table[pixels[std::size_t(y) * stride + x]];
+                    ++counts[i];
+                }
             }
+            for (std::uint32_t i = 0; i < count; ++i)
+                out[first + i] = counts[i] ? float(double(sums[i]) / double(counts[i])) : 0.0f;
         }
-        for (std::uint32_t i = 0; i < count; ++i)
-            out[first + i] = counts[i] ? float(double(sums[i]) / double(counts[i])) : 0.0f;
-    }
+    };
+    const std::uint32_t block_count = n / kBlock + (n % kBlock ? 1 : 0);
+    const unsigned bands = std::uint64_t(n) * rows >= kThreadedPoints
+                               ? unsigned(std::min<std::uint32_t>(processing_detail::ProcessingThreads(), block_count))
+                               : 1u;
+    if (bands <= 1)
+        blocks(0, block_count);
+    else
+        processing_detail::RunRowBands(block_count, bands, blocks);
 }
 
 template <class Coord>

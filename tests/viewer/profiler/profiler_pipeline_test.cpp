@@ -177,9 +177,12 @@ TEST(ProfilerPipeline, WideSamplingMatchesTheColumnMeansOnRandomGrids) {
     for (std::size_t i = 0; i < image.data.size(); ++i) image.data[i] = std::uint16_t(std::rand() & 0xFFFF);
     ip::Lut<unsigned short, unsigned short> lut;
     for (std::uint32_t v = 0; v < lut.table.size(); ++v) lut.table[v] = std::uint16_t(65535 - v);
-    // Widths across the column blocks, points partly outside the image.
-    for (std::uint32_t n : {1u, 255u, 256u, 257u, 700u}) {
-        for (std::uint32_t rows : {2u, 3u, 9u}) {
+    // Widths across the column blocks, points partly outside the image; the
+    // last grid is large enough to be split over threads.
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 2}, {255, 3}, {256, 9}, {257, 2}, {700, 3},
+                                                             {4100, 300}};
+    for (auto [n, rows] : sizes) {
+        {
             SCOPED_TRACE(testing::Message() << n << " x " << rows);
             ubrix::array2d<ip::point<float> > grid;
             grid.resize(n, rows);
