@@ -84,7 +84,10 @@ TPixelsizeCalibratorForm::TPixelsizeCalibratorForm(std::unique_ptr<profiler::Pix
     QObject::connect(CloseButton, &QPushButton::clicked, this, [this] { hide(); });
 }
 
-TPixelsizeCalibratorForm::~TPixelsizeCalibratorForm() = default;
+TPixelsizeCalibratorForm::~TPixelsizeCalibratorForm() {
+    // The editor outlives the model while the widget tree is torn down.
+    IntendedSize->OnExit = nullptr;
+}
 
 void TPixelsizeCalibratorForm::Calibrate() {
     Reported([&] { model_->Calibrate(); });

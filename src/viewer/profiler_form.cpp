@@ -173,7 +173,13 @@ TProfilerForm::TProfilerForm(std::unique_ptr<profiler::ProfilerHost> own, profil
     PrintProfileButton->setVisible(false);
 }
 
-TProfilerForm::~TProfilerForm() = default;
+TProfilerForm::~TProfilerForm() {
+    // The edits outlive the model while the widget tree is torn down: a focus
+    // change then reaches no handler.
+    for (VisualNumericEdit* e : std::initializer_list<VisualNumericEdit*>{StartX, StartY, EndX, EndY, ProfileWidth,
+                                                                         ProfileSmooth, PlotYMin, PlotYMax})
+        e->OnExit = nullptr;
+}
 
 template <class F>
 void TProfilerForm::Handle(F&& f) {
