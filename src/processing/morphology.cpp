@@ -206,8 +206,10 @@ void Morph(const Image& src, std::uint32_t r, std::uint32_t limit, Image* dst) {
     out.resize(W, H);
     const std::uint64_t k = 2 * std::uint64_t(r) + 1;
     const std::uint64_t others = k * k - 1;
-    const unsigned bands = processing_detail::SegmentCount(H, 64);
-    processing_detail::RunRowBands(H, bands, [&](std::uint32_t y0, std::uint32_t y1) {
+    // Chunks of rows to whichever thread is free: four a thread, at least 64 rows.
+    const unsigned threads = processing_detail::SegmentCount(H, 64);
+    const std::uint32_t chunk = std::max<std::uint32_t>(64, H / (4 * threads) + 1);
+    processing_detail::RunRowChunks(H, threads, chunk, [&](std::uint32_t y0, std::uint32_t y1) {
         // Float division stays exact while the sum stays below 2^24 and the
         // count below 256; 32-bit sums hold up to 65537 values.
         if (others < 256) {

@@ -175,14 +175,17 @@ void GatherRows(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy
     }
 }
 
-// Destination rows in bands over threads; `per_row` weighs a row's work in
-// output pixels, so narrow results stay on one thread.
+// Destination rows in chunks over threads, four a thread, each taken by the
+// next free thread; `per_row` weighs a row's work in output pixels, so narrow
+// results stay on one thread.
 template <class Band>
 void InBands(std::uint32_t h, std::uint64_t per_row, Band&& band) {
     constexpr std::uint64_t kMinPixelsPerBand = 1u << 16;
     const std::uint64_t rows = std::max<std::uint64_t>(1, kMinPixelsPerBand / std::max<std::uint64_t>(1, per_row));
-    const unsigned bands = processing_detail::SegmentCount(h, static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, UINT32_MAX)));
-    processing_detail::RunRowBands(h, bands, band);
+    const std::uint32_t least = static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, UINT32_MAX));
+    const unsigned threads = processing_detail::SegmentCount(h, least);
+    const std::uint32_t chunk = std::max<std::uint32_t>(least, h / (4 * threads) + 1);
+    processing_detail::RunRowChunks(h, threads, chunk, band);
 }
 
 }  // namespace

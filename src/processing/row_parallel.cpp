@@ -194,6 +194,30 @@ bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<
     return !stopped;
 }
 
+void RunRowChunks(std::uint32_t rows, unsigned threads, std::uint32_t chunk,
+                  const std::function<void(std::uint32_t, std::uint32_t)>& band) {
+    chunk = std::max<std::uint32_t>(1, chunk);
+    const std::uint32_t chunks = rows / chunk + (rows % chunk != 0);
+    std::mutex mutex;
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
+    RunUnitsInOrder(
+        chunks, threads,
+        [&](unsigned, std::uint32_t u) {
+            if (failed.load()) return;
+            const std::uint32_t y0 = u * chunk;
+            try {
+                band(y0, static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, std::uint64_t(y0) + chunk)));
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure) failure = std::current_exception();
+                failed.store(true);
+            }
+        },
+        [&](std::uint32_t) { return !failed.load(); });
+    if (failure) std::rethrow_exception(failure);
+}
+
 void RunRowBands(std::uint32_t rows, unsigned bands, const std::function<void(std::uint32_t, std::uint32_t)>& band) {
     bands = std::max(1u, bands);
     std::vector<std::thread> threads;

@@ -40,6 +40,14 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
 bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<void(unsigned, std::uint32_t)>& work,
                      const std::function<bool(std::uint32_t)>& step);
 
+// Calls band(y0, y1) for consecutive ranges of about `chunk` rows covering
+// [0, rows), each range taken by the next free one of up to `threads`
+// threads (the calling one included); for work that reports no progress and
+// whose rows do not depend on the range they fall in. A failure of a range
+// stops the others from starting and passes on once every thread has ended.
+void RunRowChunks(std::uint32_t rows, unsigned threads, std::uint32_t chunk,
+                  const std::function<void(std::uint32_t, std::uint32_t)>& band);
+
 // Calls band(y0, y1) for `bands` consecutive row ranges covering [0, rows),
 // on threads (the first on the calling thread); for work that reports no
 // progress. A failure of a band passes on once every band has ended.

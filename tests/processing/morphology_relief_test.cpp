@@ -112,7 +112,7 @@ TEST(Morphology, MatchesTheFullScanOnAwkwardSizesAndThreads) {
     struct Size {
         std::uint32_t w, h;
     };
-    const Size sizes[] = {{1, 9}, {9, 1}, {2, 2}, {3, 3}, {5, 5}, {4, 7}, {17, 9}, {37, 23}, {70, 5}, {5, 70}, {129, 31}};
+    const Size sizes[] = {{1, 9}, {9, 1}, {2, 2}, {3, 3}, {5, 5}, {4, 7}, {17, 9}, {37, 23}, {70, 5}, {5, 70}, {129, 31}, {23, 260}};
     struct Window {
         std::uint32_t r, erode_limit, dilate_limit;
     };

@@ -1,12 +1,13 @@
 // Units spread over threads: each worked once on a thread of its own index
 // at a time, steps on the calling thread in unit order, a refused step
-// stopping the rest.
+// stopping the rest; row chunks over threads.
 #include "processing/row_parallel.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -72,5 +73,31 @@ TEST(RunUnitsInOrder, ARefusedStepStops) {
             for (std::uint32_t u = 0; u <= refuse_at; ++u) EXPECT_EQ(run.worked[u].load(), 1) << u;
             for (std::uint32_t u = 0; u < 300; ++u) EXPECT_LE(run.worked[u].load(), 1) << u;
         }
+    }
+}
+
+TEST(RunRowChunks, CoversEveryRowOnceAndPassesAFailureOn) {
+    struct Case {
+        std::uint32_t rows, chunk;
+        unsigned threads;
+    };
+    for (const Case c : {Case{0, 4, 8}, Case{1, 4, 8}, Case{10, 3, 1}, Case{1000, 7, 8}, Case{64, 64, 8}}) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows in chunks of " << c.chunk << " on " << c.threads);
+        std::unique_ptr<std::atomic<int>[]> seen(new std::atomic<int>[c.rows + 1]);
+        for (std::uint32_t y = 0; y <= c.rows; ++y) seen[y].store(0);
+        std::atomic<bool> too_long{false};
+        processing_detail::RunRowChunks(c.rows, c.threads, c.chunk, [&](std::uint32_t y0, std::uint32_t y1) {
+            if (y1 - y0 > c.chunk || y1 <= y0) too_long.store(true);
+            for (std::uint32_t y = y0; y < y1; ++y) seen[y].fetch_add(1);
+        });
+        EXPECT_FALSE(too_long.load());
+        for (std::uint32_t y = 0; y < c.rows; ++y) ASSERT_EQ(seen[y].load(), 1) << y;
+    }
+    for (const unsigned threads : {1u, 8u}) {
+        EXPECT_THROW(processing_detail::RunRowChunks(100, threads, 5,
+                                                     [](std::uint32_t y0, std::uint32_t) {
+                                                         if (y0 == 50) throw std::bad_alloc();
+                                                     }),
+                     std::bad_alloc);
     }
 }
