@@ -95,6 +95,8 @@ void WireWindows() {
     TextConsoleForm->AddToggle(v->TextConsoleMenuItem);
     PixelSizeForm->AddToggle(v->PixelsizeMenuItem);
     RemoteControllerForm->AddToggle(v->RemoteControllerMenu);
+    RoiListForm->AddToggle(v->RoiListMenuItem);
+    RoiListForm->AddToggle(v->RoiListToolButton);
     RemoteControllerForm->execute_line = [](const std::string& line, std::string* reply) {
         if (ViewerForm) ViewerForm->ExecuteCommand(line, reply);
     };

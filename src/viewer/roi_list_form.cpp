@@ -17,7 +17,6 @@
 #include "controls/window_placement.h"
 #include "platform/dialog_service.h"
 #include "services/registrator.h"
-#include "viewer/viewer_form.h"
 #include "viewer/viewer_regions.h"
 
 TRoiListForm* RoiListForm = nullptr;
@@ -39,8 +38,9 @@ QToolButton* AddToolButton(QWidget* parent, QLayout* layout, const char* hint, b
 
 // The main window's edges the placement is stored against.
 QPoint MainWindowCorner() {
-    if (!ViewerForm) return {0, 0};
-    const QRect g = ViewerForm->geometry();
+    const QWidget* main = ToolWindow::MainWindow();
+    if (!main) return {0, 0};
+    const QRect g = main->geometry();
     return {g.left() + g.width(), g.top() + g.height()};
 }
 
@@ -261,19 +261,11 @@ void TRoiListForm::LoadPlacement(Registrator* store) {
 
 void TRoiListForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
-    if (ViewerForm && ViewerForm->isVisible()) placed_beside_main_ = true;
-    if (ViewerForm) {
-        if (ViewerForm->RoiListMenuItem) ViewerForm->RoiListMenuItem->setChecked(true);
-        if (ViewerForm->RoiListToolButton) ViewerForm->RoiListToolButton->setChecked(true);
-    }
+    if (const QWidget* main = MainWindow(); main && main->isVisible()) placed_beside_main_ = true;
     LoadPlacement(AppRegistrator);
 }
 
 void TRoiListForm::hideEvent(QHideEvent* event) {
     ToolWindow::hideEvent(event);
-    if (ViewerForm) {
-        if (ViewerForm->RoiListMenuItem) ViewerForm->RoiListMenuItem->setChecked(false);
-        if (ViewerForm->RoiListToolButton) ViewerForm->RoiListToolButton->setChecked(false);
-    }
     SavePlacement(AppRegistrator);
 }
