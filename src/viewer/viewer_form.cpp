@@ -30,6 +30,7 @@
 #include "viewer/text_console_form.h"
 #include "viewer/tool_window_links.h"
 #include "viewer/tool_windows.h"
+#include "viewer/viewer_image_menu.h"
 #include "viewer/wait_cursor.h"
 #include "viewer/window_command.h"
 
@@ -126,6 +127,7 @@ TViewerForm::TViewerForm(QWidget* parent) : QMainWindow(parent) {
     ConnectCommands();
     ConnectLoading();
     ConnectFileMenu();
+    ConnectImageMenu(*this);
 }
 
 TViewerForm::~TViewerForm() {
@@ -198,29 +200,29 @@ void TViewerForm::BuildMenus() {
     TransformViaCurrentLutMenu = AddItem(ImageMenu, "&Transform through the Current LUT", {}, false);
     ImageMenu->addSeparator();
     FilterMenu = ImageMenu->addMenu(Text("&Filter"));
-    EnhanceDetailsMenuItem = AddItem(FilterMenu, "Enhance Details", {}, false);
-    ExtractDetailsMenuItem = AddItem(FilterMenu, "Extract Details", {}, false);
-    IsoAdaptiveDetailsMenuItem = AddItem(FilterMenu, "Adaptive Details Isotropic", {}, false);
-    AnisoAdaptiveDetailsMenuItem = AddItem(FilterMenu, "Adaptive Details Anisotropic", {}, false);
-    BesselFFTfilterMenu = AddItem(FilterMenu, "Bessel &FFT...", {}, false);
+    EnhanceDetailsMenuItem = AddItem(FilterMenu, "Enhance Details");
+    ExtractDetailsMenuItem = AddItem(FilterMenu, "Extract Details");
+    IsoAdaptiveDetailsMenuItem = AddItem(FilterMenu, "Adaptive Details Isotropic");
+    AnisoAdaptiveDetailsMenuItem = AddItem(FilterMenu, "Adaptive Details Anisotropic");
+    BesselFFTfilterMenu = AddItem(FilterMenu, "Bessel &FFT...");
     FilterMenu->addSeparator();
-    ConvolveMenu = AddItem(FilterMenu, "&Convolve ...", {}, false);
-    MeanMenu = AddItem(FilterMenu, "Running Mean ...", {}, false);
-    MedianMenu = AddItem(FilterMenu, "Running Median ...", {}, false);
-    PseudoPlastMenu = AddItem(FilterMenu, "&Pseudo &Plast ...", {}, false);
+    ConvolveMenu = AddItem(FilterMenu, "&Convolve ...");
+    MeanMenu = AddItem(FilterMenu, "Running Mean ...");
+    MedianMenu = AddItem(FilterMenu, "Running Median ...");
+    PseudoPlastMenu = AddItem(FilterMenu, "&Pseudo &Plast ...");
     FilterMenu->addSeparator();
-    DiCPhotonsRemovalMenuItem = AddItem(FilterMenu, "Remove Spots Adaptive", {}, false);
-    LosRemovalMenuItem = AddItem(FilterMenu, "Remove Spots && More...", {}, false);
+    DiCPhotonsRemovalMenuItem = AddItem(FilterMenu, "Remove Spots Adaptive");
+    LosRemovalMenuItem = AddItem(FilterMenu, "Remove Spots && More...");
     GeometryMenu = ImageMenu->addMenu(Text("&Geometry"));
-    Rotate180Menu = AddItem(GeometryMenu, "Rotate 180°", {}, false);
-    Rotate90CWMenu = AddItem(GeometryMenu, "Rotate 90° CW", {}, false);
-    Rotate90CCWMenu = AddItem(GeometryMenu, "Rotate 90° CCW", {}, false);
+    Rotate180Menu = AddItem(GeometryMenu, "Rotate 180°");
+    Rotate90CWMenu = AddItem(GeometryMenu, "Rotate 90° CW");
+    Rotate90CCWMenu = AddItem(GeometryMenu, "Rotate 90° CCW");
     GeometryMenu->addSeparator();
-    FlipHorisontalMenu = AddItem(GeometryMenu, "Flip &Horizontal", {}, false);
-    FlipVerticalMenu = AddItem(GeometryMenu, "Flip &Vertical", {}, false);
+    FlipHorisontalMenu = AddItem(GeometryMenu, "Flip &Horizontal");
+    FlipVerticalMenu = AddItem(GeometryMenu, "Flip &Vertical");
     GeometryMenu->addSeparator();
     CropMenu = AddItem(GeometryMenu, "&Crop ...", {}, false);
-    ResizeMenu = AddItem(GeometryMenu, "Re&size ...", {}, false);
+    ResizeMenu = AddItem(GeometryMenu, "Re&size ...");
     ImageMenu->addSeparator();
     PixelsizeMenuItem = AddItem(ImageMenu, "Input &Pixelsize and SRb...");
     PixelsizeMenuItem->setCheckable(true);

@@ -1,0 +1,35 @@
+// TFftForm: the modal dialog "Bessel FFT filter" over a dialogs::FftModel.
+#pragma once
+
+#include "viewer/dialogs/fft_model.h"
+#include "viewer/parameter_dialog.h"
+
+class QLabel;
+class QRadioButton;
+
+class TFftForm : public ParameterDialog {
+public:
+    TFftForm(dialogs::FftModel& model, QWidget* owner, Registrator* settings);
+
+    QRadioButton* OneDimFilterRadioButton = nullptr;
+    QRadioButton* TwoDimFilterRadioButton = nullptr;
+    QLabel* FilterSizeLabel = nullptr;
+    VisualEditableFloat* Filtersize = nullptr;
+    QRadioButton* LowPassRadioButton = nullptr;
+    QRadioButton* HighPassRadioButton = nullptr;
+    QRadioButton* HighBoostRadioButton = nullptr;
+    QLabel* ScaleLabel = nullptr;
+    VisualEditableFloat* Scale = nullptr;
+    QLabel* OffsetLabel = nullptr;
+    VisualEditableFloat* Offset = nullptr;
+    VisualEditableFloat* Boost = nullptr;
+
+protected:
+    void Take() override;
+    void ShowModel() override;
+    bool OkRule() override { return model_.OnOkButtonClick(); }
+    void CloseRule() override { model_.OnFormClose(); }
+
+private:
+    dialogs::FftModel& model_;
+};

@@ -1,0 +1,38 @@
+// TLosRemovalForm: the modal dialog "Line or Spot Removal" over a
+// dialogs::LosRemovalModel.
+#pragma once
+
+#include "viewer/dialogs/los_removal_model.h"
+#include "viewer/parameter_dialog.h"
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QRadioButton;
+
+class TLosRemovalForm : public ParameterDialog {
+public:
+    TLosRemovalForm(dialogs::LosRemovalModel& model, QWidget* owner, Registrator* settings);
+
+    QPlainTextEdit* IntroMemo = nullptr;
+    QRadioButton* SearchSpotsRadioButton = nullptr;
+    QRadioButton* SearchLinesRadioButton = nullptr;
+    QRadioButton* DarkObjectsRadioButton = nullptr;
+    QRadioButton* LightObjectsRadioButton = nullptr;
+    QRadioButton* DarkAndLightObjectsRadioButton = nullptr;
+    VisualEditableInt* SpotSize = nullptr;
+    VisualEditableInt* BackgroundWidth = nullptr;
+    VisualEditableInt* Threshold = nullptr;
+    QCheckBox* DetectOnlyCheckBox = nullptr;
+    QLabel* RestorationLabel = nullptr;
+    VisualEditableInt* RestorationBasis = nullptr;
+
+protected:
+    void Take() override;
+    void ShowModel() override;
+    bool OkRule() override { return model_.OnOkClick(); }
+    void CloseRule() override { model_.OnFormClose(); }
+
+private:
+    dialogs::LosRemovalModel& model_;
+};

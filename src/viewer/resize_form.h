@@ -1,0 +1,30 @@
+// TResizeForm: the modal dialog "Resize image" over a dialogs::ResizeModel.
+#pragma once
+
+#include "viewer/dialogs/resize_model.h"
+#include "viewer/parameter_dialog.h"
+
+class QCheckBox;
+class QRadioButton;
+
+class TResizeForm : public ParameterDialog {
+public:
+    TResizeForm(dialogs::ResizeModel& model, QWidget* owner, Registrator* settings);
+
+    VisualEditableFloat* XFactor = nullptr;
+    VisualEditableFloat* YFactor = nullptr;
+    QCheckBox* ProportionalCheckBox = nullptr;
+    QRadioButton* AveragingRadioButton = nullptr;
+    QRadioButton* NearestNeighbourRadioButton = nullptr;
+    QRadioButton* InterpolationRadioButton = nullptr;
+    QRadioButton* ReplicationRadioButton = nullptr;
+
+protected:
+    void Take() override;
+    void ShowModel() override;
+    bool OkRule() override { return model_.OnOkClick(); }
+    void CloseRule() override { model_.OnFormClose(); }
+
+private:
+    dialogs::ResizeModel& model_;
+};

@@ -1,0 +1,41 @@
+// TRunningWinForm: the modal dialog of the running mean and median over a
+// dialogs::RunningWinModel.
+#pragma once
+
+#include <QPalette>
+
+#include "viewer/dialogs/running_win_model.h"
+#include "viewer/parameter_dialog.h"
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+class TRunningWinForm : public ParameterDialog {
+public:
+    TRunningWinForm(dialogs::RunningWinModel& model, QWidget* owner, Registrator* settings);
+
+    QRadioButton* RectangularWinRadioButton = nullptr;
+    VisualEditableInt* XSize = nullptr;
+    QLabel* xLabel = nullptr;
+    VisualEditableInt* YSize = nullptr;
+    QRadioButton* MaskRadioButton = nullptr;
+    QLineEdit* MaskNameEdit = nullptr;
+    QPushButton* BroseButton = nullptr;
+    QRadioButton* LowPassRadioButton = nullptr;
+    QRadioButton* HiPassRadioButton = nullptr;
+    VisualEditableInt* Offset = nullptr;
+    QRadioButton* HiBoostRadioButton = nullptr;
+    VisualEditableFloat* HiBoost = nullptr;
+
+protected:
+    void Take() override;
+    void ShowModel() override;
+    bool OkRule() override { return model_.OnOkClick(); }
+    void CloseRule() override { model_.OnFormClose(); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    dialogs::RunningWinModel& model_;
+    QPalette name_palette_;  // the name's designed colours
+};

@@ -1,0 +1,125 @@
+#include "viewer/viewer_image_menu.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDialog>
+#include <QPoint>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "controls/window_placement.h"
+#include "services/registrator.h"
+#include "viewer/dialogs/image_menu_handlers.h"
+#include "viewer/dialogs/image_menu_host.h"
+#include "viewer/dialogs/pixel_arithmetic_fields.h"
+#include "viewer/fft_form.h"
+#include "viewer/los_removal_form.h"
+#include "viewer/program.h"
+#include "viewer/pseudo_plast_form.h"
+#include "viewer/resize_form.h"
+#include "viewer/running_win_form.h"
+#include "viewer/viewer_form.h"
+#include "viewer/window_command.h"
+
+namespace {
+
+ImageMenuDialogRunner& Runner() {
+    static ImageMenuDialogRunner runner;
+    return runner;
+}
+
+CursorPositionQuery& CursorQuery() {
+    static CursorPositionQuery query;
+    return query;
+}
+
+class ViewerImageMenuHost final : public dialogs::ImageMenuHost {
+public:
+    explicit ViewerImageMenuHost(TViewerForm& form) : form_(form) {}
+
+    bool AskApplyLutFirst() override { return form_.AskApplyLutFirst(); }
+    void ApplyLut() override {
+        ReportFailures("Failed to convert image via current LUT due to the following error:\n\n",
+                       [this] { form_.OnTransformViaCurrentLutClick(); });
+    }
+    viewer::CommandRoad& Road() override { return ProgramRoad(); }
+    Registrator* Settings() override { return AppRegistrator; }
+    unsigned ImageWidth() const override { return form_.image.width; }
+    unsigned ImageHeight() const override { return form_.image.height; }
+
+    void RunDialog(dialogs::ResizeModel& model) override { Run<TResizeForm>(model); }
+    void RunDialog(dialogs::RunningWinModel& model) override { Run<TRunningWinForm>(model); }
+    void RunDialog(dialogs::FftModel& model) override { Run<TFftForm>(model); }
+    void RunDialog(dialogs::PseudoPlastModel& model) override { Run<TPseudoPlastForm>(model); }
+    void RunDialog(dialogs::LosRemovalModel& model) override { Run<TLosRemovalForm>(model); }
+    std::unique_ptr<dialogs::PixelArithmeticFields> RunPixelArithmeticDialog() override { return nullptr; }
+
+private:
+    template <class Form, class Model>
+    void Run(Model& model) {
+        std::unique_ptr<Form> dialog;
+        try {
+            dialog = std::make_unique<Form>(model, &form_, AppRegistrator);
+        } catch (const std::bad_alloc&) {
+            throw std::runtime_error(dialogs::kDialogCreationFailed);
+        }
+        dialog->move(CursorQuery() ? CursorQuery()() : QCursor::pos());
+        KeepFormInWorkArea(dialog.get());
+        if (Runner()) {
+            Runner()(*dialog);
+        } else {
+            dialog->exec();
+        }
+    }
+
+    TViewerForm& form_;
+};
+
+}  // namespace
+
+void SetImageMenuDialogRunner(ImageMenuDialogRunner runner) { Runner() = std::move(runner); }
+
+void SetImageMenuCursorQuery(CursorPositionQuery query) { CursorQuery() = std::move(query); }
+
+void ConnectImageMenu(TViewerForm& form) {
+    using Item = dialogs::ImageMenuItem;
+    const std::pair<QAction*, Item> items[] = {
+        {form.EnhanceDetailsMenuItem, Item::EnhanceDetails},
+        {form.ExtractDetailsMenuItem, Item::ExtractDetails},
+        {form.IsoAdaptiveDetailsMenuItem, Item::IsoAdaptiveDetails},
+        {form.AnisoAdaptiveDetailsMenuItem, Item::AnisoAdaptiveDetails},
+        {form.BesselFFTfilterMenu, Item::BesselFft},
+        {form.ConvolveMenu, Item::Convolve},
+        {form.MeanMenu, Item::RunningMean},
+        {form.MedianMenu, Item::RunningMedian},
+        {form.PseudoPlastMenu, Item::PseudoPlast},
+        {form.DiCPhotonsRemovalMenuItem, Item::SpotRemoval},
+        {form.LosRemovalMenuItem, Item::LosRemoval},
+        {form.Rotate180Menu, Item::Rotate180},
+        {form.Rotate90CWMenu, Item::Rotate90CW},
+        {form.Rotate90CCWMenu, Item::Rotate90CCW},
+        {form.FlipHorisontalMenu, Item::FlipHorizontal},
+        {form.FlipVerticalMenu, Item::FlipVertical},
+        {form.ResizeMenu, Item::Resize},
+    };
+    TViewerForm* f = &form;
+    for (const auto& [action, item] : items) {
+        if (!action) continue;
+        QObject::connect(action, &QAction::triggered, f, [f, item = item] {
+            ViewerImageMenuHost host(*f);
+            dialogs::OnImageMenuItemClick(host, item);
+        });
+    }
+    if (form.AdjustPixelsMenuItem)
+        QObject::connect(form.AdjustPixelsMenuItem, &QAction::triggered, f, [f] {
+            ViewerImageMenuHost host(*f);
+            dialogs::OnAdjustPixelsMenuItemClick(host);
+        });
+    if (form.PixelArithmeticsMenuItem)
+        QObject::connect(form.PixelArithmeticsMenuItem, &QAction::triggered, f, [f] {
+            ViewerImageMenuHost host(*f);
+            dialogs::OnPixelArithmeticsMenuClick(host);
+        });
+}

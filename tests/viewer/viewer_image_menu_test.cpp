@@ -1,0 +1,246 @@
+// The Image menu's items and dialogs offscreen: the items follow the Image
+// menu, each dialog opens at the cursor inside the work area and answers Enter
+// and Escape, the widgets show their model's state, and a real run of Running
+// Median from the menu on a small image.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+
+#include "controls/visual_editable_float.h"
+#include "controls/visual_editable_int.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/fft_form.h"
+#include "viewer/los_removal_form.h"
+#include "viewer/pseudo_plast_form.h"
+#include "viewer/resize_form.h"
+#include "viewer/running_win_form.h"
+#include "viewer/text_console_form.h"
+#include "viewer/viewer_form.h"
+#include "viewer/viewer_image_menu.h"
+
+namespace {
+
+ip::RasterImage<unsigned short> Ramp(std::uint32_t w, std::uint32_t h) {
+    ip::RasterImage<unsigned short> im;
+    im.resize(w, h);
+    for (std::size_t i = 0; i < im.data.size(); ++i) im.data[i] = static_cast<unsigned short>((i * 7919) % 4001);
+    return im;
+}
+
+class ViewerImageMenuTest : public ::testing::Test {
+protected:
+    ViewerImageMenuTest() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
+        CreateAppRegistrator();
+        new TViewerForm;
+        TextConsoleForm = new TTextConsoleForm;
+        ViewerForm->ClearImage();
+        SetImageMenuCursorQuery([this] { return cursor; });
+    }
+    ~ViewerImageMenuTest() override {
+        SetImageMenuDialogRunner({});
+        SetImageMenuCursorQuery({});
+        delete ViewerForm;
+        delete TextConsoleForm;
+        TextConsoleForm = nullptr;
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+    }
+    void View(const ip::RasterImage<unsigned short>& image) {
+        ViewerForm->image = image;
+        ViewerForm->OnImageReplaced();
+    }
+
+    testing_support::TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+    QPoint cursor{0, 0};
+};
+
+std::vector<unsigned short> Pixels(const ip::RasterImage<unsigned short>& im) {
+    return std::vector<unsigned short>(im.data.begin(), im.data.end());
+}
+
+QList<QAction*> DialogAndFilterItems(TViewerForm& f) {
+    return {f.EnhanceDetailsMenuItem, f.ExtractDetailsMenuItem, f.IsoAdaptiveDetailsMenuItem,
+            f.AnisoAdaptiveDetailsMenuItem, f.BesselFFTfilterMenu, f.ConvolveMenu, f.MeanMenu, f.MedianMenu,
+            f.PseudoPlastMenu, f.DiCPhotonsRemovalMenuItem, f.LosRemovalMenuItem, f.Rotate180Menu,
+            f.Rotate90CWMenu, f.Rotate90CCWMenu, f.FlipHorisontalMenu, f.FlipVerticalMenu, f.ResizeMenu};
+}
+
+}  // namespace
+
+TEST_F(ViewerImageMenuTest, ItemsAreEnabledWithTheImageMenu) {
+    TViewerForm& f = *ViewerForm;
+    EXPECT_FALSE(f.ImageMenu->isEnabled()) << "no image";
+    View(Ramp(8, 6));
+    EXPECT_TRUE(f.ImageMenu->isEnabled());
+    for (QAction* a : DialogAndFilterItems(f)) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(f.AdjustPixelsMenuItem->isEnabled());
+    EXPECT_FALSE(f.PixelArithmeticsMenuItem->isEnabled());
+    f.AllowImageOperations(false);  // a long operation runs
+    EXPECT_FALSE(f.ImageMenu->isEnabled());
+    EXPECT_FALSE(f.ImageMenu->menuAction()->isEnabled());
+    f.AllowImageOperations(true);
+    EXPECT_TRUE(f.ImageMenu->isEnabled());
+}
+
+TEST_F(ViewerImageMenuTest, EachDialogOpensAtTheCursorAndAnswersEnterAndEscape) {
+    View(Ramp(8, 6));
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QAction* item;
+        const char* caption;
+        bool enter_closes;  // on first use
+    };
+    TViewerForm& f = *ViewerForm;
+    const Case cases[] = {
+        {f.BesselFFTfilterMenu, "Bessel FFT filter", false},  // no filter size yet
+        {f.MeanMenu, "Running Average Filter", false},
+        {f.MedianMenu, "Median Filter", false},
+        {f.PseudoPlastMenu, "PseudoPlast", false},
+        {f.LosRemovalMenuItem, "Line or Spot Removal", false},
+        {f.ResizeMenu, "Resize image", true},  // factors 1 and 1: closes and runs nothing
+    };
+    for (const QPoint at : {QPoint(work.left() + 40, work.top() + 30), QPoint(work.right() - 5, work.bottom() - 5)}) {
+        cursor = at;
+        for (const Case& c : cases) {
+            int runs = 0;
+            SetImageMenuDialogRunner([&](QDialog& d) {
+                ++runs;
+                EXPECT_EQ(d.windowTitle().toStdString(), c.caption);
+                if (at.x() < work.center().x()) {
+                    EXPECT_EQ(d.pos(), at) << c.caption;
+                } else {
+                    EXPECT_LE(d.frameGeometry().right(), work.right()) << c.caption;
+                    EXPECT_LE(d.frameGeometry().bottom(), work.bottom()) << c.caption;
+                }
+                d.show();
+                QTest::keyClick(&d, Qt::Key_Return);
+                EXPECT_EQ(d.isVisible(), !c.enter_closes) << c.caption;
+                if (d.isVisible()) {
+                    QTest::keyClick(&d, Qt::Key_Escape);
+                    EXPECT_FALSE(d.isVisible()) << c.caption;
+                    EXPECT_EQ(d.result(), QDialog::Rejected);
+                } else {
+                    EXPECT_EQ(d.result(), QDialog::Accepted);
+                }
+            });
+            c.item->trigger();
+            EXPECT_EQ(runs, 1) << c.caption;
+        }
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(Pixels(ViewerForm->image), Pixels(Ramp(8, 6))) << "nothing ran";
+}
+
+TEST_F(ViewerImageMenuTest, WidgetsShowTheirModelsStateAndForwardTheUsersEntries) {
+    View(Ramp(8, 6));
+    AppRegistrator->StoreInt("running_win_masktype", 1);
+    AppRegistrator->StoreInt("running_win_xsize", 40);  // wider than the image
+    SetImageMenuDialogRunner([](QDialog& d) {
+        auto& form = dynamic_cast<TRunningWinForm&>(d);
+        EXPECT_TRUE(form.MaskRadioButton->isChecked());
+        EXPECT_TRUE(form.MaskNameEdit->isEnabled());
+        EXPECT_TRUE(form.BroseButton->isEnabled());
+        EXPECT_FALSE(form.XSize->isEnabled());
+        EXPECT_EQ(form.XSize->text(), "40");
+        EXPECT_EQ(form.XSize->palette().color(QPalette::Base), QColor(255, 0, 0)) << "out of range";
+        EXPECT_FALSE(form.Offset->isEnabled());
+        EXPECT_FALSE(form.HiBoost->isEnabled());
+        form.HiBoostRadioButton->setChecked(true);  // set by code: runs its rule
+        EXPECT_TRUE(form.HiBoost->isEnabled());
+        form.RectangularWinRadioButton->click();
+        EXPECT_TRUE(form.XSize->isEnabled());
+        EXPECT_FALSE(form.MaskNameEdit->isEnabled());
+        d.reject();
+    });
+    ViewerForm->MeanMenu->trigger();
+    int proc_type = -1;
+    AppRegistrator->FetchInt("running_win_proctype", &proc_type);
+    EXPECT_EQ(proc_type, 2) << "Cancel stores the choices";
+
+    SetImageMenuDialogRunner([](QDialog& d) {
+        auto& form = dynamic_cast<TResizeForm&>(d);
+        EXPECT_TRUE(form.ProportionalCheckBox->isChecked());
+        form.XFactor->setText("2");
+        form.XFactor->DoExit();
+        EXPECT_EQ(form.YFactor->text(), "2.0") << "proportional";
+        form.ProportionalCheckBox->setChecked(false);
+        form.YFactor->setText("0.5");
+        form.YFactor->DoExit();
+        EXPECT_EQ(form.XFactor->text(), "2.0");
+        form.ReplicationRadioButton->setChecked(true);
+        d.reject();
+    });
+    ViewerForm->ResizeMenu->trigger();
+    float y = 0;
+    bool interpolation = true;
+    AppRegistrator->FetchFloat("y_resize_factor", &y);
+    AppRegistrator->FetchBool("enlarge_by_interpolation", &interpolation);
+    EXPECT_EQ(y, 0.5f);
+    EXPECT_FALSE(interpolation);
+
+    SetImageMenuDialogRunner([](QDialog& d) {
+        auto& form = dynamic_cast<TFftForm&>(d);
+        EXPECT_TRUE(form.HighPassRadioButton->isChecked());
+        EXPECT_TRUE(form.Scale->isEnabled());
+        EXPECT_FALSE(form.Boost->isEnabled());
+        form.HighBoostRadioButton->setChecked(true);
+        EXPECT_TRUE(form.Boost->isEnabled());
+        EXPECT_FALSE(form.Offset->isEnabled());
+        d.reject();
+    });
+    ViewerForm->BesselFFTfilterMenu->trigger();
+
+    SetImageMenuDialogRunner([](QDialog& d) {
+        auto& form = dynamic_cast<TLosRemovalForm&>(d);
+        EXPECT_TRUE(form.SearchSpotsRadioButton->isChecked());
+        EXPECT_TRUE(form.DarkObjectsRadioButton->isChecked());
+        form.DetectOnlyCheckBox->setChecked(true);
+        EXPECT_FALSE(form.RestorationBasis->isEnabled());
+        d.reject();
+    });
+    ViewerForm->LosRemovalMenuItem->trigger();
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(ViewerImageMenuTest, RunningMedianFromTheMenuFiltersTheImage) {
+    const ip::RasterImage<unsigned short> source = Ramp(9, 7);
+    View(source);
+    SetImageMenuDialogRunner([](QDialog& d) {
+        auto& form = dynamic_cast<TRunningWinForm&>(d);
+        d.show();
+        QTest::keyClicks(form.XSize, "3");
+        form.XSize->DoExit();
+        QTest::keyClicks(form.YSize, "3");
+        form.YSize->DoExit();
+        QTest::mouseClick(form.OkButton, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+    });
+    ViewerForm->MedianMenu->trigger();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    const ip::RasterImage<unsigned short> filtered = ViewerForm->image;
+    EXPECT_NE(Pixels(filtered), Pixels(source));
+    int x = 0;
+    AppRegistrator->FetchInt("running_win_xsize", &x);
+    EXPECT_EQ(x, 3);
+
+    View(source);
+    ViewerForm->ExecuteCommand("running_median 3 3 lowpass");
+    EXPECT_EQ(Pixels(ViewerForm->image), Pixels(filtered)) << "the menu ran the same line";
+}
