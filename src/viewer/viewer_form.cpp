@@ -193,7 +193,7 @@ void TViewerForm::BuildMenus() {
 
     ImageMenu = bar->addMenu(Text("&Image"));
     AdjustPixelsMenuItem = AddItem(ImageMenu, "&Adjust Pixels (Apply Calibration) ...");
-    PixelArithmeticsMenuItem = AddItem(ImageMenu, "&Pixel Arithmetics ...", {}, false);
+    PixelArithmeticsMenuItem = AddItem(ImageMenu, "&Pixel Arithmetics ...");
     ImageMenu->addSeparator();
     LoadLutMenu = AddItem(ImageMenu, "Load &LUT ...");
     ResetToLinearLutMenu = AddItem(ImageMenu, "&Reset to Linear LUT", {}, false);

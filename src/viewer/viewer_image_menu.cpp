@@ -7,15 +7,17 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "controls/window_placement.h"
 #include "services/registrator.h"
 #include "viewer/dialogs/image_menu_handlers.h"
 #include "viewer/dialogs/image_menu_host.h"
-#include "viewer/dialogs/pixel_arithmetic_fields.h"
+#include "viewer/dialogs/pixel_arithmetic_model.h"
 #include "viewer/fft_form.h"
 #include "viewer/los_removal_form.h"
+#include "viewer/pixel_arithmetic_form.h"
 #include "viewer/program.h"
 #include "viewer/pseudo_plast_form.h"
 #include "viewer/resize_form.h"
@@ -54,14 +56,22 @@ public:
     void RunDialog(dialogs::FftModel& model) override { Run<TFftForm>(model); }
     void RunDialog(dialogs::PseudoPlastModel& model) override { Run<TPseudoPlastForm>(model); }
     void RunDialog(dialogs::LosRemovalModel& model) override { Run<TLosRemovalForm>(model); }
-    std::unique_ptr<dialogs::PixelArithmeticFields> RunPixelArithmeticDialog() override { return nullptr; }
+    std::unique_ptr<dialogs::PixelArithmeticFields> RunPixelArithmeticDialog() override {
+        auto model = std::make_unique<dialogs::PixelArithmeticModel>(AppRegistrator);
+        Run<TPixelArithmeticForm>(*model);
+        return model;
+    }
 
 private:
     template <class Form, class Model>
     void Run(Model& model) {
         std::unique_ptr<Form> dialog;
         try {
-            dialog = std::make_unique<Form>(model, &form_, AppRegistrator);
+            if constexpr (std::is_constructible_v<Form, Model&, QWidget*, Registrator*>) {
+                dialog = std::make_unique<Form>(model, &form_, AppRegistrator);
+            } else {
+                dialog = std::make_unique<Form>(model, &form_);
+            }
         } catch (const std::bad_alloc&) {
             throw std::runtime_error(dialogs::kDialogCreationFailed);
         }

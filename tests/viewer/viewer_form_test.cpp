@@ -77,7 +77,7 @@ TEST_F(ViewerFormTest, MenusAndToolBarHoldTheirItemsShortcutsAndStates) {
         {form.TransformViaCurrentLutMenu, "&Transform through the Current LUT", {}, false},
         {form.LosRemovalMenuItem, "Remove Spots && More...", {}, true},
         {form.AdjustPixelsMenuItem, "&Adjust Pixels (Apply Calibration) ...", {}, true},
-        {form.PixelArithmeticsMenuItem, "&Pixel Arithmetics ...", {}, false},
+        {form.PixelArithmeticsMenuItem, "&Pixel Arithmetics ...", {}, true},
         {form.CropMenu, "&Crop ...", {}, false},
         {form.Rotate180Menu, "Rotate 180°", {}, true},
         {form.PixelsizeMenuItem, "Input &Pixelsize and SRb...", {}, true},

@@ -91,7 +91,7 @@ TEST_F(ViewerImageMenuTest, ItemsAreEnabledWithTheImageMenu) {
     EXPECT_TRUE(f.ImageMenu->isEnabled());
     for (QAction* a : DialogAndFilterItems(f)) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(f.AdjustPixelsMenuItem->isEnabled());
-    EXPECT_FALSE(f.PixelArithmeticsMenuItem->isEnabled());
+    EXPECT_TRUE(f.PixelArithmeticsMenuItem->isEnabled());
     f.AllowImageOperations(false);  // a long operation runs
     EXPECT_FALSE(f.ImageMenu->isEnabled());
     EXPECT_FALSE(f.ImageMenu->menuAction()->isEnabled());

@@ -1,0 +1,51 @@
+// TPixelArithmeticForm: the modal dialog "Pixel Arithmetics" over a
+// dialogs::PixelArithmeticModel.
+#pragma once
+
+#include <QPalette>
+
+#include "viewer/dialogs/pixel_arithmetic_model.h"
+#include "viewer/parameter_dialog.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QRadioButton;
+class QWidget;
+
+class TPixelArithmeticForm : public ParameterDialog {
+public:
+    TPixelArithmeticForm(dialogs::PixelArithmeticModel& model, QWidget* owner);
+
+    QPlainTextEdit* IntroMemo = nullptr;
+    QLabel* OperationLabel = nullptr;
+    QListWidget* OperationsListBox = nullptr;
+    QLabel* SecondOperandLabel = nullptr;
+    QWidget* SecondOperandPanel = nullptr;
+    QRadioButton* ScalarRadioButton = nullptr;
+    VisualEditableFloat* Scalar = nullptr;
+    QRadioButton* ImageRadioButton = nullptr;
+    QLineEdit* ImageName = nullptr;
+    QPushButton* BrowseButton = nullptr;
+    QRadioButton* RndRadioButton = nullptr;
+    QLabel* RndLabel = nullptr;
+    VisualEditableFloat* Sigma = nullptr;
+    QLabel* NormalizationLabel = nullptr;
+    QLabel* ScaleLabel = nullptr;
+    VisualEditableFloat* NormalizationScale = nullptr;
+    QLabel* OffsetLabel = nullptr;
+    VisualEditableFloat* NormalizationOffset = nullptr;
+    QPushButton* RememberButton = nullptr;
+
+protected:
+    void Take() override;
+    void ShowModel() override;
+    bool OkRule() override { return model_.OnOkClick(); }
+    void CloseRule() override {}  // closing is a cancel; nothing is stored
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    dialogs::PixelArithmeticModel& model_;
+    QPalette image_name_palette_;  // the name's colours at construction
+};

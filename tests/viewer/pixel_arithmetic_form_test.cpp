@@ -1,0 +1,165 @@
+// The pixel-arithmetic dialog offscreen and behind the Image menu: entering
+// the name switches the operand, the name's colours, Browse through the
+// dialog service, Escape, and the real item's line reaching the interpreter
+// (2,5 as 2.5 under ',', a comma in the image name kept, Cancel running nothing).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "controls/visual_editable_float.h"
+#include "platform/c_locale.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/pixel_arithmetic_form.h"
+#include "viewer/text_console_form.h"
+#include "viewer/viewer_form.h"
+#include "viewer/viewer_image_menu.h"
+
+namespace {
+
+void Focus(QWidget* w, QEvent::Type type) {
+    QFocusEvent event(type, Qt::MouseFocusReason);
+    QApplication::sendEvent(w, &event);
+}
+
+// Records what the interpreter hands the operation.
+class RecordingViewer : public TViewerForm {
+public:
+    void PixelArithmetics(int operation, int kind, float value, const std::string& image, float scale,
+                          float offset) override {
+        calls.push_back(ubrix::FormatC("%d %d %f [%s] %f %f", operation, kind, double(value), image.c_str(),
+                                       double(scale), double(offset)));
+    }
+    std::vector<std::string> calls;
+};
+
+class PixelArithmeticFormTest : public ::testing::Test {
+protected:
+    PixelArithmeticFormTest() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
+        CreateAppRegistrator();
+    }
+    ~PixelArithmeticFormTest() override {
+        SetImageMenuDialogRunner({});
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+    }
+
+    testing_support::TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+};
+
+}  // namespace
+
+TEST_F(PixelArithmeticFormTest, TheNameFieldSwitchesTheOperandAndShowsItsColours) {
+    dialogs::PixelArithmeticModel model(nullptr);
+    TPixelArithmeticForm form(model, nullptr);
+    EXPECT_EQ(form.windowTitle(), "Pixel Arithmetics");
+    EXPECT_EQ(form.OperationsListBox->count(), 8);
+    EXPECT_EQ(form.OperationsListBox->item(2)->text(), "substract");
+    EXPECT_TRUE(form.ScalarRadioButton->isChecked());
+    EXPECT_TRUE(form.Sigma->isEnabled());
+    EXPECT_FALSE(form.BrowseButton->isEnabled());
+    EXPECT_EQ(form.NormalizationScale->text(), "1.0");
+    const QPalette normal = form.ImageName->palette();
+
+    Focus(form.ImageName, QEvent::FocusIn);
+    EXPECT_TRUE(form.ImageRadioButton->isChecked());
+    EXPECT_FALSE(form.Scalar->isEnabled());
+    EXPECT_FALSE(form.Sigma->isEnabled());
+    EXPECT_TRUE(form.BrowseButton->isEnabled());
+    EXPECT_EQ(form.ImageName->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(form.ImageName->palette().color(QPalette::Base), normal.color(QPalette::Base));
+    QTest::keyClicks(form.ImageName, QString::fromStdString(dir.file("none.tif")));
+    Focus(form.ImageName, QEvent::FocusOut);
+    EXPECT_EQ(form.ImageName->palette().color(QPalette::Text), QColor(Qt::white));
+    EXPECT_EQ(form.ImageName->palette().color(QPalette::Base), QColor(Qt::red));
+    form.ImageName->clear();
+    Focus(form.ImageName, QEvent::FocusOut);
+    EXPECT_EQ(form.ImageName->palette(), normal);
+
+    testing_support::WriteFile(dir.file("second.tif"), "x");
+    dialogs.file_answers = {{dir.file("second.tif")}};
+    form.BrowseButton->click();
+    EXPECT_EQ(form.ImageName->text().toStdString(), dir.file("second.tif"));
+    EXPECT_EQ(form.ImageName->palette(), normal);
+    EXPECT_EQ(model.ImageName, dir.file("second.tif"));
+
+    form.RndRadioButton->setChecked(true);  // by code: its rule runs
+    EXPECT_TRUE(form.Sigma->isEnabled());
+    EXPECT_FALSE(form.ImageName->isEnabled());
+
+    form.show();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(model.confirmed());
+}
+
+TEST_F(PixelArithmeticFormTest, TheMenuItemRunsTheLineTheDialogBuilds) {
+    auto* viewer = new RecordingViewer;
+    TextConsoleForm = new TTextConsoleForm;
+    viewer->image.resize(4, 3);
+    viewer->OnImageReplaced();
+    EXPECT_TRUE(viewer->PixelArithmeticsMenuItem->isEnabled());
+
+    testing_support::LocaleCase comma(',');
+    const std::string image = dir.file("a,b c.tif");
+    testing_support::WriteFile(image, "x");
+    const struct {
+        const char* name;
+        void (*answer)(TPixelArithmeticForm&, const std::string& image);
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"cancel",
+         [](TPixelArithmeticForm& f, const std::string&) {
+             f.OperationsListBox->setCurrentRow(1);
+             f.CancelButton->click();
+         },
+         {}},
+        {"scalar",
+         [](TPixelArithmeticForm& f, const std::string&) {
+             f.OperationsListBox->setCurrentRow(1);
+             f.Scalar->setText("2,5");
+             f.Scalar->DoExit();
+             f.OkButton->click();
+         },
+         {"1 0 2.500000 [] 1.000000 0.000000"}},
+        {"image",
+         [](TPixelArithmeticForm& f, const std::string& name) {
+             f.OperationsListBox->setCurrentRow(3);
+             f.ImageRadioButton->setChecked(true);
+             f.ImageName->setText(QString::fromStdString(name));
+             f.NormalizationScale->setText("0,5");
+             f.NormalizationScale->DoExit();
+             f.OkButton->click();
+         },
+         {"3 1 0.000000 [" + image + "] 0.500000 0.000000"}},
+    };
+    for (const auto& c : cases) {
+        viewer->calls.clear();
+        int runs = 0;
+        SetImageMenuDialogRunner([&](QDialog& d) {
+            ++runs;
+            c.answer(dynamic_cast<TPixelArithmeticForm&>(d), image);
+        });
+        viewer->PixelArithmeticsMenuItem->trigger();
+        EXPECT_EQ(runs, 1) << c.name;
+        EXPECT_EQ(viewer->calls, c.calls) << c.name;
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+    delete viewer;
+    delete TextConsoleForm;
+    TextConsoleForm = nullptr;
+}
