@@ -414,6 +414,11 @@ bool SettingsStore::Fetch(const std::string& name, std::optional<SettingValue>* 
 }
 
 bool SettingsStore::Store(const std::string& name, const SettingValue& value) const {
+    return Store({{name, value}});
+}
+
+bool SettingsStore::Store(const std::vector<std::pair<std::string, SettingValue>>& values) const {
+    if (values.empty()) return true;
     if (file_.empty() || !EnsureFolder(file_)) return false;
     FileLock lock(file_);
     if (!lock.held()) return false;
@@ -426,17 +431,19 @@ bool SettingsStore::Store(const std::string& name, const SettingValue& value) co
     Document doc = Split(content);
     std::string n;
     SettingValue old;
-    bool replaced = false;
-    for (auto& line : doc.lines) {
-        if (ParseSettingLine(line, &n, &old) && SameName(n, name)) {
-            // The first spelling of a name stays, as a registry value keeps its name.
-            line = FormatSettingLine(n, value);
-            replaced = true;
-            break;
+    for (const auto& [name, value] : values) {
+        bool replaced = false;
+        for (auto& line : doc.lines) {
+            if (ParseSettingLine(line, &n, &old) && SameName(n, name)) {
+                // The first spelling of a name stays, as a registry value keeps its name.
+                line = FormatSettingLine(n, value);
+                replaced = true;
+                break;
+            }
         }
+        if (!replaced) doc.lines.push_back(FormatSettingLine(name, value));
     }
-    if (!replaced) doc.lines.push_back(FormatSettingLine(name, value));
-    return ReplaceFile(file_, Join(doc), name);
+    return ReplaceFile(file_, Join(doc), values.front().first);
 }
 
 }  // namespace platform

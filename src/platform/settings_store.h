@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -55,6 +56,10 @@ public:
     // Creates or replaces the value. False when the store can neither be opened
     // nor created; settings_error when writing the new store fails.
     bool Store(const std::string& name, const SettingValue& value) const;
+    // Creates or replaces every value, in order, with one replacement of the
+    // file (a list written as many values costs one write, not one each).
+    // settings_error names the first value.
+    bool Store(const std::vector<std::pair<std::string, SettingValue>>& values) const;
 
 private:
     bool CreateEmpty() const;

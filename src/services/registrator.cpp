@@ -81,6 +81,13 @@ bool Registrator::StoreString(const std::string& name, const std::string& value)
     return Guarded([&] { return store_.Store(name, SettingValue::Text(value)); });
 }
 
+bool Registrator::StoreStrings(const std::vector<std::pair<std::string, std::string>>& values) {
+    std::vector<std::pair<std::string, SettingValue>> texts;
+    texts.reserve(values.size());
+    for (const auto& [name, text] : values) texts.emplace_back(name, SettingValue::Text(text));
+    return Guarded([&] { return store_.Store(texts); });
+}
+
 // A bool is stored as an integer, so it is fetched as one.
 bool Registrator::FetchBool(const std::string& name, bool* value) {
     int integer = 0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/settings_store.h"
 
@@ -24,6 +26,8 @@ public:
     bool StoreInt(const std::string& name, int value);
     bool StoreFloat(const std::string& name, float value);
     bool StoreString(const std::string& name, const std::string& value);
+    // Every (name, text) pair, written at once.
+    bool StoreStrings(const std::vector<std::pair<std::string, std::string>>& values);
 
     bool FetchBool(const std::string& name, bool* value);   // any non-zero integer is true
     bool FetchInt(const std::string& name, int* value);

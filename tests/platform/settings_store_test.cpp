@@ -170,6 +170,23 @@ TEST(SettingsStore, ReplacesInPlaceIgnoringCaseAndKeepsHandEditedLines) {
     EXPECT_EQ(FetchOrFail(store, "viewer_top")->real, 2.5);
 }
 
+// Several values at once land as the same values stored one by one would.
+TEST(SettingsStore, SeveralValuesAtOnceAsOneByOne) {
+    TempDir dir;
+    const std::string file = dir.file("VM");
+    WriteFile(file, "# my notes\nint Viewer_Top = 5\n");
+    const SettingsStore store(file);
+    ASSERT_TRUE(store.Store({{"viewer_top", SettingValue::Integer(7)},
+                             {"item0", SettingValue::Text("a")},
+                             {"ITEM0", SettingValue::Text("b")},  // a later value of a name wins
+                             {"item1", SettingValue::Text("")}}));
+    EXPECT_EQ(ReadFile(file),
+              "# my notes\n"
+              "int Viewer_Top = 7\n"
+              "text item0 = \"b\"\n"
+              "text item1 = \"\"\n");
+}
+
 TEST(SettingsStore, AnUnusablePlaceGivesFalseForEveryAccess) {
     TempDir dir;
     WriteFile(dir.file("plain_file"), "not a folder");

@@ -22,7 +22,11 @@ void History::Load() {
 
 void History::Save() {
     if (!store) return;
-    for (std::size_t i = 0; i < entries.size(); ++i) store->StoreString(stem + std::to_string(i), entries[i]);
+    // One write of the settings file for the whole list.
+    std::vector<std::pair<std::string, std::string>> values;
+    values.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) values.emplace_back(stem + std::to_string(i), entries[i]);
+    store->StoreStrings(values);
 }
 
 void History::UpdateMenu() {
