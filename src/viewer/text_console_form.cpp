@@ -128,6 +128,10 @@ bool TTextConsoleForm::RepresentationCommandsShown() const { return model.Repres
 void TTextConsoleForm::TrimHistory() { model.TrimHistory(); }
 
 void TTextConsoleForm::ShowChange(const shell::LogChange& change) {
+    if (!isVisible()) {
+        lines_changed_unseen_ = true;
+        return;
+    }
     QTextDocument* doc = Console->document();
     switch (change.kind) {
         case shell::LogChange::Appended:
@@ -156,6 +160,19 @@ void TTextConsoleForm::ShowChange(const shell::LogChange& change) {
             Console->clear();
             break;
     }
+}
+
+void TTextConsoleForm::ShowAllLines() {
+    lines_changed_unseen_ = false;
+    QString text;
+    bool first = true;
+    for (const std::string& line : model.Lines()) {
+        if (!first) text += QLatin1Char('\n');
+        text += ToQt(line);
+        first = false;
+    }
+    Console->setPlainText(text);
+    CaretToEnd();
 }
 
 void TTextConsoleForm::CaretToEnd() {
@@ -207,6 +224,7 @@ void TTextConsoleForm::LoadPlacement(Registrator* store) {
 
 void TTextConsoleForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
+    if (lines_changed_unseen_) ShowAllLines();
     LoadPlacement(AppRegistrator);
 }
 

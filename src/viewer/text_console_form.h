@@ -63,7 +63,14 @@ protected:
 
 private:
     void ShowChange(const shell::LogChange& change);
+    // Puts every line of the model into the widget at once.
+    void ShowAllLines();
     void CaretToEnd();
+
+    // The widget mirrors the model only while the window is shown: laying out
+    // each line of a long session nobody sees would cost nearly all its time.
+    // True when lines changed while it was hidden.
+    bool lines_changed_unseen_ = false;
 };
 
 extern TTextConsoleForm* TextConsoleForm;

@@ -66,6 +66,7 @@ protected:
 
 TEST_F(ViewerCommandsTest, ConsoleWidgetFollowsItsModel) {
     TTextConsoleForm& c = *TextConsoleForm;
+    c.show();
     c.LogCommand("zoom_to", "2", true);
     c.LogCommand("zoom_to", "3", true);
     ExpectMirrored();
@@ -101,6 +102,7 @@ TEST_F(ViewerCommandsTest, ConsoleWidgetFollowsItsModel) {
 // nothing more: no history of the edits grows behind them.
 TEST_F(ViewerCommandsTest, ConsoleMemoryFollowsItsLinesAlone) {
     TTextConsoleForm& c = *TextConsoleForm;
+    c.show();
     c.HistoryLength->SetValue(50);
     c.OnHistoryLengthChange();
     const std::string args(100, 'x');
@@ -114,6 +116,31 @@ TEST_F(ViewerCommandsTest, ConsoleMemoryFollowsItsLinesAlone) {
     EXPECT_EQ(doc->blockCount(), 50);
     EXPECT_EQ(doc->availableUndoSteps(), 0);
     EXPECT_LT(doc->characterCount(), 50 * 150);
+}
+
+// A hidden console lays out no line: it shows the model's lines, every
+// change made meanwhile included, once it is shown.
+TEST_F(ViewerCommandsTest, AHiddenConsoleCatchesUpWhenShown) {
+    TTextConsoleForm& c = *TextConsoleForm;
+    c.show();
+    c.LogCommand("load", "a.tif", false);
+    c.hide();
+    c.HistoryLength->SetValue(3);
+    c.OnHistoryLengthChange();
+    for (int i = 0; i < 100; ++i) c.LogCommand("no_such_word", std::to_string(i), false);
+    c.LogCommand("zoom_to", "2", true);
+    c.LogCommand("zoom_to", "3", true);
+    EXPECT_EQ(c.Console->document()->blockCount(), 1) << "nothing laid out while hidden";
+    c.show();
+    ExpectMirrored();
+    EXPECT_EQ(c.Console->document()->blockCount(), 3);
+    EXPECT_TRUE(c.Console->textCursor().atEnd());
+    EXPECT_EQ(c.Console->document()->availableUndoSteps(), 0);
+    // Cleared while hidden: shown empty.
+    c.hide();
+    c.OnClearButtonClick();
+    c.show();
+    ExpectMirrored();
 }
 
 // A new line brings the caret to the end and shows the line from its first
