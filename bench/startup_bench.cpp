@@ -122,6 +122,8 @@ long long StartToFirstPaint(const std::vector<std::string>& args, const std::str
 
 void RunStartup(benchmark::State& state, const std::vector<std::string>& args) {
     const std::string settings = bench_util::TempPath("_VM");
+    // The fastest start too: on a shared machine the mean carries the others' load.
+    double best = 0;
     for (auto _ : state) {
         std::filesystem::remove(settings);
         std::filesystem::remove(settings + ".lock");
@@ -131,7 +133,9 @@ void RunStartup(benchmark::State& state, const std::vector<std::string>& args) {
             break;
         }
         state.SetIterationTime(double(ns) * 1e-9);
+        if (best == 0 || double(ns) < best) best = double(ns);
     }
+    state.counters["best_ms"] = best * 1e-6;
     std::filesystem::remove(settings);
     std::filesystem::remove(settings + ".lock");
 }
@@ -164,19 +168,19 @@ void BM_LoadTiffAlone(benchmark::State& state) {
     bench_util::SetMpixCounters(state, double(side) * side);
 }
 
-BENCHMARK(BM_StartToFirstPaintWithoutFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_StartToFirstPaintWithoutFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(BM_StartToFirstPaintOfImage)
     ->Arg(4096)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(8);
 BENCHMARK(BM_FreshProcessReadsTiff)
     ->Arg(4096)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(8);
 BENCHMARK(BM_LoadTiffAlone)->Arg(4096)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "foundation/image_rect.h"
 #include "foundation/numeric_convert.h"
+#include "processing/row_parallel.h"
 #include "viewer/display/glimmet_model.h"
 
 namespace {
@@ -248,48 +249,56 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
     // 32-bit column sums are exact for 65536 rows of 16-bit values; taller
     // blocks (zoom near the lower limit) spill into 64-bit sums.
     constexpr int kRowsPer32 = 65536;
-    std::vector<std::uint32_t> acc(cols);
-    std::vector<std::uint64_t> acc64;
-    std::vector<std::uint8_t> any(mask_source ? cols : 0);
-    for (std::size_t j = 0; j < ny; ++j) {
-        std::fill(acc.begin(), acc.end(), 0u);
-        acc64.clear();
-        if (mask_source) std::fill(any.begin(), any.end(), std::uint8_t(0));
-        int rows_in_acc = 0;
-        for (int y = yb[j]; y < yb[j + 1]; ++y) {
-            const std::uint16_t* src = img.row(std::uint32_t(y)) + xb[0];
-            std::uint32_t* a = acc.data();
-            for (std::size_t c = 0; c < cols; ++c) a[c] += src[c];
-            if (++rows_in_acc == kRowsPer32) {
-                acc64.resize(cols, 0);
-                for (std::size_t c = 0; c < cols; ++c) acc64[c] += a[c];
-                std::fill(acc.begin(), acc.end(), 0u);
-                rows_in_acc = 0;
+    // Screen rows are independent: a large area is summed in bands of them
+    // on threads (a whole large image at fit zoom is one pass over it).
+    const std::uint64_t area = std::uint64_t(cols) * std::uint64_t(yb[ny] - yb[0]);
+    constexpr std::uint64_t kAreaPerBand = std::uint64_t(1) << 21;
+    const auto bands = static_cast<unsigned>(std::min<std::uint64_t>(
+        {processing_detail::ProcessingThreads(), ny, std::max<std::uint64_t>(1, area / kAreaPerBand)}));
+    processing_detail::RunRowBands(std::uint32_t(ny), bands, [&](std::uint32_t j0, std::uint32_t j1) {
+        std::vector<std::uint32_t> acc(cols);
+        std::vector<std::uint64_t> acc64;
+        std::vector<std::uint8_t> any(mask_source ? cols : 0);
+        for (std::size_t j = j0; j < j1; ++j) {
+            std::fill(acc.begin(), acc.end(), 0u);
+            acc64.clear();
+            if (mask_source) std::fill(any.begin(), any.end(), std::uint8_t(0));
+            int rows_in_acc = 0;
+            for (int y = yb[j]; y < yb[j + 1]; ++y) {
+                const std::uint16_t* src = img.row(std::uint32_t(y)) + xb[0];
+                std::uint32_t* a = acc.data();
+                for (std::size_t c = 0; c < cols; ++c) a[c] += src[c];
+                if (++rows_in_acc == kRowsPer32) {
+                    acc64.resize(cols, 0);
+                    for (std::size_t c = 0; c < cols; ++c) acc64[c] += a[c];
+                    std::fill(acc.begin(), acc.end(), 0u);
+                    rows_in_acc = 0;
+                }
+                if (mask_source) {
+                    const std::uint8_t* m = mask->row(std::uint32_t(y)) + xb[0];
+                    std::uint8_t* o = any.data();
+                    for (std::size_t c = 0; c < cols; ++c) o[c] |= m[c];
+                }
             }
-            if (mask_source) {
-                const std::uint8_t* m = mask->row(std::uint32_t(y)) + xb[0];
-                std::uint8_t* o = any.data();
-                for (std::size_t c = 0; c < cols; ++c) o[c] |= m[c];
+            const auto rows = std::uint64_t(yb[j + 1] - yb[j]);
+            std::uint16_t* out = reduced_image.row(std::uint32_t(r.top) + std::uint32_t(j)) + r.left;
+            std::uint8_t* out_mask =
+                with_mask ? reduced_mask.row(std::uint32_t(r.top) + std::uint32_t(j)) + r.left : nullptr;
+            for (std::size_t i = 0; i < nx; ++i) {
+                const auto a = std::size_t(xb[i] - xb[0]), b = std::size_t(xb[i + 1] - xb[0]);
+                std::uint64_t sum = 0;
+                for (std::size_t c = a; c < b; ++c) sum += acc[c];
+                if (!acc64.empty())
+                    for (std::size_t c = a; c < b; ++c) sum += acc64[c];
+                const std::uint64_t count = std::uint64_t(b - a) * rows;
+                out[i] = count != 0 ? std::uint16_t(sum / count) : std::uint16_t(0);
+                if (out_mask) {
+                    std::uint8_t flag = 0;
+                    if (mask_source)
+                        for (std::size_t c = a; c < b; ++c) flag |= any[c];
+                    out_mask[i] = flag != 0 ? 1 : 0;
+                }
             }
         }
-        const auto rows = std::uint64_t(yb[j + 1] - yb[j]);
-        std::uint16_t* out = reduced_image.row(std::uint32_t(r.top) + std::uint32_t(j)) + r.left;
-        std::uint8_t* out_mask =
-            with_mask ? reduced_mask.row(std::uint32_t(r.top) + std::uint32_t(j)) + r.left : nullptr;
-        for (std::size_t i = 0; i < nx; ++i) {
-            const auto a = std::size_t(xb[i] - xb[0]), b = std::size_t(xb[i + 1] - xb[0]);
-            std::uint64_t sum = 0;
-            for (std::size_t c = a; c < b; ++c) sum += acc[c];
-            if (!acc64.empty())
-                for (std::size_t c = a; c < b; ++c) sum += acc64[c];
-            const std::uint64_t count = std::uint64_t(b - a) * rows;
-            out[i] = count != 0 ? std::uint16_t(sum / count) : std::uint16_t(0);
-            if (out_mask) {
-                std::uint8_t flag = 0;
-                if (mask_source)
-                    for (std::size_t c = a; c < b; ++c) flag |= any[c];
-                out_mask[i] = flag != 0 ? 1 : 0;
-            }
-        }
-    }
+    });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display_fixture.h"
+#include "processing/row_parallel.h"
 
 namespace {
 
@@ -114,6 +115,24 @@ TEST(GlimmetRender, EveryRegimeMatchesThePixelReference) {
                 }
             }
     }
+}
+
+// A large image at a low zoom is summed in bands of screen rows on threads:
+// the same picture as the reference, with and without the mask.
+TEST(GlimmetRender, ALargeAreaSummedInBandsMatchesThePixelReference) {
+    processing_detail::SetProcessingThreads(8);
+    auto image = Pattern(3001, 2003);
+    auto mask = SparseMask(image);
+    for (float zoom : {0.13f, 0.2f})
+        for (bool with_mask : {false, true}) {
+            ProbeModel m(400, 300, 7);
+            if (with_mask) m.mask = &mask;
+            m.SetImageAndZoom(&image, zoom);
+            EXPECT_EQ(FirstDifference(m), "") << "zoom " << zoom << " mask " << with_mask;
+            m.Pan(5, 3);
+            EXPECT_EQ(FirstDifference(m), "") << "zoom " << zoom << " mask " << with_mask << " panned";
+        }
+    processing_detail::SetProcessingThreads(0);
 }
 
 TEST(GlimmetRender, MaskWinsOverLatitudeWhichWinsOverTheMapping) {
