@@ -10,11 +10,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "foundation/exceptions.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/text_console_form.h"
 #include "viewer/viewer_form.h"
@@ -57,16 +59,13 @@ protected:
     SpecialFilesTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        new TViewerForm;
-        TextConsoleForm = new TTextConsoleForm;
+        windows.emplace();
         ViewerForm->resize(800, 600);
         ViewerForm->show();
         ViewerForm->ClearImage();
     }
     ~SpecialFilesTest() override {
-        delete ViewerForm;
-        delete TextConsoleForm;
-        TextConsoleForm = nullptr;
+        windows.reset();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -82,6 +81,7 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
+    std::optional<testing_support::ProgramWindows> windows;
 };
 
 TEST_F(SpecialFilesTest, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {

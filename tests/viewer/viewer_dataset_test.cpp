@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 
 #include "foundation/exceptions.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/core/history.h"
 #include "viewer/dataset/dataset_format.h"
@@ -76,27 +78,11 @@ protected:
     ViewerDatasetTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        new TViewerForm;
-        RoiListForm = new TRoiListForm;
-        PenetrameterForm = new TPenetrameterForm(RoiListForm->Regions());
-        MetaInfoForm = new TMetaInfoForm;
-        MetaInfoForm->meta_pieces = &ViewerForm->image.metadata;
-        LeversForm = new TLeversForm;
-        PixelSizeForm = new TPixelSizeForm;
+        windows.emplace();
         ViewerForm->AllowImageOperations(true);
     }
     ~ViewerDatasetTest() override {
-        delete PixelSizeForm;
-        PixelSizeForm = nullptr;
-        delete LeversForm;
-        LeversForm = nullptr;
-        delete MetaInfoForm;
-        MetaInfoForm = nullptr;
-        delete PenetrameterForm;
-        PenetrameterForm = nullptr;
-        delete RoiListForm;
-        RoiListForm = nullptr;
-        delete ViewerForm;
+        windows.reset();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -119,6 +105,7 @@ protected:
 
     testing_support::TempDir dir;
     HookedDialogs dialogs;
+    std::optional<testing_support::ProgramWindows> windows;
 };
 
 TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {

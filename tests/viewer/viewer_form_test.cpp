@@ -17,6 +17,7 @@
 #include "controls/visual_editable_float.h"
 #include "platform/application_state.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/about_box.h"
 #include "viewer/glimmet.h"
@@ -236,11 +237,8 @@ int RedPixels(const QImage& screen) {
 }  // namespace
 
 TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
-    TViewerForm form;
-    LeversForm = new TLeversForm;
-    CropForm = new TCropForm;
-    form.observers.Add(LeversForm);
-    form.observers.Add(CropForm);
+    testing_support::ProgramWindows windows;
+    TViewerForm& form = *ViewerForm;
     form.resize(300, 300);
     form.show();
     form.image.resize(40, 40);
@@ -260,12 +258,6 @@ TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
     form.scope->PaintBox()->repaint();
     QApplication::processEvents();
     EXPECT_EQ(RedPixels(form.scope->ScreenImage()), 0);
-
-    form.observers.Clear();
-    delete CropForm;
-    CropForm = nullptr;
-    delete LeversForm;
-    LeversForm = nullptr;
 }
 
 TEST_F(ViewerFormTest, AWindowSideCommandReportsItsFailureUnderTheHandlersLeadIn) {

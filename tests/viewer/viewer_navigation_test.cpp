@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 
 #include "platform/application_state.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
@@ -36,17 +38,12 @@ protected:
     ViewerNavigationTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
         CreateAppRegistrator();
-        form = new TViewerForm;
-        TextConsoleForm = new TTextConsoleForm;
+        windows.emplace();
+        form = ViewerForm;
         TextConsoleForm->model.SetRepresentationCommands(true);
-        LeversForm = new TLeversForm;
     }
     ~ViewerNavigationTest() override {
-        delete LeversForm;
-        LeversForm = nullptr;
-        delete TextConsoleForm;
-        TextConsoleForm = nullptr;
-        delete form;
+        windows.reset();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
         platform::SetApplicationTerminated(false);
@@ -65,6 +62,7 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
+    std::optional<testing_support::ProgramWindows> windows;
     TViewerForm* form = nullptr;
 };
 

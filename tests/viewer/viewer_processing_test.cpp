@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "image_input/kernel_file.h"
 #include "processing/convolution.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/text_console_form.h"
 #include "viewer/viewer_form.h"
@@ -37,14 +39,11 @@ protected:
     ViewerProcessingTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        new TViewerForm;
-        TextConsoleForm = new TTextConsoleForm;
+        windows.emplace();
         ViewerForm->ClearImage();
     }
     ~ViewerProcessingTest() override {
-        delete ViewerForm;
-        delete TextConsoleForm;
-        TextConsoleForm = nullptr;
+        windows.reset();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -67,6 +66,7 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
+    std::optional<testing_support::ProgramWindows> windows;
 };
 
 TEST_F(ViewerProcessingTest, EveryProcessingWordRunsFromACommandLine) {
