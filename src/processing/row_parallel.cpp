@@ -218,6 +218,98 @@ void RunRowChunks(std::uint32_t rows, unsigned threads, std::uint32_t chunk,
     if (failure) std::rethrow_exception(failure);
 }
 
+bool RunBandsAhead(std::uint32_t rows, std::uint32_t band_rows, unsigned threads,
+                   const std::function<void(unsigned, std::uint32_t, std::uint32_t)>& compute,
+                   const std::function<bool(unsigned, std::uint32_t, std::uint32_t)>& deliver) {
+    band_rows = std::max<std::uint32_t>(1, band_rows);
+    const std::uint32_t bands = static_cast<std::uint32_t>((std::uint64_t(rows) + band_rows - 1) / band_rows);
+    const auto first = [&](std::uint32_t b) { return b * band_rows; };
+    const auto end = [&](std::uint32_t b) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, std::uint64_t(b + 1) * band_rows)); };
+    const auto inline_run = [&] {
+        for (std::uint32_t b = 0; b < bands; ++b) {
+            compute(b % 2, first(b), end(b));
+            if (!deliver(b % 2, first(b), end(b))) return false;
+        }
+        return true;
+    };
+    if (threads <= 1 || bands == 0) return inline_run();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint32_t delivered = 0;     // bands delivered
+    unsigned finished[2] = {0, 0};  // parts of the band in each slot computed
+    unsigned parts = 0;             // the threads started, known before they work
+    bool go = false, stop = false;
+    auto worker = [&](unsigned t) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return go || stop; });
+        }
+        for (std::uint32_t b = 0; b < bands; ++b) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stop || b < delivered + 2; });
+                if (stop) return;
+            }
+            const std::uint64_t n = end(b) - first(b);
+            const auto a = static_cast<std::uint32_t>(first(b) + n * t / parts);
+            const auto c = static_cast<std::uint32_t>(first(b) + n * (t + 1) / parts);
+            if (a < c) compute(b % 2, a, c);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++finished[b % 2];
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    const auto end_pool = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        for (auto& t : pool) t.join();
+    };
+    bool completed = true;
+    try {
+        pool.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t) {
+            try {
+                pool.emplace_back(worker, t);
+            } catch (const std::system_error&) {
+                break;  // the threads started share the rows
+            }
+        }
+        if (pool.empty()) return inline_run();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            parts = static_cast<unsigned>(pool.size());
+            go = true;
+        }
+        changed.notify_all();
+        for (std::uint32_t b = 0; b < bands && completed; ++b) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return finished[b % 2] == parts; });
+            }
+            completed = deliver(b % 2, first(b), end(b));
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                finished[b % 2] = 0;
+                delivered = b + 1;
+                stop = !completed;  // before any thread can start the band after next
+            }
+            changed.notify_all();
+        }
+    } catch (...) {
+        end_pool();
+        throw;
+    }
+    end_pool();
+    return completed;
+}
+
 void RunRowBands(std::uint32_t rows, unsigned bands, const std::function<void(std::uint32_t, std::uint32_t)>& band) {
     bands = std::max(1u, bands);
     std::vector<std::thread> threads;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -42,7 +43,6 @@ void RunAll(std::uint32_t units, unsigned threads, std::uint32_t refuse_at, Unit
         });
 }
 
-}  // namespace
 
 TEST(RunUnitsInOrder, EveryUnitOnceAndStepsInOrder) {
     for (const std::uint32_t units : {0u, 1u, 7u, 1000u}) {
@@ -101,3 +101,67 @@ TEST(RunRowChunks, CoversEveryRowOnceAndPassesAFailureOn) {
                      std::bad_alloc);
     }
 }
+
+// Bands computed ahead: every row once, in the slot of its band, bands
+// delivered whole and in order on the calling thread, none computed more than
+// one band ahead of delivery, a refused delivery stopping the rest.
+struct BandsRun {
+    std::vector<std::atomic<int>> computed;
+    std::vector<std::uint32_t> delivered;  // first rows
+    std::atomic<bool> wrong_slot{false}, too_far_ahead{false};
+    bool deliver_off_caller = false, result = false;
+    explicit BandsRun(std::uint32_t rows) : computed(rows) {}
+};
+
+void RunBands(std::uint32_t rows, std::uint32_t band, unsigned threads, std::uint32_t refuse_at, BandsRun& run) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<std::uint32_t> delivered_bands{0};
+    run.result = processing_detail::RunBandsAhead(
+        rows, band, threads,
+        [&](unsigned slot, std::uint32_t y0, std::uint32_t y1) {
+            const std::uint32_t b = y0 / band;
+            if (slot != b % 2 || (y1 - 1) / band != b) run.wrong_slot = true;
+            if (b > delivered_bands.load() + 1) run.too_far_ahead = true;
+            for (std::uint32_t y = y0; y < y1; ++y) run.computed[y].fetch_add(1);
+            std::this_thread::yield();
+        },
+        [&](unsigned slot, std::uint32_t y0, std::uint32_t y1) {
+            if (std::this_thread::get_id() != caller) run.deliver_off_caller = true;
+            if (slot != (y0 / band) % 2 || y1 - y0 != std::min(band, rows - y0)) run.wrong_slot = true;
+            for (std::uint32_t y = y0; y < y1; ++y)
+                if (run.computed[y].load() != 1) run.wrong_slot = true;
+            run.delivered.push_back(y0);
+            delivered_bands.store(y0 / band + 1);
+            return y0 / band != refuse_at;
+        });
+}
+
+TEST(RunBandsAhead, EveryRowOnceAndBandsInOrder) {
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        for (const std::uint32_t band : {1u, 7u, 100u, 250u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, bands of " << band);
+            BandsRun run(250);
+            RunBands(250, band, threads, ~0u, run);
+            EXPECT_TRUE(run.result);
+            EXPECT_FALSE(run.wrong_slot);
+            EXPECT_FALSE(run.too_far_ahead);
+            EXPECT_FALSE(run.deliver_off_caller);
+            ASSERT_EQ(run.delivered.size(), (250 + band - 1) / band);
+            for (std::size_t i = 0; i < run.delivered.size(); ++i) EXPECT_EQ(run.delivered[i], i * band);
+            for (std::uint32_t y = 0; y < 250; ++y) EXPECT_EQ(run.computed[y].load(), 1) << y;
+        }
+    }
+}
+
+TEST(RunBandsAhead, ARefusedDeliveryStops) {
+    for (const unsigned threads : {1u, 8u}) {
+        BandsRun run(100);
+        RunBands(100, 10, threads, 3, run);
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.delivered, (std::vector<std::uint32_t>{0, 10, 20, 30}));
+        // At most the band after the refused one was computed.
+        for (std::uint32_t y = 50; y < 100; ++y) EXPECT_EQ(run.computed[y].load(), 0) << y;
+    }
+}
+
+}  // namespace
