@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -32,9 +33,9 @@ using FloatImage = ip::RasterImage<float>;
 using processing_detail::ProcessingThreads;
 using processing_detail::RunRowBands;
 
-// Rows computed ahead of the one reported, per band: 2^21 pixels (4 MB) keep
-// the band in the cache for its copy and the threads' start-up small beside it.
-constexpr std::uint64_t kBandPixels = std::uint64_t(1) << 21;
+// The rows of a band computed ahead of the one reported: 2^20 pixels (2 MB)
+// in each of the two slots keep them in the cache for their copy.
+constexpr std::uint64_t kBandPixels = std::uint64_t(1) << 20;
 // Below this many pixels one thread does it all.
 constexpr std::uint64_t kThreadedPixels = std::uint64_t(1) << 16;
 
@@ -61,26 +62,41 @@ bool ReportRow(ubrix::ProgressInterface* progress, std::uint32_t y, std::uint32_
 // Computes row y of the result from the image's (unchanged) row y into out.
 using RowFunction = std::function<void(std::uint32_t y, const std::uint16_t* in, std::uint16_t* out)>;
 
-// Writes every row in order and reports after each. The rows of a band are
-// computed ahead (on threads) into a buffer and copied into the image one by
+// Writes every row in order and reports after each. Rows are computed ahead
+// (bands of rows on threads) into a buffer and copied into the image one by
 // one before their report, so an interruption after row y leaves every later
 // row as it was.
 void WriteRowsInOrder(Image* image, const RowFunction& row, ubrix::ProgressInterface* progress) {
     const std::uint32_t w = image->width, h = image->height;
-    const std::uint32_t band = std::uint32_t(std::clamp<std::uint64_t>(kBandPixels / w, 1, h));
-    std::vector<std::uint16_t> buffer(std::size_t(band) * w);
     std::uint16_t* pixels = image->data.data();
-    for (std::uint32_t y0 = 0; y0 < h; y0 += band) {
-        const std::uint32_t n = std::min(band, h - y0);
-        RunRowBands(n, Threads(std::uint64_t(n) * w, n), [&](std::uint32_t a, std::uint32_t b) {
-            for (std::uint32_t i = a; i < b; ++i)
-                row(y0 + i, pixels + std::size_t(y0 + i) * w, buffer.data() + std::size_t(i) * w);
-        });
-        for (std::uint32_t i = 0; i < n; ++i) {
-            std::memcpy(pixels + std::size_t(y0 + i) * w, buffer.data() + std::size_t(i) * w, std::size_t(w) * 2);
-            if (!ReportRow(progress, y0 + i, w, h)) return;
+    const unsigned threads = Threads(PixelCount(*image), h);
+    if (threads <= 1) {
+        std::vector<std::uint16_t> line(w);
+        for (std::uint32_t y = 0; y < h; ++y) {
+            std::uint16_t* target = pixels + std::size_t(y) * w;
+            row(y, target, line.data());
+            std::memcpy(target, line.data(), std::size_t(w) * 2);
+            if (!ReportRow(progress, y, w, h)) return;
         }
+        return;
     }
+    const std::uint32_t band = std::uint32_t(std::clamp<std::uint64_t>(kBandPixels / w, 1, h));
+    std::vector<std::uint16_t> buffer(std::size_t(2) * band * w);
+    const auto slot_row = [&](unsigned slot, std::uint32_t y) {
+        return buffer.data() + (std::size_t(slot) * band + y % band) * w;
+    };
+    processing_detail::RunBandsAhead(
+        h, band, threads,
+        [&](unsigned slot, std::uint32_t y0, std::uint32_t y1) {
+            for (std::uint32_t y = y0; y < y1; ++y) row(y, pixels + std::size_t(y) * w, slot_row(slot, y));
+        },
+        [&](unsigned slot, std::uint32_t y0, std::uint32_t y1) {
+            for (std::uint32_t y = y0; y < y1; ++y) {
+                std::memcpy(pixels + std::size_t(y) * w, slot_row(slot, y), std::size_t(w) * 2);
+                if (!ReportRow(progress, y, w, h)) return false;
+            }
+            return true;
+        });
 }
 
 // Calls f(y0, y1) over bands of rows on threads, for passes that only read.
@@ -128,12 +144,13 @@ bool HoldsOverflowingValue(const Image& image, const ScalarTable& t) {
 
 // ---- image ----
 
-template <int Op>
+// Identity: scale 1 and offset 0, where V = r exactly and the normalisation is left out.
+template <int Op, bool Identity>
 void ImageRow(const std::uint16_t* __restrict in, const float* __restrict v, std::uint16_t* __restrict out,
               std::uint32_t n, double scale, double offset) {
     for (std::uint32_t i = 0; i < n; ++i) {
         const float r = OperationResult<Op>(float(in[i]), v[i]);
-        out[i] = StoredPixel(float(NormalizedUnrounded(r, scale, offset)));
+        out[i] = StoredPixel(Identity ? r : float(NormalizedUnrounded(r, scale, offset)));
     }
 }
 
@@ -158,6 +175,42 @@ bool AllResultsFinite(const Image& image, const FloatImage& operand, double scal
     return !overflow.load();
 }
 
+// Folds the values' largest |v| and smallest |v| other than 0 into the two;
+// false when one is not finite. In vectors of four: the compiler does not
+// vectorise a float maximum over a loop by itself (NaN rules).
+bool MeasureValues(const float* v, std::size_t n, float* largest, float* smallest) {
+    using F4 = float __attribute__((vector_size(16)));
+    using I4 = std::int32_t __attribute__((vector_size(16)));
+    const F4 most = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+    const F4 zero = {0, 0, 0, 0};
+    const I4 magnitude = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+    F4 high = zero + *largest, low = zero + *smallest;
+    I4 bad = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        F4 x;
+        std::memcpy(&x, v + i, sizeof x);
+        const F4 a = reinterpret_cast<F4>(reinterpret_cast<I4>(x) & magnitude);
+        bad |= ~(a <= most);  // NaN and the infinities
+        high = a > high ? a : high;
+        const F4 nonzero = a > zero ? a : most;
+        low = nonzero < low ? nonzero : low;
+    }
+    bool finite = true;
+    for (int k = 0; k < 4; ++k) {
+        *largest = high[k] > *largest ? high[k] : *largest;
+        *smallest = low[k] < *smallest ? low[k] : *smallest;
+        finite = finite && bad[k] == 0;
+    }
+    for (; i < n; ++i) {
+        const float a = std::fabs(v[i]);
+        finite = finite && a <= FLT_MAX;
+        *largest = a > *largest ? a : *largest;
+        if (a > 0 && a < *smallest) *smallest = a;
+    }
+    return finite;
+}
+
 // The largest |v| and the smallest |v| other than 0; false for a value that
 // is not finite.
 bool MeasureOperand(const FloatImage& operand, OperandRange* range) {
@@ -171,16 +224,9 @@ bool MeasureOperand(const FloatImage& operand, OperandRange* range) {
         const float* v = operand.data.data() + std::size_t(y0) * w;
         const std::size_t n = std::size_t(y1 - y0) * w;
         float largest = 0, smallest = FLT_MAX;
-        bool ok = true;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float a = std::fabs(v[i]);
-            ok &= a <= FLT_MAX;  // false for NaN and the infinities
-            largest = a > largest ? a : largest;
-            smallest = a > 0 && a < smallest ? a : smallest;
-        }
+        finite[b] = MeasureValues(v, n, &largest, &smallest);
         part[b].max_abs = largest;
         part[b].min_abs_nonzero = largest > 0 ? smallest : 0;
-        finite[b] = ok;
     });
     *range = OperandRange{};
     for (unsigned b = 0; b < bands; ++b) {
@@ -200,8 +246,9 @@ void CombineImageRows(Image* image, const FloatImage& operand, const OperandRang
         throw std::overflow_error(kFloatingPointOverflow);
     const std::uint32_t w = image->width;
     const double s = scale, o = offset;
+    const auto row = s == 1.0 && o == 0.0 ? &ImageRow<Op, true> : &ImageRow<Op, false>;
     WriteRowsInOrder(image, [&](std::uint32_t y, const std::uint16_t* in, std::uint16_t* out) {
-        ImageRow<Op>(in, operand.data.data() + std::size_t(y) * w, out, w, s, o);
+        row(in, operand.data.data() + std::size_t(y) * w, out, w, s, o);
     }, progress);
 }
 

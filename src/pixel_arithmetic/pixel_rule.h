@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/numeric_convert.h"
 
 namespace pixel_arithmetic {
 
@@ -35,21 +34,24 @@ inline float OperationResult(float p, float v) {
     if constexpr (Op == kDivide) return v == 0.0f ? (p != 0.0f ? 65535.0f : 0.0f) : p / (v == 0.0f ? 1.0f : v);
     if constexpr (Op == kMin) return v >= p ? p : v;
     if constexpr (Op == kMax) return p >= v ? p : v;
-    if constexpr (Op == kDifference) return p > v ? p - v : v - p;
+    // |p - v|: round to nearest is symmetric, so p - v and v - p differ only in sign.
+    if constexpr (Op == kDifference) return std::fabs(p - v);
 }
 
 // V = r x scale + offset in double, rounded once to float.
 inline double NormalizedUnrounded(float r, double scale, double offset) { return double(r) * scale + offset; }
 
-// The stored pixel of a normalised value that is finite as a float: rounded
-// half up (floor(V) + 1 when V - floor(V) >= 0.5), then clamped to 0..65535.
-// Rounding is monotone, so clamping first gives the same pixel, and on
-// 0..65535 the rule is the truncation of V + 0.5 (exact in double).
+// The stored pixel of a normalised value: rounded half up (floor(V) + 1 when
+// V - floor(V) >= 0.5), then clamped to 0..65535. Rounding is monotone, so
+// clamping first gives the same pixel. On 0..65535 the integer part t is the
+// truncation and V - t is exact (Sterbenz), so all of it stays in float. The
+// clamp is the saturation (NaN gives 0), written with selects so that the rows
+// vectorise; the conversion after it is always in range.
 inline std::uint16_t StoredPixel(float V) {
-    double x = V;
-    x = x > 0.0 ? x : 0.0;
-    x = x < 65535.0 ? x : 65535.0;
-    return ubrix::SaturateCast<std::uint16_t>(x + 0.5);
+    float x = V > 0.0f ? V : 0.0f;
+    x = x < 65535.0f ? x : 65535.0f;
+    const std::int32_t t = static_cast<std::int32_t>(x);
+    return static_cast<std::uint16_t>(t + (x - static_cast<float>(t) >= 0.5f ? 1 : 0));
 }
 
 // The whole rule; false, with *out untouched, when r or V is not finite.

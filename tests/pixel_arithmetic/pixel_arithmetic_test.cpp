@@ -211,7 +211,7 @@ TEST(PixelArithmetic, ImageOperandFollowsTheRuleOnOneAndOnEightThreads) {
     struct Size {
         std::uint32_t w, h;
     };
-    // Small; threaded in one band; threaded in two bands of rows.
+    // Small; threaded in one band; threaded in three bands of rows.
     for (const Size s : {Size{37, 23}, Size{300, 250}, Size{1100, 2000}}) {
         const Image source = RandomImage(s.w, s.h, s.w);
         const FloatImage operand = RandomOperand(s.w, s.h, s.h);
@@ -271,7 +271,7 @@ TEST(PixelArithmetic, ReportsEveryRowAndStopsAfterTheInterruptedOne) {
         const char* name;
         std::function<void(Image*, Sink*)> run;
     };
-    const std::uint32_t w = 1100, h = 2000;  // two bands of rows on threads
+    const std::uint32_t w = 1100, h = 2000;  // three bands of rows on threads
     FloatImage operand;
     operand.resize(w, h);
     operand.data.fill(1000.0f);
@@ -282,8 +282,9 @@ TEST(PixelArithmetic, ReportsEveryRowAndStopsAfterTheInterruptedOne) {
     };
     for (const Kind& kind : kinds) {
         for (const unsigned threads : {1u, 8u}) {
-            // Within the first band of rows, at its end, the next one's first, the last.
-            for (const std::uint32_t y : {0u, 1000u, 1905u, 1906u, h - 1}) {
+            // Bands of 953 rows: within the first, at its end, the next one's
+            // first, the end of the second, the last row.
+            for (const std::uint32_t y : {0u, 952u, 953u, 1905u, h - 1}) {
                 SCOPED_TRACE(testing::Message() << kind.name << ", " << threads << " threads, row " << y);
                 Threads use(threads);
                 Image image = Pixels(w, h, {7});
@@ -381,9 +382,10 @@ TEST(PixelArithmetic, OperandImagesWithValuesThatAreNotFiniteOrOverflowWriteNoth
         SCOPED_TRACE(testing::Message() << "op " << c.op << " last " << c.last);
         for (const unsigned threads : {1u, 8u}) {
             Threads use(threads);
-            Image image = Pixels(400, 300, {65535, 3});
+            // An odd count of pixels: the last one falls beyond the vectors of four.
+            Image image = Pixels(401, 301, {3, 65535});
             FloatImage operand;
-            operand.resize(400, 300);
+            operand.resize(401, 301);
             operand.data.fill(2);
             operand.data[operand.data.size() - 1] = c.last;
             const Image before = image;
