@@ -30,6 +30,8 @@ extern const char* const kUnknownErrorText;  // "An unknown error occured"
 extern const char* const kPercentageInitial;  // "(##.#%)"
 // The settings value of the plot representation.
 extern const char* const kRepresentationSetting;  // "profiler_plotrepresentation"
+// The information box before a wall detection switches the processing off.
+extern const char* const kWallDetectionInfo;
 
 // The edit fields' models; the window's controls own them.
 struct ProfilerEdits {
@@ -178,6 +180,10 @@ private:
     void SetPlotRange();
     void UpdateText(ProfilerEdit e) { view_.UpdateText(e); }
     void ShowManualAutomation();
+    // Control helpers (profiler_controls.cpp): a switch's line when the bound
+    // region disagrees with the box; the automation shown and run as manual.
+    void IssueSwitch(const char* word, bool measurement::Profile::*field, bool on);
+    void AutomationBackToManual();
 
     ProfilerHost& host_;
     ProfilerView& view_;

@@ -3,6 +3,7 @@
 // call order (lines logged, drawings, readout updates, Value cells, boxes).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
     bool calibrator_visible = false;
     int calibrations = 0;
     Registrator* settings = nullptr;
+    // Runs after an issued line is recorded (a test may hand it to the interpreter).
+    std::function<void(const std::string& word, const std::string& args)> on_issue;
+    profiler::WindowFrame frame;
+    int pixel_size_height = 0, calibrator_height = 0;
 
     measurement::ROI* Region(int index) override {
         return index >= 0 && std::size_t(index) < regions.size() ? &regions[std::size_t(index)] : nullptr;
@@ -46,6 +51,7 @@ public:
     float PixelSizeMm() override { return pixel_size; }
     void IssueCommand(const std::string& word, const std::string& args) override {
         events.push_back("issue " + word + " " + args);
+        if (on_issue) on_issue(word, args);
     }
     void MirrorAndLog(const std::string& word, const std::string& args) override {
         events.push_back("log " + word + " " + args);
@@ -56,10 +62,12 @@ public:
     bool CalibratorVisible() override { return calibrator_visible; }
     void Calibrate() override { ++calibrations; }
     void CloseCalibratorAndPixelSizeWindow() override { events.push_back("close calibration"); }
-    profiler::WindowFrame ProfilerFrame() override { return {}; }
-    int PixelSizeWindowHeight() override { return 0; }
-    int CalibratorHeight() override { return 0; }
-    void ShowCalibrationWindows(int, int, int) override {}
+    profiler::WindowFrame ProfilerFrame() override { return frame; }
+    int PixelSizeWindowHeight() override { return pixel_size_height; }
+    int CalibratorHeight() override { return calibrator_height; }
+    void ShowCalibrationWindows(int left, int pixel_size_top, int calibrator_top) override {
+        events.push_back(ubrix::FormatC("calibration windows %d %d %d", left, pixel_size_top, calibrator_top));
+    }
 
     // The events that begin with prefix, in order.
     std::vector<std::string> Only(const std::string& prefix) const {
@@ -97,7 +105,8 @@ public:
         host_.events.push_back("readouts");
     }
     void InvalidatePlot() override { ++plot_invalidations; }
-    void EnableCalibrateButton(bool) override {}
+    void EnableCalibrateButton(bool on) override { calibrate_enabled = on; }
+    bool calibrate_enabled = true;
 
 private:
     RecordingHost& host_;
