@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -68,6 +69,10 @@ struct Brush {
 //   outline is drawn with the pen, the inside filled with a solid brush.
 // - With a solid brush the gaps of a dashed or dotted pen show the brush
 //   colour (Windows' opaque background mode); with a clear brush they stay.
+// - Text is placed by its top-left corner in the font colour; with a solid
+//   brush its box is filled with the brush colour first (opaque background).
+//   A surface without text support measures every text as 0 x 0 and draws none.
+// - Polygon closes the outline and fills the inside with a solid brush.
 // The pen and brush settings stay until they are changed.
 class Canvas {
 public:
@@ -80,9 +85,16 @@ public:
     void LineTo(std::int32_t x, std::int32_t y);
     CanvasPoint PenPosition() const { return position_; }
 
-    void Polyline(const std::vector<CanvasPoint>& points);
+    virtual void Polyline(const std::vector<CanvasPoint>& points);
     virtual void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
     virtual void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
+    // The outline only, with the pen, on surfaces that cannot fill.
+    virtual void Polygon(const std::vector<CanvasPoint>& points);
+
+    Color font_color = ColorBlack;
+    virtual void TextOut(std::int32_t x, std::int32_t y, const std::string& text);
+    virtual std::int32_t TextWidth(const std::string& text);
+    virtual std::int32_t TextHeight(const std::string& text);
 
 protected:
     virtual void DrawLine(CanvasPoint from, CanvasPoint to) = 0;

@@ -1,9 +1,12 @@
 #include "platform/qt_painter_canvas.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
+#include <QString>
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -170,5 +173,86 @@ void PainterCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
     Apply(true);
     painter_.drawEllipse(box);
 }
+
+void PainterCanvas::Polyline(const std::vector<CanvasPoint>& points) {
+    if (pen.style != PenStyle::Solid || pen.width > 1 || pen.mode != PenMode::Copy) {
+        Canvas::Polyline(points);
+        return;
+    }
+    const QRect device = painter_.transform().inverted().mapRect(
+        QRect(0, 0, painter_.device()->width(), painter_.device()->height()));
+    // A run from a towards b leaves b out, as a line does; clipped to the device.
+    QList<QRect> runs;
+    const auto add_run = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+        x0 = std::max<std::int64_t>(x0, device.left());
+        y0 = std::max<std::int64_t>(y0, device.top());
+        x1 = std::min<std::int64_t>(x1, device.right());
+        y1 = std::min<std::int64_t>(y1, device.bottom());
+        if (x0 > x1 || y0 > y1) return;
+        // A dense plot goes up and down one column many times: runs of one
+        // column that touch are one rectangle (the same pixels, one colour).
+        if (x0 == x1 && !runs.isEmpty()) {
+            QRect& last = runs.last();
+            if (last.width() == 1 && last.left() == x0 && y0 <= last.bottom() + 1 && y1 >= last.top() - 1) {
+                last.setTop(int(std::min<std::int64_t>(y0, last.top())));
+                last.setBottom(int(std::max<std::int64_t>(y1, last.bottom())));
+                return;
+            }
+        }
+        runs.append(QRect(QPoint(int(x0), int(y0)), QPoint(int(x1), int(y1))));
+    };
+    std::vector<std::pair<CanvasPoint, CanvasPoint>> slanted;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const CanvasPoint a = points[i - 1], b = points[i];
+        if (a == b) continue;
+        if (a.x == b.x) {
+            if (b.y > a.y)
+                add_run(a.x, a.y, a.x, std::int64_t(b.y) - 1);
+            else
+                add_run(a.x, std::int64_t(b.y) + 1, a.x, a.y);
+        } else if (a.y == b.y) {
+            if (b.x > a.x)
+                add_run(a.x, a.y, std::int64_t(b.x) - 1, a.y);
+            else
+                add_run(std::int64_t(b.x) + 1, a.y, a.x, a.y);
+        } else {
+            slanted.emplace_back(a, b);
+        }
+    }
+    if (!runs.isEmpty()) {
+        // Filled without an outline: each rectangle covers exactly its pixels.
+        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(ToQColor(pen.color));
+        painter_.drawRects(runs.constData(), int(runs.size()));
+    }
+    for (const auto& [a, b] : slanted) DrawLine(a, b);
+}
+
+void PainterCanvas::Polygon(const std::vector<CanvasPoint>& points) {
+    if (points.size() < 2) return;
+    QPolygon polygon;
+    polygon.reserve(qsizetype(points.size()));
+    for (const CanvasPoint& p : points) polygon.append(QPoint(p.x, p.y));
+    Apply(true);
+    painter_.drawPolygon(polygon);
+}
+
+void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text) {
+    if (text.empty()) return;
+    const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const QFontMetrics metrics = painter_.fontMetrics();
+    const QRect box(x, y, metrics.horizontalAdvance(t), metrics.height());
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (brush.style == BrushStyle::Solid) painter_.fillRect(box, ToQColor(brush.color));
+    painter_.setPen(ToQColor(font_color));
+    painter_.drawText(x, y + metrics.ascent(), t);
+}
+
+std::int32_t PainterCanvas::TextWidth(const std::string& text) {
+    return painter_.fontMetrics().horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+std::int32_t PainterCanvas::TextHeight(const std::string&) { return painter_.fontMetrics().height(); }
 
 }  // namespace platform

@@ -24,6 +24,7 @@
 #include "viewer/glimmet.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/pixelsize_calibrator_form.h"
+#include "viewer/profiler_plot_box.h"
 #include "viewer/program.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/text_console_form.h"
@@ -170,6 +171,8 @@ TProfilerForm::TProfilerForm(std::unique_ptr<profiler::ProfilerHost> own, profil
     model_ = std::make_unique<profiler::ProfilerModel>(
         host_, view,
         profiler::ProfilerEdits{*StartX, *StartY, *EndX, *EndY, *ProfileWidth, *ProfileSmooth, *PlotYMin, *PlotYMax});
+    ProfilePlotPaintBox->model = model_.get();
+    ProfilePlotPaintBox->on_error = [](const char* text) { ShowError(text); };
     PrintProfileButton->setVisible(false);
 }
 
@@ -284,8 +287,7 @@ void TProfilerForm::Build() {
     PlotYMin->setToolTip(QStringLiteral("enter profiler lower limit; double-click to reset"));
     PlotYMax->setFixedWidth(64);
     PlotYMin->setFixedWidth(64);
-    ProfilePlotPaintBox = new QWidget(ProfilePlotPanel);
-    ProfilePlotPaintBox->setCursor(Qt::SplitHCursor);
+    ProfilePlotPaintBox = new ProfilerPlotBox(ProfilePlotPanel);
     ProfilePlotPaintBox->setToolTip(QStringLiteral(
         "Left-Click to Set or Right-Click to Move measurement points; Ctrl-Click to cancel a measurement point"));
     ProfilePlotPaintBox->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -365,6 +367,8 @@ void TProfilerForm::Build() {
     ProfileSmooth->OnExit = [this] { Handle([&] { model_->OnChangeOfProfileSmoothing(); }); };
     PlotYMin->OnExit = [this] { Handle([&] { model_->OnPlotRangeManualChange(); }); };
     PlotYMax->OnExit = [this] { Handle([&] { model_->OnPlotRangeManualChange(); }); };
+    OnDoubleClick(PlotYMin, [this] { Handle([&] { model_->OnPlotRangeDblClick(profiler::ProfilerEdit::PlotYMin); }); });
+    OnDoubleClick(PlotYMax, [this] { Handle([&] { model_->OnPlotRangeDblClick(profiler::ProfilerEdit::PlotYMax); }); });
     const std::pair<QPushButton*, void (profiler::ProfilerModel::*)()> clicks[] = {
         {MemorizeGeometryButton, &profiler::ProfilerModel::OnButtonMemClick},
         {RecallAndApplyGeometryButton, &profiler::ProfilerModel::OnRecallAndApplyGeometryButtonClick},

@@ -12,6 +12,7 @@
 #include "viewer/tool_window.h"
 
 class Glimmet;
+class ProfilerPlotBox;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -80,7 +81,7 @@ public:
     QPushButton* PrintProfileButton = nullptr;
     QPushButton* SaveProfileButton = nullptr;
     QWidget* ProfilePlotPanel = nullptr;
-    QWidget* ProfilePlotPaintBox = nullptr;
+    ProfilerPlotBox* ProfilePlotPaintBox = nullptr;
     VisualFloat* Min = nullptr;
     VisualFloat* Max = nullptr;
     VisualFloat* Median = nullptr;

@@ -174,3 +174,30 @@ TEST(PainterCanvas, ClearPenDrawsNoLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A polyline covers the pixels of the same points joined by LineTo, also when
+// it is batched (solid copy pen) and when it leaves the image.
+TEST(PainterCanvas, PolylineCoversThePixelsOfItsLines) {
+    const std::vector<platform::CanvasPoint> points = {{2, 2},   {2, 30},  {2, 10},  {3, 10},  {3, 40},  {3, 5},
+                                                       {10, 5},  {10, 5},  {4, 5},   {20, 33}, {20, -9}, {45, -9},
+                                                       {45, 60}, {30, 20}, {30, 21}, {31, 21}, {-5, 21}};
+    for (PenStyle style : {PenStyle::Solid, PenStyle::Dot}) {
+        SCOPED_TRACE(int(style));
+        QImage lines = WhiteImage(40, 40), batched = WhiteImage(40, 40);
+        Paint(lines, [&](PainterCanvas& c) {
+            c.pen.style = style;
+            c.MoveTo(points[0].x, points[0].y);
+            for (std::size_t i = 1; i < points.size(); ++i) c.LineTo(points[i].x, points[i].y);
+        });
+        Paint(batched, [&](PainterCanvas& c) {
+            c.pen.style = style;
+            c.Polyline(points);
+        });
+        EXPECT_GT(CountNot(lines, kWhite), 0);
+        EXPECT_EQ(lines, batched);
+    }
+}
+
+}  // namespace

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
@@ -19,6 +24,7 @@
 #include "services/registrator.h"
 #include "support/test_support.h"
 #include "viewer/pixel_size_form.h"
+#include "viewer/profiler_plot_box.h"
 #include "viewer/program.h"
 #include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"
@@ -85,13 +91,17 @@ TEST_F(ProfilerForm_, AProfileByCommandShowsItsValuesAndFollowsTheActiveRegion) 
     EXPECT_EQ(p.StartX->text().toStdString(), "10");
     EXPECT_EQ(p.DeltaX->text().toStdString(), "20.0");
 
-    // A region's switch reaches the window's box without a command of its own.
+    // A region's switch reaches the window's box; the box's interlock turns
+    // the OSD off, which the region still has on: that is a command of its own.
     TextConsoleForm->model.Clear();
+    TextConsoleForm->model.SetGroupSequences(false);
     Run("profile_fourier on");
     EXPECT_TRUE(p.FTCheckBox->isChecked());
     EXPECT_FALSE(p.OSDCheckBox->isChecked());
     EXPECT_EQ(p.Model().values.size(), 51u);
-    EXPECT_EQ(TextConsoleForm->model.Lines().size(), 1u);
+    const auto& lines = TextConsoleForm->model.Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()),
+              (std::vector<std::string>{"profile_fourier on", "profile_osd false"}));
 }
 
 TEST_F(ProfilerForm_, TheCalibratorSetsThePixelSizeFromTheMarkers) {
@@ -155,6 +165,43 @@ TEST_F(ProfilerForm_, ARealBoxClickRunsTheModelsHandlerAndAFailureIsShown) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Fail to sync profile data to image data due to some error(s).");
     EXPECT_EQ(ProfilerForm->StartX->text().toStdString(), "");
+}
+
+TEST_F(ProfilerForm_, RealClicksOnABoxAndOnThePlotLogTheirLines) {
+    TextConsoleForm->model.SetGroupSequences(false);
+    Run("activate_roi 0");
+    Run("profile_startend 10 5 109 5");
+    Run("profile_integration true");
+    TProfilerForm& p = *ProfilerForm;
+    ASSERT_TRUE(p.IntegrationCheckBox->isChecked());
+    const auto since = [](std::size_t from) {
+        const auto& lines = TextConsoleForm->model.Lines();
+        return std::vector<std::string>(lines.begin() + std::ptrdiff_t(from), lines.end());
+    };
+    std::size_t before = TextConsoleForm->model.Lines().size();
+    QTest::mouseClick(p.DerivativeCheckBox, Qt::LeftButton);
+    EXPECT_EQ(since(before), (std::vector<std::string>{"profile_integration false", "profile_derivative true"}));
+    EXPECT_FALSE(p.IntegrationCheckBox->isChecked());
+    Run("profile_derivative false");
+
+    // The plot: painted once, it follows the mouse and places a marker.
+    p.resize(620, 430);
+    ProfilerPlotBox* box = p.ProfilePlotPaintBox;
+    box->grab();
+    profiler::ProfilerModel& m = p.Model();
+    ASSERT_GT(m.x_step, 0);
+    const int y = box->height() / 2;
+    const int x = m.plot_left + int(20 * m.x_step + 0.5f);
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), box->mapToGlobal(QPointF(x, y)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    EXPECT_EQ(m.cursor, 20);
+    EXPECT_TRUE(m.Reading(profiler::Readout::CursorX).shown);
+    before = TextConsoleForm->model.Lines().size();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    EXPECT_EQ(since(before), std::vector<std::string>{"profile_markers 20.000 -1.000"});
+    EXPECT_EQ(m.drag_mode, 0);
+    EXPECT_EQ(box->cursor().shape(), Qt::SplitHCursor);
 }
 
 TEST_F(ProfilerForm_, ALongOperationLocksTheRegionListButNotTheProfiler) {

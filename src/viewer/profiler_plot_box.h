@@ -1,0 +1,34 @@
+// The profiler's plot widget: paints the model's plot off screen and copies
+// it in one operation, and hands the mouse to the model's plot rules.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace profiler {
+class ProfilerModel;
+}
+
+class ProfilerPlotBox : public QWidget {
+public:
+    explicit ProfilerPlotBox(QWidget* parent = nullptr);
+
+    // Set by the owner once the model exists; the box does nothing before.
+    profiler::ProfilerModel* model = nullptr;
+    // Shows a handler's failure; nothing passes into the event loop.
+    std::function<void(const char* text)> on_error;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    template <class F>
+    void Guard(F&& f);
+};
+
+// Runs handler at every double click on widget (the plot range fields).
+void OnDoubleClick(QWidget* widget, std::function<void()> handler);
