@@ -163,3 +163,40 @@ TEST_F(PixelArithmeticFormTest, TheMenuItemRunsTheLineTheDialogBuilds) {
     delete TextConsoleForm;
     TextConsoleForm = nullptr;
 }
+
+TEST_F(PixelArithmeticFormTest, TheMenuItemCombinesTheViewedImageEndToEnd) {
+    new TViewerForm;
+    TextConsoleForm = new TTextConsoleForm;
+    ViewerForm->ClearImage();
+    ViewerForm->image.resize(4, 3);
+    ViewerForm->image.data.fill(1000);
+    ViewerForm->OnImageReplaced();
+    testing_support::LocaleCase comma(',');
+    const std::string second = dir.file("ones, 4x3.ascii");
+    testing_support::WriteFile(second, "4 3\n1 1 1 1\n2 2 2 2\n3 3 3 3\n");
+    SetImageMenuDialogRunner([](QDialog& d) {
+        auto& f = dynamic_cast<TPixelArithmeticForm&>(d);
+        f.OperationsListBox->setCurrentRow(1);
+        f.Scalar->setText("2,5");
+        f.Scalar->DoExit();
+        f.OkButton->click();
+    });
+    ViewerForm->PixelArithmeticsMenuItem->trigger();
+    EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+    for (unsigned short v : ViewerForm->image.data) EXPECT_EQ(v, 1003) << "1000 + 2.5, rounded half up";
+
+    SetImageMenuDialogRunner([&](QDialog& d) {
+        auto& f = dynamic_cast<TPixelArithmeticForm&>(d);
+        f.OperationsListBox->setCurrentRow(1);
+        f.ImageRadioButton->setChecked(true);
+        f.ImageName->setText(QString::fromStdString(second));
+        f.OkButton->click();
+    });
+    ViewerForm->PixelArithmeticsMenuItem->trigger();
+    EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+    EXPECT_EQ(ViewerForm->image.data[0], 1004);
+    EXPECT_EQ(ViewerForm->image.data[11], 1006);
+    delete ViewerForm;
+    delete TextConsoleForm;
+    TextConsoleForm = nullptr;
+}
