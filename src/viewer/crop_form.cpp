@@ -1,27 +1,138 @@
 #include "viewer/crop_form.h"
 
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
+#include "controls/visual_editable_int.h"
+#include "controls/window_placement.h"
 #include "foundation/constants.h"
+#include "services/registrator.h"
+#include "viewer/core/command_road.h"
+#include "viewer/glimmet.h"
+#include "viewer/program.h"
 
 TCropForm* CropForm = nullptr;
 
-TCropForm::TCropForm() : ToolWindow("Crop", 240, 150), crop_window{UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt} {
+class TCropForm::Host final : public crop::CropHost {
+public:
+    explicit Host(TCropForm& form) : form_(form) {}
+
+    const ip::RasterImage<unsigned short>* Image() override { return form_.image; }
+    GlimmetModel* Display() override { return form_.scope; }
+    void InvalidateDisplay() override {
+        if (form_.scope) form_.scope->UpdateVideo();
+    }
+    void ShowEdits() override {
+        for (VisualEditableInt* e : {form_.xStart, form_.xSize, form_.xEnd, form_.yStart, form_.ySize, form_.yEnd})
+            e->UpdateText();
+    }
+    void EnableCrop(bool on) override { form_.CropButton->setEnabled(on); }
+    bool MirrorImageProcessing() override { return ProgramRoad().Ticked(MirrorCategory::ImageProcessing); }
+    void ForwardCommand(const std::string& word, const std::string& args) override {
+        ProgramRoad().Forward(word, args);
+    }
+    void RunCommand(const std::string& line) override { ProgramRoad().Run(line); }
+    void ShowError(const std::string& text) override { ProgramRoad().ShowFailure(nullptr, text.c_str()); }
+    void Close() override { form_.close(); }
+
+private:
+    TCropForm& form_;
+};
+
+namespace {
+
+QPoint MainWindowCorner() {
+    const QWidget* main = ToolWindow::MainWindow();
+    if (!main) return {0, 0};
+    const QRect g = main->geometry();
+    return {g.left() + g.width(), g.top() + g.height()};
+}
+
+VisualEditableInt* NewEdit(QWidget* parent) {
+    auto* e = new VisualEditableInt(parent);
+    e->setMaxLength(7);
+    e->Loaded();
+    return e;
+}
+
+}  // namespace
+
+TCropForm::TCropForm() : ToolWindow("Crop to window", 195, 102) {
     auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid);
+    grid->addWidget(new QLabel(QStringLiteral("start"), this), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("size"), this), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("end"), this), 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("X"), this), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Y"), this), 2, 0);
+    xStart = NewEdit(this);
+    xSize = NewEdit(this);
+    xEnd = NewEdit(this);
+    yStart = NewEdit(this);
+    ySize = NewEdit(this);
+    yEnd = NewEdit(this);
+    grid->addWidget(xStart, 1, 1);
+    grid->addWidget(xSize, 1, 2);
+    grid->addWidget(xEnd, 1, 3);
+    grid->addWidget(yStart, 2, 1);
+    grid->addWidget(ySize, 2, 2);
+    grid->addWidget(yEnd, 2, 3);
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
     CropButton = new QPushButton(QStringLiteral("Crop"), this);
     CropButton->setEnabled(false);
-    layout->addStretch();
-    layout->addWidget(CropButton);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addStretch();
+    buttons->addWidget(CropButton);
+    buttons->addWidget(CancelButton);
+
+    host_ = std::make_unique<Host>(*this);
+    model_ = std::make_unique<crop::CropModel>(*host_, crop::CropEdits{*xStart, *xSize, *xEnd, *yStart, *ySize, *yEnd});
+
+    const std::pair<VisualEditableInt*, crop::CropEdit> edits[] = {
+        {xStart, crop::CropEdit::x_start}, {xSize, crop::CropEdit::x_size}, {xEnd, crop::CropEdit::x_end},
+        {yStart, crop::CropEdit::y_start}, {ySize, crop::CropEdit::y_size}, {yEnd, crop::CropEdit::y_end}};
+    for (const auto& [edit, which] : edits)
+        edit->OnExit = [this, which = which] {
+            try {
+                model_->OnSetupChange(which);
+            } catch (const std::exception& e) {
+                ProgramRoad().ShowFailure(nullptr, e.what());
+            } catch (...) {
+                ProgramRoad().ShowFailure(nullptr, nullptr);
+            }
+        };
+    connect(CropButton, &QPushButton::clicked, this, [this] {
+        // The model shows a failure of the command itself; this is the last guard.
+        try {
+            model_->OnCropButtonClick();
+        } catch (...) {
+        }
+    });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { model_->OnCancelButtonClick(); });
+    model_->ResetWindow();
 }
 
-void TCropForm::ResetWindow() {
-    crop_window = {UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt};
-    CropButton->setEnabled(false);
+TCropForm::~TCropForm() {
+    for (VisualEditableInt* e : {xStart, xSize, xEnd, yStart, ySize, yEnd}) e->OnExit = nullptr;
 }
 
-void TCropForm::UpdateLimits() {}
+void TCropForm::ResetWindow() { model_->ResetWindow(); }
+
+void TCropForm::UpdateLimits() { model_->UpdateLimits(); }
+
+void TCropForm::SetWindow(int x0, int y0, int x1, int y1) { model_->SetWindow(x0, y0, x1, y1); }
+
+TCropForm::Window TCropForm::Corners() const { return {model_->x0, model_->y0, model_->x1, model_->y1}; }
+
+void TCropForm::EnableCrop(bool on) { CropButton->setEnabled(on && model_->CropEnabled()); }
 
 void TCropForm::ImageReplaced() {
     ResetWindow();
@@ -30,13 +141,40 @@ void TCropForm::ImageReplaced() {
 
 bool TCropForm::DrawOverlay(viewer::MouseMode mode, viewer::OverlayCanvas& canvas) {
     if (mode != viewer::MouseMode::Cropping) return false;
-    canvas.DrawImageRect(crop_window.x0, crop_window.y0, crop_window.x1, crop_window.y1);
+    canvas.DrawImageRect(model_->x0, model_->y0, model_->x1, model_->y1);
     return true;
 }
 
-void TCropForm::SetWindow(int x0, int y0, int x1, int y1) { crop_window = {x0, y0, x1, y1}; }
+void TCropForm::SavePlacement(Registrator* store) {
+    // Until the window stood beside the visible main window its place is no one's choice.
+    if (!store || !placed_beside_main_) return;
+    const QPoint corner = MainWindowCorner();
+    const QRect g = geometry();
+    store->StoreInt("cropping_panel_top", g.top() - corner.y());
+    store->StoreInt("cropping_panel_left", g.left() - corner.x());
+}
 
-void TCropForm::SavePlacement(Registrator*) {}
+void TCropForm::LoadPlacement(Registrator* store) {
+    if (!store) return;
+    const QPoint corner = MainWindowCorner();
+    QRect g = geometry();
+    int v = 0;
+    if (store->FetchInt("cropping_panel_top", &v)) g.moveTop(corner.y() + v);
+    if (store->FetchInt("cropping_panel_left", &v)) g.moveLeft(corner.x() + v);
+    setGeometry(g);
+    KeepFormInWorkArea(this);
+}
+
+void TCropForm::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (const QWidget* main = MainWindow(); main && main->isVisible()) placed_beside_main_ = true;
+    LoadPlacement(AppRegistrator);
+}
+
+void TCropForm::hideEvent(QHideEvent* event) {
+    ToolWindow::hideEvent(event);
+    SavePlacement(AppRegistrator);
+}
 
 void TCropForm::closeEvent(QCloseEvent* event) {
     event->accept();

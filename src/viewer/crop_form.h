@@ -1,26 +1,41 @@
-// The crop window: the crop rectangle of mouse mode 8 and its Crop button.
+// The crop window: the crop rectangle of mouse mode 8, its six linked edits
+// and its Crop button. The logic is viewer/crop's model.
 #pragma once
 
+#include <memory>
 #include <functional>
 #include <string>
 
 #include "foundation/image.h"
+#include "viewer/crop/crop_model.h"
 #include "viewer/tool_window.h"
 
 class Glimmet;
 class Registrator;
 class QPushButton;
+class VisualEditableInt;
 
 // Crop window (mouse mode 8).
 class TCropForm : public ToolWindow {
 public:
     TCropForm();
+    ~TCropForm() override;
     void ResetWindow();
     void UpdateLimits();
     // The mouse side, in image pixels: each set corner clamped into the image
     // (UndefinedInt leaves a corner unset).
     void SetWindow(int x0, int y0, int x1, int y1);
     void SavePlacement(Registrator* store);
+    void LoadPlacement(Registrator* store);
+
+    struct Window {
+        int x0, y0, x1, y1;
+    };
+    // The rectangle's inclusive corners; UndefinedInt: unset.
+    Window Corners() const;
+    // The main window's Image menu state: off disables Crop, on gives it back
+    // only while all six edits are valid.
+    void EnableCrop(bool on);
 
     // A new image or geometry resets the rectangle; mode 8 draws it.
     void ImageReplaced() override;
@@ -30,15 +45,29 @@ public:
 
     ip::RasterImage<unsigned short>* image = nullptr;
     Glimmet* scope = nullptr;
-    struct Window {
-        int x0, y0, x1, y1;
-    } crop_window;
+    VisualEditableInt* xStart = nullptr;
+    VisualEditableInt* xSize = nullptr;
+    VisualEditableInt* xEnd = nullptr;
+    VisualEditableInt* yStart = nullptr;
+    VisualEditableInt* ySize = nullptr;
+    VisualEditableInt* yEnd = nullptr;
     QPushButton* CropButton = nullptr;
+    QPushButton* CancelButton = nullptr;
     // Closing the window goes back to panning; the program sets it.
     std::function<void()> on_close;
 
+    crop::CropModel& Model() { return *model_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    class Host;
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<crop::CropModel> model_;
+    bool placed_beside_main_ = false;
 };
 
 extern TCropForm* CropForm;

@@ -9,7 +9,7 @@
 #include "viewer/tool_windows.h"
 
 void ToolWindowLinks::CropEnableButton(bool on) {
-    if (CropForm) CropForm->CropButton->setEnabled(on);
+    if (CropForm) CropForm->EnableCrop(on);
 }
 void ToolWindowLinks::RoiClearRois() {
     if (RoiListForm) RoiListForm->ClearRois();

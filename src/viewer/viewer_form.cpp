@@ -221,7 +221,7 @@ void TViewerForm::BuildMenus() {
     FlipHorisontalMenu = AddItem(GeometryMenu, "Flip &Horizontal");
     FlipVerticalMenu = AddItem(GeometryMenu, "Flip &Vertical");
     GeometryMenu->addSeparator();
-    CropMenu = AddItem(GeometryMenu, "&Crop ...", {}, false);
+    CropMenu = AddItem(GeometryMenu, "&Crop ...");
     ResizeMenu = AddItem(GeometryMenu, "Re&size ...");
     ImageMenu->addSeparator();
     PixelsizeMenuItem = AddItem(ImageMenu, "Input &Pixelsize and SRb...");

@@ -72,7 +72,7 @@ public:
     }
     viewer::CornerWindow CropWindow() const override {
         if (!CropForm) return {};
-        const auto& w = CropForm->crop_window;
+        const auto w = CropForm->Corners();
         return {w.x0, w.y0, w.x1, w.y1};
     }
     void SetCropWindow(int x0, int y0, int x1, int y1) override {

@@ -79,7 +79,7 @@ TEST_F(ViewerFormTest, MenusAndToolBarHoldTheirItemsShortcutsAndStates) {
         {form.LosRemovalMenuItem, "Remove Spots && More...", {}, true},
         {form.AdjustPixelsMenuItem, "&Adjust Pixels (Apply Calibration) ...", {}, true},
         {form.PixelArithmeticsMenuItem, "&Pixel Arithmetics ...", {}, true},
-        {form.CropMenu, "&Crop ...", {}, false},
+        {form.CropMenu, "&Crop ...", {}, true},
         {form.Rotate180Menu, "Rotate 180°", {}, true},
         {form.PixelsizeMenuItem, "Input &Pixelsize and SRb...", {}, true},
         {form.PanningMouseMenuItem, "Panning / Zooming", QKeySequence(Qt::Key_F1), true},

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/recording_canvas.h"
+#include "viewer/crop/crop_model.h"
+#include "viewer/display/glimmet_model.h"
+#include "viewer/display/image_drawing.h"
+
+namespace {
+
+using crop::CropEdit;
+
+struct Host : crop::CropHost {
+    ip::RasterImage<unsigned short> image;
+    bool has_image = true;
+    GlimmetModel display;
+    platform::RecordingCanvas canvas;
+    bool mirror = false;
+    std::vector<std::string> forwarded, run, errors;
+    std::string refuse;  // thrown by RunCommand when not empty
+    int invalidated = 0, closed = 0, shown = 0;
+    bool crop_enabled = true;
+
+    Host() {
+        image.resize(512, 400);
+        display.zoom = 1;
+        display.canvas = &canvas;
+    }
+    const ip::RasterImage<unsigned short>* Image() override { return has_image ? &image : nullptr; }
+    GlimmetModel* Display() override { return &display; }
+    void InvalidateDisplay() override { ++invalidated; }
+    void ShowEdits() override { ++shown; }
+    void EnableCrop(bool on) override { crop_enabled = on; }
+    bool MirrorImageProcessing() override { return mirror; }
+    void ForwardCommand(const std::string& word, const std::string& args) override {
+        forwarded.push_back(word + " " + args);
+    }
+    void RunCommand(const std::string& line) override {
+        run.push_back(line);
+        if (!refuse.empty()) throw std::runtime_error(refuse);
+    }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void Close() override { ++closed; }
+};
+
+struct Window {
+    Host host;
+    controls::EditableIntModel xs, xz, xe, ys, yz, ye;
+    crop::CropModel model{host, {xs, xz, xe, ys, yz, ye}};
+    Window() {
+        model.ResetWindow();
+        model.UpdateLimits();
+    }
+    // Typing a value into an edit and leaving it.
+    void Type(controls::EditableIntModel& edit, CropEdit which, int value) {
+        edit.Value = value;
+        model.OnSetupChange(which);
+    }
+};
+
+TEST(CropModel, TypedEditsLinkStartSizeAndEnd) {
+    // Each row: the typed steps on the X axis, then the expected start, size, end.
+    struct Step {
+        CropEdit edit;
+        int value;
+    };
+    struct Case {
+        std::vector<Step> steps;
+        int start, size, end;
+        bool end_red;
+    };
+    const int U = UndefinedInt;
+    const Case cases[] = {
+        {{{CropEdit::x_start, 10}, {CropEdit::x_end, 20}}, 10, 11, 20, false},
+        {{{CropEdit::x_start, 10}, {CropEdit::x_end, 20}, {CropEdit::x_size, 5}}, 10, 5, 14, false},
+        {{{CropEdit::x_start, 10}, {CropEdit::x_end, 5}, {CropEdit::x_size, 3}}, 10, 3, 8, false},
+        {{{CropEdit::x_end, 30}, {CropEdit::x_size, 5}}, 26, 5, 30, false},
+        {{{CropEdit::x_start, 10}, {CropEdit::x_end, 600}}, 10, U, 600, true},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        for (const Step& s : c.steps) {
+            controls::EditableIntModel& e = s.edit == CropEdit::x_start ? w.xs : s.edit == CropEdit::x_size ? w.xz : w.xe;
+            w.Type(e, s.edit, s.value);
+        }
+        EXPECT_EQ(w.xs.Value, c.start);
+        EXPECT_EQ(w.xz.Value, c.size);
+        EXPECT_EQ(w.xe.Value, c.end);
+        EXPECT_EQ(w.xe.ShowsOutOfRange(), c.end_red);
+        // Complete the Y row: Crop follows the validity of all six edits.
+        w.Type(w.ys, CropEdit::y_start, 0);
+        w.Type(w.ye, CropEdit::y_end, 9);
+        EXPECT_EQ(w.model.CropEnabled(), !c.end_red);
+        EXPECT_EQ(w.host.crop_enabled, !c.end_red);
+        EXPECT_GT(w.host.invalidated, 0);       // typed changes repaint the display
+        EXPECT_TRUE(w.host.canvas.shapes.empty());  // and draw nothing themselves
+    }
+}
+
+TEST(CropModel, TheMouseClampsIntoTheImage) {
+    Window w;
+    w.model.SetWindow(-7, 5, UndefinedInt, UndefinedInt);  // a press left of the image
+    EXPECT_EQ(w.xs.Value, 0);
+    EXPECT_EQ(w.ys.Value, 5);
+    EXPECT_EQ(w.xe.Value, UndefinedInt);
+    EXPECT_EQ(w.model.x0, 0);
+    EXPECT_EQ(w.model.x1, UndefinedInt);
+    EXPECT_FALSE(w.model.CropEnabled());
+    w.model.SetWindow(0, 5, 9000, 400);  // a drag beyond the right and bottom borders
+    EXPECT_EQ(w.xe.Value, 511);
+    EXPECT_EQ(w.ye.Value, 399);
+    EXPECT_EQ(w.xz.Value, 512);
+    EXPECT_EQ(w.yz.Value, 395);
+    EXPECT_EQ(w.model.x1, 511);
+    EXPECT_EQ(w.model.y1, 399);
+    EXPECT_TRUE(w.model.CropEnabled());
+}
+
+// The outline one exclusive-or draw of the rectangle leaves on a canvas.
+std::vector<std::string> XorOutline(int x0, int y0, int x1, int y1) {
+    GlimmetModel scope;
+    platform::RecordingCanvas canvas;
+    scope.zoom = 1;
+    scope.canvas = &canvas;
+    DrawImageRectWithHandles(&scope, platform::PenMode::Xor, platform::ColorRed, platform::PenStyle::Dot, x0, y0, x1,
+                             y1, nullptr, nullptr);
+    return canvas.Outline();
+}
+
+TEST(CropModel, TheMouseErasesTheOldRectangleAndDrawsTheNewInXor) {
+    Window w;
+    w.model.SetWindow(10, 10, 20, 20);
+    EXPECT_EQ(w.host.canvas.Outline(), XorOutline(10, 10, 20, 20));  // nothing to erase before
+    for (const auto& s : w.host.canvas.shapes) EXPECT_EQ(s.pen.mode, platform::PenMode::Xor);
+    w.host.canvas.shapes.clear();
+    w.model.SetWindow(10, 10, 30, 25);
+    std::vector<std::string> expected = XorOutline(10, 10, 20, 20);  // the old one once more: erased
+    const std::vector<std::string> drawn = XorOutline(10, 10, 30, 25);
+    expected.insert(expected.end(), drawn.begin(), drawn.end());
+    EXPECT_EQ(w.host.canvas.Outline(), expected);
+    EXPECT_EQ(w.host.invalidated, 0);  // the mouse side repaints nothing
+}
+
+TEST(CropModel, WithoutAnImageNothingIsKept) {
+    Window w;
+    w.host.has_image = false;
+    w.model.SetWindow(1, 2, 3, 4);
+    EXPECT_EQ(w.xs.Value, UndefinedInt);
+    w.Type(w.xs, CropEdit::x_start, 4);
+    EXPECT_EQ(w.xs.Value, UndefinedInt);  // re-validation without an image resets
+    EXPECT_EQ(w.model.x0, UndefinedInt);
+    EXPECT_FALSE(w.model.CropEnabled());
+}
+
+TEST(CropModel, CropSendsTheStartAndEndInTheirOrderAndCloses) {
+    Window w;
+    w.host.mirror = true;
+    w.model.SetWindow(100, 50, 20, 10);
+    w.model.OnCropButtonClick();
+    EXPECT_EQ(w.host.forwarded, std::vector<std::string>{"crop 100 50 20 10"});
+    EXPECT_EQ(w.host.run, std::vector<std::string>{"crop 100 50 20 10"});
+    EXPECT_EQ(w.host.closed, 1);
+}
+
+TEST(CropModel, CropDoesNothingWithAnInvalidCornerAndKeepsTheWindowWhenRefused) {
+    Window w;
+    w.model.SetWindow(1, 1, UndefinedInt, 5);
+    w.model.OnCropButtonClick();
+    EXPECT_TRUE(w.host.run.empty());
+    EXPECT_TRUE(w.host.forwarded.empty());  // not mirrored when the box is clear either
+
+    w.model.SetWindow(1, 1, 4, 5);
+    w.host.refuse = "Not enough memory.";
+    w.model.OnCropButtonClick();
+    EXPECT_EQ(w.host.errors, std::vector<std::string>{"Not enough memory."});
+    EXPECT_EQ(w.host.closed, 0);
+    EXPECT_EQ(w.model.x1, 4);
+
+    w.model.OnCancelButtonClick();
+    EXPECT_EQ(w.host.closed, 1);
+}
+
+TEST(CropModel, ResetClearsEditsCornersAndCrop) {
+    Window w;
+    w.model.SetWindow(1, 2, 3, 4);
+    ASSERT_TRUE(w.model.CropEnabled());
+    w.model.ResetWindow();
+    for (auto* e : {&w.xs, &w.xz, &w.xe, &w.ys, &w.yz, &w.ye}) EXPECT_EQ(e->Value, UndefinedInt);
+    EXPECT_EQ(w.model.x0, UndefinedInt);
+    EXPECT_EQ(w.model.y1, UndefinedInt);
+    EXPECT_FALSE(w.host.crop_enabled);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The crop window in the whole program offscreen: the cropping tool shows it,
+// typed corners crop the image, and its close box, Cancel and Crop return the
+// main window to panning.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <cstdlib>
+#include <string>
+
+#include "controls/visual_editable_int.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/crop_form.h"
+#include "viewer/program.h"
+#include "viewer/tool_windows.h"
+#include "viewer/viewer_form.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+class CropInProgram : public ::testing::Test {
+protected:
+    CropInProgram() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
+        CreateAppRegistrator();
+        StartProgram({});
+        TViewerForm& v = *ViewerForm;
+        v.image.resize(200, 120);
+        for (std::size_t i = 0; i < v.image.data.size(); ++i) v.image.data[i] = static_cast<unsigned short>(i % 60000);
+        v.OnImageReplaced();
+    }
+    ~CropInProgram() override {
+        EndProgram();
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+    }
+    static void Type(VisualEditableInt* edit, int value) {
+        edit->setText(QString::number(value));
+        edit->DoExit();
+    }
+
+    TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+};
+
+TEST_F(CropInProgram, TypedCornersCropTheImageAndReturnToPanning) {
+    ASSERT_TRUE(ViewerForm->CropMenu->isEnabled());
+    ViewerForm->CropMenu->trigger();
+    ASSERT_EQ(ViewerForm->mouse_mode, 8);
+    ASSERT_TRUE(CropForm->isVisible());
+    EXPECT_EQ(CropForm->windowTitle(), "Crop to window");
+    EXPECT_FALSE(CropForm->CropButton->isEnabled());
+
+    Type(CropForm->xStart, 100);
+    Type(CropForm->yStart, 50);
+    Type(CropForm->xEnd, 20);
+    Type(CropForm->yEnd, 10);
+    EXPECT_EQ(CropForm->xSize->text(), "81");
+    EXPECT_EQ(CropForm->ySize->text(), "41");
+    ASSERT_TRUE(CropForm->CropButton->isEnabled());
+    CropForm->CropButton->click();
+
+    EXPECT_EQ(ViewerForm->image.width, 81u);
+    EXPECT_EQ(ViewerForm->image.height, 41u);
+    EXPECT_EQ(ViewerForm->image.at(0, 0), static_cast<unsigned short>(10 * 200 + 20));
+    EXPECT_EQ(ViewerForm->mouse_mode, 2);
+    EXPECT_FALSE(CropForm->isVisible());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(CropInProgram, AnEndBeyondTheImageShowsRedAndKeepsCropDisabled) {
+    ViewerForm->CropMenu->trigger();
+    Type(CropForm->xStart, 10);
+    Type(CropForm->xEnd, 600);
+    Type(CropForm->yStart, 0);
+    Type(CropForm->yEnd, 5);
+    EXPECT_TRUE(CropForm->xEnd->ShowsOutOfRange());
+    EXPECT_FALSE(CropForm->CropButton->isEnabled());
+    Type(CropForm->xEnd, 199);
+    EXPECT_TRUE(CropForm->CropButton->isEnabled());
+}
+
+TEST_F(CropInProgram, CancelAndTheCloseBoxReturnToPanning) {
+    ViewerForm->CropMenu->trigger();
+    ASSERT_EQ(ViewerForm->mouse_mode, 8);
+    CropForm->CancelButton->click();
+    EXPECT_EQ(ViewerForm->mouse_mode, 2);
+    EXPECT_FALSE(CropForm->isVisible());
+
+    ViewerForm->CropMenu->trigger();
+    ASSERT_EQ(ViewerForm->mouse_mode, 8);
+    CropForm->close();
+    EXPECT_EQ(ViewerForm->mouse_mode, 2);
+    EXPECT_FALSE(CropForm->isVisible());
+}
+
+TEST_F(CropInProgram, TheMouseCornersAreClampedAndANewImageClearsThem) {
+    ViewerForm->CropMenu->trigger();
+    CropForm->SetWindow(-30, 5, 900, 119);
+    EXPECT_EQ(CropForm->xStart->text(), "0");
+    EXPECT_EQ(CropForm->xEnd->text(), "199");
+    EXPECT_EQ(CropForm->Corners().x1, 199);
+    EXPECT_TRUE(CropForm->CropButton->isEnabled());
+    ViewerForm->OnImageReplaced();
+    EXPECT_EQ(CropForm->xStart->text(), "");
+    EXPECT_EQ(CropForm->Corners().x0, UndefinedInt);
+    EXPECT_FALSE(CropForm->CropButton->isEnabled());
+}
+
+}  // namespace
