@@ -105,6 +105,7 @@ void WireWindows() {
     ProfilerForm->Attach(&v->image, &v->lut, v->scope);
     PenetrameterForm->Attach(&v->image, &v->lut, v->scope);
     StatisticsForm->Attach(&v->image, &v->lut, v->scope, &v->image_file_name);
+    StatisticsForm->LinkBasicSR(PixelSizeForm->BasicSR);
     // The list's region 0 is bound (and the tool set) by the image clear that follows.
     CropForm->image = &v->image;
     CropForm->scope = v->scope;

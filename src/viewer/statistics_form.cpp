@@ -1,9 +1,224 @@
 #include "viewer/statistics_form.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "controls/visual_editable_float.h"
+#include "controls/visual_editable_int.h"
+#include "controls/visual_float.h"
+#include "controls/window_placement.h"
+#include "services/messaging.h"
+#include "services/registrator.h"
+#include "viewer/core/command_road.h"
+#include "viewer/glimmet.h"
+#include "viewer/program.h"
+
 TStatisticsForm* StatisticsForm = nullptr;
 
+class TStatisticsForm::Host final : public statistics::StatisticsHost {
+public:
+    explicit Host(TStatisticsForm& form) : form_(form) {}
+
+    const measurement::Image16* Image() override { return form_.image_; }
+    const measurement::ValueLut* Lut() override { return form_.lut_; }
+    bool View(statistics::DisplayView* view) override {
+        const Glimmet* s = form_.scope_;
+        if (!s) return false;
+        *view = {s->ControlWidth(), s->ControlHeight(), s->offset_x, s->offset_y, s->zoom};
+        return true;
+    }
+    void RepaintDisplay() override {
+        if (form_.scope_) form_.scope_->update();
+    }
+    // Until the regions are drawn in exclusive-or outside a paint, the repaint
+    // draws every region afresh: the same picture after the change.
+    void DrawRegionXor(int) override { RepaintDisplay(); }
+    void ShowEdits() override {
+        for (VisualEditableInt* e : {form_.xStart, form_.xSize, form_.xEnd, form_.yStart, form_.ySize, form_.yEnd})
+            e->UpdateText();
+    }
+    void ShowResults(const statistics::Results& r) override {
+        form_.SamplesCount->setText(QString::fromStdString(r.samples));
+        VisualFloat* labels[statistics::StatLabelCount] = {form_.Min,  form_.Median,         form_.Max,
+                                                           form_.Mean, form_.Std,            form_.MeanToStd,
+                                                           form_.MedianLineMean, form_.MedianLineStd,
+                                                           form_.UnnormSNR, form_.SNR};
+        for (int i = 0; i < statistics::StatLabelCount; ++i) {
+            const statistics::LabelShow& l = r.labels[i];
+            if (l.has_value) {
+                labels[i]->SetValue(float(l.value));
+            } else {
+                labels[i]->UndefinedText = l.nan ? "NaN" : "";
+                labels[i]->Clear();
+            }
+        }
+    }
+    void EnableRecord(bool on) override { form_.RecordButton->setEnabled(on); }
+    bool MirrorOtherCommands() override { return ProgramRoad().Ticked(MirrorCategory::OtherCommands); }
+    void ForwardCommand(const std::string& word, const std::string& args) override {
+        ProgramRoad().Forward(word, args);
+    }
+    void LogCommand(const std::string& word, const std::string& args, bool groupable) override {
+        ProgramRoad().Log(word, args, groupable);
+    }
+    void RunCommand(const std::string& line) override { ProgramRoad().Run(line); }
+    void ShowMessage(const std::string& text) override { AppMessaging->Error(text.c_str()); }
+    Registrator* Store() override { return AppRegistrator; }
+    const std::string* ImageName() override { return form_.image_file_name_; }
+    void ShowExportName(const std::string& name) override {
+        form_.ExportfileName->setText(QString::fromLocal8Bit(name.data(), qsizetype(name.size())));
+    }
+
+private:
+    TStatisticsForm& form_;
+};
+
+namespace {
+
+QPoint MainWindowCorner() {
+    const QWidget* main = ToolWindow::MainWindow();
+    if (!main) return {0, 0};
+    const QRect g = main->geometry();
+    return {g.left() + g.width(), g.top() + g.height()};
+}
+
+VisualEditableInt* NewEdit(QWidget* parent) {
+    auto* e = new VisualEditableInt(parent);
+    e->setMaxLength(7);
+    e->Loaded();
+    return e;
+}
+
+VisualFloat* NewResult(QWidget* parent, float relative_resolution) {
+    auto* l = new VisualFloat(parent);
+    l->RelativeResolution = relative_resolution;
+    return l;
+}
+
+// Nothing may cross into the event loop.
+template <class F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        AppMessaging->Error(e.what());
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions)
-    : ToolWindow("Local Statistics", 360, 240), regions_(regions) {}
+    : ToolWindow("Statistics in window", 360, 300), regions_(regions) {
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid);
+    grid->addWidget(new QLabel(QStringLiteral("start"), this), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("size"), this), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("end"), this), 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("horizontal"), this), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("vertical"), this), 2, 0);
+    xStart = NewEdit(this);
+    xSize = NewEdit(this);
+    xEnd = NewEdit(this);
+    yStart = NewEdit(this);
+    ySize = NewEdit(this);
+    yEnd = NewEdit(this);
+    grid->addWidget(xStart, 1, 1);
+    grid->addWidget(xSize, 1, 2);
+    grid->addWidget(xEnd, 1, 3);
+    grid->addWidget(yStart, 2, 1);
+    grid->addWidget(ySize, 2, 2);
+    grid->addWidget(yEnd, 2, 3);
+
+    auto* results = new QGridLayout;
+    layout->addLayout(results);
+    int row = 0;
+    auto add = [&](const char* caption, QWidget* w) {
+        results->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
+        results->addWidget(w, row, 1);
+        ++row;
+    };
+    SamplesCount = new QLabel(this);
+    add("samples in window :", SamplesCount);
+    Min = NewResult(this, 0.01f);
+    Median = NewResult(this, 0.01f);
+    Max = NewResult(this, 0.01f);
+    Mean = NewResult(this, 0.001f);
+    Std = NewResult(this, 0.001f);
+    MeanToStd = NewResult(this, 0.001f);
+    add("min", Min);
+    add("median", Median);
+    add("max", Max);
+    add("mean", Mean);
+    add("stdev", Std);
+    add("mean/stdev", MeanToStd);
+    results->addWidget(new QLabel(QStringLiteral("SNR measurements according to EN 14784:"), this), row++, 0, 1, 2);
+    MedianLineMean = NewResult(this, 0.001f);
+    MedianLineStd = NewResult(this, 0.001f);
+    UnnormSNR = NewResult(this, 0.01f);
+    SNR = NewResult(this, 0.01f);
+    add("median single line mean :", MedianLineMean);
+    add("median single line stdev :", MedianLineStd);
+    add("unnnormalized SNR:", UnnormSNR);
+    BasicSR = new VisualEditableFloat(this);
+    BasicSR->Loaded();
+    add("basic spatial resolution (mm):", BasicSR);
+    add("Normalised SNR:", SNR);
+
+    auto* file_row = new QHBoxLayout;
+    layout->addLayout(file_row);
+    ExportfileName = new QLineEdit(this);
+    ExportfileName->setReadOnly(true);
+    SelectFileButton = new QPushButton(QStringLiteral("..."), this);
+    SelectFileButton->setToolTip(QStringLiteral("select file for statistics recording"));
+    RecordButton = new QPushButton(QStringLiteral("Record"), this);
+    RecordButton->setEnabled(false);
+    file_row->addWidget(ExportfileName);
+    file_row->addWidget(SelectFileButton);
+    file_row->addWidget(RecordButton);
+    auto* mem_row = new QHBoxLayout;
+    layout->addLayout(mem_row);
+    MemButton = new QPushButton(QStringLiteral("Mem"), this);
+    RecallButton = new QPushButton(QStringLiteral("Recall"), this);
+    mem_row->addStretch();
+    mem_row->addWidget(MemButton);
+    mem_row->addWidget(RecallButton);
+
+    host_ = std::make_unique<Host>(*this);
+    model_ = std::make_unique<statistics::StatisticsModel>(
+        *host_, regions_, statistics::StatisticsEdits{*xStart, *xSize, *xEnd, *yStart, *ySize, *yEnd, *BasicSR});
+    BasicSR->Value = UndefinedFloat;
+    BasicSR->UpdateText();
+
+    const std::pair<VisualEditableInt*, statistics::StatEdit> edits[] = {
+        {xStart, statistics::StatEdit::x_start}, {xSize, statistics::StatEdit::x_size},
+        {xEnd, statistics::StatEdit::x_end},     {yStart, statistics::StatEdit::y_start},
+        {ySize, statistics::StatEdit::y_size},   {yEnd, statistics::StatEdit::y_end}};
+    for (const auto& [edit, which] : edits)
+        edit->OnExit = [this, which = which] { Guarded([&] { model_->OnSetupChange(which); }); };
+    BasicSR->OnExit = [this] { Guarded([&] { OnBasicSRChange(); }); };
+    connect(MemButton, &QPushButton::clicked, this, [this] { Guarded([&] { model_->OnMemButtonClick(); }); });
+    connect(RecallButton, &QPushButton::clicked, this, [this] { Guarded([&] { model_->OnRecallButtonClick(); }); });
+    connect(SelectFileButton, &QPushButton::clicked, this,
+            [this] { Guarded([&] { model_->OnSelectFileButtonClick(); }); });
+    connect(RecordButton, &QPushButton::clicked, this, [this] { Guarded([&] { model_->OnRecordButtonClick(); }); });
+    model_->ClearResults(false);
+}
+
+TStatisticsForm::~TStatisticsForm() {
+    for (VisualEditableInt* e : {xStart, xSize, xEnd, yStart, ySize, yEnd}) e->OnExit = nullptr;
+    BasicSR->OnExit = nullptr;
+    model_.reset();  // closes the export file while the host still stands
+}
 
 void TStatisticsForm::Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut,
                              Glimmet* scope, const std::string* image_file_name) {
@@ -15,13 +230,74 @@ void TStatisticsForm::Attach(ip::RasterImage<unsigned short>* image, ip::Lut<uns
 }
 
 void TStatisticsForm::SetRoi(int index) {
-    roi_index_ = index;
-    Calculate();
+    FollowBasicSR();
+    model_->SetRoi(index);
 }
 
-void TStatisticsForm::Calculate() {}
-void TStatisticsForm::SavePlacement(Registrator*) {}
-void TStatisticsForm::ApplyWindowCommand(int, int, int, int) {}
-void TStatisticsForm::SetWindow(int, int, int, int) {}
-void TStatisticsForm::SetWindowStart(int, int) {}
-void TStatisticsForm::SetWindowEnd(int, int) {}
+void TStatisticsForm::Calculate() {
+    FollowBasicSR();
+    model_->Calculate();
+}
+
+// The pixel size window holds the program's basic spatial resolution.
+void TStatisticsForm::FollowBasicSR() {
+    if (!pixel_size_basic_sr_) return;
+    BasicSR->Decimals = pixel_size_basic_sr_->Decimals;
+    if (BasicSR->text() != pixel_size_basic_sr_->text()) {
+        BasicSR->Value = pixel_size_basic_sr_->Value;
+        BasicSR->UpdateText();
+    }
+}
+
+void TStatisticsForm::OnBasicSRChange() {
+    if (!pixel_size_basic_sr_) {
+        model_->Calculate();
+        return;
+    }
+    if (BasicSR->text() == pixel_size_basic_sr_->text()) return;
+    // Its exit issues set_basicspatialresolution, which recomputes the statistics.
+    pixel_size_basic_sr_->setText(BasicSR->text());
+    pixel_size_basic_sr_->DoExit();
+}
+
+void TStatisticsForm::ApplyWindowCommand(int x0, int y0, int x1, int y1) {
+    FollowBasicSR();
+    model_->ApplyWindowCommand(x0, y0, x1, y1);
+}
+void TStatisticsForm::SetWindow(int x0, int y0, int x1, int y1) { model_->SetWindow(x0, y0, x1, y1); }
+void TStatisticsForm::SetWindowStart(int x, int y) { model_->SetWindowStart(x, y); }
+void TStatisticsForm::SetWindowEnd(int x, int y) { model_->SetWindowEnd(x, y); }
+
+void TStatisticsForm::SavePlacement(Registrator* store) {
+    if (!store || !placed_beside_main_) return;
+    const QPoint corner = MainWindowCorner();
+    const QRect g = geometry();
+    store->StoreInt("statistics_panel_top", g.top() - corner.y());
+    store->StoreInt("statistics_panel_left", g.left() - corner.x());
+}
+
+void TStatisticsForm::LoadPlacement(Registrator* store) {
+    if (!store) return;
+    const QPoint corner = MainWindowCorner();
+    QRect g = geometry();
+    int v = 0;
+    if (store->FetchInt("statistics_panel_top", &v)) g.moveTop(corner.y() + v);
+    if (store->FetchInt("statistics_panel_left", &v)) g.moveLeft(corner.x() + v);
+    setGeometry(g);
+    KeepFormInWorkArea(this);
+}
+
+void TStatisticsForm::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (const QWidget* main = MainWindow(); main && main->isVisible()) placed_beside_main_ = true;
+    Guarded([&] {
+        LoadPlacement(AppRegistrator);
+        FollowBasicSR();
+        model_->OnFormShow();
+    });
+}
+
+void TStatisticsForm::hideEvent(QHideEvent* event) {
+    ToolWindow::hideEvent(event);
+    Guarded([&] { SavePlacement(AppRegistrator); });
+}

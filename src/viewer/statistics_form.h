@@ -1,14 +1,22 @@
-// The window statistics window (mouse mode 5).
+// The window statistics window (mouse mode 5); the logic is viewer/statistics'.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "foundation/image.h"
 #include "shell/region_operations.h"
+#include "viewer/statistics/statistics_model.h"
 #include "viewer/tool_window.h"
 
 class Glimmet;
 class Registrator;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class VisualEditableFloat;
+class VisualEditableInt;
+class VisualFloat;
 namespace roi_list {
 class RegionAccess;
 }
@@ -18,13 +26,18 @@ class RegionAccess;
 class TStatisticsForm : public ToolWindow, public shell::StatisticsWindowOperations {
 public:
     explicit TStatisticsForm(roi_list::RegionAccess& regions);
+    ~TStatisticsForm() override;
     // The main window's image, value LUT, display and image file name, for the program's life.
     void Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut, Glimmet* scope,
                 const std::string* image_file_name);
+    // The pixel size window's basic spatial resolution editor, which this
+    // window's BasicSR follows and hands typed values to (null: none).
+    void LinkBasicSR(VisualEditableFloat* pixel_size_basic_sr) { pixel_size_basic_sr_ = pixel_size_basic_sr; }
     // Binds region index (-1: none), then calculates.
     void SetRoi(int index);
     void Calculate();
     void SavePlacement(Registrator* store);
+    void LoadPlacement(Registrator* store);
     void PixelValuesChanged() override { Calculate(); }
     void EnableWindow(bool on) override { setEnabled(on); }
 
@@ -35,13 +48,51 @@ public:
     void SetWindowStart(int x, int y);
     void SetWindowEnd(int x, int y);
 
+    statistics::StatisticsModel& Model() { return *model_; }
+
+    VisualEditableInt* xStart = nullptr;
+    VisualEditableInt* xSize = nullptr;
+    VisualEditableInt* xEnd = nullptr;
+    VisualEditableInt* yStart = nullptr;
+    VisualEditableInt* ySize = nullptr;
+    VisualEditableInt* yEnd = nullptr;
+    QLabel* SamplesCount = nullptr;
+    VisualFloat* Min = nullptr;
+    VisualFloat* Median = nullptr;
+    VisualFloat* Max = nullptr;
+    VisualFloat* Mean = nullptr;
+    VisualFloat* Std = nullptr;
+    VisualFloat* MeanToStd = nullptr;
+    VisualFloat* MedianLineMean = nullptr;
+    VisualFloat* MedianLineStd = nullptr;
+    VisualFloat* UnnormSNR = nullptr;
+    VisualFloat* SNR = nullptr;
+    VisualEditableFloat* BasicSR = nullptr;
+    QLineEdit* ExportfileName = nullptr;
+    QPushButton* SelectFileButton = nullptr;
+    QPushButton* RecordButton = nullptr;
+    QPushButton* MemButton = nullptr;
+    QPushButton* RecallButton = nullptr;
+
 protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    class Host;
+    friend class Host;
+    void FollowBasicSR();
+    void OnBasicSRChange();
+
     roi_list::RegionAccess& regions_;
-    int roi_index_ = -1;
     ip::RasterImage<unsigned short>* image_ = nullptr;
     ip::Lut<unsigned short, unsigned short>* lut_ = nullptr;
     Glimmet* scope_ = nullptr;
     const std::string* image_file_name_ = nullptr;
+    VisualEditableFloat* pixel_size_basic_sr_ = nullptr;
+    bool placed_beside_main_ = false;
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<statistics::StatisticsModel> model_;
 };
 
 extern TStatisticsForm* StatisticsForm;

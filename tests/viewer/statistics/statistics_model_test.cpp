@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/c_locale.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/statistics/statistics_model.h"
+
+namespace {
+
+using measurement::RoiKind;
+using statistics::StatEdit;
+using statistics::StatLabel;
+using testing_support::TempDir;
+
+struct Regions : roi_list::RegionAccess {
+    std::vector<measurement::ROI> rois{1};
+    int active = 0;
+    int modified = 0;
+    std::vector<std::string> values{""};
+    measurement::ROI* Region(int i) override { return i >= 0 && i < int(rois.size()) ? &rois[std::size_t(i)] : nullptr; }
+    int ActiveIndex() const override { return active; }
+    void SetRoiValue(int i, const std::string& t) override {
+        if (i >= 0 && i < int(values.size())) values[std::size_t(i)] = t;
+    }
+    void SetRoiValueNumber(int, float, const std::string&) override {}
+    void SetRoiValuePair(int, float, const std::string&, float, const std::string&) override {}
+    std::string GetRoiValue(int i) const override { return i >= 0 && i < int(values.size()) ? values[std::size_t(i)] : ""; }
+    void MarkDatasetModified() override { ++modified; }
+};
+
+struct Host : statistics::StatisticsHost {
+    measurement::Image16 image;
+    measurement::ValueLut lut;
+    bool has_display = true;
+    statistics::DisplayView view{300, 200, 0, 0, 1};
+    std::vector<std::string> forwarded, logged, run, messages;
+    bool mirror = false;
+    int repaints = 0, xor_draws = 0;
+    bool record = false;
+    Registrator* store = nullptr;
+    const std::string* image_name = nullptr;
+    std::string export_name;
+    statistics::StatisticsModel* model = nullptr;
+
+    const measurement::Image16* Image() override { return &image; }
+    const measurement::ValueLut* Lut() override { return &lut; }
+    bool View(statistics::DisplayView* v) override {
+        *v = view;
+        return has_display;
+    }
+    void RepaintDisplay() override { ++repaints; }
+    void DrawRegionXor(int) override { ++xor_draws; }
+    void ShowEdits() override {}
+    void ShowResults(const statistics::Results&) override {}
+    void EnableRecord(bool on) override { record = on; }
+    bool MirrorOtherCommands() override { return mirror; }
+    void ForwardCommand(const std::string& w, const std::string& a) override { forwarded.push_back(w + " " + a); }
+    void LogCommand(const std::string& w, const std::string& a, bool) override { logged.push_back(w + " " + a); }
+    // The interpreter's statistics_win: four integers handed on.
+    void RunCommand(const std::string& line) override {
+        run.push_back(line);
+        std::istringstream in(line);
+        std::string word;
+        int v[4];
+        in >> word >> v[0] >> v[1] >> v[2] >> v[3];
+        model->ApplyWindowCommand(v[0], v[1], v[2], v[3]);
+    }
+    void ShowMessage(const std::string& t) override { messages.push_back(t); }
+    Registrator* Store() override { return store; }
+    const std::string* ImageName() override { return image_name; }
+    void ShowExportName(const std::string& n) override { export_name = n; }
+};
+
+struct Window {
+    Host host;
+    Regions regions;
+    controls::EditableIntModel xs, xz, xe, ys, yz, ye;
+    controls::EditableFloatModel srb;
+    statistics::StatisticsModel model{host, regions, {xs, xz, xe, ys, yz, ye, srb}};
+
+    explicit Window(int w = 100, int h = 80) {
+        srb.Value = UndefinedFloat;
+        host.model = &model;
+        host.image.resize(std::uint32_t(w), std::uint32_t(h));
+        for (std::uint32_t y = 0; y < host.image.height; ++y)
+            for (std::uint32_t x = 0; x < host.image.width; ++x) host.image.at(x, y) = static_cast<unsigned short>(x + y);
+        host.lut.table.resize(65536);
+        for (std::uint32_t i = 0; i < 65536; ++i) host.lut.table[i] = static_cast<unsigned short>(i);
+        model.SetRoi(0);
+    }
+    void Type(controls::EditableIntModel& e, StatEdit which, int value) {
+        e.Value = value;
+        model.OnSetupChange(which);
+    }
+    const statistics::LabelShow& L(StatLabel l) const { return model.Shown()[l]; }
+};
+
+TEST(StatisticsModel, TypedEditsLinkStartSizeAndEndAndIssueTheWindow) {
+    struct Step {
+        StatEdit edit;
+        int value;
+    };
+    struct Case {
+        std::vector<Step> steps;
+        int start, size, end;
+        bool end_red;
+    };
+    const int U = UndefinedInt;
+    const Case cases[] = {
+        {{{StatEdit::x_start, 10}, {StatEdit::x_end, 20}}, 10, 11, 20, false},
+        {{{StatEdit::x_start, 10}, {StatEdit::x_end, 20}, {StatEdit::x_size, 5}}, 10, 5, 14, false},
+        {{{StatEdit::x_start, 10}, {StatEdit::x_end, 5}, {StatEdit::x_size, 3}}, 10, 3, 8, false},
+        {{{StatEdit::x_end, 30}, {StatEdit::x_size, 5}}, 26, 5, 30, false},
+        {{{StatEdit::x_start, 10}, {StatEdit::x_end, 600}}, 10, U, 600, true},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        for (const Step& s : c.steps) {
+            controls::EditableIntModel& e = s.edit == StatEdit::x_start ? w.xs : s.edit == StatEdit::x_size ? w.xz : w.xe;
+            w.Type(e, s.edit, s.value);
+        }
+        EXPECT_EQ(w.xs.Value, c.start);
+        EXPECT_EQ(w.xz.Value, c.size);
+        // An end beyond the image is issued as unset, and the window shows the region's.
+        EXPECT_EQ(w.xe.Value, c.end_red ? U : c.end);
+        ASSERT_FALSE(w.host.run.empty());
+        EXPECT_EQ(w.host.run.back(), "statistics_win " + std::to_string(c.start) + " " + std::to_string(U) + " " +
+                                         std::to_string(c.end_red ? U : c.end) + " " + std::to_string(U));
+        w.Type(w.ys, StatEdit::y_start, 0);
+        w.Type(w.ye, StatEdit::y_end, 9);
+        EXPECT_EQ(w.model.Shown().samples.empty(), c.end_red);
+        // Leaving an edit unchanged once results are shown issues nothing.
+        const std::size_t issued = w.host.run.size();
+        w.model.OnSetupChange(StatEdit::y_end);
+        EXPECT_EQ(w.host.run.size(), c.end_red ? issued + 1 : issued);
+    }
+}
+
+TEST(StatisticsModel, OnePixelAndOneRowWindows) {
+    for (bool with_srb : {false, true}) {
+        Window w;
+        if (with_srb) w.srb.Value = 0.1f;
+        w.model.ApplyWindowCommand(5, 5, 5, 5);
+        EXPECT_EQ(w.model.Shown().samples, "1");
+        EXPECT_TRUE(w.L(StatLabel::std).has_value);
+        EXPECT_EQ(w.L(StatLabel::std).value, 0);
+        EXPECT_FALSE(w.L(StatLabel::mean_to_std).has_value);
+        EXPECT_TRUE(w.L(StatLabel::mean_to_std).nan);
+        EXPECT_TRUE(w.L(StatLabel::median_line_std).has_value);
+        EXPECT_TRUE(w.L(StatLabel::unnorm_snr).nan);
+        EXPECT_FALSE(w.L(StatLabel::snr).has_value);
+        EXPECT_EQ(w.L(StatLabel::snr).nan, with_srb);
+    }
+    Window w;
+    w.model.ApplyWindowCommand(3, 7, 12, 7);  // values 10 .. 19
+    EXPECT_EQ(w.model.Shown().samples, "10");
+    EXPECT_DOUBLE_EQ(w.L(StatLabel::mean).value, 14.5);
+    EXPECT_FLOAT_EQ(float(w.L(StatLabel::median_line_mean).value), float(w.L(StatLabel::mean).value));
+    EXPECT_FLOAT_EQ(float(w.L(StatLabel::median_line_std).value), float(w.L(StatLabel::std).value));
+    EXPECT_EQ(w.L(StatLabel::median).value, 15);  // an even count takes the upper middle
+    EXPECT_EQ(w.L(StatLabel::min).value, 10);
+    EXPECT_EQ(w.L(StatLabel::max).value, 19);
+}
+
+TEST(StatisticsModel, NormalisedSnrOfTwentySamplesPerLine) {
+    Window w(20, 2);
+    // Deviations with sum 0 and square sum 1900: mean 1000, sample deviation 10.
+    const int d[20] = {10, 10, 10, 10, 10, 10, 10, 10, -10, -10, -10, -10, -10, -10, -10, -10, -15, 5, 5, 5};
+    for (std::uint32_t y = 0; y < 2; ++y)
+        for (std::uint32_t x = 0; x < 20; ++x) w.host.image.at(x, y) = static_cast<unsigned short>(1000 + d[x]);
+    w.srb.Value = 0.1f;
+    w.model.ApplyWindowCommand(0, 0, 19, 1);
+    EXPECT_NEAR(w.L(StatLabel::median_line_mean).value, 1000, 1e-3);
+    EXPECT_NEAR(w.L(StatLabel::median_line_std).value, 10, 1e-4);
+    EXPECT_NEAR(w.L(StatLabel::unnorm_snr).value, 100, 1e-3);
+    EXPECT_NEAR(w.L(StatLabel::snr).value, 87.04, 0.005);
+}
+
+TEST(StatisticsModel, ALutMapsEveryStatisticIncludingMinAndMax) {
+    Window w;
+    for (std::uint32_t i = 0; i < 65536; ++i) w.host.lut.table[i] = static_cast<unsigned short>(1000 - std::min(i, 1000u));
+    w.host.lut.linear = false;
+    w.model.ApplyWindowCommand(0, 0, 9, 0);  // raw 0 .. 9
+    EXPECT_EQ(w.L(StatLabel::min).value, 991);
+    EXPECT_EQ(w.L(StatLabel::max).value, 1000);
+    EXPECT_DOUBLE_EQ(w.L(StatLabel::mean).value, 995.5);
+}
+
+TEST(StatisticsModel, TheCommandStoresAsGivenTheMouseClamps) {
+    Window w;
+    w.model.ApplyWindowCommand(-5, -5, 5000, 5000);
+    const auto& win = w.regions.rois[0].statistics_window;
+    EXPECT_EQ(w.regions.rois[0].kind, RoiKind::statistics_in_window);
+    EXPECT_EQ(win.start_x, -5);
+    EXPECT_EQ(win.end_y, 5000);
+    EXPECT_TRUE(w.model.Shown().samples.empty());
+    EXPECT_FALSE(w.L(StatLabel::mean).has_value);
+    EXPECT_TRUE(w.xs.ShowsOutOfRange());  // the editors keep the coordinates
+    EXPECT_EQ(w.xe.Value, 5000);
+    EXPECT_EQ(w.regions.modified, 1);
+    EXPECT_TRUE(w.host.logged.empty());  // the interpreter logs the command itself
+
+    w.host.mirror = true;
+    w.model.SetWindow(-5, -5, 5000, 5000);
+    EXPECT_EQ(win.start_x, 0);
+    EXPECT_EQ(win.end_x, 99);
+    EXPECT_EQ(win.end_y, 79);
+    EXPECT_EQ(w.host.logged, std::vector<std::string>{"statistics_win 0 0 99 79"});
+    EXPECT_EQ(w.host.forwarded, std::vector<std::string>{"statistics_win 0 0 99 79"});
+    EXPECT_EQ(w.host.xor_draws, 2);
+    EXPECT_EQ(w.model.Shown().samples, "8000");
+    w.model.SetWindowEnd(10, 10);
+    EXPECT_EQ(win.start_x, 0);
+    EXPECT_EQ(win.end_x, 10);
+    w.model.SetWindow(0, 0, 10, 10);  // unchanged: nothing logged
+    EXPECT_EQ(w.host.logged.size(), 2u);
+
+    w.regions.rois.clear();  // a bound index outside the list: the mouse does nothing
+    w.model.SetWindow(1, 1, 2, 2);
+    w.model.SetWindowStart(1, 1);
+    EXPECT_EQ(w.host.logged.size(), 2u);
+}
+
+TEST(StatisticsModel, TheDefaultWindowOnShowIsCentredAndNotLogged) {
+    Window w;
+    w.host.view = {300, 150, 10, 4, 2};
+    w.model.OnFormShow();
+    const auto& win = w.regions.rois[0].statistics_window;
+    ASSERT_EQ(w.regions.rois[0].kind, RoiKind::statistics_in_window);
+    EXPECT_EQ(win.start_x, 70);  // (300 / 2 + 10) / 2 - 20 / 2
+    EXPECT_EQ(win.start_y, 12);  // (150 / 2 + 4) / 2 - 55 / 2 = 12.5, truncated
+    EXPECT_EQ(win.end_x - win.start_x + 1, 21);
+    EXPECT_EQ(win.end_y - win.start_y + 1, 56);
+    EXPECT_EQ(w.model.Shown().samples, "1176");
+    EXPECT_TRUE(w.host.logged.empty());
+    EXPECT_TRUE(w.host.run.empty());
+    EXPECT_EQ(w.regions.modified, 0);
+    w.model.OnFormShow();  // a region with a window keeps it
+    EXPECT_EQ(win.start_x, 70);
+}
+
+class StoredSettings : public ::testing::Test {
+protected:
+    StoredSettings() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
+        store = std::make_unique<Registrator>(kAppRegistryKeyPath);
+    }
+    ~StoredSettings() override { unsetenv("VUMA_SETTINGS_FILE"); }
+    TempDir dir;
+    std::unique_ptr<Registrator> store;
+    testing_support::RecordingDialogs dialogs;
+};
+
+TEST_F(StoredSettings, RecallWithNothingStoredIssuesFourUnsetCornersThenMemAndRecall) {
+    Window w;
+    w.host.store = store.get();
+    w.model.ApplyWindowCommand(1, 2, 11, 22);
+    w.model.OnRecallButtonClick();
+    const std::string u = std::to_string(UndefinedInt);
+    EXPECT_EQ(w.host.run, std::vector<std::string>{"statistics_win " + u + " " + u + " " + u + " " + u});
+    EXPECT_TRUE(w.model.Shown().samples.empty());
+    EXPECT_EQ(w.xs.Value, UndefinedInt);
+
+    w.model.ApplyWindowCommand(1, 2, 11, 22);
+    w.model.OnMemButtonClick();
+    w.model.ApplyWindowCommand(5, 5, 6, 6);
+    w.model.OnRecallButtonClick();
+    EXPECT_EQ(w.host.run.back(), "statistics_win 1 2 11 22");
+    EXPECT_EQ(w.regions.rois[0].statistics_window.end_y, 22);
+    EXPECT_EQ(w.model.Shown().samples, "231");
+}
+
+std::string Read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const char* const kColumns =
+    "xStart   yStart   xSize   ySize   min     median    max      mean      stdev      mean/stdev  "
+    "median_line_mean    median_line_stdev   unnormed_snr    basic_spatial_resolution    normed_snr\n\n";
+
+TEST_F(StoredSettings, ExportSessionsHeadersRowsAndEnds) {
+    const char* old = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_NE(old, nullptr);
+    Window w;
+    w.host.store = store.get();
+    const std::string name = "knee.tif";
+    w.model.ApplyWindowCommand(0, 0, 3, 1);  // values 0..4: mean 2.5
+    dialogs.file_answers.push_back({dir.file("stats"), -1});
+    w.model.OnSelectFileButtonClick();
+    const std::string file = dir.file("stats.txt");
+    EXPECT_EQ(w.host.export_name, file);
+    std::string stored;
+    ASSERT_TRUE(store->FetchString("statistics_export_filename", &stored));
+    EXPECT_EQ(stored, file);
+    ASSERT_TRUE(w.model.RecordEnabled());
+    w.model.OnRecordButtonClick();
+
+    w.host.image_name = &name;
+    w.srb.Value = 0.25f;
+    w.model.Calculate();  // a computation keeps the session
+    ASSERT_TRUE(w.model.RecordEnabled());
+    dialogs.file_answers.push_back({file, -1});
+    w.model.OnSelectFileButtonClick();  // a second session in the same file
+    ASSERT_EQ(dialogs.file_requests.size(), 2u);
+    EXPECT_EQ(dialogs.file_requests[1].folder, file);
+    w.model.OnRecordButtonClick();
+    w.model.ApplyWindowCommand(0, 0, 3, 5000);  // cleared results end the session
+    EXPECT_FALSE(w.model.RecordEnabled());
+    EXPECT_FALSE(w.model.ExportFileOpen());
+    std::setlocale(LC_ALL, old);
+
+    const std::string head = std::string("\n\\\\window-statistics of <unknown image> exported from Vuma! v1.11.1 :\n\n");
+    const std::string got = Read(file);
+    const std::string end = "\n\\\\end of session\n";
+    const std::size_t second = got.find("\n\\\\window-statistics of 'knee.tif' exported from Vuma! v1.11.1 :\n\n");
+    ASSERT_NE(second, std::string::npos) << got;
+    EXPECT_EQ(got.substr(0, head.size()), head);
+    EXPECT_EQ(got.substr(head.size(), std::string(kColumns).size()), kColumns);
+    const std::string first_rows = got.substr(head.size() + std::string(kColumns).size(),
+                                              second - head.size() - std::string(kColumns).size());
+    // One row of fifteen tab-separated C-locale cells, then the end line.
+    ASSERT_EQ(first_rows.substr(first_rows.size() - end.size()), end) << first_rows;
+    const std::string row = first_rows.substr(0, first_rows.size() - end.size());
+    EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 14) << row;
+    EXPECT_EQ(row.find(','), std::string::npos) << row;
+    EXPECT_EQ(row.substr(0, 16), "0\t0\t4\t2\t0\t2\t4\t2\t") << row;
+    EXPECT_EQ(row.substr(row.size() - 9), "\tNaN\tNaN\n") << row;
+    const std::string tail = got.substr(second);
+    EXPECT_NE(tail.find("\t0.25\t"), std::string::npos) << tail;
+    EXPECT_EQ(tail.substr(tail.size() - end.size()), end);
+}
+
+TEST_F(StoredSettings, AFileThatCannotBeOpenedGivesTheBox) {
+    Window w;
+    w.host.store = store.get();
+    dialogs.file_answers.push_back({dir.file("missing/dir/x.txt"), -1});
+    w.model.OnSelectFileButtonClick();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Unable to open for writing selected file\n\n'" + dir.file("missing/dir/x.txt") +
+                                         "'\n\nfile is write-protected or has wrong name!");
+    EXPECT_FALSE(w.model.ExportFileOpen());
+    std::string stored;
+    EXPECT_FALSE(store->FetchString("statistics_export_filename", &stored));
+}
+
+}  // namespace

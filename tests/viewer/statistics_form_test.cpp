@@ -1,0 +1,110 @@
+// The statistics window in the whole program offscreen: the tool shows it
+// with a default window, the statistics_win word reaches it, typed corners
+// issue the word, and its BasicSR editor hands its value to the pixel size
+// window, which issues set_basicspatialresolution.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <cstdlib>
+#include <string>
+
+#include "controls/visual_editable_float.h"
+#include "controls/visual_editable_int.h"
+#include "controls/visual_float.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/glimmet.h"
+#include "viewer/pixel_size_form.h"
+#include "viewer/program.h"
+#include "viewer/text_console_form.h"
+#include "viewer/tool_windows.h"
+#include "viewer/viewer_form.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+class StatisticsInProgram : public ::testing::Test {
+protected:
+    StatisticsInProgram() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
+        CreateAppRegistrator();
+        StartProgram({});
+        TViewerForm& v = *ViewerForm;
+        v.image.resize(300, 200);
+        for (std::size_t i = 0; i < v.image.data.size(); ++i) v.image.data[i] = static_cast<unsigned short>(i % 997);
+        v.OnImageReplaced();
+    }
+    ~StatisticsInProgram() override {
+        EndProgram();
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+    }
+    std::string LastLogged() const {
+        const auto& lines = TextConsoleForm->model.Lines();
+        return lines.empty() ? std::string() : lines.back();
+    }
+    static void Type(VisualNumericEdit* edit, const char* text) {
+        edit->setText(QString::fromUtf8(text));
+        edit->DoExit();
+    }
+
+    TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+};
+
+TEST_F(StatisticsInProgram, TheToolShowsTheWindowWithADefaultWindowNotLogged) {
+    ASSERT_TRUE(ViewerForm->StatisticsMouseModeMenuItem->isEnabled());
+    ASSERT_TRUE(ViewerForm->StatisticsToolButton->isEnabled());
+    // An image large enough for the centre of the view to lie inside it.
+    TViewerForm& v = *ViewerForm;
+    v.image.resize(3000, 3000);
+    for (std::size_t i = 0; i < v.image.data.size(); ++i) v.image.data[i] = static_cast<unsigned short>(i % 997);
+    v.OnImageReplaced();
+    v.scope->offset_x = 700;  // the view's centre well inside the image
+    v.scope->offset_y = 600;
+    ViewerForm->StatisticsMouseModeMenuItem->trigger();
+    ASSERT_EQ(ViewerForm->mouse_mode, 5);
+    ASSERT_TRUE(StatisticsForm->isVisible());
+    EXPECT_EQ(StatisticsForm->windowTitle(), "Statistics in window");
+    const GlimmetModel& g = *v.scope;
+    const int x0 = int((g.ControlWidth() / 2 + g.offset_x) / g.zoom - 10);
+    const int y0 = int((g.ControlHeight() / 2 + g.offset_y) / g.zoom - 27);
+    EXPECT_EQ(StatisticsForm->xStart->text(), QString::number(x0));
+    EXPECT_EQ(StatisticsForm->yStart->text(), QString::number(y0));
+    EXPECT_EQ(StatisticsForm->xSize->text(), "21");
+    EXPECT_EQ(StatisticsForm->ySize->text(), "56");
+    EXPECT_EQ(StatisticsForm->SamplesCount->text(), "1176");
+    EXPECT_FALSE(StatisticsForm->Mean->text().isEmpty());
+    // Only the tool change is logged, not the default window.
+    EXPECT_EQ(LastLogged().find("statistics_win"), std::string::npos) << LastLogged();
+}
+
+TEST_F(StatisticsInProgram, TheWordAndTheEditsSetTheWindow) {
+    ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
+    EXPECT_EQ(ViewerForm->mouse_mode, 5);
+    EXPECT_EQ(StatisticsForm->SamplesCount->text(), "5");
+    EXPECT_EQ(StatisticsForm->xSize->text(), "5");
+    EXPECT_EQ(StatisticsForm->MeanToStd->text().isEmpty(), false);
+
+    Type(StatisticsForm->xEnd, "19");
+    EXPECT_EQ(LastLogged(), "statistics_win 10 20 19 20");
+    EXPECT_EQ(StatisticsForm->SamplesCount->text(), "10");
+
+    ViewerForm->ExecuteCommand("statistics_win 5 5 5 5");
+    EXPECT_EQ(StatisticsForm->MeanToStd->text(), "NaN");
+    EXPECT_EQ(StatisticsForm->UnnormSNR->text(), "NaN");
+}
+
+TEST_F(StatisticsInProgram, BasicSRIssuesTheWordThroughThePixelSizeWindow) {
+    ViewerForm->ExecuteCommand("statistics_win 0 0 19 54");
+    Type(StatisticsForm->BasicSR, "0.1");
+    EXPECT_NE(LastLogged().find("set_basicspatialresolution"), std::string::npos) << LastLogged();
+    EXPECT_EQ(PixelSizeForm->BasicSR->text(), StatisticsForm->BasicSR->text());
+    EXPECT_FALSE(StatisticsForm->SNR->text().isEmpty());
+    EXPECT_NE(StatisticsForm->SNR->text(), "NaN");
+}
+
+}  // namespace
