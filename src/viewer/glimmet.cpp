@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -45,6 +46,24 @@ public:
     void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override {
         Draw(Bounds(x1, y1, x2, y2), [&](platform::PainterCanvas& c) { c.Ellipse(x1, y1, x2, y2); });
     }
+    void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override {
+        const std::int64_t w = TextWidth(text), h = TextHeight(text);
+        Draw(Bounds(x, y, std::int64_t(x) + w, std::int64_t(y) + h),
+             [&](platform::PainterCanvas& c) { c.TextOut(x, y, text); });
+    }
+    std::int32_t TextWidth(const std::string& text) override {
+        return QFontMetrics(owner_.font()).horizontalAdvance(QString::fromStdString(text));
+    }
+    std::int32_t TextHeight(const std::string&) override { return QFontMetrics(owner_.font()).height(); }
+    void Polygon(const std::vector<platform::CanvasPoint>& points) override {
+        if (points.empty()) return;
+        std::int64_t l = points[0].x, r = l, t = points[0].y, b = t;
+        for (platform::CanvasPoint p : points) {
+            l = std::min<std::int64_t>(l, p.x), r = std::max<std::int64_t>(r, p.x);
+            t = std::min<std::int64_t>(t, p.y), b = std::max<std::int64_t>(b, p.y);
+        }
+        Draw(Bounds(l, t, r, b), [&](platform::PainterCanvas& c) { c.Polygon(points); });
+    }
 
 protected:
     void DrawLine(platform::CanvasPoint from, platform::CanvasPoint to) override {
@@ -71,9 +90,11 @@ private:
         {
             QPainter painter(&owner_.screen_);
             if (owner_.in_paint_) painter.setClipRegion(owner_.paint_clip_);
+            painter.setFont(owner_.font());
             platform::PainterCanvas canvas(painter);
             canvas.pen = pen;
             canvas.brush = brush;
+            canvas.font_color = font_color;
             draw(canvas);
         }
         if (!owner_.in_paint_) owner_.CanvasDrew(bounds);

@@ -26,6 +26,7 @@
 #include "viewer/pixelsize_calibrator_form.h"
 #include "viewer/profiler_plot_box.h"
 #include "viewer/program.h"
+#include "viewer/region_xor.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/text_console_form.h"
 #include "viewer/viewer_form.h"
@@ -56,9 +57,7 @@ public:
     void InvalidateDisplay() override {
         if (ViewerForm && ViewerForm->scope) ViewerForm->scope->update();
     }
-    // Until regions are drawn in XOR outside a paint, the repaint draws every
-    // region afresh: the same picture after the change.
-    void DrawRegionXor(const measurement::ROI&) override { InvalidateDisplay(); }
+    void DrawRegionXor(const measurement::ROI& roi) override { DrawRegionXorOnDisplay(roi); }
     float PixelSizeMm() override { return ViewerForm ? ViewerForm->GetPixelSize() : 0; }
     void IssueCommand(const std::string& word, const std::string& args) override {
         try {

@@ -17,6 +17,8 @@
 #include "controls/window_placement.h"
 #include "platform/dialog_service.h"
 #include "services/registrator.h"
+#include "viewer/glimmet.h"
+#include "viewer/overlays/overlay_drawing.h"
 #include "viewer/viewer_regions.h"
 
 TRoiListForm* RoiListForm = nullptr;
@@ -164,7 +166,13 @@ void TRoiListForm::SetRectAnotationCorners(int corner_a, int xa, int ya, int cor
 }
 void TRoiListForm::SetCircAnotation(int x, int y, int radius) { model_.SetCircAnotation(x, y, radius); }
 
-void TRoiListForm::DrawAllRois(Glimmet*, bool, bool) {}
+void TRoiListForm::DrawAllRois(Glimmet* scope, bool highlight, bool rubber) {
+    const std::vector<measurement::RoiRecord>& records = Rois();
+    overlays::DrawAllRois(scope, int(records.size()), ActiveIndex(), highlight, rubber, [&](int i) {
+        const measurement::RoiRecord& r = records[std::size_t(i)];
+        return overlays::RegionCells{&r.roi, &r.id, &r.value};
+    });
+}
 
 // ---- the grid ----
 

@@ -8,6 +8,7 @@
 #include "viewer/core/command_road.h"
 #include "viewer/glimmet.h"
 #include "viewer/program.h"
+#include "viewer/region_xor.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 
@@ -42,9 +43,7 @@ public:
     void RepaintDisplay() override {
         if (ViewerForm && ViewerForm->scope) ViewerForm->scope->update();
     }
-    // Until the regions are drawn in XOR outside a paint, the repaint draws
-    // every region afresh: the same picture after the change.
-    void DrawRegionXor(const measurement::ROI&) override { RepaintDisplay(); }
+    void DrawRegionXor(const measurement::ROI& roi) override { DrawRegionXorOnDisplay(roi); }
     platform::DialogService& Dialogs() override { return platform::Dialogs(); }
     shell::Clipboard& Clipboard() override { return clipboard_; }
     void IssueCommand(const std::string& word, const std::string& args) override {
