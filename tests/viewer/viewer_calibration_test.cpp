@@ -1,6 +1,6 @@
-// adjust_pixels on the main window, offscreen: a command line calibrates the
-// viewed image, its messages come as boxes, a failure leaves the image and
-// the mark as they were.
+// adjust_pixels on the main window, offscreen: a command line or the Adjust
+// Pixels item calibrates the viewed image, its messages come as boxes, a
+// failure leaves the image and the mark as they were.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/exceptions.h"
+#include "foundation/text_helpers.h"
 #include "image_output/tiff_writer.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
@@ -83,6 +84,35 @@ TEST_F(ViewerCalibrationTest, FailureLeavesImageAndMark) {
 
 TEST_F(ViewerCalibrationTest, MenuItemIsEnabledWithTheImageMenu) {
     View(Filled(20, 16, 1100));
+    EXPECT_TRUE(ViewerForm->AdjustPixelsMenuItem->isEnabled());
+}
+
+TEST_F(ViewerCalibrationTest, MenuItemRunsTheChosenFileAndReportsAFailureOnce) {
+    View(Filled(20, 16, 1100));
+    const std::string config = Config("dark.tif 0\n");
+    dialogs.file_answers.push_back({config, -1});
+    ViewerForm->AdjustPixelsMenuItem->trigger();
+    ASSERT_EQ(dialogs.file_requests.size(), 1u);
+    EXPECT_FALSE(dialogs.file_requests[0].save);
+    EXPECT_EQ(ViewerForm->image.at(3, 3), 1000);
+    EXPECT_TRUE(ViewerForm->image_modified);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    const auto& lines = TextConsoleForm->model.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "adjust_pixels \"" + config + "\"");
+
+    View(Filled(20, 16, 1100));
+    dialogs.file_answers.push_back({dir.file("missing.txt"), -1});
+    ViewerForm->AdjustPixelsMenuItem->trigger();
+    ASSERT_EQ(dialogs.file_requests.size(), 2u);
+    EXPECT_EQ(dialogs.file_requests[1].folder, FolderOf(config));  // the folder of the last calibration
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Error);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              std::string("Failed to proceed due to the following error:\n\n") + ubrix::io_error_message);
+    EXPECT_EQ(ViewerForm->image.at(3, 3), 1100);
+    EXPECT_FALSE(ViewerForm->image_modified);
+    EXPECT_TRUE(ViewerForm->image_operations_allowed);
     EXPECT_TRUE(ViewerForm->AdjustPixelsMenuItem->isEnabled());
 }
 
