@@ -20,6 +20,8 @@ public:
     void Show(MessageKind kind, const std::string& text) override;
     Answer Ask(MessageKind kind, const std::string& text, Buttons buttons) override;
     std::string OpenFile(const std::string& folder, const std::vector<FileFilter>& filters) override;
+    // folder may also be a file name: Qt's dialog then starts in its folder
+    // with that name preselected.
     std::string SaveFile(const std::string& folder, const std::vector<FileFilter>& filters,
                          int* selected_filter) override;
 };
