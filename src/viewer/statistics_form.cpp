@@ -20,6 +20,7 @@
 #include "viewer/core/command_road.h"
 #include "viewer/glimmet.h"
 #include "viewer/program.h"
+#include "viewer/region_xor.h"
 
 TStatisticsForm* StatisticsForm = nullptr;
 
@@ -38,9 +39,9 @@ public:
     void RepaintDisplay() override {
         if (form_.scope_) form_.scope_->update();
     }
-    // Until the regions are drawn in exclusive-or outside a paint, the repaint
-    // draws every region afresh: the same picture after the change.
-    void DrawRegionXor(int) override { RepaintDisplay(); }
+    void DrawRegionXor(int index) override {
+        if (const measurement::ROI* roi = form_.regions_.Region(index)) DrawRegionXorOnDisplay(*roi);
+    }
     void ShowEdits() override {
         for (VisualEditableInt* e : {form_.xStart, form_.xSize, form_.xEnd, form_.yStart, form_.ySize, form_.yEnd})
             e->UpdateText();

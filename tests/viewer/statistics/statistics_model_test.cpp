@@ -9,7 +9,10 @@
 
 #include "platform/c_locale.h"
 #include "services/registrator.h"
+#include "support/recording_canvas.h"
 #include "support/test_support.h"
+#include "viewer/display/glimmet_model.h"
+#include "viewer/overlays/overlay_drawing.h"
 #include "viewer/statistics/statistics_model.h"
 
 namespace {
@@ -48,6 +51,10 @@ struct Host : statistics::StatisticsHost {
     const std::string* image_name = nullptr;
     std::string export_name;
     statistics::StatisticsModel* model = nullptr;
+    // The display the region is drawn on in exclusive-or, as the window's host draws it.
+    roi_list::RegionAccess* regions = nullptr;
+    GlimmetModel display;
+    platform::RecordingCanvas canvas;
 
     const measurement::Image16* Image() override { return &image; }
     const measurement::ValueLut* Lut() override { return &lut; }
@@ -56,7 +63,11 @@ struct Host : statistics::StatisticsHost {
         return has_display;
     }
     void RepaintDisplay() override { ++repaints; }
-    void DrawRegionXor(int) override { ++xor_draws; }
+    void DrawRegionXor(int index) override {
+        ++xor_draws;
+        if (const measurement::ROI* roi = regions ? regions->Region(index) : nullptr)
+            overlays::DrawRoiOverlay(*roi, &display, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
+    }
     void ShowEdits() override {}
     void ShowResults(const statistics::Results&) override {}
     void EnableRecord(bool on) override { record = on; }
@@ -88,6 +99,9 @@ struct Window {
     explicit Window(int w = 100, int h = 80) {
         srb.Value = UndefinedFloat;
         host.model = &model;
+        host.regions = &regions;
+        host.display.image = &host.image;
+        host.display.canvas = &host.canvas;
         host.image.resize(std::uint32_t(w), std::uint32_t(h));
         for (std::uint32_t y = 0; y < host.image.height; ++y)
             for (std::uint32_t x = 0; x < host.image.width; ++x) host.image.at(x, y) = static_cast<unsigned short>(x + y);
@@ -226,6 +240,43 @@ TEST(StatisticsModel, TheCommandStoresAsGivenTheMouseClamps) {
     w.model.SetWindow(1, 1, 2, 2);
     w.model.SetWindowStart(1, 1);
     EXPECT_EQ(w.host.logged.size(), 2u);
+}
+
+// The outline one exclusive-or drawing of a statistics window leaves on a canvas.
+std::vector<std::string> XorOutline(measurement::Image16& image, int x0, int y0, int x1, int y1) {
+    GlimmetModel scope;
+    platform::RecordingCanvas canvas;
+    scope.image = &image;
+    scope.canvas = &canvas;
+    overlays::DrawOsd(measurement::StatisticsWindow{x0, y0, x1, y1}, &scope, platform::PenMode::Xor,
+                      overlays::kRegionRed, {}, {});
+    return canvas.Outline();
+}
+
+TEST(StatisticsModel, TheMouseErasesTheOldWindowAndDrawsTheNewInXor) {
+    Window w;
+    w.model.SetWindow(10, 10, 20, 20);  // a region without a window: nothing to erase
+    ASSERT_FALSE(w.host.canvas.shapes.empty());
+    EXPECT_EQ(w.host.canvas.Outline(), XorOutline(w.host.image, 10, 10, 20, 20));
+    w.host.canvas.shapes.clear();
+
+    w.model.SetWindowEnd(30, 900);  // clamped to the last row before it is drawn
+    std::vector<std::string> expected = XorOutline(w.host.image, 10, 10, 20, 20);  // the old one again: erased
+    const std::vector<std::string> drawn = XorOutline(w.host.image, 10, 10, 30, 79);
+    expected.insert(expected.end(), drawn.begin(), drawn.end());
+    EXPECT_EQ(w.host.canvas.Outline(), expected);
+    for (const auto& shape : w.host.canvas.shapes) {
+        EXPECT_EQ(shape.pen.mode, platform::PenMode::Xor);
+        EXPECT_NE(shape.kind, platform::RecordingCanvas::Kind::Text);
+    }
+    w.host.canvas.shapes.clear();
+
+    // An unchanged window and the command side draw nothing themselves.
+    w.model.SetWindow(10, 10, 30, 79);
+    const int repaints = w.host.repaints;
+    w.model.ApplyWindowCommand(1, 1, 5, 5);
+    EXPECT_TRUE(w.host.canvas.shapes.empty());
+    EXPECT_EQ(w.host.repaints, repaints + 1);
 }
 
 TEST(StatisticsModel, TheDefaultWindowOnShowIsCentredAndNotLogged) {
