@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
@@ -25,11 +26,10 @@
 #include "viewer/pixel_size_form.h"
 #include "viewer/pixelsize_calibrator_form.h"
 #include "viewer/profiler_plot_box.h"
-#include "viewer/program.h"
+#include "viewer/main_window_parts.h"
 #include "viewer/region_xor.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/text_console_form.h"
-#include "viewer/viewer_form.h"
 
 TProfilerForm* ProfilerForm = nullptr;
 
@@ -46,7 +46,8 @@ void ShowError(const char* text) {
 // The profiler's surroundings in the program, each window reached while it exists.
 class ProgramProfilerHost final : public profiler::ProfilerHost {
 public:
-    explicit ProgramProfilerHost(roi_list::RegionAccess& regions) : regions_(regions) {}
+    ProgramProfilerHost(roi_list::RegionAccess& regions, MainWindowParts main)
+        : regions_(regions), main_(std::move(main)), road_(*main_.road) {}
 
     measurement::ROI* Region(int index) override { return regions_.Region(index); }
     void SetRoiValueNumber(int index, float value, const std::string& unit) override {
@@ -55,13 +56,13 @@ public:
     void SetRoiValue(int index, const std::string& text) override { regions_.SetRoiValue(index, text); }
     void MarkDatasetModified() override { regions_.MarkDatasetModified(); }
     void InvalidateDisplay() override {
-        if (ViewerForm && ViewerForm->scope) ViewerForm->scope->update();
+        if (main_.display) main_.display->update();
     }
     void DrawRegionXor(const measurement::ROI& roi) override { DrawRegionXorOnDisplay(roi); }
-    float PixelSizeMm() override { return ViewerForm ? ViewerForm->GetPixelSize() : 0; }
+    float PixelSizeMm() override { return main_.pixel_size_mm ? main_.pixel_size_mm() : 0; }
     void IssueCommand(const std::string& word, const std::string& args) override {
         try {
-            ProgramRoad().Issue(MirrorCategory::OtherCommands, word, args);
+            road_.Issue(MirrorCategory::OtherCommands, word, args);
         } catch (const std::exception& e) {
             ShowError(e.what());
         } catch (...) {
@@ -69,9 +70,8 @@ public:
         }
     }
     void MirrorAndLog(const std::string& word, const std::string& args) override {
-        viewer::CommandRoad& road = ProgramRoad();
-        road.MirrorOnly(MirrorCategory::OtherCommands, word, args);
-        road.Log(word, args, true);
+        road_.MirrorOnly(MirrorCategory::OtherCommands, word, args);
+        road_.Log(word, args, true);
     }
     void Error(const std::string& text) override { ShowError(text.c_str()); }
     void Information(const std::string& text) override {
@@ -112,14 +112,17 @@ public:
 
 private:
     roi_list::RegionAccess& regions_;
+    MainWindowParts main_;
+    viewer::CommandRoad& road_;
 };
 
 // The main window's lower right corner, the edge the placement is kept from.
 void MainEdges(int* right, int* bottom) {
     *right = 0;
     *bottom = 0;
-    if (!ViewerForm) return;
-    const QRect frame = ViewerForm->frameGeometry();
+    const QWidget* main = ToolWindow::MainWindow();
+    if (!main) return;
+    const QRect frame = main->frameGeometry();
     *right = frame.left() + frame.width();
     *bottom = frame.top() + frame.height();
 }
@@ -158,8 +161,8 @@ const char* const kAutomationItems[] = {
 
 }  // namespace
 
-TProfilerForm::TProfilerForm(roi_list::RegionAccess& regions)
-    : TProfilerForm(std::make_unique<ProgramProfilerHost>(regions), nullptr) {}
+TProfilerForm::TProfilerForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
+    : TProfilerForm(std::make_unique<ProgramProfilerHost>(regions, main), nullptr) {}
 
 TProfilerForm::TProfilerForm(profiler::ProfilerHost& host) : TProfilerForm(nullptr, &host) {}
 

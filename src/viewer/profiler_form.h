@@ -18,6 +18,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class Registrator;
+struct MainWindowParts;
 class VisualEditableFloat;
 class VisualEditableInt;
 class VisualFloat;
@@ -29,9 +30,10 @@ class RegionAccess;
 // region list, resolved through regions at every access.
 class TProfilerForm : public ToolWindow, private profiler::ProfilerView {
 public:
-    // Over the program's host: the region list, the main window's display and
-    // pixel size, the command road, the calibrator and the pixel size window.
-    explicit TProfilerForm(roi_list::RegionAccess& regions);
+    // Over the program's host: the region list, the main window's display,
+    // pixel size and command road (the road must be set), the calibrator and
+    // the pixel size window.
+    TProfilerForm(roi_list::RegionAccess& regions, const MainWindowParts& main);
     // Over a host of the caller's, which outlives the window.
     explicit TProfilerForm(profiler::ProfilerHost& host);
     ~TProfilerForm() override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <initializer_list>
 
@@ -13,6 +14,7 @@
 #include "viewer/core/startup_arguments.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
+#include "viewer/main_window_parts.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/remote_controller_form.h"
 #include "viewer/text_console_form.h"
@@ -21,6 +23,14 @@
 
 namespace {
 
+// The main window the program made, from its creation to its deletion.
+QPointer<TViewerForm>& MadeMainWindow() {
+    static QPointer<TViewerForm> main_window;
+    return main_window;
+}
+
+// The road outlives every window set, and a main window made on its own (a
+// test's) runs lines too: the road's lines go to whichever exists.
 class ProgramInterpreter final : public viewer::CommandRoad::Interpreter {
 public:
     bool ExecuteCommand(const std::string& line, std::string* reply) override {
@@ -43,37 +53,59 @@ public:
 
 class MainWindowStartup final : public viewer::StartupTarget {
 public:
-    void ExecuteCommand(const std::string& line) override { ViewerForm->ExecuteCommand(line); }
-    void EmptyImage() override { ViewerForm->image.clear(); }
-    void ClearImage() override { ViewerForm->ClearImage(); }
+    explicit MainWindowStartup(TViewerForm& main) : main_(main) {}
+
+    void ExecuteCommand(const std::string& line) override { main_.ExecuteCommand(line); }
+    void EmptyImage() override { main_.image.clear(); }
+    void ClearImage() override { main_.ClearImage(); }
     bool Listen(int port) override {
         if (!RemoteControllerForm) return false;
         RemoteControllerForm->StartListening(port);
         return true;
     }
     void Error(const std::string& text) override { AppMessaging->Error(text.c_str()); }
+
+private:
+    TViewerForm& main_;
 };
+
+// What the tool windows get of the main window; each call is skipped (or
+// gives the default) once the window is gone.
+MainWindowParts PartsOf(TViewerForm* v) {
+    const QPointer<TViewerForm> main(v);
+    MainWindowParts parts;
+    parts.display = v->scope;
+    parts.mouse_mode = [main] { return main ? main->mouse_mode : 2; };
+    parts.set_mouse_mode = [main](int mode) {
+        if (main) main->SetMouseMode(mode);
+    };
+    parts.pixel_size_mm = [main] { return main ? main->GetPixelSize() : 0.0f; };
+    parts.road = &ProgramRoad();
+    return parts;
+}
 
 }  // namespace
 
 void CreateWindows() {
-    new TViewerForm;
+    auto* v = new TViewerForm;
+    MadeMainWindow() = v;
+    const MainWindowParts parts = PartsOf(v);
     TextConsoleForm = new TTextConsoleForm;
     RemoteControllerForm = new TRemoteControllerForm;
     PixelSizeForm = new TPixelSizeForm;
     PixelsizeCalibratorForm = new TPixelsizeCalibratorForm;
-    MetaInfoForm = new TMetaInfoForm(ViewerForm, ViewerForm->MetaInfoMenuItem);
+    MetaInfoForm = new TMetaInfoForm(v, v->MetaInfoMenuItem);
     LeversForm = new TLeversForm;
-    RoiListForm = new TRoiListForm;
+    RoiListForm = new TRoiListForm(parts);
     // The measurement windows bind regions of the list by index.
-    ProfilerForm = new TProfilerForm(RoiListForm->Regions());
+    ProfilerForm = new TProfilerForm(RoiListForm->Regions(), parts);
     PenetrameterForm = new TPenetrameterForm(RoiListForm->Regions());
     StatisticsForm = new TStatisticsForm(RoiListForm->Regions());
     CropForm = new TCropForm;
 }
 
 void WireWindows() {
-    TViewerForm* v = ViewerForm;
+    TViewerForm* v = MadeMainWindow();
     // The change notices reach the windows in the order they were made.
     for (ToolWindow* w : std::initializer_list<ToolWindow*>{TextConsoleForm, RemoteControllerForm, PixelSizeForm,
                                                             PixelsizeCalibratorForm, MetaInfoForm, LeversForm,
@@ -97,8 +129,9 @@ void WireWindows() {
     RemoteControllerForm->AddToggle(v->RemoteControllerMenu);
     RoiListForm->AddToggle(v->RoiListMenuItem);
     RoiListForm->AddToggle(v->RoiListToolButton);
-    RemoteControllerForm->execute_line = [](const std::string& line, std::string* reply) {
-        if (ViewerForm) ViewerForm->ExecuteCommand(line, reply);
+    const QPointer<TViewerForm> main(v);
+    RemoteControllerForm->execute_line = [main](const std::string& line, std::string* reply) {
+        if (main) main->ExecuteCommand(line, reply);
     };
     MetaInfoForm->meta_pieces = &v->image.metadata;
     MetaInfoForm->FillGrid();
@@ -109,8 +142,8 @@ void WireWindows() {
     // The list's region 0 is bound (and the tool set) by the image clear that follows.
     CropForm->image = &v->image;
     CropForm->scope = v->scope;
-    CropForm->on_close = [] {
-        if (ViewerForm) ViewerForm->SetMouseMode(2);
+    CropForm->on_close = [main] {
+        if (main) main->SetMouseMode(2);
     };
 }
 
@@ -125,14 +158,15 @@ void DeleteWindow(T*& window) {
 }  // namespace
 
 void DeleteWindows() {
-    if (ViewerForm) ViewerForm->observers.Clear();
+    QPointer<TViewerForm>& main = MadeMainWindow();
+    if (main) main->observers.Clear();
     DeleteWindow(CropForm);
     DeleteWindow(StatisticsForm);
     DeleteWindow(PenetrameterForm);
     DeleteWindow(ProfilerForm);
     DeleteWindow(RoiListForm);
     DeleteWindow(LeversForm);
-    delete ViewerForm;  // clears the global itself
+    delete main.data();  // clears the global itself
     DeleteWindow(MetaInfoForm);
     DeleteWindow(PixelsizeCalibratorForm);
     DeleteWindow(PixelSizeForm);
@@ -150,16 +184,17 @@ viewer::CommandRoad& ProgramRoad() {
 void StartProgram(const std::vector<std::string>& args) {
     CreateWindows();
     WireWindows();
-    ViewerForm->ClearImage();
+    TViewerForm& main = *MadeMainWindow();
+    main.ClearImage();
     RoiListForm->show();
     RoiListForm->hide();
-    ViewerForm->ShowDesignedMenus();
-    ViewerForm->setWindowTitle(QString::fromUtf8(ProductName) + QLatin1Char(' ') + QString::fromUtf8(VersionText) +
+    main.ShowDesignedMenus();
+    main.setWindowTitle(QString::fromUtf8(ProductName) + QLatin1Char(' ') + QString::fromUtf8(VersionText) +
                                QStringLiteral(" at your service"));
     // Shown and laid out first, so a file opened here gets the fit zoom of the real display.
-    ViewerForm->show();
+    main.show();
     QCoreApplication::processEvents();
-    MainWindowStartup startup;
+    MainWindowStartup startup(*MadeMainWindow());
     viewer::TakeStartupArguments(args, startup);
     int starts = 0;
     AppRegistrator->FetchInt("application_starts_counter", &starts);

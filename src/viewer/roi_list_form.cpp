@@ -48,7 +48,7 @@ QPoint MainWindowCorner() {
 
 }  // namespace
 
-TRoiListForm::TRoiListForm() : TRoiListForm(MakeProgramRegionHost(), nullptr) {}
+TRoiListForm::TRoiListForm(const MainWindowParts& main) : TRoiListForm(MakeProgramRegionHost(main), nullptr) {}
 
 TRoiListForm::TRoiListForm(roi_list::RoiListHost& host) : TRoiListForm(nullptr, &host) {}
 

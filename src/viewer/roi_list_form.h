@@ -18,13 +18,14 @@ class QTableWidget;
 class QTableWidgetItem;
 class QToolButton;
 class Registrator;
+struct MainWindowParts;
 
 // Region list window.
 class TRoiListForm : public ToolWindow, private roi_list::RoiListView {
 public:
-    // Over the program's host (viewer_regions.h): the main window and the
-    // tool windows, each reached while it exists.
-    TRoiListForm();
+    // Over the program's host (viewer_regions.h): the main window's parts
+    // and the tool windows, each reached while it exists.
+    explicit TRoiListForm(const MainWindowParts& main);
     // Over a host of the caller's, which outlives the window.
     explicit TRoiListForm(roi_list::RoiListHost& host);
     ~TRoiListForm() override;

@@ -3,14 +3,15 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <utility>
+
 #include "platform/dialog_service.h"
 #include "shell/clipboard.h"
 #include "viewer/core/command_road.h"
 #include "viewer/glimmet.h"
-#include "viewer/program.h"
+#include "viewer/main_window_parts.h"
 #include "viewer/region_xor.h"
 #include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ public:
 
 class ProgramRegionHost final : public roi_list::RoiListHost {
 public:
+    explicit ProgramRegionHost(MainWindowParts main) : main_(std::move(main)), road_(*main_.road) {}
+
     void BindTools(int index) override {
         if (ProfilerForm) ProfilerForm->SetRoi(index);
         if (PenetrameterForm) PenetrameterForm->SetRoi(index);
@@ -35,30 +38,33 @@ public:
     void CalculateStatistics() override {
         if (StatisticsForm) StatisticsForm->Calculate();
     }
-    int MouseMode() const override { return ViewerForm ? ViewerForm->mouse_mode : 2; }
+    int MouseMode() const override { return main_.mouse_mode ? main_.mouse_mode() : 2; }
     void SetMouseMode(int mode) override {
-        if (ViewerForm) ViewerForm->SetMouseMode(mode);
+        if (main_.set_mouse_mode) main_.set_mouse_mode(mode);
     }
-    float PixelSizeMm() const override { return ViewerForm ? ViewerForm->GetPixelSize() : 0; }
+    float PixelSizeMm() const override { return main_.pixel_size_mm ? main_.pixel_size_mm() : 0; }
     void RepaintDisplay() override {
-        if (ViewerForm && ViewerForm->scope) ViewerForm->scope->update();
+        if (main_.display) main_.display->update();
     }
     void DrawRegionXor(const measurement::ROI& roi) override { DrawRegionXorOnDisplay(roi); }
     platform::DialogService& Dialogs() override { return platform::Dialogs(); }
     shell::Clipboard& Clipboard() override { return clipboard_; }
     void IssueCommand(const std::string& word, const std::string& args) override {
-        ProgramRoad().IssueReported(MirrorCategory::OtherCommands, word, args);
+        road_.IssueReported(MirrorCategory::OtherCommands, word, args);
     }
     void LogCommand(const std::string& word, const std::string& args) override {
-        viewer::CommandRoad& road = ProgramRoad();
-        road.MirrorOnly(MirrorCategory::OtherCommands, word, args);
-        road.Log(word, args, true);
+        road_.MirrorOnly(MirrorCategory::OtherCommands, word, args);
+        road_.Log(word, args, true);
     }
 
 private:
+    MainWindowParts main_;
+    viewer::CommandRoad& road_;
     ApplicationClipboard clipboard_;
 };
 
 }  // namespace
 
-std::unique_ptr<roi_list::RoiListHost> MakeProgramRegionHost() { return std::make_unique<ProgramRegionHost>(); }
+std::unique_ptr<roi_list::RoiListHost> MakeProgramRegionHost(const MainWindowParts& main) {
+    return std::make_unique<ProgramRegionHost>(main);
+}

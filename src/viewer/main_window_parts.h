@@ -1,0 +1,22 @@
+// What a tool window may use of the main window, handed to it by the program
+// when it makes the window: the display it repaints, the mouse mode it reads
+// and sets, the pixel size and the command road its lines take. The main
+// window and the road outlive every tool window that holds these.
+#pragma once
+
+#include <functional>
+
+class Glimmet;
+namespace viewer {
+class CommandRoad;
+}
+
+struct MainWindowParts {
+    Glimmet* display = nullptr;
+    // The main window's tool, 1..8.
+    std::function<int()> mouse_mode;
+    std::function<void(int)> set_mouse_mode;
+    // mm, 0 when not given.
+    std::function<float()> pixel_size_mm;
+    viewer::CommandRoad* road = nullptr;
+};
