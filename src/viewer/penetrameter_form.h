@@ -1,13 +1,21 @@
-// The densitometry (penetrameter) window (mouse mode 4); until its tool arrives it answers help only.
+// The densitometry (penetrameter) window (mouse mode 4); the logic is viewer/penetrameter's.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "foundation/image.h"
+#include "viewer/penetrameter/penetrameter_model.h"
 #include "viewer/tool_window.h"
 
 class Glimmet;
 class Registrator;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+class VisualEditableFloat;
+class VisualEditableInt;
 namespace roi_list {
 class RegionAccess;
 }
@@ -17,6 +25,7 @@ class RegionAccess;
 class TPenetrameterForm : public ToolWindow {
 public:
     explicit TPenetrameterForm(roi_list::RegionAccess& regions);
+    ~TPenetrameterForm() override;
     // The main window's image, value LUT and display, for the program's life.
     void Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut, Glimmet* scope);
     // Binds region index (-1: none), then recalculates.
@@ -24,6 +33,7 @@ public:
     void Recalculate();
     bool ExecuteCommand(const std::string& line, std::string* reply);
     void SavePlacement(Registrator* store);
+    void LoadPlacement(Registrator* store);
     void PixelValuesChanged() override { Recalculate(); }
     void EnableWindow(bool on) override { setEnabled(on); }
 
@@ -32,15 +42,57 @@ public:
     void MoveReference(int x, int y);
     void MoveMeasurement(int x, int y);
 
+    penetrameter::PenetrameterModel& Model() { return *model_; }
+
+    // The values that fill an unset µ and σµ (the dataset reads and writes them).
     float default_attenuation_k = 0;
     float default_attenuation_k_precision = -1;
 
+    QWidget* KnownAbsorbsionCoefficientPanel = nullptr;
+    QLabel* AttenuationCoefficientLabel = nullptr;
+    VisualEditableFloat* AttenuationCoefficient = nullptr;
+    QLabel* PlusMinusLabel1 = nullptr;
+    VisualEditableFloat* AttenuationCoefficientPrecision = nullptr;
+    QCheckBox* AttenuationCalcCheckBox = nullptr;
+    QPushButton* SetDefaultAttenuationKButton = nullptr;
+    QWidget* KnownBaseWallthicknessPanel = nullptr;
+    QLabel* ReferenceAreaPositioningLabel = nullptr;
+    VisualEditableInt* RefX = nullptr;
+    VisualEditableInt* RefY = nullptr;
+    VisualEditableInt* RefSize = nullptr;
+    QLabel* ReferenceThicknessLabel = nullptr;
+    VisualEditableFloat* RefThickness = nullptr;
+    QLabel* PlusMinusLabel2 = nullptr;
+    VisualEditableFloat* RefThicknessPrecision = nullptr;
+    QWidget* PittPanel = nullptr;
+    QLabel* MeasurementAreaPositioningLabel = nullptr;
+    VisualEditableInt* MesX = nullptr;
+    VisualEditableInt* MesY = nullptr;
+    VisualEditableInt* MesSize = nullptr;
+    QLabel* EstimatedThicknessLabel = nullptr;
+    VisualEditableFloat* MesThickness = nullptr;
+    QLabel* PlusMinusLabel3 = nullptr;
+    VisualEditableFloat* MesThicknessPrecision = nullptr;
+    QPushButton* MemButton = nullptr;
+    QPushButton* RecallButton = nullptr;
+    QCheckBox* OSDCheckBox = nullptr;
+    QPushButton* CloseButton = nullptr;
+
 protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    class Host;
+    friend class Host;
+
     roi_list::RegionAccess& regions_;
-    int roi_index_ = -1;
     ip::RasterImage<unsigned short>* image_ = nullptr;
     ip::Lut<unsigned short, unsigned short>* lut_ = nullptr;
     Glimmet* scope_ = nullptr;
+    bool placed_beside_main_ = false;
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<penetrameter::PenetrameterModel> model_;
 };
 
 extern TPenetrameterForm* PenetrameterForm;

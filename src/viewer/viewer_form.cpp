@@ -231,7 +231,7 @@ void TViewerForm::BuildMenus() {
     PanningMouseMenuItem = AddItem(ModeMenu, "Panning / Zooming", QKeySequence(Qt::Key_F1));
     HistogramOptimizationMouseModeMenuItem = AddItem(ModeMenu, "Local Histogram Optimization", QKeySequence(Qt::Key_F2));
     ProfilerMouseModeMenuItem = AddItem(ModeMenu, "Profiler", QKeySequence(Qt::Key_F3), true);
-    DensitometerMouseModeMenuItem = AddItem(ModeMenu, "Penetrameter", QKeySequence(Qt::Key_F4), false);
+    DensitometerMouseModeMenuItem = AddItem(ModeMenu, "Penetrameter", QKeySequence(Qt::Key_F4), true);
     StatisticsMouseModeMenuItem = AddItem(ModeMenu, "Local Statistics", QKeySequence(Qt::Key_F5), true);
     AnotateMouseModeMenuItem = AddItem(ModeMenu, "Rectangular Anotations", QKeySequence(Qt::Key_F6));
     CircAnotateMouseModeMenuItem = AddItem(ModeMenu, "Circular Anotations", QKeySequence(Qt::Key_F7));
@@ -300,7 +300,7 @@ void TViewerForm::BuildToolBar() {
     HistogramOptimizationToolButton->setChecked(true);
     ProfilerToolButton = mode("office-chart-line", QStyle::SP_FileDialogDetailedView, "Profiler (F3)", true);
     DensitometerToolButton = mode("measure", QStyle::SP_DriveHDIcon,
-                                  "Densitometry/Penetrometry based Thickness Measurements (F4)", false);
+                                  "Densitometry/Penetrometry based Thickness Measurements (F4)", true);
     StatisticsToolButton = mode("office-chart-bar", QStyle::SP_FileDialogInfoView, "Local Image Statictics (F5)", true);
     RectAnotationToolButton = mode("draw-rectangle", QStyle::SP_TitleBarShadeButton, "Rectangular Anotation (F6)", true);
     CircAnotationToolButton = mode("draw-circle", QStyle::SP_DialogHelpButton, "Circular Anotation (F7)", true);

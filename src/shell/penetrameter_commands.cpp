@@ -1,0 +1,106 @@
+#include "shell/penetrameter_commands.h"
+
+#include <stdexcept>
+
+#include "foundation/constants.h"
+#include "foundation/text_helpers.h"
+#include "platform/c_locale.h"
+#include "shell/command_args.h"
+#include "shell/command_log.h"
+#include "shell/help_text.h"
+
+namespace shell {
+
+const char* const kInvalidValueSpecified = "Invalid value specified.";
+
+namespace {
+
+const char* const kInvalidTruthSpecified = "Invalid argument specified.";
+
+using Handler = void (*)(PenetrameterOperations& penetrameter, const std::string& args);
+
+// A value and its optional sigma; what is not read keeps its default.
+void ScanValueAndSigma(const std::string& args, float default_value, float* value, float* sigma) {
+    *value = default_value;
+    *sigma = -1.0f;
+    ubrix::ScanC(args.c_str(), "%f %f", value, sigma);
+}
+
+void Attenuation(PenetrameterOperations& penetrameter, const std::string& args) {
+    float mu, sigma;
+    ScanValueAndSigma(args, 0, &mu, &sigma);
+    if (!(mu >= 0)) throw std::invalid_argument(kInvalidValueSpecified);  // negative or NaN
+    penetrameter.ApplyAttenuation(mu, sigma);
+}
+
+void EstimationMode(PenetrameterOperations& penetrameter, const std::string& args) {
+    penetrameter.ApplyEstimationMode(ParsePenetrameterTruth(args));
+}
+
+void Geometry(PenetrameterOperations& penetrameter, const std::string& args) {
+    int v[6] = {UndefinedInt, UndefinedInt, 0, UndefinedInt, UndefinedInt, 0};
+    ScanInts(args, v);
+    penetrameter.ApplyGeometry(v[0], v[1], v[2], v[3], v[4], v[5]);
+}
+
+void ReferenceThickness(PenetrameterOperations& penetrameter, const std::string& args) {
+    float t, sigma;
+    ScanValueAndSigma(args, 0, &t, &sigma);
+    penetrameter.ApplyReferenceThickness(t, sigma);
+}
+
+void MeasuredThickness(PenetrameterOperations& penetrameter, const std::string& args) {
+    float t, sigma;
+    ScanValueAndSigma(args, 0, &t, &sigma);
+    penetrameter.ApplyMeasuredThickness(t, sigma);
+}
+
+void Osd(PenetrameterOperations& penetrameter, const std::string& args) {
+    penetrameter.ApplyOsd(ParsePenetrameterTruth(args));
+}
+
+struct Word {
+    const char* word;
+    Handler handler;
+};
+
+// In the order of the help section.
+const Word kWords[] = {
+    {"penetrameter_mue", Attenuation},
+    {"penetrameter_mue_estimation", EstimationMode},
+    {"penetrameter_geometry", Geometry},
+    {"penetrameter_ref_th", ReferenceThickness},
+    {"penetrameter_mes_th", MeasuredThickness},
+    {"penetrameter_osd", Osd},
+};
+
+}  // namespace
+
+bool ParsePenetrameterTruth(const std::string& args) {
+    const std::string word = SplitFirstToken(args, nullptr);
+    if (word == "true") return true;
+    if (word == "false") return false;
+    throw std::invalid_argument(kInvalidTruthSpecified);
+}
+
+bool PenetrameterInterpreter::ExecuteCommand(const std::string& line, std::string* reply) {
+    if (reply) reply->clear();
+    std::string args;
+    const std::string word = LowerAscii(SplitFirstToken(line, &args));
+    if (word.empty()) return false;
+    if (word == "help") {
+        if (reply) *reply = PenetrameterHelpSection();
+        return false;
+    }
+    if (!penetrameter_.HasBoundRegion()) return false;
+    for (const Word& w : kWords) {
+        if (word != w.word) continue;
+        // Logged before the arguments are read, so a refused line is logged too.
+        if (log_) log_->LogCommand(word, args, true);
+        w.handler(penetrameter_, args);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace shell

@@ -1,0 +1,38 @@
+// The penetrameter's own interpreter: the six words beginning with
+// "penetrameter_", offered every line the main interpreter and the profiler
+// did not take. It logs the lines it takes, reads and checks their arguments
+// and hands them to the densitometry role; refusals are std::invalid_argument
+// after the log line.
+#pragma once
+
+#include <string>
+
+#include "shell/penetrameter_operations.h"
+#include "shell/sub_interpreter.h"
+
+namespace shell {
+
+class CommandLog;
+
+extern const char* const kInvalidValueSpecified;  // "Invalid value specified."
+
+// A truth value: the first token of args, exactly "true" or "false";
+// anything else throws std::invalid_argument "Invalid argument specified.".
+bool ParsePenetrameterTruth(const std::string& args);
+
+class PenetrameterInterpreter final : public SubInterpreter {
+public:
+    // log may be null: nothing is logged then.
+    PenetrameterInterpreter(PenetrameterOperations& penetrameter, CommandLog* log)
+        : penetrameter_(penetrameter), log_(log) {}
+
+    // True when the word is a penetrameter word and a region is bound; "help"
+    // gives the penetrameter's help section in reply and false.
+    bool ExecuteCommand(const std::string& line, std::string* reply) override;
+
+private:
+    PenetrameterOperations& penetrameter_;
+    CommandLog* log_;
+};
+
+}  // namespace shell

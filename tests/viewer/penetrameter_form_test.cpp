@@ -1,0 +1,149 @@
+// The penetrameter window in the whole program offscreen: the Mode item and
+// the tool button show it, its words reach it through the main interpreter
+// and fill its editors and the region's Value cell, its editors and boxes
+// issue their lines, and "->  Default" gives the dataset its defaults.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <cstdlib>
+#include <string>
+
+#include "controls/visual_editable_float.h"
+#include "controls/visual_editable_int.h"
+#include "services/registrator.h"
+#include "support/test_support.h"
+#include "viewer/penetrameter_form.h"
+#include "viewer/program.h"
+#include "viewer/roi_list_form.h"
+#include "viewer/text_console_form.h"
+#include "viewer/viewer_form.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+class PenetrameterInProgram : public ::testing::Test {
+protected:
+    PenetrameterInProgram() {
+        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
+        CreateAppRegistrator();
+        StartProgram({});
+        TViewerForm& v = *ViewerForm;
+        v.image.resize(200, 100);
+        for (std::uint32_t y = 0; y < 100; ++y)
+            for (std::uint32_t x = 0; x < 200; ++x) v.image.at(x, y) = x < 100 ? 999 : 99;
+        v.OnImageReplaced();
+    }
+    ~PenetrameterInProgram() override {
+        EndProgram();
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+    }
+    std::string LastLogged() const {
+        const auto& lines = TextConsoleForm->model.Lines();
+        return lines.empty() ? std::string() : lines.back();
+    }
+    static void Type(VisualNumericEdit* edit, const char* text) {
+        edit->setText(QString::fromUtf8(text));
+        edit->DoExit();
+    }
+    static std::string Text(const QWidget* edit) {
+        return static_cast<const QLineEdit*>(edit)->text().toStdString();
+    }
+
+    TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+};
+
+TEST_F(PenetrameterInProgram, TheToolShowsTheWindowAndItsWordsFillIt) {
+    TViewerForm& v = *ViewerForm;
+    ASSERT_TRUE(v.DensitometerMouseModeMenuItem->isEnabled());
+    ASSERT_TRUE(v.DensitometerToolButton->isEnabled());
+    v.DensitometerMouseModeMenuItem->trigger();
+    ASSERT_EQ(v.mouse_mode, 4);
+    ASSERT_TRUE(PenetrameterForm->isVisible());
+    EXPECT_EQ(PenetrameterForm->windowTitle(), "Penetrameter");
+
+    v.SetMouseMode(2);
+    v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
+    EXPECT_EQ(v.mouse_mode, 4);  // a penetrameter line selects the tool
+    v.ExecuteCommand("penetrameter_ref_th 10 0.1");
+    v.ExecuteCommand("penetrameter_mue 0.05 0.005");
+    EXPECT_EQ(Text(PenetrameterForm->MesThickness), "56.05");
+    EXPECT_EQ(Text(PenetrameterForm->MesThicknessPrecision), "4.61");
+    EXPECT_EQ(Text(PenetrameterForm->RefSize), "31");
+    const int active = RoiListForm->ActiveIndex();
+    EXPECT_EQ(RoiListForm->Regions().GetRoiValue(active), "56.05 +/- 4.61 mm");
+    EXPECT_TRUE(RoiListForm->DatasetModified());
+    // Thickness mode: the measured pair is the bold, read-only result.
+    EXPECT_TRUE(PenetrameterForm->MesThickness->isReadOnly());
+    EXPECT_TRUE(PenetrameterForm->MesThickness->font().bold());
+    EXPECT_FALSE(PenetrameterForm->AttenuationCoefficient->isReadOnly());
+    EXPECT_TRUE(PenetrameterForm->RecallButton->isEnabled());
+    EXPECT_TRUE(PenetrameterForm->OSDCheckBox->isChecked());
+
+    // help holds the section once.
+    std::string reply;
+    v.ExecuteCommand("help", &reply);
+    const std::size_t at = reply.find("# Densitometry (penetrameter):");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(reply.find("# Densitometry (penetrameter):", at + 1), std::string::npos);
+}
+
+TEST_F(PenetrameterInProgram, EditorsAndBoxesIssueTheirLines) {
+    TViewerForm& v = *ViewerForm;
+    v.DensitometerToolButton->trigger();
+    v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
+    Type(PenetrameterForm->RefThickness, "10");
+    EXPECT_EQ(LastLogged(), "penetrameter_ref_th 10.0");
+    Type(PenetrameterForm->AttenuationCoefficient, "0.05");
+    EXPECT_EQ(LastLogged(), "penetrameter_mue 0.05");
+    EXPECT_EQ(Text(PenetrameterForm->MesThickness), "56.05");
+    Type(PenetrameterForm->MesX, "160");
+    EXPECT_EQ(LastLogged(), "penetrameter_geometry 30 50 31 160 50 11");
+
+    // A click on the box switches the mode; µ becomes the result.
+    PenetrameterForm->AttenuationCalcCheckBox->click();
+    EXPECT_EQ(LastLogged(), "penetrameter_mue_estimation true");
+    EXPECT_TRUE(PenetrameterForm->AttenuationCoefficient->isReadOnly());
+    EXPECT_TRUE(PenetrameterForm->AttenuationCoefficient->font().bold());
+    EXPECT_FALSE(PenetrameterForm->MesThickness->isReadOnly());
+    Type(PenetrameterForm->MesX, "150");
+    Type(PenetrameterForm->MesThickness, "20");
+    EXPECT_EQ(LastLogged(), "penetrameter_mes_th 20.0");
+    EXPECT_EQ(Text(PenetrameterForm->AttenuationCoefficient), "0.23");
+    EXPECT_EQ(RoiListForm->Regions().GetRoiValue(RoiListForm->ActiveIndex()), "0.23 +/- 0.0 1/mm");
+    PenetrameterForm->OSDCheckBox->click();
+    EXPECT_EQ(LastLogged(), "penetrameter_osd false");
+    PenetrameterForm->CloseButton->click();
+    EXPECT_FALSE(PenetrameterForm->isVisible());
+}
+
+TEST_F(PenetrameterInProgram, DefaultButtonSetsTheDefaultsADatasetSaveWrites) {
+    TViewerForm& v = *ViewerForm;
+    v.ExecuteCommand("penetrameter_mue 0.07 0.002");
+    PenetrameterForm->SetDefaultAttenuationKButton->click();
+    EXPECT_FLOAT_EQ(PenetrameterForm->default_attenuation_k, 0.07f);
+    EXPECT_FLOAT_EQ(PenetrameterForm->default_attenuation_k_precision, 0.002f);
+    v.image_file_name = dir.file("part.tif");
+    v.pixels_modified = false;
+    const std::string file = dir.file("inspection.vms");
+    v.ExecuteCommand("save_dataset_as \"" + file + "\"");
+    const std::string text = testing_support::ReadFile(file);
+    EXPECT_NE(text.find("default_attenuation_k=0.07"), std::string::npos) << text;
+    EXPECT_NE(text.find("default_attenuation_k_precision=0.002"), std::string::npos) << text;
+}
+
+TEST_F(PenetrameterInProgram, TheMouseGeometryIsLoggedAndApplied) {
+    TViewerForm& v = *ViewerForm;
+    v.DensitometerToolButton->trigger();
+    PenetrameterForm->SetGeometry(30, 50, 150, 50);
+    EXPECT_EQ(LastLogged(), "penetrameter_geometry 30 50 0 150 50 0");
+    PenetrameterForm->MoveMeasurement(1000, 40);
+    EXPECT_EQ(LastLogged(), "penetrameter_geometry 30 50 31 199 40 11");
+    EXPECT_EQ(Text(PenetrameterForm->MesX), "199");
+}
+
+}  // namespace
