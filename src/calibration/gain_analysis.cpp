@@ -22,7 +22,6 @@ using FloatImage = ip::RasterImage<float>;
 constexpr unsigned char kBadByGain = 3;
 constexpr std::uint32_t kHalf = 10;  // the local window is 2 * kHalf + 1 wide and high
 constexpr std::uint32_t kSide = 2 * kHalf + 1;
-constexpr std::size_t kMaxDirect = 32;
 constexpr const char* kLine2 = "(detecting bad pixels per gain analysis)";
 
 // A double as float, beyond the float range as the infinity of its sign.
@@ -190,14 +189,8 @@ bool DetectBadPixelsByGain(const std::vector<ip::RasterImage<unsigned short>>& r
                 std::fill(nl + x0, nl + x1, 0.0f);
                 return;
             }
-            const unsigned short* rows[kMaxDirect];
-            std::vector<const unsigned short*> many;
-            const unsigned short** r = rows;
-            if (n > kMaxDirect) {
-                many.resize(n);
-                r = many.data();
-            }
-            for (std::size_t k = 0; k < n; ++k) r[k] = references[k].row(y);
+            const calibration_detail::ReferenceRows rows(references, y);
+            const unsigned short* const* r = rows.data();
             for (std::uint32_t x = x0; x < x1; ++x) {
                 float lo = INFINITY, hi = -INFINITY;
                 for (std::size_t k = 0; k + 1 < n; ++k) {

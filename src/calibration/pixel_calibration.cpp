@@ -40,15 +40,8 @@ public:
     // Calibrates columns [x0, x1) of row y into out (out[x] for column x).
     void Row(const unsigned short* src, std::uint32_t y, std::uint32_t x0, std::uint32_t x1,
              unsigned short* out) const {
-        const std::size_t n = n_;
-        const unsigned short* r[kMaxDirect];
-        std::vector<const unsigned short*> r_many;
-        const unsigned short** rows = r;
-        if (n > kMaxDirect) {
-            r_many.resize(n);
-            rows = r_many.data();
-        }
-        for (std::size_t k = 0; k < n; ++k) rows[k] = refs_[k].row(y);
+        const calibration_detail::ReferenceRows reference_rows(refs_, y);
+        const unsigned short* const* rows = reference_rows.data();
         const unsigned short* f = refresh_.empty() ? nullptr : refresh_.row(y);
         for (std::uint32_t x = x0; x < x1; ++x) {
             const int u = src[x];
@@ -58,8 +51,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMaxDirect = 32;
-
     double Finish(double g) const { return adjust_black_ ? g - double(t_[0]) : g; }
 
     // Along segment lo..lo+1, measured from reference `from` (lo or lo + 1).

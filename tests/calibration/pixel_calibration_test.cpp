@@ -154,7 +154,7 @@ TEST(CalibratePixels, AgreesWithThePixelByPixelSteps) {
         std::uint32_t w, h;
     } shapes[] = {{1, 1}, {37, 23}, {5, 300}};
     for (const Shape& s : shapes)
-        for (std::size_t n : {1, 2, 3, 5})
+        for (std::size_t n : {1, 2, 3, 5, 40})  // 40: more rows than the kernel holds without allocating
             for (int flags = 0; flags < 8; ++flags) {
                 const bool adjust = flags & 1, second = flags & 2, with_refresh = flags & 4;
                 std::vector<Image> refs;
