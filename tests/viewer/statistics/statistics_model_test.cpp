@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -389,6 +390,60 @@ TEST_F(StoredSettings, ExportSessionsHeadersRowsAndEnds) {
     const std::string tail = got.substr(second);
     EXPECT_NE(tail.find("\t0.25\t"), std::string::npos) << tail;
     EXPECT_EQ(tail.substr(tail.size() - end.size()), end);
+}
+
+TEST_F(StoredSettings, TheExportDialogStartsAtTheLastFileAndTxtIsAppendedOnlyWithoutAnExtension) {
+    std::filesystem::create_directories(dir.file("run.d"));
+    struct Case {
+        const char* chosen;
+        const char* opened;
+    } cases[] = {{"stats", "stats.txt"}, {"stats.log", "stats.log"}, {"run.d/stats", "run.d/stats.txt"}};
+    Window w;
+    w.host.store = store.get();
+    std::string last;  // nothing stored: the dialog starts at its own default
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        dialogs.file_answers.push_back({dir.file(c.chosen), -1});
+        w.model.OnSelectFileButtonClick();
+        const auto& request = dialogs.file_requests.back();
+        EXPECT_TRUE(request.save);
+        EXPECT_EQ(request.folder, last);
+        EXPECT_EQ(request.filters, (std::vector<platform::FileFilter>{{"Text files (*.txt)", "*.txt"},
+                                                                      {"All files (*)", "*"}}));
+        last = dir.file(c.opened);
+        EXPECT_EQ(w.host.export_name, last);
+        EXPECT_TRUE(w.model.ExportFileOpen());
+        EXPECT_TRUE(std::filesystem::exists(last));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("stats.log.txt")));
+    w.model.CloseExportFile();
+}
+
+TEST_F(StoredSettings, RecordNeedsAnOpenFileAndComputedResultsAndItsRowIsOnDiskAtOnce) {
+    Window w;
+    w.host.store = store.get();
+    dialogs.file_answers.push_back({dir.file("rows.txt"), -1});
+    w.model.OnSelectFileButtonClick();  // no window yet: nothing to record
+    ASSERT_TRUE(w.model.ExportFileOpen());
+    EXPECT_FALSE(w.model.RecordEnabled());
+    EXPECT_FALSE(w.host.record);
+    w.model.OnRecordButtonClick();
+    const std::size_t session_start = Read(dir.file("rows.txt")).size();
+
+    w.model.ApplyWindowCommand(0, 0, 3, 1);
+    EXPECT_TRUE(w.model.RecordEnabled());
+    EXPECT_TRUE(w.host.record);
+    w.model.OnRecordButtonClick();
+    const std::string rows = Read(dir.file("rows.txt")).substr(session_start);  // the file is still open
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1) << rows;
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\t'), 14) << rows;
+
+    w.model.CloseExportFile();
+    EXPECT_FALSE(w.model.RecordEnabled());
+    EXPECT_FALSE(w.host.record);
+    w.model.OnRecordButtonClick();
+    const std::string all = Read(dir.file("rows.txt"));
+    EXPECT_EQ(all.substr(session_start), rows + "\n\\\\end of session\n");
 }
 
 TEST_F(StoredSettings, AFileThatCannotBeOpenedGivesTheBox) {
