@@ -10,6 +10,8 @@
 #include "bench_offscreen_app.h"
 #include "bench_util.h"
 #include "measurement/window_statistics.h"
+#include "viewer/main_window_parts.h"
+#include "viewer/program.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/statistics_form.h"
 
@@ -59,7 +61,9 @@ void BM_StatisticsFormCalculate(benchmark::State& state) {
     OneRegion regions;
     regions.roi.kind = measurement::RoiKind::statistics_in_window;
     regions.roi.statistics_window = kWindow;
-    TStatisticsForm form(regions);
+    MainWindowParts main;
+    main.road = &ProgramRoad();
+    TStatisticsForm form(regions, main);
     form.Attach(&Picture(), &Lut(), nullptr, nullptr);
     form.SetRoi(0);
     for (auto _ : state) form.Calculate();

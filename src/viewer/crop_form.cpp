@@ -15,13 +15,13 @@
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
 #include "viewer/glimmet.h"
-#include "viewer/program.h"
+#include "viewer/main_window_parts.h"
 
 TCropForm* CropForm = nullptr;
 
 class TCropForm::Host final : public crop::CropHost {
 public:
-    explicit Host(TCropForm& form) : form_(form) {}
+    Host(TCropForm& form, viewer::CommandRoad& road) : form_(form), road_(road) {}
 
     const ip::RasterImage<unsigned short>* Image() override { return form_.image; }
     GlimmetModel* Display() override { return form_.scope; }
@@ -33,16 +33,16 @@ public:
             e->UpdateText();
     }
     void EnableCrop(bool on) override { form_.CropButton->setEnabled(on); }
-    bool MirrorImageProcessing() override { return ProgramRoad().Ticked(MirrorCategory::ImageProcessing); }
-    void ForwardCommand(const std::string& word, const std::string& args) override {
-        ProgramRoad().Forward(word, args);
-    }
-    void RunCommand(const std::string& line) override { ProgramRoad().Run(line); }
-    void ShowError(const std::string& text) override { ProgramRoad().ShowFailure(nullptr, text.c_str()); }
+    bool MirrorImageProcessing() override { return road_.Ticked(MirrorCategory::ImageProcessing); }
+    void ForwardCommand(const std::string& word, const std::string& args) override { road_.Forward(word, args); }
+    void RunCommand(const std::string& line) override { road_.Run(line); }
+    void ShowError(const std::string& text) override { road_.ShowFailure(nullptr, text.c_str()); }
+    viewer::CommandRoad& Road() { return road_; }
     void Close() override { form_.close(); }
 
 private:
     TCropForm& form_;
+    viewer::CommandRoad& road_;
 };
 
 namespace {
@@ -63,7 +63,7 @@ VisualEditableInt* NewEdit(QWidget* parent) {
 
 }  // namespace
 
-TCropForm::TCropForm() : ToolWindow("Crop to window", 195, 102) {
+TCropForm::TCropForm(const MainWindowParts& main) : ToolWindow("Crop to window", 195, 102) {
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
@@ -93,7 +93,7 @@ TCropForm::TCropForm() : ToolWindow("Crop to window", 195, 102) {
     buttons->addWidget(CropButton);
     buttons->addWidget(CancelButton);
 
-    host_ = std::make_unique<Host>(*this);
+    host_ = std::make_unique<Host>(*this, *main.road);
     model_ = std::make_unique<crop::CropModel>(*host_, crop::CropEdits{*xStart, *xSize, *xEnd, *yStart, *ySize, *yEnd});
 
     const std::pair<VisualEditableInt*, crop::CropEdit> edits[] = {
@@ -101,13 +101,7 @@ TCropForm::TCropForm() : ToolWindow("Crop to window", 195, 102) {
         {yStart, crop::CropEdit::y_start}, {ySize, crop::CropEdit::y_size}, {yEnd, crop::CropEdit::y_end}};
     for (const auto& [edit, which] : edits)
         edit->OnExit = [this, which = which] {
-            try {
-                model_->OnSetupChange(which);
-            } catch (const std::exception& e) {
-                ProgramRoad().ShowFailure(nullptr, e.what());
-            } catch (...) {
-                ProgramRoad().ShowFailure(nullptr, nullptr);
-            }
+            host_->Road().RunReported(nullptr, [&] { model_->OnSetupChange(which); });
         };
     connect(CropButton, &QPushButton::clicked, this, [this] {
         // The model shows a failure of the command itself; this is the last guard.

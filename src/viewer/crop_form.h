@@ -14,11 +14,13 @@ class Glimmet;
 class Registrator;
 class QPushButton;
 class VisualEditableInt;
+struct MainWindowParts;
 
 // Crop window (mouse mode 8).
 class TCropForm : public ToolWindow {
 public:
-    TCropForm();
+    // Its lines and failures take the main window's road.
+    explicit TCropForm(const MainWindowParts& main);
     ~TCropForm() override;
     void ResetWindow();
     void UpdateLimits();

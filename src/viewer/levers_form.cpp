@@ -25,8 +25,7 @@
 #include "viewer/display/image_drawing.h"
 #include "viewer/levers/levers_math.h"
 #include "viewer/glimmet.h"
-#include "viewer/program.h"
-#include "viewer/window_command.h"
+#include "viewer/core/command_road.h"
 
 TLeversForm* LeversForm = nullptr;
 
@@ -48,18 +47,18 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         const int x = int(e->position().x());
         const bool ctrl = (e->modifiers() & Qt::ControlModifier) != 0;
-        ReportFailures(nullptr, [&] { form_.model.OnPlotMouseDown(x, ctrl); });
+        form_.road_.RunReported(nullptr, [&] { form_.model.OnPlotMouseDown(x, ctrl); });
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         const int x = int(e->position().x());
-        ReportFailures(nullptr, [&] { form_.model.OnPlotMouseMove(x); });
+        form_.road_.RunReported(nullptr, [&] { form_.model.OnPlotMouseMove(x); });
     }
     void mouseReleaseEvent(QMouseEvent*) override { form_.model.OnPlotMouseUp(); }
     // The plot's own size decides its columns, whenever the layout gives it one.
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
         form_.plot_stale_ = true;
-        ReportFailures(nullptr, [&] { form_.model.OnResize(); });
+        form_.road_.RunReported(nullptr, [&] { form_.model.OnResize(); });
     }
 
 private:
@@ -123,7 +122,8 @@ QSlider* PointSlider(QWidget* parent, const char* hint, QSlider::TickPosition ti
 
 }  // namespace
 
-TLeversForm::TLeversForm() : ToolWindow("Data to screen mapping", 569, 262), model(*this) {
+TLeversForm::TLeversForm(viewer::CommandRoad& road)
+    : ToolWindow("Data to screen mapping", 569, 262), model(*this), road_(road) {
     setMinimumSize(585, 300);
     BuildControls();
     Connect();
@@ -135,7 +135,7 @@ TLeversForm::TLeversForm() : ToolWindow("Data to screen mapping", 569, 262), mod
         AppRegistrator->FetchBool("levers_display_negative", &negative);
         AppRegistrator->FetchFloat("levers_keep_area", &keep);
     }
-    ReportFailures(nullptr, [&] { model.Initialise(log_histogram, latitude, negative, keep); });
+    road_.RunReported(nullptr, [&] { model.Initialise(log_histogram, latitude, negative, keep); });
 }
 
 TLeversForm::~TLeversForm() = default;
@@ -241,10 +241,10 @@ void TLeversForm::BuildControls() {
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
 
-    connect(start_dec, &QPushButton::clicked, this, [this] { ReportFailures(nullptr, [&] { model.DecHistogramStart(); }); });
-    connect(start_inc, &QPushButton::clicked, this, [this] { ReportFailures(nullptr, [&] { model.IncHistogramStart(); }); });
-    connect(end_dec, &QPushButton::clicked, this, [this] { ReportFailures(nullptr, [&] { model.DecHistogramEnd(); }); });
-    connect(end_inc, &QPushButton::clicked, this, [this] { ReportFailures(nullptr, [&] { model.IncHistogramEnd(); }); });
+    connect(start_dec, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model.DecHistogramStart(); }); });
+    connect(start_inc, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model.IncHistogramStart(); }); });
+    connect(end_dec, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model.DecHistogramEnd(); }); });
+    connect(end_inc, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model.IncHistogramEnd(); }); });
 }
 
 void TLeversForm::Connect() {
@@ -254,20 +254,20 @@ void TLeversForm::Connect() {
     // makes (the View menu, a dataset) runs the handler as a click does.
     const auto bar = [this](QSlider* s, Bar b) {
         connect(s, &QSlider::valueChanged, this,
-                [this, b](int v) { ReportFailures(nullptr, [&] { model.SetTrackBarPosition(b, v); }); });
+                [this, b](int v) { road_.RunReported(nullptr, [&] { model.SetTrackBarPosition(b, v); }); });
     };
     bar(BlackPointTrackBar, Bar::Black);
     bar(WhitePointTrackBar, Bar::White);
     bar(GammaTrackBar, Bar::Gamma);
     const auto box = [this](QCheckBox* c, Box b) {
         connect(c, &QCheckBox::toggled, this,
-                [this, b](bool on) { ReportFailures(nullptr, [&] { model.SetChecked(b, on); }); });
+                [this, b](bool on) { road_.RunReported(nullptr, [&] { model.SetChecked(b, on); }); });
     };
     box(LogYScaleCheckBox, Box::LogYScale);
     box(LatitudeWarningCheckBox, Box::LatitudeWarning);
     box(NegativeCheckBox, Box::Negative);
     const auto button = [this](QPushButton* b, void (levers::LeversModel::*fn)()) {
-        connect(b, &QPushButton::clicked, this, [this, fn] { ReportFailures(nullptr, [&] { (model.*fn)(); }); });
+        connect(b, &QPushButton::clicked, this, [this, fn] { road_.RunReported(nullptr, [&] { (model.*fn)(); }); });
     };
     button(ResetButton, &levers::LeversModel::OnResetClick);
     button(OptimizeFullButton, &levers::LeversModel::OnOptimizeFullClick);
@@ -278,23 +278,23 @@ void TLeversForm::Connect() {
     // The edits' exits: the typed value becomes the model's, then its handler runs.
     BlackPoint->OnExit = [this] {
         model.black.value = BlackPoint->Value;
-        ReportFailures(nullptr, [&] { model.OnInteractiveChange(); });
+        road_.RunReported(nullptr, [&] { model.OnInteractiveChange(); });
     };
     WhitePoint->OnExit = [this] {
         model.white.value = WhitePoint->Value;
-        ReportFailures(nullptr, [&] { model.OnInteractiveChange(); });
+        road_.RunReported(nullptr, [&] { model.OnInteractiveChange(); });
     };
     Gamma->OnExit = [this] {
         model.gamma.Set(Gamma->Value);
-        ReportFailures(nullptr, [&] { model.OnInteractiveChange(); });
+        road_.RunReported(nullptr, [&] { model.OnInteractiveChange(); });
     };
     HistogramStart->OnExit = [this] {
         model.histogram_start.value = HistogramStart->Value;
-        ReportFailures(nullptr, [&] { model.OnHistogramScopeChange(); });
+        road_.RunReported(nullptr, [&] { model.OnHistogramScopeChange(); });
     };
     HistogramEnd->OnExit = [this] {
         model.histogram_end.value = HistogramEnd->Value;
-        ReportFailures(nullptr, [&] { model.OnHistogramScopeChange(); });
+        road_.RunReported(nullptr, [&] { model.OnHistogramScopeChange(); });
     };
     KeepArea->OnExit = [this] {
         model.keep_area.Set(KeepArea->Value);
@@ -345,16 +345,16 @@ void TLeversForm::EndWait() {
     if (wait_depth_ > 0 && --wait_depth_ == 0) QGuiApplication::restoreOverrideCursor();
 }
 
-bool TLeversForm::MirrorBlackWhite() { return ProgramRoad().Ticked(MirrorCategory::BlackWhiteAdjustments); }
+bool TLeversForm::MirrorBlackWhite() { return road_.Ticked(MirrorCategory::BlackWhiteAdjustments); }
 
-void TLeversForm::ForwardCommand(const std::string& word, const std::string& args) { ProgramRoad().Forward(word, args); }
+void TLeversForm::ForwardCommand(const std::string& word, const std::string& args) { road_.Forward(word, args); }
 
 void TLeversForm::ExecuteCommand(const std::string& line) {
-    if (main_.display) ProgramRoad().Run(line);
+    if (main_.display) road_.Run(line);
 }
 
 void TLeversForm::LogCommand(const std::string& word, const std::string& args, bool groupable) {
-    ProgramRoad().Log(word, args, groupable);
+    road_.Log(word, args, groupable);
 }
 
 void TLeversForm::StoreBool(const char* name, bool value) {

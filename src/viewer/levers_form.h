@@ -22,10 +22,14 @@ class VisualEditableFloat;
 class VisualEditableInt;
 class LeversPlotBox;
 class LeversRangeBar;
+namespace viewer {
+class CommandRoad;
+}
 
 class TLeversForm : public ToolWindow, private levers::LeversHost {
 public:
-    TLeversForm();
+    // Its lines and failures take the road.
+    explicit TLeversForm(viewer::CommandRoad& road);
     ~TLeversForm() override;
 
     // What the window reaches of the main window; the program attaches it.
@@ -142,6 +146,7 @@ private:
     QSlider* BarSlider(levers::Bar bar) const;
     QCheckBox* BoxCheck(levers::Box box) const;
 
+    viewer::CommandRoad& road_;
     MainParts main_;
     QImage plot_image_;
     bool plot_stale_ = true;

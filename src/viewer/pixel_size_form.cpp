@@ -9,7 +9,7 @@
 #include "controls/window_placement.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
-#include "viewer/window_command.h"
+#include "viewer/core/command_road.h"
 
 TPixelSizeForm* PixelSizeForm = nullptr;
 
@@ -40,7 +40,8 @@ void MainEdges(int* right, int* bottom) {
 
 }  // namespace
 
-TPixelSizeForm::TPixelSizeForm() : ToolWindow("Pixel Size Direct Input", 300, 100) {
+TPixelSizeForm::TPixelSizeForm(viewer::CommandRoad& road)
+    : ToolWindow("Pixel Size Direct Input", 300, 100), road_(road) {
     auto* layout = new QGridLayout(this);
     PixelSize = new VisualEditableFloat(this);
     BasicSR = new VisualEditableFloat(this);
@@ -69,14 +70,14 @@ TPixelSizeForm::~TPixelSizeForm() = default;
 void TPixelSizeForm::OnPixelsizeChange(bool from_user) {
     Reported([&] {
         if (auto args = editors_->OnPixelsizeChange(from_user))
-            IssueCommand(MirrorCategory::OtherCommands, "set_pixelsize", *args);
+            road_.IssueReported(MirrorCategory::OtherCommands, "set_pixelsize", *args);
     });
 }
 
 void TPixelSizeForm::OnBsrChange(bool from_user) {
     Reported([&] {
         if (auto args = editors_->OnBsrChange(from_user))
-            IssueCommand(MirrorCategory::OtherCommands, "set_basicspatialresolution", *args);
+            road_.IssueReported(MirrorCategory::OtherCommands, "set_basicspatialresolution", *args);
     });
 }
 

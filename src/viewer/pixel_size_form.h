@@ -11,10 +11,14 @@
 class QPushButton;
 class VisualEditableFloat;
 class Registrator;
+namespace viewer {
+class CommandRoad;
+}
 
 class TPixelSizeForm : public ToolWindow {
 public:
-    TPixelSizeForm();
+    // Its lines and failures take the road.
+    explicit TPixelSizeForm(viewer::CommandRoad& road);
     ~TPixelSizeForm() override;
     void SavePlacement(Registrator* store);
     void LoadPlacement(Registrator* store);
@@ -34,6 +38,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    viewer::CommandRoad& road_;
     std::unique_ptr<PixelSizeEditors> editors_;
 };
 

@@ -92,16 +92,16 @@ void CreateWindows() {
     const MainWindowParts parts = PartsOf(v);
     TextConsoleForm = new TTextConsoleForm;
     RemoteControllerForm = new TRemoteControllerForm;
-    PixelSizeForm = new TPixelSizeForm;
+    PixelSizeForm = new TPixelSizeForm(*parts.road);
     PixelsizeCalibratorForm = new TPixelsizeCalibratorForm;
     MetaInfoForm = new TMetaInfoForm(v, v->MetaInfoMenuItem);
-    LeversForm = new TLeversForm;
+    LeversForm = new TLeversForm(*parts.road);
     RoiListForm = new TRoiListForm(parts);
     // The measurement windows bind regions of the list by index.
     ProfilerForm = new TProfilerForm(RoiListForm->Regions(), parts);
     PenetrameterForm = new TPenetrameterForm(RoiListForm->Regions());
-    StatisticsForm = new TStatisticsForm(RoiListForm->Regions());
-    CropForm = new TCropForm;
+    StatisticsForm = new TStatisticsForm(RoiListForm->Regions(), parts);
+    CropForm = new TCropForm(parts);
 }
 
 void WireWindows() {

@@ -19,14 +19,14 @@
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
 #include "viewer/glimmet.h"
-#include "viewer/program.h"
+#include "viewer/main_window_parts.h"
 #include "viewer/region_xor.h"
 
 TStatisticsForm* StatisticsForm = nullptr;
 
 class TStatisticsForm::Host final : public statistics::StatisticsHost {
 public:
-    explicit Host(TStatisticsForm& form) : form_(form) {}
+    Host(TStatisticsForm& form, viewer::CommandRoad& road) : form_(form), road_(road) {}
 
     const measurement::Image16* Image() override { return form_.image_; }
     const measurement::ValueLut* Lut() override { return form_.lut_; }
@@ -63,14 +63,12 @@ public:
         }
     }
     void EnableRecord(bool on) override { form_.RecordButton->setEnabled(on); }
-    bool MirrorOtherCommands() override { return ProgramRoad().Ticked(MirrorCategory::OtherCommands); }
-    void ForwardCommand(const std::string& word, const std::string& args) override {
-        ProgramRoad().Forward(word, args);
-    }
+    bool MirrorOtherCommands() override { return road_.Ticked(MirrorCategory::OtherCommands); }
+    void ForwardCommand(const std::string& word, const std::string& args) override { road_.Forward(word, args); }
     void LogCommand(const std::string& word, const std::string& args, bool groupable) override {
-        ProgramRoad().Log(word, args, groupable);
+        road_.Log(word, args, groupable);
     }
-    void RunCommand(const std::string& line) override { ProgramRoad().Run(line); }
+    void RunCommand(const std::string& line) override { road_.Run(line); }
     void ShowMessage(const std::string& text) override { AppMessaging->Error(text.c_str()); }
     Registrator* Store() override { return AppRegistrator; }
     const std::string* ImageName() override { return form_.image_file_name_; }
@@ -80,6 +78,7 @@ public:
 
 private:
     TStatisticsForm& form_;
+    viewer::CommandRoad& road_;
 };
 
 namespace {
@@ -117,7 +116,7 @@ void Guarded(F&& f) {
 
 }  // namespace
 
-TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions)
+TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
     : ToolWindow("Statistics in window", 360, 300), regions_(regions) {
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -194,7 +193,7 @@ TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions)
     mem_row->addWidget(MemButton);
     mem_row->addWidget(RecallButton);
 
-    host_ = std::make_unique<Host>(*this);
+    host_ = std::make_unique<Host>(*this, *main.road);
     model_ = std::make_unique<statistics::StatisticsModel>(
         *host_, regions_, statistics::StatisticsEdits{*xStart, *xSize, *xEnd, *yStart, *ySize, *yEnd, *BasicSR});
     BasicSR->Value = UndefinedFloat;

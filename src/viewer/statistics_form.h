@@ -17,6 +17,7 @@ class QPushButton;
 class VisualEditableFloat;
 class VisualEditableInt;
 class VisualFloat;
+struct MainWindowParts;
 namespace roi_list {
 class RegionAccess;
 }
@@ -25,7 +26,8 @@ class RegionAccess;
 // region list, resolved through regions at every access.
 class TStatisticsForm : public ToolWindow, public shell::StatisticsWindowOperations {
 public:
-    explicit TStatisticsForm(roi_list::RegionAccess& regions);
+    // Its lines take the main window's road.
+    TStatisticsForm(roi_list::RegionAccess& regions, const MainWindowParts& main);
     ~TStatisticsForm() override;
     // The main window's image, value LUT, display and image file name, for the program's life.
     void Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut, Glimmet* scope,

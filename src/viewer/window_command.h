@@ -3,10 +3,11 @@
 // interpreter, and report a failure in one error box.
 #pragma once
 
-#include <exception>
 #include <string>
+#include <utility>
 
 #include "viewer/core/command_road.h"
+#include "viewer/program.h"
 
 // The line is word, a blank and args (just word when args is empty).
 // lead_in: the handler's sentence before the error text, ending in
@@ -19,19 +20,6 @@ bool IssueCommand(MirrorCategory category, const std::string& word, const std::s
 // Qt's event loop. A standard exception shows lead_in + its text; anything
 // else lead_in + "some unknown error".
 template <class Fn>
-bool ReportFailures(const char* lead_in, Fn&& fn);
-
-void ShowCommandFailure(const char* lead_in, const char* what);
-
-template <class Fn>
 bool ReportFailures(const char* lead_in, Fn&& fn) {
-    try {
-        fn();
-        return true;
-    } catch (const std::exception& e) {
-        ShowCommandFailure(lead_in, e.what());
-    } catch (...) {
-        ShowCommandFailure(lead_in, nullptr);
-    }
-    return false;
+    return ProgramRoad().RunReported(lead_in, std::forward<Fn>(fn));
 }

@@ -22,6 +22,7 @@
 #include "support/test_support.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
+#include "viewer/program.h"
 #include "viewer/text_console_form.h"
 #include "viewer/viewer_form.h"
 
@@ -79,7 +80,7 @@ TEST_F(LeversFormTest, TheControlsStartFromTheStoredSettings) {
     AppRegistrator->StoreBool("levers_log_histogram", false);
     AppRegistrator->StoreBool("levers_display_negative", true);
     AppRegistrator->StoreFloat("levers_keep_area", 95.5f);
-    TLeversForm second;
+    TLeversForm second(ProgramRoad());
     EXPECT_FALSE(second.LogYScaleCheckBox->isChecked());
     EXPECT_TRUE(second.NegativeCheckBox->isChecked());
     EXPECT_FLOAT_EQ(second.model.KeepFraction(), 0.955f);

@@ -22,6 +22,7 @@
 #include "viewer/about_box.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
+#include "viewer/program.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 #include "viewer/window_command.h"
@@ -161,7 +162,7 @@ TEST_F(ViewerFormTest, ToolWindowsFollowTheMainWindowsLowerRightCorner) {
     QApplication::processEvents();
     form.resize(400, 300);
     form.MoveToolWindowsAlong();  // records the edges as they are now
-    LeversForm = new TLeversForm;
+    LeversForm = new TLeversForm(ProgramRoad());
     LeversForm->move(100, 100);
     const QPoint before = LeversForm->pos();
     form.resize(430, 320);

@@ -5,6 +5,7 @@
 // and the remote window's mirror client.
 #pragma once
 
+#include <exception>
 #include <string>
 
 namespace ubrix {
@@ -58,6 +59,20 @@ public:
     void Log(const std::string& word, const std::string& args, bool groupable);
     // One error box: lead_in (may be null) + what; a null what is "some unknown error".
     void ShowFailure(const char* lead_in, const char* what);
+    // Runs fn the way an event handler must: a failure is shown as
+    // ShowFailure shows it and passes no further. False when it failed.
+    template <class Fn>
+    bool RunReported(const char* lead_in, Fn&& fn) {
+        try {
+            fn();
+            return true;
+        } catch (const std::exception& e) {
+            ShowFailure(lead_in, e.what());
+        } catch (...) {
+            ShowFailure(lead_in, nullptr);
+        }
+        return false;
+    }
 
 private:
     static std::string Line(const std::string& word, const std::string& args) {
