@@ -3,6 +3,7 @@
 // the program goes through these helpers.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -38,6 +39,28 @@ inline I SaturateCast(double v) {
 template <class I>
 inline I SaturateRound(double v) {
     return SaturateCast<I>(std::floor(v + 0.5));
+}
+
+// SaturateRound<I>(v) for a float v and a small unsigned I, with no branch
+// and no floating-point compare, so that a loop over rows vectorises whatever
+// the floating-point options. The clamp works on the bits: as unsigned
+// integers they order the non-negative floats like their values, and every
+// negative value, -0 and NaN lie above +inf's bits and become 0. On 0..max the
+// truncation is the floor and x - floor(x) is exact (Sterbenz), so the
+// half-up step is one more compare of bits. Same results as
+// SaturateRound<I>(double(v)) for every float.
+template <class I>
+inline I SaturateRoundBranchless(float v) {
+    static_assert(std::is_integral_v<I> && std::is_unsigned_v<I> && std::numeric_limits<I>::digits <= 24);
+    constexpr std::uint32_t top = std::bit_cast<std::uint32_t>(static_cast<float>(std::numeric_limits<I>::max()));
+    constexpr std::uint32_t infinity = 0x7f800000u, half = 0x3f000000u;
+    std::uint32_t b = std::bit_cast<std::uint32_t>(v);
+    b &= -std::uint32_t(b <= infinity);
+    b = b < top ? b : top;
+    const float x = std::bit_cast<float>(b);
+    const std::int32_t t = static_cast<std::int32_t>(x);
+    const std::uint32_t fraction = std::bit_cast<std::uint32_t>(x - static_cast<float>(t));
+    return static_cast<I>(t + std::int32_t(fraction >= half));
 }
 
 }  // namespace ubrix

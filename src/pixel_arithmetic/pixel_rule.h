@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/numeric_convert.h"
 
 namespace pixel_arithmetic {
 
@@ -42,17 +43,10 @@ inline float OperationResult(float p, float v) {
 inline double NormalizedUnrounded(float r, double scale, double offset) { return double(r) * scale + offset; }
 
 // The stored pixel of a normalised value: rounded half up (floor(V) + 1 when
-// V - floor(V) >= 0.5), then clamped to 0..65535. Rounding is monotone, so
-// clamping first gives the same pixel. On 0..65535 the integer part t is the
-// truncation and V - t is exact (Sterbenz), so all of it stays in float. The
-// clamp is the saturation (NaN gives 0), written with selects so that the rows
-// vectorise; the conversion after it is always in range.
-inline std::uint16_t StoredPixel(float V) {
-    float x = V > 0.0f ? V : 0.0f;
-    x = x < 65535.0f ? x : 65535.0f;
-    const std::int32_t t = static_cast<std::int32_t>(x);
-    return static_cast<std::uint16_t>(t + (x - static_cast<float>(t) >= 0.5f ? 1 : 0));
-}
+// V - floor(V) >= 0.5), then clamped to 0..65535 (NaN gives 0). Rounding is
+// monotone, so the branch-free saturation, which clamps first, gives the same
+// pixel and lets the rows vectorise.
+inline std::uint16_t StoredPixel(float V) { return ubrix::SaturateRoundBranchless<std::uint16_t>(V); }
 
 // The whole rule; false, with *out untouched, when r or V is not finite.
 template <int Op>

@@ -1,6 +1,7 @@
 // Real-to-integer conversion of pixels and the C-locale number helpers.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -89,6 +90,57 @@ TEST(SaturateCast, ClampsAndNaNIsZero) {
     }
     EXPECT_EQ(ubrix::SaturateCast<std::int64_t>(1e19), INT64_MAX);
     EXPECT_EQ(ubrix::SaturateCast<std::uint64_t>(1e20), UINT64_MAX);
+}
+
+// The branch-free form must give the scalar form's pixel for every float.
+TEST(SaturateRoundBranchless, MatchesTheScalarFormOnEveryKindOfFloat) {
+    const float fnan = std::numeric_limits<float>::quiet_NaN();
+    const float finf = std::numeric_limits<float>::infinity();
+    const float below_half = std::nextafter(0.5f, 0.0f);
+    struct Case {
+        float v;
+        unsigned short u16;
+        unsigned char u8;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 0},           {-0.0f, 0, 0},
+        {below_half, 0, 0},     {0.5f, 1, 1},
+        {1.5f, 2, 2},           {2.5f, 3, 3},
+        {-0.5f, 0, 0},          {-0.6f, 0, 0},
+        {-2.5f, 0, 0},          {std::numeric_limits<float>::denorm_min(), 0, 0},
+        {254.5f, 255, 255},     {255.49998f, 255, 255},
+        {255.5f, 256, 255},     {32767.5f, 32768, 255},
+        {65534.5f, 65535, 255}, {std::nextafter(65534.5f, 0.0f), 65534, 255},
+        {65535.0f, 65535, 255}, {65535.5f, 65535, 255},
+        {70000.0f, 65535, 255}, {8388608.5f, 65535, 255},
+        {std::numeric_limits<float>::max(), 65535, 255}, {-std::numeric_limits<float>::max(), 0, 0},
+        {finf, 65535, 255},     {-finf, 0, 0},
+        {fnan, 0, 0},           {-fnan, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ubrix::SaturateRoundBranchless<std::uint16_t>(c.v), c.u16) << c.v;
+        EXPECT_EQ(ubrix::SaturateRoundBranchless<std::uint8_t>(c.v), c.u8) << c.v;
+        EXPECT_EQ(ubrix::SaturateRound<std::uint16_t>(c.v), c.u16) << c.v;
+        EXPECT_EQ(ubrix::SaturateRound<std::uint8_t>(c.v), c.u8) << c.v;
+    }
+
+    // Every quarter from -4 to past the 16-bit top with its two neighbours,
+    // then a stride through all bit patterns (NaNs with payloads, denormals).
+    long mismatches = 0;
+    const auto compare = [&](float v) {
+        if (ubrix::SaturateRoundBranchless<std::uint16_t>(v) != ubrix::SaturateRound<std::uint16_t>(v) ||
+            ubrix::SaturateRoundBranchless<std::uint8_t>(v) != ubrix::SaturateRound<std::uint8_t>(v)) {
+            if (++mismatches <= 5) ADD_FAILURE() << "differs at " << v << " (bits " << std::bit_cast<std::uint32_t>(v) << ")";
+        }
+    };
+    for (int q = -16; q <= 4 * 65540; ++q) {
+        const float v = float(q) / 4.0f;
+        compare(v);
+        compare(std::nextafter(v, -finf));
+        compare(std::nextafter(v, finf));
+    }
+    for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 4099) compare(std::bit_cast<float>(std::uint32_t(bits)));
+    EXPECT_EQ(mismatches, 0);
 }
 
 // Numbers in files and commands must not follow the user's locale.
