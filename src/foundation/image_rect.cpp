@@ -98,7 +98,7 @@ void CountArea(const ip::RasterImage<unsigned short>& image, std::uint32_t x0, s
     constexpr std::uint64_t kPixelsPerThread = std::uint64_t(1) << 22;
     const std::uint64_t pixels = std::uint64_t(width) * (y1 - y0);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned bands = unsigned(std::min<std::uint64_t>({4, cores, pixels / kPixelsPerThread, y1 - y0}));
+    const unsigned bands = unsigned(std::min<std::uint64_t>({8, cores, pixels / kPixelsPerThread, y1 - y0}));
     if (bands <= 1) {
         count_band(out, y0, y1);
         return;

@@ -1,9 +1,12 @@
 #include "viewer/display/display_lut.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "foundation/numeric_convert.h"
 #include "foundation/rounding.h"
+#include "processing/row_parallel.h"
 
 namespace {
 
@@ -51,10 +54,23 @@ void BuildDisplayLut(DisplayLut* out, int black, int white, float gamma, bool ne
 
 std::uint16_t SaturationValueOf(const ip::RasterImage<unsigned short>* image) {
     if (image == nullptr || image->empty()) return 0;
-    const std::uint16_t* p = image->data.data();
-    const std::uint32_t n = image->data.size();
-    std::uint16_t top = 0;
-    for (std::uint32_t i = 0; i < n; ++i) top = p[i] > top ? p[i] : top;
+    // Run at every change of the viewed image: a large one is searched in
+    // bands of rows on threads, each band's maximum folded into one.
+    constexpr std::uint64_t kPixelsPerBand = std::uint64_t(1) << 22;
+    const std::uint32_t w = image->width, h = image->height;
+    const auto bands = static_cast<unsigned>(std::min<std::uint64_t>(
+        {processing_detail::ProcessingThreads(), h, std::max<std::uint64_t>(1, std::uint64_t(w) * h / kPixelsPerBand)}));
+    std::atomic<unsigned> top{0};
+    processing_detail::RunRowBands(h, bands, [&](std::uint32_t y0, std::uint32_t y1) {
+        const std::uint16_t* p = image->row(y0);
+        const std::size_t n = std::size_t(y1 - y0) * w;
+        std::uint16_t band_top = 0;
+        for (std::size_t i = 0; i < n; ++i) band_top = p[i] > band_top ? p[i] : band_top;
+        unsigned seen = top.load();
+        while (band_top > seen && !top.compare_exchange_weak(seen, band_top)) {
+        }
+    });
+    const unsigned t = top.load();
     // 2^n - 1: every bit below the highest one is set.
-    return (top != 0 && (top & (top + 1u)) == 0) ? top : 0;
+    return (t != 0 && (t & (t + 1u)) == 0) ? std::uint16_t(t) : 0;
 }

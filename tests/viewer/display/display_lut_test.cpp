@@ -106,4 +106,17 @@ TEST(SaturationValue, OnlyAMaximumOfTwoToTheNMinusOne) {
     EXPECT_EQ(SaturationValueOf(nullptr), 0);
 }
 
+// A large image is searched in bands: the maximum of any band, first or last row, counts.
+TEST(SaturationValue, TheMaximumOfEveryBandOfALargeImage) {
+    const std::uint32_t w = 4096, h = 4100;  // four bands and more, not a multiple of them
+    for (const std::uint32_t y : {0u, h / 2, h - 1}) {
+        auto image = display_test::Filled(w, h, 1000);
+        image.at(w - 1, y) = 16383;
+        image.at(0, h - 1 - y) = y == h / 2 ? 16383 : 1023;
+        EXPECT_EQ(SaturationValueOf(&image), 16383) << y;
+        image.at(w - 1, y) = 16384;
+        EXPECT_EQ(SaturationValueOf(&image), 0) << y;
+    }
+}
+
 }  // namespace
