@@ -4,7 +4,6 @@
 // 2 detection images, the map saved, leakage mapping, replacement). Each
 // beside the loads of its files alone in the same run and the copy floor;
 // heap_peak_MB is the rise of the resident peak over the run.
-#include <QApplication>
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -16,15 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "bench_offscreen_app.h"
 #include "calibration_bench_util.h"
 #include "image_input/load_image.h"
 #include "image_output/tiff_writer.h"
+#include "main_window_fixture.h"
 #include "platform/dialog_service.h"
-#include "services/registrator.h"
-#include "viewer/glimmet.h"
-#include "viewer/program.h"
-#include "viewer/viewer_form.h"
 
 namespace {
 
@@ -136,27 +131,9 @@ const Files& CalibrationFiles() {
     return files;
 }
 
-TViewerForm& Viewer() {
-    static TViewerForm* form = [] {
-        bench_util::OffscreenApp("bench_calibrate_by_configuration");
-        static const std::string settings = bench_util::TempPath("_settings");
-        setenv("VUMA_SETTINGS_FILE", settings.c_str(), 1);
-        CreateAppRegistrator();
-        StartProgram({});
-        platform::SetDialogService(&Boxes());
-        TViewerForm* f = ViewerForm;
-        f->show();
-        QApplication::processEvents();
-        return f;
-    }();
-    return *form;
-}
+TViewerForm& Viewer() { return bench_util::ShownMainWindow("bench_calibrate_by_configuration", 0, 0, &Boxes()); }
 
-void ShowRaw(TViewerForm& f) {
-    f.image = Panel().exposures[0];
-    f.scope->SetImage(&f.image);
-    f.OnImageReplaced();
-}
+void ShowRaw(TViewerForm& f) { bench_util::ShowImage(f, Panel().exposures[0], false); }
 
 long StatusKilobytes(const char* key) {
     std::ifstream status("/proc/self/status");

@@ -9,7 +9,6 @@
 // machine's cores, at most 8).
 #include <tiffio.h>
 
-#include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -19,17 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "bench_offscreen_app.h"
 #include "bench_util.h"
 #include "foundation/block_alloc.h"
 #include "image_input/load_image.h"
+#include "main_window_fixture.h"
 #include "pixel_arithmetic/pixel_arithmetic.h"
 #include "processing/noise.h"
 #include "processing/row_parallel.h"
-#include "services/registrator.h"
-#include "viewer/glimmet.h"
-#include "viewer/program.h"
-#include "viewer/viewer_form.h"
 
 namespace {
 
@@ -191,34 +186,14 @@ void BM_LoadOperand(benchmark::State& state) {
     Timed(state, "load", 0, [&] { operand.clear(); }, [&] { LoadImage<float>(path.c_str(), &operand, &sink); });
 }
 
-TViewerForm& Viewer() {
-    static TViewerForm* form = [] {
-        bench_util::OffscreenApp("bench_pixel_arithmetic");
-        static const std::string settings = bench_util::TempPath("_settings");
-        setenv("VUMA_SETTINGS_FILE", settings.c_str(), 1);
-        CreateAppRegistrator();
-        StartProgram({});
-        TViewerForm* f = ViewerForm;
-        f->show();
-        QApplication::processEvents();
-        f->resize(f->width() + 1920 - f->scope->width(), f->height() + 1080 - f->scope->height());
-        QApplication::processEvents();
-        return f;
-    }();
-    return *form;
-}
+TViewerForm& Viewer() { return bench_util::ShownMainWindow("bench_pixel_arithmetic", 1920, 1080); }
 
 void BM_DifferenceImageCommand(benchmark::State& state) {
     TViewerForm& f = Viewer();
     const std::string line = "pixel_arithmetics difference image \"" + OperandTiff().path() + "\"";
     const double limit = Best()["load"] + Best()["image7_0"] + 30;
     Timed(state, "command", limit,
-          [&] {
-              f.image = Noise();
-              f.scope->SetImage(&f.image);
-              f.OnImageReplaced();
-              f.ExecuteCommand("fittoview");
-          },
+          [&] { bench_util::ShowImage(f, Noise(), true); },
           [&] {
               if (!f.ExecuteCommand(line)) state.SkipWithError("the command did not run");
           });

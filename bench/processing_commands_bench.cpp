@@ -4,21 +4,15 @@
 // What a command adds over its raster function is the frame: hourglass or
 // progress window, display, change notice (the levers' histogram) and log.
 #include <QApplication>
-#include <QWidget>
-#include <cstdlib>
 #include <string>
 
-#include "bench_offscreen_app.h"
 #include "image_input/kernel_file.h"
+#include "main_window_fixture.h"
 #include "processing/convolution.h"
 #include "processing/geometry.h"
 #include "processing/running_mean.h"
 #include "processing/running_median.h"
 #include "processing_bench_util.h"
-#include "services/registrator.h"
-#include "viewer/glimmet.h"
-#include "viewer/program.h"
-#include "viewer/viewer_form.h"
 
 namespace {
 
@@ -35,30 +29,10 @@ const bench_util::FixtureFile& Kernel15() {
 }
 
 // The program's windows, started once, the display control 1920 x 1080.
-TViewerForm& Viewer() {
-    static TViewerForm* form = [] {
-        bench_util::OffscreenApp("bench_processing_commands");
-        static const std::string settings = bench_util::TempPath("_settings");
-        setenv("VUMA_SETTINGS_FILE", settings.c_str(), 1);
-        CreateAppRegistrator();
-        StartProgram({});
-        TViewerForm* f = ViewerForm;
-        f->show();
-        QApplication::processEvents();
-        f->resize(f->width() + 1920 - f->scope->width(), f->height() + 1080 - f->scope->height());
-        QApplication::processEvents();
-        return f;
-    }();
-    return *form;
-}
+TViewerForm& Viewer() { return bench_util::ShownMainWindow("bench_processing_commands", 1920, 1080); }
 
 // The noise becomes the viewed image at fit zoom (untimed).
-void ShowNoise(TViewerForm& f) {
-    f.image = processing_bench::Noise();
-    f.scope->SetImage(&f.image);
-    f.OnImageReplaced();
-    f.ExecuteCommand("fittoview");
-}
+void ShowNoise(TViewerForm& f) { bench_util::ShowImage(f, processing_bench::Noise(), true); }
 
 void RunCommand(benchmark::State& state, const std::string& line) {
     TViewerForm& f = Viewer();

@@ -5,63 +5,18 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_util.h"
-#include "controls/editable_number_model.h"
-#include "measurement/roi.h"
-#include "viewer/profiler/profiler_model.h"
+#include "profiler_fixture.h"
 
 namespace {
 
-class Host final : public profiler::ProfilerHost {
-public:
-    measurement::ROI roi;
-    measurement::ROI* Region(int index) override { return index == 0 ? &roi : nullptr; }
-    void SetRoiValueNumber(int, float, const std::string&) override {}
-    void SetRoiValue(int, const std::string&) override {}
-    void MarkDatasetModified() override {}
-    void InvalidateDisplay() override {}
-    void DrawRegionXor(const measurement::ROI&) override {}
-    float PixelSizeMm() override { return 0.05f; }
-    void IssueCommand(const std::string&, const std::string&) override {}
-    void MirrorAndLog(const std::string&, const std::string&) override {}
-    void Error(const std::string&) override { std::abort(); }
-    void Information(const std::string&) override {}
-    Registrator* Settings() override { return nullptr; }
-    bool CalibratorVisible() override { return false; }
-    void Calibrate() override {}
-    void CloseCalibratorAndPixelSizeWindow() override {}
-    profiler::WindowFrame ProfilerFrame() override { return {}; }
-    int PixelSizeWindowHeight() override { return 0; }
-    int CalibratorHeight() override { return 0; }
-    void ShowCalibrationWindows(int, int, int) override {}
-};
-
-class View final : public profiler::ProfilerView {
-public:
-    controls::EditableIntModel ints[6];
-    controls::EditableFloatModel floats[2];
-    void UpdateText(profiler::ProfilerEdit) override {}
-    void ShowChecked(profiler::ProfilerBox, bool) override {}
-    void ShowAutomation(int) override {}
-    void ShowRepresentation(int) override {}
-    void ShowReadouts() override {}
-    void InvalidatePlot() override {}
-    void EnableCalibrateButton(bool) override {}
-};
-
-struct Fixture {
+// The line 999 pixels wide (or as given) over 10240 x 4096 pixels, sampled.
+struct Fixture : profiler_bench::ProfileFixture {
     explicit Fixture(int width) {
         image.resize(10240, 4096);
         for (std::size_t i = 0; i < image.data.size(); ++i) image.data[i] = std::uint16_t(i * 2654435761u >> 16);
         measurement::Profile& p = host.roi.profile;
-        host.roi.kind = measurement::RoiKind::profiling;
-        p.start_x = 100;
-        p.start_y = 200;
-        p.end_x = 10099;
-        p.end_y = 3456;
         p.width = std::uint16_t(width);
         p.marks_automation = 0;
-        p.mark_a = 100;
-        p.mark_b = 9000;
         p.PrepareSampling();
         model.Attach(&image, &lut, true);
         model.SetRoi(0);
@@ -69,11 +24,6 @@ struct Fixture {
     }
     ip::RasterImage<unsigned short> image;
     ip::Lut<unsigned short, unsigned short> lut;
-    Host host;
-    View view;
-    profiler::ProfilerModel model{host, view,
-                                  profiler::ProfilerEdits{view.ints[0], view.ints[1], view.ints[2], view.ints[3],
-                                                          view.ints[4], view.ints[5], view.floats[0], view.floats[1]}};
 };
 
 void Recalculate(benchmark::State& state, int width, bool spectrum) {

@@ -7,67 +7,19 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
-#include <cstdlib>
 
 #include "bench_offscreen_app.h"
-#include "controls/editable_number_model.h"
 #include "foundation/constants.h"
-#include "measurement/roi.h"
 #include "platform/qt_painter_canvas.h"
-#include "viewer/profiler/profiler_model.h"
+#include "profiler_fixture.h"
 
 namespace {
 
-class Host final : public profiler::ProfilerHost {
-public:
-    measurement::ROI roi;
-    bool bound = true;
-    measurement::ROI* Region(int index) override { return index == 0 && bound ? &roi : nullptr; }
-    void SetRoiValueNumber(int, float, const std::string&) override {}
-    void SetRoiValue(int, const std::string&) override {}
-    void MarkDatasetModified() override {}
-    void InvalidateDisplay() override {}
-    void DrawRegionXor(const measurement::ROI&) override {}
-    float PixelSizeMm() override { return 0.05f; }
-    void IssueCommand(const std::string&, const std::string&) override {}
-    void MirrorAndLog(const std::string&, const std::string&) override {}
-    void Error(const std::string&) override { std::abort(); }
-    void Information(const std::string&) override {}
-    Registrator* Settings() override { return nullptr; }
-    bool CalibratorVisible() override { return false; }
-    void Calibrate() override {}
-    void CloseCalibratorAndPixelSizeWindow() override {}
-    profiler::WindowFrame ProfilerFrame() override { return {}; }
-    int PixelSizeWindowHeight() override { return 0; }
-    int CalibratorHeight() override { return 0; }
-    void ShowCalibrationWindows(int, int, int) override {}
-};
-
-class View final : public profiler::ProfilerView {
-public:
-    controls::EditableIntModel ints[6];
-    controls::EditableFloatModel floats[2];
-    void UpdateText(profiler::ProfilerEdit) override {}
-    void ShowChecked(profiler::ProfilerBox, bool) override {}
-    void ShowAutomation(int) override {}
-    void ShowRepresentation(int) override {}
-    void ShowReadouts() override {}
-    void InvalidatePlot() override {}
-    void EnableCalibrateButton(bool) override {}
-};
-
-struct Fixture {
+// The line with 10 000 values in 0..65535 to plot.
+struct Fixture : profiler_bench::ProfileFixture {
     explicit Fixture(bool log, int representation) {
         bench_util::OffscreenApp("bench_profiler_plot");
-        measurement::Profile& p = host.roi.profile;
-        host.roi.kind = measurement::RoiKind::profiling;
-        p.start_x = 100;
-        p.start_y = 200;
-        p.end_x = 10099;
-        p.end_y = 3456;
-        p.log_y = log;
-        p.mark_a = 100;
-        p.mark_b = 9000;
+        host.roi.profile.log_y = log;
         model.SetRoi(0);
         model.ShowRepresentation(representation);
         model.values.resize(10000);
@@ -80,11 +32,6 @@ struct Fixture {
         model.value_max = 65535;
         view.floats[0].Value = view.floats[1].Value = UndefinedFloat;
     }
-    Host host;
-    View view;
-    profiler::ProfilerModel model{host, view,
-                                  profiler::ProfilerEdits{view.ints[0], view.ints[1], view.ints[2], view.ints[3],
-                                                          view.ints[4], view.ints[5], view.floats[0], view.floats[1]}};
 };
 
 void Paint(benchmark::State& state, bool log, int representation, bool curve) {

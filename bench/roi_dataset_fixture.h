@@ -1,12 +1,18 @@
 // The dataset of 10 000 mixed regions the ROI list benchmarks read: profiles
 // 100 pixels long, densitometry squares, statistics windows, rectangles and
-// circles in turn, each with its cells.
+// circles in turn, each with its cells; and the floors the list's figures are
+// held to, the same for the model and the window.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench_util.h"
+#include "measurement/roi_dataset.h"
+#include "services/international_ini_file.h"
 
 namespace roi_bench {
 
@@ -46,6 +52,41 @@ inline const std::string& DatasetPath() {
         bench_util::WriteRanges(path, {{text.data(), text.size()}});
     });
     return file.path();
+}
+
+// Floor of reading the dataset: parsing the file into its sections.
+inline void BM_FloorParseDataset10k(benchmark::State& state) {
+    const std::string& path = DatasetPath();
+    for (auto _ : state) {
+        InternationalIniFile ini(path);
+        std::vector<std::string> sections;
+        ini.ReadSections(sections);
+        benchmark::DoNotOptimize(sections.data());
+    }
+}
+
+// Floor of 10 000 add_roi lines: appending as many default records.
+inline void BM_FloorAppend10kRecords(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<measurement::RoiRecord> records;
+        for (int i = 0; i < kRegions; ++i) records.emplace_back().id = "Roi" + std::to_string(i);
+        benchmark::DoNotOptimize(records.data());
+    }
+}
+
+// Floor of deleting the first region: erasing the first of the dataset's records.
+inline void BM_FloorEraseFirstOf10k(benchmark::State& state) {
+    std::vector<measurement::RoiRecord> records;
+    {
+        InternationalIniFile ini(DatasetPath());
+        measurement::LoadRoiDataset(ini, &records);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (records.size() < 2) records.resize(kRegions);
+        state.ResumeTiming();
+        records.erase(records.begin());
+    }
 }
 
 }  // namespace roi_bench

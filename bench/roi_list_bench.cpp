@@ -6,7 +6,6 @@
 
 #include <array>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,9 @@ namespace {
 
 using roi_bench::DatasetPath;
 using roi_bench::kRegions;
+using roi_bench::BM_FloorAppend10kRecords;
+using roi_bench::BM_FloorEraseFirstOf10k;
+using roi_bench::BM_FloorParseDataset10k;
 
 // A grid of strings, as cheap as a window's grid can be.
 struct Surroundings final : roi_list::RoiListHost, roi_list::RoiListView, shell::Clipboard {
@@ -66,16 +68,6 @@ void BM_LoadDataset10k(benchmark::State& state) {
     if (s.model.Count() != std::size_t(kRegions)) state.SkipWithError("regions missing");
 }
 BENCHMARK(BM_LoadDataset10k)->Unit(benchmark::kMillisecond);
-
-void BM_FloorParseDataset10k(benchmark::State& state) {
-    const std::string& path = DatasetPath();
-    for (auto _ : state) {
-        InternationalIniFile ini(path);
-        std::vector<std::string> sections;
-        ini.ReadSections(sections);
-        benchmark::DoNotOptimize(sections.data());
-    }
-}
 BENCHMARK(BM_FloorParseDataset10k)->Unit(benchmark::kMillisecond);
 
 void BM_AddRoi10kLines(benchmark::State& state) {
@@ -92,14 +84,6 @@ void BM_AddRoi10kLines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AddRoi10kLines)->Unit(benchmark::kMillisecond);
-
-void BM_FloorAppend10kRecords(benchmark::State& state) {
-    for (auto _ : state) {
-        std::vector<measurement::RoiRecord> records;
-        for (int i = 0; i < kRegions; ++i) records.emplace_back().id = "Roi" + std::to_string(i);
-        benchmark::DoNotOptimize(records.data());
-    }
-}
 BENCHMARK(BM_FloorAppend10kRecords)->Unit(benchmark::kMillisecond);
 
 void BM_DeleteFirstOf10k(benchmark::State& state) {
@@ -118,22 +102,6 @@ void BM_DeleteFirstOf10k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeleteFirstOf10k)->Unit(benchmark::kMicrosecond);
-
-void BM_FloorEraseFirstOf10k(benchmark::State& state) {
-    std::vector<measurement::RoiRecord> records;
-    {
-        Surroundings s;
-        InternationalIniFile ini(DatasetPath());
-        s.model.LoadRoisFromDataset(ini);
-        records = s.model.Records();
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (records.size() < 2) records.resize(kRegions);
-        state.ResumeTiming();
-        records.erase(records.begin());
-    }
-}
 BENCHMARK(BM_FloorEraseFirstOf10k)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

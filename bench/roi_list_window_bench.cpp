@@ -5,35 +5,28 @@
 // (limit 2 s; floor: appending as many records), and del_active_roi on the
 // first region (limit 10 ms; floor: erasing the first record).
 #include <QApplication>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "bench_offscreen_app.h"
-#include "measurement/roi_dataset.h"
+#include "main_window_fixture.h"
 #include "roi_dataset_fixture.h"
 #include "services/international_ini_file.h"
-#include "services/registrator.h"
-#include "viewer/program.h"
 #include "viewer/roi_list_form.h"
-#include "viewer/viewer_form.h"
 
 namespace {
 
 using roi_bench::DatasetPath;
 using roi_bench::kRegions;
+using roi_bench::BM_FloorAppend10kRecords;
+using roi_bench::BM_FloorEraseFirstOf10k;
+using roi_bench::BM_FloorParseDataset10k;
 
 // The program's windows, started once, the list shown.
 TViewerForm& Viewer() {
     static TViewerForm* form = [] {
-        bench_util::OffscreenApp("bench_roi_list_window");
-        static const std::string settings = bench_util::TempPath("_settings");
-        setenv("VUMA_SETTINGS_FILE", settings.c_str(), 1);
-        CreateAppRegistrator();
-        StartProgram({});
+        TViewerForm* f = &bench_util::StartedProgram("bench_roi_list_window");
         RoiListForm->show();
         QApplication::processEvents();
-        return ViewerForm;
+        return f;
     }();
     return *form;
 }
@@ -52,15 +45,6 @@ void BM_WindowLoadDataset10k(benchmark::State& state) {
     if (RoiListForm->Rois().size() != std::size_t(kRegions)) state.SkipWithError("regions missing");
 }
 BENCHMARK(BM_WindowLoadDataset10k)->Unit(benchmark::kMillisecond);
-
-void BM_FloorParseDataset10k(benchmark::State& state) {
-    for (auto _ : state) {
-        InternationalIniFile ini(DatasetPath());
-        std::vector<std::string> sections;
-        ini.ReadSections(sections);
-        benchmark::DoNotOptimize(sections.data());
-    }
-}
 BENCHMARK(BM_FloorParseDataset10k)->Unit(benchmark::kMillisecond);
 
 void BM_WindowAddRoi10kLines(benchmark::State& state) {
@@ -76,14 +60,6 @@ void BM_WindowAddRoi10kLines(benchmark::State& state) {
     if (RoiListForm->Rois().size() != std::size_t(kRegions) + 1) state.SkipWithError("regions missing");
 }
 BENCHMARK(BM_WindowAddRoi10kLines)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_FloorAppend10kRecords(benchmark::State& state) {
-    for (auto _ : state) {
-        std::vector<measurement::RoiRecord> records;
-        for (int i = 0; i < kRegions; ++i) records.emplace_back().id = "Roi" + std::to_string(i);
-        benchmark::DoNotOptimize(records.data());
-    }
-}
 BENCHMARK(BM_FloorAppend10kRecords)->Unit(benchmark::kMillisecond);
 
 void BM_WindowDeleteFirstOf10k(benchmark::State& state) {
@@ -100,20 +76,6 @@ void BM_WindowDeleteFirstOf10k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WindowDeleteFirstOf10k)->Unit(benchmark::kMicrosecond)->Iterations(200);
-
-void BM_FloorEraseFirstOf10k(benchmark::State& state) {
-    std::vector<measurement::RoiRecord> records;
-    {
-        InternationalIniFile ini(DatasetPath());
-        measurement::LoadRoiDataset(ini, &records);
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (records.size() < 2) records.resize(kRegions);
-        state.ResumeTiming();
-        records.erase(records.begin());
-    }
-}
 BENCHMARK(BM_FloorEraseFirstOf10k)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
