@@ -78,25 +78,27 @@ public:
     void SetCropWindow(int x0, int y0, int x1, int y1) override {
         if (CropForm) CropForm->SetWindow(x0, y0, x1, y1);
     }
-    void ShowCropWindow() override {
-        if (CropForm) CropForm->show();
-    }
 
-    bool ToolWindowVisible(int mode) const override {
+    bool ToolWindowVisible(viewer::MouseMode mode) const override {
         const QWidget* w = ModeWindow(mode);
         return w && w->isVisible();
     }
-    void HideToolWindow(int mode) override {
+    void HideToolWindow(viewer::MouseMode mode) override {
         if (QWidget* w = ModeWindow(mode)) w->hide();
     }
-    void ShowToolWindow(int mode) override {
-        if (mode == 3 && ProfilerForm) ProfilerForm->Recalculate();
-        if (mode == 4 && PenetrameterForm) PenetrameterForm->Recalculate();
-        if (mode == 5 && StatisticsForm) StatisticsForm->Calculate();
-        if (mode == 8 && CropForm) CropForm->ResetWindow();
+    void ShowToolWindow(viewer::MouseMode mode) override {
+        using viewer::MouseMode;
+        if (mode == MouseMode::Profiler && ProfilerForm) ProfilerForm->Recalculate();
+        if (mode == MouseMode::Densitometry && PenetrameterForm) PenetrameterForm->Recalculate();
+        if (mode == MouseMode::Statistics && StatisticsForm) StatisticsForm->Calculate();
+        if (mode == MouseMode::Cropping && CropForm) CropForm->ResetWindow();
         if (QWidget* w = ModeWindow(mode)) w->show();
     }
-    void PressToolButtons(int mode) override {
+    void RaiseToolWindow(viewer::MouseMode mode) override {
+        if (QWidget* w = ModeWindow(mode)) w->show();
+    }
+    void PressToolButtons(viewer::MouseMode mode) override {
+        using viewer::MouseMode;
         auto press = [](QAction* a) {
             if (a) a->setChecked(true);
         };
@@ -104,26 +106,84 @@ public:
             if (RoiListForm && RoiListForm->*button) (RoiListForm->*button)->setChecked(true);
         };
         switch (mode) {
-        case 1: press_list(&TRoiListForm::DummyToolButton); press(form_.PanningToolButton); break;
-        case 2: press(form_.HistogramOptimizationToolButton); press_list(&TRoiListForm::DummyToolButton); break;
-        case 3: press(form_.ProfilerToolButton); press_list(&TRoiListForm::ProfilerToolButton); break;
-        case 4: press(form_.DensitometerToolButton); press_list(&TRoiListForm::DensitometerToolButton); break;
-        case 5: press(form_.StatisticsToolButton); press_list(&TRoiListForm::StatisticsToolButton); break;
-        case 6: press(form_.RectAnotationToolButton); press_list(&TRoiListForm::RectAnotationToolButton); break;
-        case 7: press(form_.CircAnotationToolButton); press_list(&TRoiListForm::CircAnotationToolButton); break;
-        case 8: press_list(&TRoiListForm::DummyToolButton); press(form_.CroppingToolButton); break;
-        default: break;
+        case MouseMode::Panning: press_list(&TRoiListForm::DummyToolButton); press(form_.PanningToolButton); break;
+        case MouseMode::HistogramOptimization:
+            press(form_.HistogramOptimizationToolButton);
+            press_list(&TRoiListForm::DummyToolButton);
+            break;
+        case MouseMode::Profiler:
+            press(form_.ProfilerToolButton);
+            press_list(&TRoiListForm::ProfilerToolButton);
+            break;
+        case MouseMode::Densitometry:
+            press(form_.DensitometerToolButton);
+            press_list(&TRoiListForm::DensitometerToolButton);
+            break;
+        case MouseMode::Statistics:
+            press(form_.StatisticsToolButton);
+            press_list(&TRoiListForm::StatisticsToolButton);
+            break;
+        case MouseMode::RectAnotation:
+            press(form_.RectAnotationToolButton);
+            press_list(&TRoiListForm::RectAnotationToolButton);
+            break;
+        case MouseMode::CircAnotation:
+            press(form_.CircAnotationToolButton);
+            press_list(&TRoiListForm::CircAnotationToolButton);
+            break;
+        case MouseMode::Cropping: press_list(&TRoiListForm::DummyToolButton); press(form_.CroppingToolButton); break;
         }
     }
     void FocusMainWindow() override { form_.setFocus(); }
 
+    int RegionCount() const override { return RoiListForm ? int(RoiListForm->Rois().size()) : 0; }
+    int ActiveRegionIndex() const override { return RoiListForm ? RoiListForm->ActiveIndex() : -1; }
+    measurement::ROI* Region(int index) override { return RoiListForm ? RoiListForm->Regions().Region(index) : nullptr; }
+    void ActivateRoi(int index) override {
+        if (RoiListForm) RoiListForm->ActivateRoi(index);
+    }
+
+    void ProfilerSetStartEnd(int x0, int y0, int x1, int y1) override {
+        if (ProfilerForm) ProfilerForm->SetStartEnd(x0, y0, x1, y1);
+    }
+    void ProfilerMoveStart(int x, int y) override {
+        if (ProfilerForm) ProfilerForm->MoveStart(x, y);
+    }
+    void ProfilerMoveEnd(int x, int y) override {
+        if (ProfilerForm) ProfilerForm->MoveEnd(x, y);
+    }
+    void PenetrameterSetGeometry(int ref_x, int ref_y, int mes_x, int mes_y) override {
+        if (PenetrameterForm) PenetrameterForm->SetGeometry(ref_x, ref_y, mes_x, mes_y);
+    }
+    void PenetrameterMoveReference(int x, int y) override {
+        if (PenetrameterForm) PenetrameterForm->MoveReference(x, y);
+    }
+    void PenetrameterMoveMeasurement(int x, int y) override {
+        if (PenetrameterForm) PenetrameterForm->MoveMeasurement(x, y);
+    }
+    void StatisticsSetWindow(int x0, int y0, int x1, int y1) override {
+        if (StatisticsForm) StatisticsForm->SetWindow(x0, y0, x1, y1);
+    }
+    void StatisticsSetWindowStart(int x, int y) override {
+        if (StatisticsForm) StatisticsForm->SetWindowStart(x, y);
+    }
+    void StatisticsSetWindowEnd(int x, int y) override {
+        if (StatisticsForm) StatisticsForm->SetWindowEnd(x, y);
+    }
+    void SetRectAnotationCorners(int corner_a, int xa, int ya, int corner_b, int xb, int yb) override {
+        if (RoiListForm) RoiListForm->SetRectAnotationCorners(corner_a, xa, ya, corner_b, xb, yb);
+    }
+    void SetCircAnotation(int x, int y, int radius) override {
+        if (RoiListForm) RoiListForm->SetCircAnotation(x, y, radius);
+    }
+
 private:
-    static QWidget* ModeWindow(int mode) {
+    static QWidget* ModeWindow(viewer::MouseMode mode) {
         switch (mode) {
-        case 3: return ProfilerForm;
-        case 4: return PenetrameterForm;
-        case 5: return StatisticsForm;
-        case 8: return CropForm;
+        case viewer::MouseMode::Profiler: return ProfilerForm;
+        case viewer::MouseMode::Densitometry: return PenetrameterForm;
+        case viewer::MouseMode::Statistics: return StatisticsForm;
+        case viewer::MouseMode::Cropping: return CropForm;
         default: return nullptr;
         }
     }

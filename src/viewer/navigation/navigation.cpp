@@ -8,15 +8,29 @@
 #include <stdexcept>
 
 #include "foundation/numeric_convert.h"
-#include "platform/c_locale.h"
 #include "foundation/zoom_limits.h"
+#include "measurement/roi.h"
+#include "platform/c_locale.h"
+#include "viewer/navigation/region_hits.h"
 
 namespace viewer {
 
 namespace {
 
-// A handle is hit within this many device pixels of its centre, in both directions.
-constexpr std::int64_t kHitDistance = 20;
+// What a press drags (ViewerCore::drag_state).
+enum DragState : int {
+    kNoDrag = 0,
+    kFirstHandle = 1,   // profile start, window first corner, frame origin
+    kSecondHandle = 2,  // profile end, window second corner, frame diagonal corner; a new region's free end
+    kMove = 3,          // the whole object
+    kReferenceSquare = 4,
+    kMeasurementSquare = 5,
+    kCircleCentre = 6,
+    kCircleRim = 7,
+    kFrameSideCorner = 8,
+    kFrameNormalCorner = 9,
+    kPan = 10,
+};
 
 int Saturate(std::int64_t v) {
     if (v < INT_MIN) return INT_MIN;
@@ -24,94 +38,184 @@ int Saturate(std::int64_t v) {
     return int(v);
 }
 
-bool HasToolWindow(int mode) { return mode == 3 || mode == 4 || mode == 5 || mode == 8; }
-
-// |X - (screen position of the point + half a pixel)| < 20 on both axes.
-bool HandleHit(const NavigationHost& host, int x, int y, int X, int Y) {
-    if (x == UndefinedInt || y == UndefinedInt) return false;
-    const double zoom = host.Zoom();
-    const std::int64_t half = ubrix::TruncateToInt64(zoom * 0.5);
-    const std::int64_t sx = ubrix::TruncateToInt64(x * zoom - host.OffsetX()) + half;
-    const std::int64_t sy = ubrix::TruncateToInt64(y * zoom - host.OffsetY()) + half;
-    return std::llabs(X - sx) < kHitDistance && std::llabs(Y - sy) < kHitDistance;
+MouseMode CurrentMode(const ViewerCore& core) {
+    MouseMode mode;
+    return MouseModeOf(core.mouse_mode, &mode) ? mode : MouseMode::HistogramOptimization;
 }
 
-// The press point's image position minus a reference point, truncated after the subtraction.
-ip::point<int> MoveAnchor(const NavigationHost& host, int X, int Y, int ref_x, int ref_y) {
-    const double zoom = host.Zoom();
-    return {ubrix::SaturateCast<int>((double(X) + host.OffsetX()) / zoom - ref_x),
-            ubrix::SaturateCast<int>((double(Y) + host.OffsetY()) / zoom - ref_y)};
+bool HasToolWindow(MouseMode mode) {
+    return mode == MouseMode::Profiler || mode == MouseMode::Densitometry || mode == MouseMode::Statistics ||
+           mode == MouseMode::Cropping;
 }
 
-CornerWindow ModeWindow(const NavigationHost& host, int mode) {
-    return mode == 2 ? host.OptimizeWindow() : host.CropWindow();
+bool IsRegionMode(MouseMode mode) {
+    return mode == MouseMode::Profiler || mode == MouseMode::Densitometry || mode == MouseMode::Statistics ||
+           mode == MouseMode::RectAnotation || mode == MouseMode::CircAnotation;
 }
 
-void SetModeWindow(NavigationHost& host, int mode, int x0, int y0, int x1, int y1) {
-    if (mode == 2)
+bool IsWindowMode(MouseMode mode) { return mode == MouseMode::HistogramOptimization || mode == MouseMode::Cropping; }
+
+bool PointSet(int x, int y) { return x != UndefinedInt && y != UndefinedInt; }
+
+ip::point<int> Minus(ip::point<int> p, int ax, int ay) {
+    return {Saturate(std::int64_t(p.x) - ax), Saturate(std::int64_t(p.y) - ay)};
+}
+
+// b' = a' + (b - a), saturated.
+ip::point<int> Follow(ip::point<int> moved_a, int ax, int ay, int bx, int by) {
+    return {Saturate(std::int64_t(moved_a.x) + bx - ax), Saturate(std::int64_t(moved_a.y) + by - ay)};
+}
+
+// Moves a two-point object by the anchor: both points kept apart and pushed
+// into the image when both are set; with one point unset, only the set one
+// moves, clamped into the image, and the other stays as it is; with neither,
+// false. (The anchor was taken against the set point at the press.)
+bool MovedPoints(const ViewerCore& core, ip::point<int> p, int ax, int ay, int x0, int y0, int x1, int y1,
+                 ip::point<int>* a, ip::point<int>* b) {
+    const bool first = PointSet(x0, y0), second = PointSet(x1, y1);
+    if (first) {
+        *a = Minus(p, ax, ay);
+        *b = second ? Follow(*a, x0, y0, x1, y1) : ip::point<int>(x1, y1);
+    } else if (second) {
+        *a = ip::point<int>(x0, y0);
+        *b = Minus(p, ax, ay);
+    } else {
+        return false;
+    }
+    ClipWindow(core.image.width, core.image.height, *a, *b);
+    return true;
+}
+
+CornerWindow ModeWindow(const NavigationHost& host, MouseMode mode) {
+    return mode == MouseMode::HistogramOptimization ? host.OptimizeWindow() : host.CropWindow();
+}
+
+void SetModeWindow(NavigationHost& host, MouseMode mode, int x0, int y0, int x1, int y1) {
+    if (mode == MouseMode::HistogramOptimization)
         host.SelectOptimizeWindow(x0, y0, x1, y1);
     else
         host.SetCropWindow(x0, y0, x1, y1);
 }
 
-bool CornerHit(const NavigationHost& host, const CornerWindow& w, int X, int Y) {
-    return HandleHit(host, w.x0, w.y0, X, Y) || HandleHit(host, w.x1, w.y1, X, Y);
+bool CornerHit(const HitView& view, const CornerWindow& w, int X, int Y) {
+    return HandleHitAt(view, w.x0, w.y0, X, Y) || HandleHitAt(view, w.x1, w.y1, X, Y);
+}
+
+// Press step 2: a handle of a region, the active one first, then the others
+// from the last to the first; true when one was grabbed.
+bool PressRegionHandle(ViewerCore& core, NavigationHost& host, NavButton button, int X, int Y) {
+    const HitView view = HitViewOf(host);
+    const RegionGrab grab = FindRegionGrab(host.RegionCount(), host.ActiveRegionIndex(), view, button, X, Y,
+                                           [&](int i) -> const measurement::ROI* { return host.Region(i); });
+    if (!grab.Hit()) return false;
+    core.drag_state = grab.drag_state;
+    if (grab.drag_state == kMove) {
+        core.drag_anchor_x = grab.anchor_x;
+        core.drag_anchor_y = grab.anchor_y;
+    }
+    host.Repaint();
+    host.ActivateRoi(grab.index);
+    host.SetCursor(grab.drag_state == kMove ? NavCursor::SizeAll : NavCursor::Cross);
+    return true;
 }
 
 // Press in mode 2 (levers' window) or 8 (crop window); true when handled.
-bool PressWindowCorner(ViewerCore& core, NavigationHost& host, NavButton button, int X, int Y, ip::point<int> p) {
-    const int mode = core.mouse_mode;
+bool PressWindowCorner(ViewerCore& core, NavigationHost& host, MouseMode mode, NavButton button, int X, int Y,
+                       ip::point<int> p) {
+    const HitView view = HitViewOf(host);
     const CornerWindow w = ModeWindow(host, mode);
-    const bool second = HandleHit(host, w.x1, w.y1, X, Y);
-    const bool first = HandleHit(host, w.x0, w.y0, X, Y);
+    const bool second = HandleHitAt(view, w.x1, w.y1, X, Y);
+    const bool first = HandleHitAt(view, w.x0, w.y0, X, Y);
+    const bool crop = mode == MouseMode::Cropping;
     if (button == NavButton::Left) {
         if (second) {
-            core.drag_state = 2;
+            core.drag_state = kSecondHandle;
         } else if (first) {
-            core.drag_state = 1;
+            core.drag_state = kFirstHandle;
         } else {
-            core.drag_state = 2;
-            if (mode == 2)
-                host.SelectOptimizeWindow(p.x, p.y, p.x, p.y);
-            else
+            core.drag_state = kSecondHandle;
+            if (crop)
                 host.SetCropWindow(p.x, p.y, UndefinedInt, UndefinedInt);
+            else
+                host.SelectOptimizeWindow(p.x, p.y, p.x, p.y);
         }
         host.Repaint();
-        if (mode == 8) host.ShowCropWindow();
+        if (crop) host.RaiseToolWindow(mode);
         host.SetCursor(NavCursor::Cross);
         return true;
     }
-    // A move needs both corners: the second one follows the first by the window's size.
-    if (button == NavButton::Right && (first || second) && w.AllSet()) {
-        core.drag_state = 3;
-        const ip::point<int> a = MoveAnchor(host, X, Y, w.x0, w.y0);
+    // The levers' window moves with all four coordinates only; the crop
+    // window also with one corner, which then moves alone.
+    if (button == NavButton::Right && (first || second) && (crop || w.AllSet())) {
+        core.drag_state = kMove;
+        const ip::point<double> ref = PointSet(w.x0, w.y0) ? ip::point<double>(w.x0, w.y0)
+                                                           : ip::point<double>(w.x1, w.y1);
+        const ip::point<int> a = RegionMoveAnchor(view, X, Y, ref);
         core.drag_anchor_x = a.x;
         core.drag_anchor_y = a.y;
         host.Repaint();
-        if (mode == 8) host.ShowCropWindow();
+        if (crop) host.RaiseToolWindow(mode);
         host.SetCursor(NavCursor::SizeAll);
         return true;
     }
     return false;
 }
 
-void DragWindow(ViewerCore& core, NavigationHost& host, ip::point<int> p) {
-    const int mode = core.mouse_mode;
+// Press step 5: a new region of the mode's kind in place of the active one.
+// Without an active region nothing is drawn (the tools have nothing bound).
+void PressNewRegion(ViewerCore& core, NavigationHost& host, MouseMode mode, ip::point<int> p) {
+    const int active = host.ActiveRegionIndex();
+    if (host.Region(active) == nullptr) return;
+    const int x = p.x, y = p.y;
+    switch (mode) {
+    case MouseMode::Profiler:
+        core.drag_state = kSecondHandle;
+        host.ProfilerSetStartEnd(x, y, x, y);
+        if (measurement::ROI* r = host.Region(active)) r->profile.mark_a = r->profile.mark_b = -1.0f;
+        break;
+    case MouseMode::Densitometry:
+        core.drag_state = kMeasurementSquare;
+        host.PenetrameterSetGeometry(x, y, x, y);
+        break;
+    case MouseMode::Statistics:
+        core.drag_state = kSecondHandle;
+        host.StatisticsSetWindow(x, y, x, y);
+        break;
+    case MouseMode::RectAnotation:
+        core.drag_state = kSecondHandle;
+        host.SetRectAnotationCorners(0, x, y, 3, x, y);
+        break;
+    case MouseMode::CircAnotation:
+        core.drag_state = kCircleRim;
+        host.SetCircAnotation(x, y, 0);
+        break;
+    default:
+        return;
+    }
+    host.Repaint();
+    if (HasToolWindow(mode)) host.RaiseToolWindow(mode);
+    host.SetCursor(NavCursor::Cross);
+}
+
+void DragWindow(ViewerCore& core, NavigationHost& host, MouseMode mode, ip::point<int> p) {
     const CornerWindow w = ModeWindow(host, mode);
     switch (core.drag_state) {
-    case 1:
+    case kFirstHandle:
         SetModeWindow(host, mode, p.x, p.y, w.x1, w.y1);
         break;
-    case 2:
+    case kSecondHandle:
         SetModeWindow(host, mode, w.x0, w.y0, p.x, p.y);
         break;
-    case 3: {
-        if (!w.AllSet()) break;
-        ip::point<int> a(Saturate(std::int64_t(p.x) - core.drag_anchor_x),
-                         Saturate(std::int64_t(p.y) - core.drag_anchor_y));
-        ip::point<int> b(Saturate(std::int64_t(a.x) + w.x1 - w.x0), Saturate(std::int64_t(a.y) + w.y1 - w.y0));
-        // The levers' window may leave the image; the crop window may not.
-        if (mode == 8) ClipWindow(core.image.width, core.image.height, a, b);
+    case kMove: {
+        ip::point<int> a, b;
+        if (mode == MouseMode::HistogramOptimization) {
+            // The levers' window may leave the image.
+            if (!w.AllSet()) break;
+            a = Minus(p, core.drag_anchor_x, core.drag_anchor_y);
+            b = Follow(a, w.x0, w.y0, w.x1, w.y1);
+        } else if (!MovedPoints(core, p, core.drag_anchor_x, core.drag_anchor_y, w.x0, w.y0, w.x1, w.y1, &a, &b)) {
+            break;
+        }
         SetModeWindow(host, mode, a.x, a.y, b.x, b.y);
         break;
     }
@@ -120,37 +224,194 @@ void DragWindow(ViewerCore& core, NavigationHost& host, ip::point<int> p) {
     }
 }
 
+// With Ctrl a dragged profile end makes the line horizontal or vertical
+// against the other end (equal distances: vertical); an unset other end
+// leaves the point as it is.
+ip::point<int> AlongAxis(bool ctrl, ip::point<int> p, int other_x, int other_y) {
+    if (!ctrl || !PointSet(other_x, other_y)) return p;
+    if (std::llabs(std::int64_t(other_x) - p.x) > std::llabs(std::int64_t(other_y) - p.y))
+        p.y = other_y;
+    else
+        p.x = other_x;
+    return p;
+}
+
+void DragProfile(ViewerCore& core, NavigationHost& host, const measurement::Profile& pr, bool ctrl, ip::point<int> p) {
+    switch (core.drag_state) {
+    case kFirstHandle: {
+        const ip::point<int> q = AlongAxis(ctrl, p, pr.end_x, pr.end_y);
+        host.ProfilerMoveStart(q.x, q.y);
+        break;
+    }
+    case kSecondHandle: {
+        const ip::point<int> q = AlongAxis(ctrl, p, pr.start_x, pr.start_y);
+        host.ProfilerMoveEnd(q.x, q.y);
+        break;
+    }
+    case kMove: {
+        ip::point<int> s, e;
+        if (MovedPoints(core, p, core.drag_anchor_x, core.drag_anchor_y, pr.start_x, pr.start_y, pr.end_x, pr.end_y,
+                        &s, &e))
+            host.ProfilerSetStartEnd(s.x, s.y, e.x, e.y);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void DragPenetrometry(ViewerCore& core, NavigationHost& host, const measurement::PenetroData& pd, ip::point<int> p) {
+    switch (core.drag_state) {
+    case kMove: {
+        if (!PointSet(pd.ref_x, pd.ref_y)) break;
+        ip::point<int> r = Minus(p, core.drag_anchor_x, core.drag_anchor_y);
+        if (PointSet(pd.mes_x, pd.mes_y)) {
+            ip::point<int> m = Follow(r, pd.ref_x, pd.ref_y, pd.mes_x, pd.mes_y);
+            ClipWindow(core.image.width, core.image.height, r, m);
+            host.PenetrameterSetGeometry(r.x, r.y, m.x, m.y);
+        } else {
+            host.PenetrameterMoveReference(r.x, r.y);
+        }
+        break;
+    }
+    case kReferenceSquare:
+        host.PenetrameterMoveReference(p.x, p.y);
+        break;
+    case kMeasurementSquare:
+        host.PenetrameterMoveMeasurement(p.x, p.y);
+        break;
+    default:
+        break;
+    }
+}
+
+void DragStatistics(ViewerCore& core, NavigationHost& host, const measurement::ROI& r, ip::point<int> p) {
+    switch (core.drag_state) {
+    case kFirstHandle:
+        host.StatisticsSetWindowStart(p.x, p.y);
+        break;
+    case kSecondHandle:
+        host.StatisticsSetWindowEnd(p.x, p.y);
+        break;
+    case kMove: {
+        // Another kind's window counts as unset.
+        const measurement::StatisticsWindow w = r.kind == measurement::RoiKind::statistics_in_window
+                                                    ? r.statistics_window
+                                                    : measurement::StatisticsWindow{};
+        ip::point<int> a, b;
+        if (MovedPoints(core, p, core.drag_anchor_x, core.drag_anchor_y, w.start_x, w.start_y, w.end_x, w.end_y, &a,
+                        &b))
+            host.StatisticsSetWindow(a.x, a.y, b.x, b.y);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool FramePointSet(const ip::point<float>& p) { return p.x != float(UndefinedInt) && p.y != float(UndefinedInt); }
+
+void DragRectangle(ViewerCore& core, NavigationHost& host, const RoiFrame& f, ip::point<int> p) {
+    switch (core.drag_state) {
+    case kFirstHandle: host.SetRectAnotationCorners(0, p.x, p.y, -1, 0, 0); break;
+    case kSecondHandle: host.SetRectAnotationCorners(3, p.x, p.y, -1, 0, 0); break;
+    case kFrameSideCorner: host.SetRectAnotationCorners(1, p.x, p.y, -1, 0, 0); break;
+    case kFrameNormalCorner: host.SetRectAnotationCorners(2, p.x, p.y, -1, 0, 0); break;
+    case kMove: {
+        if (!FramePointSet(f.origin) || !FramePointSet(f.diagonal_corner)) break;
+        // Not limited to the image; the diagonal corner follows in single precision.
+        const ip::point<int> o = Minus(p, core.drag_anchor_x, core.drag_anchor_y);
+        const float dx = float(o.x) + f.diagonal_corner.x - f.origin.x;
+        const float dy = float(o.y) + f.diagonal_corner.y - f.origin.y;
+        host.SetRectAnotationCorners(0, o.x, o.y, 3, ubrix::SaturateCast<int>(dx), ubrix::SaturateCast<int>(dy));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void DragCircle(ViewerCore& core, NavigationHost& host, const measurement::CircAnotation& c, ip::point<int> p) {
+    switch (core.drag_state) {
+    case kMove: {
+        const ip::point<int> q = Minus(p, core.drag_anchor_x, core.drag_anchor_y);
+        host.SetCircAnotation(q.x, q.y, c.radius);
+        break;
+    }
+    case kCircleCentre:
+        host.SetCircAnotation(p.x, p.y, c.radius);
+        break;
+    case kCircleRim: {
+        if (!PointSet(c.centre_x, c.centre_y)) break;
+        // The distances in single precision before squaring, the root too.
+        const float dx = float(std::int64_t(c.centre_x) - p.x);
+        const float dy = float(std::int64_t(c.centre_y) - p.y);
+        host.SetCircAnotation(c.centre_x, c.centre_y, ubrix::SaturateCast<int>(std::sqrt(dx * dx + dy * dy)));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// A drag of the active region by the mode in force; nothing without one.
+void DragRegion(ViewerCore& core, NavigationHost& host, MouseMode mode, bool ctrl, ip::point<int> p) {
+    const measurement::ROI* r = host.Region(host.ActiveRegionIndex());
+    if (r == nullptr) return;
+    // Each drag reads what it needs before its one tool call, which changes
+    // the region (no copy: a profile carries its whole sampling grid).
+    const measurement::ROI& region = *r;
+    switch (mode) {
+    case MouseMode::Profiler: DragProfile(core, host, region.profile, ctrl, p); break;
+    case MouseMode::Densitometry: DragPenetrometry(core, host, region.penetro_data, p); break;
+    case MouseMode::Statistics: DragStatistics(core, host, region, p); break;
+    case MouseMode::RectAnotation: DragRectangle(core, host, region.anotation.frame, p); break;
+    case MouseMode::CircAnotation: DragCircle(core, host, region.circ_anotation, p); break;
+    default: break;
+    }
+}
+
 std::string IntPair(int a, int b) { return std::to_string(a) + " " + std::to_string(b); }
 
 }  // namespace
 
-void SwitchMouseMode(ViewerCore& core, NavigationHost& host, int mode) {
-    const int old = core.mouse_mode;
-    if (mode != old) {
-        if (old == 2) {
+void SwitchMouseMode(ViewerCore& core, NavigationHost& host, int mode_code) {
+    const MouseMode old = CurrentMode(core);
+    MouseMode mode = MouseMode::HistogramOptimization;
+    const bool known = MouseModeOf(mode_code, &mode);
+    if (!known || mode != old) {
+        switch (old) {
+        case MouseMode::HistogramOptimization:
             host.Repaint();  // the optimisation window drawn in mode 2 goes
-        } else if (old >= 3 && old <= 5) {
+            break;
+        case MouseMode::Profiler:
+        case MouseMode::Densitometry:
+        case MouseMode::Statistics:
             host.HideToolWindow(old);
-        } else if (old == 8) {
+            break;
+        case MouseMode::Cropping:
             host.SetCropWindow(UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt);
-            host.HideToolWindow(8);
+            host.HideToolWindow(old);
+            break;
+        default:
+            break;
         }
     }
-    if (mode == old && (!HasToolWindow(mode) || host.ToolWindowVisible(mode))) return;
-    if (mode < 1 || mode > 8) {
-        core.mouse_mode = 2;
-        host.PressToolButtons(2);
+    if (!known) {
+        core.mouse_mode = MouseModeCode(MouseMode::HistogramOptimization);
+        host.PressToolButtons(MouseMode::HistogramOptimization);
         throw std::invalid_argument(kUnknownMouseMode);
     }
-    core.mouse_mode = mode;
+    if (mode == old && (!HasToolWindow(mode) || host.ToolWindowVisible(mode))) return;
+    core.mouse_mode = MouseModeCode(mode);
     host.PressToolButtons(mode);
     if (HasToolWindow(mode)) host.ShowToolWindow(mode);
     host.Repaint();
     host.FocusMainWindow();
 }
 
-void RequestToolChange(NavigationHost& host, int mode) {
-    host.IssueCommand(NavMirror::OtherCommands, "change_tool", std::to_string(mode));
+void RequestToolChange(NavigationHost& host, int mode_code) {
+    host.IssueCommand(NavMirror::OtherCommands, "change_tool", std::to_string(mode_code));
 }
 
 void RequestZoomTo(NavigationHost& host, float zoom, int x, int y) {
@@ -187,22 +448,25 @@ ip::point<int> ImagePointAt(const NavigationHost& host, int X, int Y) {
 void ScopeMouseDown(ViewerCore& core, NavigationHost& host, NavButton button, int X, int Y) {
     if (core.ImageEmpty()) return;
     const ip::point<int> p = ImagePointAt(host, X, Y);
-    // The measurement regions' handles come first once their windows exist.
-    const int mode = core.mouse_mode;
-    if ((mode == 2 || mode == 8) && PressWindowCorner(core, host, button, X, Y, p)) return;
-    // Modes 3 to 7 draw a new region with the left button: nothing until their tools exist.
-    if (button == NavButton::Left && mode >= 3 && mode <= 7) return;
-    core.drag_state = 10;
+    if (PressRegionHandle(core, host, button, X, Y)) return;
+    const MouseMode mode = CurrentMode(core);
+    if (IsWindowMode(mode) && PressWindowCorner(core, host, mode, button, X, Y, p)) return;
+    if (button == NavButton::Left && IsRegionMode(mode)) {
+        PressNewRegion(core, host, mode, p);
+        return;
+    }
+    core.drag_state = kPan;
     core.drag_anchor_x = X;
     core.drag_anchor_y = Y;
     host.SetCursor(NavCursor::SizeAll);
 }
 
-void ScopeMouseMove(ViewerCore& core, NavigationHost& host, bool /*ctrl*/, int X, int Y) {
+void ScopeMouseMove(ViewerCore& core, NavigationHost& host, bool ctrl, int X, int Y) {
     const ip::point<int> p = ImagePointAt(host, X, Y);
     host.ShowPixelInfo(p.x, p.y);
-    const int mode = core.mouse_mode;
-    if (core.drag_state == 10) {
+    // The mode in force now: grabbing a region's handle may have switched it.
+    const MouseMode mode = CurrentMode(core);
+    if (core.drag_state == kPan) {
         const int dx = Saturate(std::int64_t(core.drag_anchor_x) - X);
         const int dy = Saturate(std::int64_t(core.drag_anchor_y) - Y);
         if (dx != 0 || dy != 0) {
@@ -210,21 +474,26 @@ void ScopeMouseMove(ViewerCore& core, NavigationHost& host, bool /*ctrl*/, int X
             core.drag_anchor_x = X;
             core.drag_anchor_y = Y;
         }
-    } else if (core.drag_state == 0) {
-        const bool over = (mode == 2 || mode == 8) && CornerHit(host, ModeWindow(host, mode), X, Y);
-        host.SetCursor(over ? NavCursor::Drag : NavCursor::Default);
-    } else if (mode == 2 || mode == 8) {
-        DragWindow(core, host, p);
+    } else if (core.drag_state == kNoDrag) {
+        const HitView view = HitViewOf(host);
+        const RegionGrab over = HoverRegionHandle(host.RegionCount(), host.ActiveRegionIndex(), view, X, Y,
+                                                  [&](int i) -> const measurement::ROI* { return host.Region(i); });
+        const bool corner = IsWindowMode(mode) && CornerHit(view, ModeWindow(host, mode), X, Y);
+        host.SetCursor(over.Hit() || corner ? NavCursor::Drag : NavCursor::Default);
+    } else if (IsWindowMode(mode)) {
+        DragWindow(core, host, mode, p);
+    } else if (IsRegionMode(mode)) {
+        DragRegion(core, host, mode, ctrl, p);
     }
 }
 
 void ScopeMouseUp(ViewerCore& core, NavigationHost& host) {
     auto end_drag = [&] {
-        core.drag_state = 0;
+        core.drag_state = kNoDrag;
         host.Repaint();
         host.SetCursor(NavCursor::Drag);
     };
-    if (core.mouse_mode == 2) {
+    if (CurrentMode(core) == MouseMode::HistogramOptimization) {
         const CornerWindow w = host.OptimizeWindow();
         // A click without a drag: a window of at most one pixel.
         if (w.AllSet() &&
@@ -238,6 +507,11 @@ void ScopeMouseUp(ViewerCore& core, NavigationHost& host) {
         }
     }
     end_drag();
+}
+
+bool ShowsRegionRubberBand(const ViewerCore& core, bool dragging_osd_markers) {
+    if (core.drag_state == kNoDrag) return dragging_osd_markers && CurrentMode(core) == MouseMode::Profiler;
+    return core.drag_state != kPan;
 }
 
 float WheelFactor(int delta) {

@@ -1,15 +1,20 @@
 // The main window's navigation without widgets: the mouse-mode switch, the
-// display's press, drag and release, the wheel, the key pan, the scroll-bar
-// pan and the zoom requests. State lives in ViewerCore (mouse_mode,
-// drag_state, the anchor); everything the window does is asked of a
-// NavigationHost, so tests record it.
+// display's press, drag and release over the regions and windows, the wheel,
+// the key pan, the scroll-bar pan and the zoom requests. State lives in
+// ViewerCore (mouse_mode, drag_state, the anchor); everything the window does
+// is asked of a NavigationHost, so tests record it.
 #pragma once
 
 #include <string>
 
 #include "foundation/constants.h"
 #include "foundation/image.h"
+#include "viewer/core/mouse_mode.h"
 #include "viewer/core/viewer_core.h"
+
+namespace measurement {
+struct ROI;
+}
 
 namespace viewer {
 
@@ -57,27 +62,53 @@ public:
     virtual void SelectOptimizeWindow(int x0, int y0, int x1, int y1) = 0;
     virtual CornerWindow CropWindow() const = 0;
     virtual void SetCropWindow(int x0, int y0, int x1, int y1) = 0;
-    virtual void ShowCropWindow() = 0;
 
-    // The mouse modes' windows and buttons (mode 3 profiler, 4 penetrameter,
-    // 5 statistics, 8 crop; other modes have no window).
-    virtual bool ToolWindowVisible(int mode) const = 0;
-    virtual void HideToolWindow(int mode) = 0;
+    // The mouse modes' windows and buttons (profiler, penetrameter,
+    // statistics, crop; the other modes have no window).
+    virtual bool ToolWindowVisible(MouseMode mode) const = 0;
+    virtual void HideToolWindow(MouseMode mode) = 0;
     // Recalculates (crop: resets) and shows the mode's window.
-    virtual void ShowToolWindow(int mode) = 0;
-    // Presses the buttons of a mode in both button groups (an unknown mode is
-    // never passed: it presses mode 2's).
-    virtual void PressToolButtons(int mode) = 0;
+    virtual void ShowToolWindow(MouseMode mode) = 0;
+    // Shows the mode's window as it is, for a press that edits its region.
+    virtual void RaiseToolWindow(MouseMode mode) = 0;
+    virtual void PressToolButtons(MouseMode mode) = 0;
     virtual void FocusMainWindow() = 0;
+
+    // The ROI list's regions by index, resolved at every call: null outside
+    // the list. The active region is the list's current row (-1: none); the
+    // tool windows are bound to it.
+    virtual int RegionCount() const = 0;
+    virtual int ActiveRegionIndex() const = 0;
+    virtual measurement::ROI* Region(int index) = 0;
+    // A press grabbed the region's handle: the list makes it active, which
+    // switches the mouse mode to its kind's unless a measurement tool already
+    // has it active.
+    virtual void ActivateRoi(int index) = 0;
+
+    // The tool windows' mouse sides, in image pixels, on their bound region:
+    // they clamp, log, mirror and redraw it themselves.
+    virtual void ProfilerSetStartEnd(int x0, int y0, int x1, int y1) = 0;
+    virtual void ProfilerMoveStart(int x, int y) = 0;
+    virtual void ProfilerMoveEnd(int x, int y) = 0;
+    virtual void PenetrameterSetGeometry(int ref_x, int ref_y, int mes_x, int mes_y) = 0;
+    virtual void PenetrameterMoveReference(int x, int y) = 0;
+    virtual void PenetrameterMoveMeasurement(int x, int y) = 0;
+    virtual void StatisticsSetWindow(int x0, int y0, int x1, int y1) = 0;
+    virtual void StatisticsSetWindowStart(int x, int y) = 0;
+    virtual void StatisticsSetWindowEnd(int x, int y) = 0;
+    // The list's annotation sides (corner codes: 0 origin, 1 side, 2 normal,
+    // 3 diagonal corner, -1 none).
+    virtual void SetRectAnotationCorners(int corner_a, int xa, int ya, int corner_b, int xb, int yb) = 0;
+    virtual void SetCircAnotation(int x, int y, int radius) = 0;
 };
 
 inline constexpr const char* kUnknownMouseMode = "Try to change to unknown mouse mode!";
 
-// Throws std::invalid_argument(kUnknownMouseMode) for a mode outside 1..8,
-// after leaving the old mode; mode 2 is then in force.
-void SwitchMouseMode(ViewerCore& core, NavigationHost& host, int mode);
+// The mode of change_tool's number. Throws std::invalid_argument(kUnknownMouseMode)
+// for a number outside 1..8, after leaving the old mode; mode 2 is then in force.
+void SwitchMouseMode(ViewerCore& core, NavigationHost& host, int mode_code);
 // The user's request: a change_tool line, mirrored as "other commands".
-void RequestToolChange(NavigationHost& host, int mode);
+void RequestToolChange(NavigationHost& host, int mode_code);
 
 // A zoom about the display point (x, y); UndefinedInt = the display's centre.
 void RequestZoomTo(NavigationHost& host, float zoom, int x, int y);
@@ -90,9 +121,16 @@ void ZoomOut(NavigationHost& host);
 // The image point under a display point: trunc((X + offset) / zoom).
 ip::point<int> ImagePointAt(const NavigationHost& host, int X, int Y);
 
+// The display's mouse, in client pixels. What a host call throws passes on
+// (the display reports it); a drag state set before it stays until the release.
 void ScopeMouseDown(ViewerCore& core, NavigationHost& host, NavButton button, int X, int Y);
 void ScopeMouseMove(ViewerCore& core, NavigationHost& host, bool ctrl, int X, int Y);
 void ScopeMouseUp(ViewerCore& core, NavigationHost& host);
+
+// True while the display draws the dragged region in exclusive-or without
+// texts: a region or window drag (not a pan), or, in the profiler's mode, a
+// drag of the markers on its plot.
+bool ShowsRegionRubberBand(const ViewerCore& core, bool dragging_osd_markers);
 
 // The wheel's zoom factor for a delta (120 a notch, positive away from the user).
 float WheelFactor(int delta);

@@ -1,11 +1,13 @@
 // The navigation logic against a recording host: mode switches, presses,
-// drags and releases, the wheel, the keys, the zoom requests, ClipWindow and
-// the screen-part placements.
+// drags and releases over windows and regions, the wheel, the keys, the zoom
+// requests, ClipWindow and the screen-part placements.
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../core/recording_viewer.h"
@@ -206,7 +208,7 @@ TEST_F(NavigationTest, CropWindowMovesStopAtTheBorderKeepingTheSize) {
     viewer::ScopeMouseUp(core, host);
     host.log.clear();
     viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 90, 90);
-    EXPECT_EQ(host.log, (Log{"crop 90 90 U U", "repaint", "crop.show"}));
+    EXPECT_EQ(host.log, (Log{"crop 90 90 U U", "repaint", "raise 8"}));
 }
 
 TEST_F(NavigationTest, AFailedOptimizeStillEndsTheDrag) {
@@ -221,6 +223,364 @@ TEST_F(NavigationTest, LeftPressInTheRegionModesStartsNoPan) {
         core.mouse_mode = mode;
         viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 5, 5);
         EXPECT_EQ(core.drag_state, 0) << mode;
+    }
+}
+
+// ---- region handles, new regions and their drags ----
+
+struct RegionMouseTest : NavigationTest {
+    const int U = UndefinedInt;
+    void SetUp() override {
+        NavigationTest::SetUp();
+        host.core = &core;
+    }
+    measurement::ROI& Add(measurement::RoiKind kind) {
+        host.regions.emplace_back();
+        host.regions.back().kind = kind;
+        return host.regions.back();
+    }
+    measurement::ROI& Profile(int x0, int y0, int x1, int y1) {
+        measurement::ROI& r = Add(measurement::RoiKind::profiling);
+        r.profile.start_x = x0, r.profile.start_y = y0, r.profile.end_x = x1, r.profile.end_y = y1;
+        return r;
+    }
+    measurement::ROI& Penetro(int rx, int ry, int mx, int my) {
+        measurement::ROI& r = Add(measurement::RoiKind::relative_penetrametry);
+        r.penetro_data.ref_x = rx, r.penetro_data.ref_y = ry, r.penetro_data.mes_x = mx, r.penetro_data.mes_y = my;
+        return r;
+    }
+    measurement::ROI& Stats(int x0, int y0, int x1, int y1) {
+        measurement::ROI& r = Add(measurement::RoiKind::statistics_in_window);
+        r.statistics_window = {x0, y0, x1, y1};
+        return r;
+    }
+    measurement::ROI& Rect(int x0, int y0, int x1, int y1) {
+        measurement::ROI& r = Add(measurement::RoiKind::rectangular_anotation);
+        r.anotation.frame.origin = {float(x0), float(y0)};
+        r.anotation.frame.diagonal_corner = {float(x1), float(y1)};
+        r.anotation.frame.Update();
+        return r;
+    }
+    measurement::ROI& Circ(int x, int y, int radius) {
+        measurement::ROI& r = Add(measurement::RoiKind::circular_anotation);
+        r.circ_anotation.centre_x = x, r.circ_anotation.centre_y = y, r.circ_anotation.radius = radius;
+        return r;
+    }
+    // The tool lines of a press, a move and the release (repaints and the rest dropped).
+    Log Drag(viewer::NavButton button, int X0, int Y0, int X1, int Y1, bool ctrl = false) {
+        host.log.clear();
+        viewer::ScopeMouseDown(core, host, button, X0, Y0);
+        viewer::ScopeMouseMove(core, host, ctrl, X1, Y1);
+        viewer::ScopeMouseUp(core, host);
+        return ToolLines();
+    }
+    Log ToolLines() const {
+        Log out;
+        for (const std::string& l : host.log)
+            if (l != "repaint" && l.rfind("raise", 0) != 0) out.push_back(l);
+        return out;
+    }
+};
+
+TEST_F(RegionMouseTest, ALeftPressOnEmptySpaceDrawsANewRegionOfTheModesKind) {
+    struct Case {
+        int mode;
+        Log press;
+        int drag_state;
+        std::string moved;  // the first move to (40, 35)
+    };
+    const Case cases[] = {
+        {3, {"profile 30 20 30 20", "repaint", "raise 3"}, 2, "profile.end 40 35"},
+        {4, {"penetro 30 20 30 20", "repaint", "raise 4"}, 5, "penetro.mes 40 35"},
+        {5, {"stats 30 20 30 20", "repaint", "raise 5"}, 2, "stats.end 40 35"},
+        {6, {"rect 0 30 20 3 30 20", "repaint"}, 2, "rect 3 40 35 -1 0 0"},
+        {7, {"circ 30 20 0", "repaint"}, 7, "circ 30 20 18"},  // sqrt(10² + 15²) truncated
+    };
+    for (const Case& c : cases) {
+        host.regions.assign(1, measurement::ROI{});
+        host.regions[0].profile.mark_a = 4, host.regions[0].profile.mark_b = 9;
+        host.active = 0;
+        core.mouse_mode = c.mode;
+        host.log.clear();
+        viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 30, 20);
+        EXPECT_EQ(host.log, c.press) << c.mode;
+        EXPECT_EQ(core.drag_state, c.drag_state) << c.mode;
+        EXPECT_EQ(host.cursor, "cross");
+        host.log.clear();
+        viewer::ScopeMouseMove(core, host, false, 40, 35);
+        EXPECT_EQ(host.log, (Log{c.moved})) << c.mode;
+        viewer::ScopeMouseUp(core, host);
+        EXPECT_EQ(core.mouse_mode, c.mode);
+    }
+    // The new profile's markers are unset.
+    EXPECT_EQ(host.regions[0].profile.mark_a, 4.0f);  // the last case drew a circle
+    host.regions.assign(1, measurement::ROI{});
+    host.regions[0].profile.mark_a = 4, host.regions[0].profile.mark_b = 9;
+    core.mouse_mode = 3;
+    viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 30, 20);
+    EXPECT_EQ(host.regions[0].profile.mark_a, -1.0f);
+    EXPECT_EQ(host.regions[0].profile.mark_b, -1.0f);
+}
+
+TEST_F(RegionMouseTest, WithoutAnActiveRegionPressesAndDragsChangeNothing) {
+    Profile(10, 10, 50, 10);
+    host.active = -1;
+    for (int mode = 3; mode <= 7; ++mode) {
+        core.mouse_mode = mode;
+        core.drag_state = 0;
+        host.log.clear();
+        viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 200, 200);
+        EXPECT_TRUE(host.log.empty()) << mode;
+        EXPECT_EQ(core.drag_state, 0) << mode;
+        // A drag whose region went away meanwhile (a command deleted it).
+        for (int state = 1; state <= 9; ++state) {
+            core.drag_state = state;
+            viewer::ScopeMouseMove(core, host, false, 20, 20);
+        }
+        EXPECT_TRUE(host.log.empty()) << mode;
+    }
+}
+
+TEST_F(RegionMouseTest, GrabbingAnotherRegionsHandleActivatesItAndItsModeDrags) {
+    Stats(60, 60, 80, 70);
+    Profile(10, 10, 50, 10);
+    host.active = 0;
+    core.mouse_mode = 5;
+    EXPECT_EQ(Drag(viewer::NavButton::Left, 12, 8, 20, 30), (Log{"activate 1", "profile.start 20 30"}));
+    EXPECT_EQ(core.mouse_mode, 3);
+    EXPECT_EQ(host.active, 1);
+    // In modes 1, 2 and 8 a handle of any region is grabbed too.
+    for (int mode : {1, 2, 8}) {
+        host.active = 1;
+        core.mouse_mode = mode;
+        EXPECT_EQ(Drag(viewer::NavButton::Left, 80, 70, 85, 75), (Log{"activate 0", "stats.end 85 75"})) << mode;
+        EXPECT_EQ(core.mouse_mode, 5);
+    }
+    // The active region's handle in another measurement mode: the mode stays
+    // and drags it as its own kind.
+    host.active = 1;
+    core.mouse_mode = 6;
+    EXPECT_EQ(Drag(viewer::NavButton::Left, 50, 10, 55, 12), (Log{"activate 1", "rect 3 55 12 -1 0 0"}));
+    EXPECT_EQ(core.mouse_mode, 6);
+    // The statistics mode's move reads only a statistics window: none here.
+    host.regions[1] = measurement::ROI{};
+    Profile(10, 10, 50, 10);
+    host.regions[1] = host.regions[2];
+    host.regions.pop_back();
+    core.mouse_mode = 5;
+    EXPECT_EQ(Drag(viewer::NavButton::Right, 10, 10, 30, 30), (Log{"activate 1"}));
+}
+
+TEST_F(RegionMouseTest, EachHandleDragsItsPart) {
+    struct Case {
+        const char* what;
+        std::function<void(RegionMouseTest&)> make;
+        int X, Y;  // the press
+        int drag_state;
+        std::string moved;  // after a move to (45, 12)
+    };
+    const Case cases[] = {
+        {"profile start", [](RegionMouseTest& t) { t.Profile(10, 10, 70, 50); }, 10, 10, 1, "profile.start 45 12"},
+        {"profile end", [](RegionMouseTest& t) { t.Profile(10, 10, 70, 50); }, 70, 50, 2, "profile.end 45 12"},
+        {"reference square", [](RegionMouseTest& t) { t.Penetro(10, 10, 70, 50); }, 10, 10, 4, "penetro.ref 45 12"},
+        {"measurement square", [](RegionMouseTest& t) { t.Penetro(10, 10, 70, 50); }, 70, 50, 5, "penetro.mes 45 12"},
+        {"first corner", [](RegionMouseTest& t) { t.Stats(10, 10, 70, 50); }, 10, 10, 1, "stats.start 45 12"},
+        {"second corner", [](RegionMouseTest& t) { t.Stats(10, 10, 70, 50); }, 70, 50, 2, "stats.end 45 12"},
+        {"origin", [](RegionMouseTest& t) { t.Rect(10, 10, 70, 50); }, 10, 10, 1, "rect 0 45 12 -1 0 0"},
+        {"diagonal corner", [](RegionMouseTest& t) { t.Rect(10, 10, 70, 50); }, 70, 50, 2, "rect 3 45 12 -1 0 0"},
+        {"side corner", [](RegionMouseTest& t) { t.Rect(10, 10, 70, 50); }, 70, 10, 8, "rect 1 45 12 -1 0 0"},
+        {"normal corner", [](RegionMouseTest& t) { t.Rect(10, 10, 70, 50); }, 10, 50, 9, "rect 2 45 12 -1 0 0"},
+        {"centre", [](RegionMouseTest& t) { t.Circ(50, 40, 30); }, 50, 40, 6, "circ 45 12 30"},
+        {"rim", [](RegionMouseTest& t) { t.Circ(50, 40, 30); }, 80, 40, 7, "circ 50 40 28"},  // hypot(5, 28)
+    };
+    for (const Case& c : cases) {
+        host.regions.clear();
+        c.make(*this);
+        host.active = -1;
+        core.mouse_mode = 1;
+        host.log.clear();
+        viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, c.X, c.Y);
+        EXPECT_EQ(core.drag_state, c.drag_state) << c.what;
+        viewer::ScopeMouseMove(core, host, false, 45, 12);
+        EXPECT_EQ(ToolLines(), (Log{"activate 0", c.moved})) << c.what;
+        viewer::ScopeMouseUp(core, host);
+    }
+}
+
+TEST_F(RegionMouseTest, CtrlMakesTheDraggedProfileEndHorizontalOrVertical) {
+    struct Case {
+        int state, X, Y;
+        bool ctrl;
+        std::string moved;
+    };
+    const Case cases[] = {
+        {2, 70, 15, true, "profile.end 70 10"},   // wider than high: horizontal
+        {2, 15, 40, true, "profile.end 10 40"},   // higher than wide: vertical
+        {2, 30, 30, true, "profile.end 10 30"},   // equal distances: vertical
+        {2, 30, 30, false, "profile.end 30 30"},  // without Ctrl as it is
+        {1, 20, 28, true, "profile.start 20 30"}, // the start against the end
+        {1, 48, 0, true, "profile.start 50 0"},
+    };
+    for (const Case& c : cases) {
+        host.regions.clear();
+        Profile(10, 10, 50, 30);
+        host.active = 0;
+        core.mouse_mode = 3;
+        core.drag_state = c.state;
+        host.log.clear();
+        viewer::ScopeMouseMove(core, host, c.ctrl, c.X, c.Y);
+        EXPECT_EQ(host.log, (Log{c.moved})) << c.X << "," << c.Y;
+    }
+}
+
+TEST_F(RegionMouseTest, MovesStopAtTheBorderKeepingTheSizeButAnnotationsAreNotLimited) {
+    struct Case {
+        const char* what;
+        std::function<void(RegionMouseTest&)> make;
+        int X, Y;  // the move's end after a right press on the reference point (10, 10)
+        std::string moved;
+    };
+    const Case cases[] = {
+        {"profile", [](RegionMouseTest& t) { t.Profile(10, 10, 40, 30); }, 90, 70, "profile 69 59 99 79"},
+        {"profile", [](RegionMouseTest& t) { t.Profile(10, 10, 40, 30); }, -50, -50, "profile 0 0 30 20"},
+        {"statistics", [](RegionMouseTest& t) { t.Stats(10, 10, 40, 30); }, 90, 70, "stats 69 59 99 79"},
+        {"reversed statistics", [](RegionMouseTest& t) { t.Stats(10, 10, -5, 2); }, 2, 85, "stats 15 79 0 71"},
+        {"penetrometry", [](RegionMouseTest& t) { t.Penetro(10, 10, 40, 30); }, 90, 70, "penetro 69 59 99 79"},
+        {"penetrometry without a measurement square", [](RegionMouseTest& t) { t.Penetro(10, 10, UndefinedInt, UndefinedInt); },
+         30, 40, "penetro.ref 30 40"},
+        {"rectangle", [](RegionMouseTest& t) { t.Rect(10, 10, 40, 30); }, 90, 70, "rect 0 90 70 3 120 90"},
+        {"circle", [](RegionMouseTest& t) { t.Circ(10, 10, 5); }, 150, 120, "circ 150 120 5"},
+    };
+    for (const Case& c : cases) {
+        host.regions.clear();
+        c.make(*this);
+        host.active = -1;
+        core.mouse_mode = 2;
+        host.log.clear();
+        viewer::ScopeMouseDown(core, host, viewer::NavButton::Right, 10, 10);
+        EXPECT_EQ(core.drag_state, 3) << c.what;
+        EXPECT_EQ(host.cursor, "sizeall") << c.what;
+        viewer::ScopeMouseMove(core, host, false, c.X, c.Y);
+        EXPECT_EQ(ToolLines(), (Log{"activate 0", c.moved})) << c.what;
+        viewer::ScopeMouseUp(core, host);
+    }
+}
+
+TEST_F(RegionMouseTest, TheMoveAnchorIsSubtractedBeforeTruncation) {
+    // Zoom 2, offset 5: the start (10, 10) sits at 16 on the screen.
+    host.zoom = 2.0f;
+    host.offset_x = host.offset_y = 5;
+    Profile(10, 10, 20, 15);
+    core.mouse_mode = 3;
+    host.active = 0;
+    // (21 + 5) / 2 - 10 = 3; (18 + 5) / 2 - 10 = 1.5 gives 1.
+    EXPECT_EQ(Drag(viewer::NavButton::Right, 21, 18, 61, 41), (Log{"activate 0", "profile 30 22 40 27"}));
+    EXPECT_EQ(core.drag_anchor_x, 3);
+    EXPECT_EQ(core.drag_anchor_y, 1);
+}
+
+TEST_F(RegionMouseTest, AOnePointMoveMovesTheSetPointAloneClampedIntoTheImage) {
+    struct Case {
+        const char* what;
+        std::function<void(RegionMouseTest&)> make;
+        int mode, X0, Y0, X1, Y1;
+        std::string moved;
+    };
+    const int u = UndefinedInt;
+    const Case cases[] = {
+        {"profile start", [u](RegionMouseTest& t) { t.Profile(10, 10, u, u); }, 3, 12, 11, 152, 31, "profile 99 30 U U"},
+        {"profile end", [u](RegionMouseTest& t) { t.Profile(u, u, 40, 30); }, 3, 40, 30, -20, 50, "profile U U 0 50"},
+        {"statistics first corner", [u](RegionMouseTest& t) { t.Stats(10, 10, u, u); }, 5, 10, 10, 150, 30,
+         "stats 99 30 U U"},
+        {"statistics second corner", [u](RegionMouseTest& t) { t.Stats(u, u, 40, 30); }, 5, 40, 30, 50, -9,
+         "stats U U 50 0"},
+    };
+    for (const Case& c : cases) {
+        host.regions.clear();
+        c.make(*this);
+        host.active = 0;
+        core.mouse_mode = c.mode;
+        EXPECT_EQ(Drag(viewer::NavButton::Right, c.X0, c.Y0, c.X1, c.Y1), (Log{"activate 0", c.moved})) << c.what;
+    }
+    // The crop window too; the levers' window still needs both corners (pans).
+    core.mouse_mode = 8;
+    host.regions.clear();
+    host.active = -1;
+    host.crop = {10, 10, u, u};
+    EXPECT_EQ(Drag(viewer::NavButton::Right, 10, 10, 150, 5), (Log{"crop 99 5 U U"}));
+    EXPECT_EQ(host.cursor, "drag");
+    host.crop = {u, u, 40, 30};
+    EXPECT_EQ(Drag(viewer::NavButton::Right, 41, 29, 21, -10), (Log{"crop U U 20 0"}));
+    core.mouse_mode = 2;
+    host.optimize = {10, 10, u, u};
+    viewer::ScopeMouseDown(core, host, viewer::NavButton::Right, 10, 10);
+    EXPECT_EQ(core.drag_state, 10);
+}
+
+TEST_F(RegionMouseTest, ARightPressOnEmptySpaceAndAMiddlePressAnywherePan) {
+    Profile(10, 10, 50, 10);
+    host.active = 0;
+    for (int mode = 1; mode <= 8; ++mode) {
+        core.mouse_mode = mode;
+        for (auto [button, X, Y] : {std::tuple{viewer::NavButton::Right, 200, 200},
+                                    std::tuple{viewer::NavButton::Middle, 10, 10}}) {
+            host.log.clear();
+            viewer::ScopeMouseDown(core, host, button, X, Y);
+            EXPECT_EQ(core.drag_state, 10) << mode;
+            EXPECT_EQ(host.cursor, "sizeall");
+            EXPECT_TRUE(host.log.empty()) << mode;
+            viewer::ScopeMouseMove(core, host, false, X + 3, Y);
+            EXPECT_EQ(host.log, (Log{"cmd[always] pan -3 0"})) << mode;
+            viewer::ScopeMouseUp(core, host);
+        }
+    }
+}
+
+TEST_F(RegionMouseTest, HoverOverAnyRegionsHandleShowsTheDragCursor) {
+    Stats(60, 60, 80, 70);
+    Circ(200, 150, 40);
+    host.active = 0;
+    struct Case {
+        int mode, X, Y;
+        const char* cursor;
+    };
+    const Case cases[] = {{1, 75, 65, "drag"},    {3, 60, 60, "drag"},  {1, 200, 150, "drag"},
+                          {6, 240, 150, "drag"},  {1, 100, 100, "default"}, {7, 220, 150, "default"}};
+    for (const Case& c : cases) {
+        core.mouse_mode = c.mode;
+        viewer::ScopeMouseMove(core, host, false, c.X, c.Y);
+        EXPECT_EQ(host.cursor, c.cursor) << c.X << "," << c.Y;
+    }
+}
+
+TEST_F(RegionMouseTest, AFailingToolReachesTheCallerAndTheDragLastsUntilTheRelease) {
+    host.regions.assign(1, measurement::ROI{});
+    host.active = 0;
+    core.mouse_mode = 5;
+    host.fail_tools = true;
+    EXPECT_THROW(viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 30, 20), std::runtime_error);
+    EXPECT_EQ(core.drag_state, 2);
+    EXPECT_THROW(viewer::ScopeMouseMove(core, host, false, 40, 30), std::runtime_error);
+    EXPECT_EQ(core.drag_state, 2);
+    host.fail_tools = false;
+    host.log.clear();
+    viewer::ScopeMouseMove(core, host, false, 41, 31);
+    EXPECT_EQ(host.log, (Log{"stats.end 41 31"}));
+    viewer::ScopeMouseUp(core, host);
+    EXPECT_EQ(core.drag_state, 0);
+}
+
+TEST_F(NavigationTest, TheRubberBandIsShownWhileARegionOrWindowIsDraggedOrTheProfilersMarkers) {
+    struct Case {
+        int drag_state, mode;
+        bool markers, shown;
+    };
+    const Case cases[] = {{0, 3, false, false}, {0, 3, true, true}, {0, 5, true, false}, {10, 3, true, false},
+                          {1, 2, false, true},  {3, 8, false, true}, {7, 7, false, true}};
+    for (const Case& c : cases) {
+        core.drag_state = c.drag_state;
+        core.mouse_mode = c.mode;
+        EXPECT_EQ(viewer::ShowsRegionRubberBand(core, c.markers), c.shown) << c.drag_state << " " << c.mode;
     }
 }
 
