@@ -16,6 +16,7 @@
 #include "viewer/levers_form.h"
 #include "viewer/main_window_parts.h"
 #include "viewer/pixel_size_form.h"
+#include "viewer/region_xor.h"
 #include "viewer/remote_controller_form.h"
 #include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"
@@ -145,6 +146,7 @@ void WireWindows() {
     CropForm->on_close = [main] {
         if (main) main->SetMouseMode(2);
     };
+    SetRegionXorParts({v->scope, v, [] { return ProfilerForm && ProfilerForm->IsDraggingOsdMarkers(); }});
 }
 
 namespace {
@@ -158,6 +160,7 @@ void DeleteWindow(T*& window) {
 }  // namespace
 
 void DeleteWindows() {
+    SetRegionXorParts({});
     QPointer<TViewerForm>& main = MadeMainWindow();
     if (main) main->observers.Clear();
     DeleteWindow(CropForm);

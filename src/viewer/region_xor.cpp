@@ -1,19 +1,30 @@
 #include "viewer/region_xor.h"
 
+#include <utility>
+
 #include "measurement/roi.h"
 #include "viewer/glimmet.h"
+#include "viewer/navigation/navigation.h"
 #include "viewer/overlays/overlay_drawing.h"
-#include "viewer/profiler_form.h"
-#include "viewer/viewer_form.h"
+
+namespace {
+
+RegionXorParts& Parts() {
+    static RegionXorParts parts;
+    return parts;
+}
+
+}  // namespace
+
+void SetRegionXorParts(RegionXorParts parts) { Parts() = std::move(parts); }
 
 void DrawRegionXorOnDisplay(const measurement::ROI& roi) {
-    if (ViewerForm == nullptr || ViewerForm->scope == nullptr) return;
-    const int drag = ViewerForm->drag_state;
-    const bool rubber = (drag != 0 && drag != 10) ||
-                        (drag == 0 && ViewerForm->mouse_mode == 3 && ProfilerForm && ProfilerForm->IsDraggingOsdMarkers());
-    if (!rubber) {
-        ViewerForm->scope->update();
+    const RegionXorParts& parts = Parts();
+    if (parts.scope == nullptr || parts.core == nullptr) return;
+    const bool markers = parts.dragging_osd_markers && parts.dragging_osd_markers();
+    if (!viewer::ShowsRegionRubberBand(*parts.core, markers)) {
+        parts.scope->update();
         return;
     }
-    overlays::DrawRoiOverlay(roi, ViewerForm->scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
+    overlays::DrawRoiOverlay(roi, parts.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
 }

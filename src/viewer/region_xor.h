@@ -2,9 +2,28 @@
 // windows' erase, change and redraw.
 #pragma once
 
+#include <functional>
+
+class Glimmet;
 namespace measurement {
 struct ROI;
 }
+namespace viewer {
+struct ViewerCore;
+}
+
+// What the drawing needs of the main window: its display, the state holding
+// the drag and the mouse mode, and whether the profiler's plot drags the
+// markers (null: never).
+struct RegionXorParts {
+    Glimmet* scope = nullptr;
+    const viewer::ViewerCore* core = nullptr;
+    std::function<bool()> dragging_osd_markers;
+};
+
+// Set by the program once its windows are wired; the default parts (no
+// display) before they go.
+void SetRegionXorParts(RegionXorParts parts);
 
 // While the display shows the dragged region in exclusive-or (a region drag
 // or a marker drag is under way) the region is drawn so, red and without
