@@ -1,10 +1,13 @@
 // The main window's navigation offscreen: shortcuts reach their commands,
 // mode keys switch the tool and its button, the toggles flip the levers'
 // boxes and windows, the full-screen cycle's three states, the half-screen
-// placement with the tool windows following, and the pixel readout panel.
+// placement with the tool windows following, the pixel readout panel, and
+// the display mouse through the real tool windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 #include <QCheckBox>
 #include "controls/visual_editable_float.h"
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
@@ -24,6 +28,7 @@
 #include "services/registrator.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
+#include "measurement/roi.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
 #include "viewer/sensor/d3x_sensor.h"
@@ -58,6 +63,30 @@ protected:
         form->show();
         QApplication::setActiveWindow(form);
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    }
+
+    // A W x H image at zoom 1 and the given tool.
+    void ShowImage(int width, int height, const char* tool) {
+        ShowActive();
+        form->AllowImageOperations(true);
+        form->image.resize(std::uint32_t(width), std::uint32_t(height));
+        for (std::size_t i = 0; i < form->image.data.size(); ++i) form->image.data[i] = std::uint16_t(1000 + i % 97);
+        form->OnImageReplaced();
+        form->scope->SetImageAndZoom(&form->image, 1.0f);
+        form->ExecuteCommand(std::string("change_tool ") + tool);
+    }
+    // The display point over the centre of image pixel (x, y), in widget pixels.
+    QPoint Over(int x, int y) const {
+        const Glimmet* s = form->scope;
+        const double k = s->DeviceScale();
+        return QPoint(int(std::floor(((x + 0.5) * s->zoom - s->offset_x) / k)),
+                      int(std::floor(((y + 0.5) * s->zoom - s->offset_y) / k)));
+    }
+    std::vector<std::string> LinesOf(const std::string& word) const {
+        std::vector<std::string> out;
+        for (const std::string& l : TextConsoleForm->model.Lines())
+            if (l.rfind(word + " ", 0) == 0) out.push_back(l);
+        return out;
     }
 
     testing_support::TempDir dir;
@@ -245,6 +274,90 @@ TEST_F(ViewerNavigationTest, SensorReportsBecomePan3DLines) {
     // Pulling toward the user (the daemon's -z) zooms in.
     form->D3xSensor->Report(0, 0, -200);
     EXPECT_TRUE(Logged("pan3d 0 0 1.221403"));
+}
+
+TEST_F(ViewerNavigationTest, AStatisticsDragLogsOneGroupedLineClampedAtTheImageBorder) {
+    ShowImage(120, 90, "5");
+    ASSERT_EQ(form->mouse_mode, 5);
+    ASSERT_EQ(RoiListForm->ActiveIndex(), 0);
+    TextConsoleForm->model.Clear();
+    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(30, 20));
+    EXPECT_TRUE(StatisticsForm->isVisible());
+    QTest::mouseMove(form->scope, Over(60, 50));
+    QTest::mouseMove(form->scope, Over(300, 400));  // beyond the image's lower right corner
+    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(300, 400));
+    EXPECT_EQ(LinesOf("statistics_win"), (std::vector<std::string>{"statistics_win 30 20 119 89"}));
+    const measurement::StatisticsWindow& w = RoiListForm->Rois()[0].roi.statistics_window;
+    EXPECT_EQ(RoiListForm->Rois()[0].roi.kind, measurement::RoiKind::statistics_in_window);
+    EXPECT_EQ(std::vector<int>({w.start_x, w.start_y, w.end_x, w.end_y}), (std::vector<int>{30, 20, 119, 89}));
+    EXPECT_EQ(StatisticsForm->SamplesCount->text().toStdString(), std::to_string(90 * 70));
+    EXPECT_EQ(form->drag_state, 0);
+
+    // A right press on the second corner moves the window; it stops at the border with its size.
+    TextConsoleForm->model.Clear();
+    QTest::mousePress(form->scope, Qt::RightButton, Qt::NoModifier, Over(119, 89));
+    QTest::mouseMove(form->scope, Over(100, 80));
+    QTest::mouseMove(form->scope, Over(-40, -40));
+    QTest::mouseRelease(form->scope, Qt::RightButton, Qt::NoModifier, Over(-40, -40));
+    EXPECT_EQ(LinesOf("statistics_win"), (std::vector<std::string>{"statistics_win 0 0 89 69"}));
+    EXPECT_EQ(StatisticsForm->SamplesCount->text().toStdString(), std::to_string(90 * 70));
+}
+
+TEST_F(ViewerNavigationTest, AHandleOfAnotherRegionSwitchesTheToolAndDragsThroughItsWindow) {
+    ShowImage(120, 90, "5");
+    form->ExecuteCommand("statistics_win 10 10 30 30");
+    form->ExecuteCommand("add_roi");
+    form->ExecuteCommand("profile_startend 50 40 100 40");
+    ASSERT_EQ(RoiListForm->ActiveIndex(), 1);
+    ASSERT_EQ(form->mouse_mode, 3);
+    // The statistics window's first corner: region 0 becomes active, tool 5.
+    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(10, 10));
+    EXPECT_EQ(RoiListForm->ActiveIndex(), 0);
+    EXPECT_EQ(form->mouse_mode, 5);
+    QTest::mouseMove(form->scope, Over(5, 6));
+    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(5, 6));
+    const measurement::StatisticsWindow& w = RoiListForm->Rois()[0].roi.statistics_window;
+    EXPECT_EQ(std::vector<int>({w.start_x, w.start_y, w.end_x, w.end_y}), (std::vector<int>{5, 6, 30, 30}));
+    // With Ctrl the profile's end follows the start's row.
+    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(100, 40));
+    EXPECT_EQ(form->mouse_mode, 3);
+    QTest::mouseMove(form->scope, Over(110, 47));
+    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(110, 47));
+    EXPECT_TRUE(Logged("profile_startend 50 40 110 47"));
+    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(110, 47));
+    {
+        const QPointF at = Over(115, 49);
+        QMouseEvent move(QEvent::MouseMove, at, form->scope->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::ControlModifier);
+        QApplication::sendEvent(form->scope, &move);
+    }
+    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(115, 49));
+    const measurement::Profile& p = RoiListForm->Rois()[1].roi.profile;
+    EXPECT_EQ(std::vector<int>({p.start_x, p.start_y, p.end_x, p.end_y}), (std::vector<int>{50, 40, 115, 40}));
+}
+
+TEST_F(ViewerNavigationTest, TheCropWindowsMouseClampsIntoTheImage) {
+    ShowImage(120, 90, "8");
+    ASSERT_TRUE(CropForm->isVisible());
+    // A press left of the image gives column 0, a drag beyond it W - 1.
+    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(-30, 40));
+    QTest::mouseMove(form->scope, Over(500, 60));
+    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(500, 60));
+    auto corners = [] {
+        const auto c = CropForm->Corners();
+        return std::vector<int>{c.x0, c.y0, c.x1, c.y1};
+    };
+    EXPECT_EQ(corners(), (std::vector<int>{0, 40, 119, 60}));
+    // A right press on a corner with the other one unset moves that corner alone.
+    form->ExecuteCommand("change_tool 2");
+    form->ExecuteCommand("change_tool 8");
+    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
+    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
+    ASSERT_EQ(corners(), (std::vector<int>{20, 30, UndefinedInt, UndefinedInt}));
+    QTest::mousePress(form->scope, Qt::RightButton, Qt::NoModifier, Over(20, 30));
+    QTest::mouseMove(form->scope, Over(200, 35));
+    QTest::mouseRelease(form->scope, Qt::RightButton, Qt::NoModifier, Over(200, 35));
+    EXPECT_EQ(corners(), (std::vector<int>{119, 35, UndefinedInt, UndefinedInt}));
 }
 
 }  // namespace
