@@ -1,0 +1,115 @@
+// Dragging the corner of a 2000 x 2000 statistics window over the main
+// window's display: one mouse move from the display's event through the
+// region mouse, the statistics window's clamped, logged and mirrored window,
+// the region's exclusive-or erase and redraw on the display and the
+// recomputed results with every label, to the display's next paint. The
+// floor in the same run is the six statistics of that window alone. The
+// budget is 25 ms per move.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "bench_offscreen_app.h"
+#include "bench_util.h"
+#include "measurement/window_statistics.h"
+#include "services/registrator.h"
+#include "viewer/glimmet.h"
+#include "viewer/program.h"
+#include "viewer/tool_windows.h"
+#include "viewer/viewer_form.h"
+
+namespace {
+
+constexpr std::uint32_t kImage = 3000;
+constexpr measurement::StatisticsWindow kWindow{500, 400, 2499, 2399};
+
+void FillPicture(measurement::Image16& im) {
+    im.resize(kImage, kImage);
+    std::mt19937 rng(3);
+    std::normal_distribution<float> d(30000, 6000);
+    for (auto& v : im.data) v = static_cast<unsigned short>(std::clamp(d(rng), 0.0f, 65535.0f));
+}
+
+// The program's windows over a settings file of their own, made once.
+struct Program {
+    Program() {
+        bench_util::OffscreenApp("bench_statistics_drag");
+        setenv("VUMA_SETTINGS_FILE", bench_util::TempPath("_statistics_drag.ini").c_str(), 1);
+        CreateAppRegistrator();
+        CreateWindows();
+        WireWindows();
+        TViewerForm* form = ViewerForm;
+        form->resize(1920, 1080);
+        form->show();
+        form->AllowImageOperations(true);
+        FillPicture(form->image);
+        form->OnImageReplaced();
+        form->scope->SetImageAndZoom(&form->image, 1.0f);
+        form->ExecuteCommand("change_tool 5");
+        QApplication::processEvents();
+    }
+    ~Program() {
+        DeleteWindows();
+        DeleteAppRegistrator();
+        std::filesystem::remove(bench_util::TempPath("_statistics_drag.ini"));
+    }
+};
+
+Program& TheProgram() {
+    static Program* p = new Program;  // Qt objects outlive no static destructor
+    return *p;
+}
+
+// A mouse event on the display over the centre of image pixel (x, y).
+void Mouse(QEvent::Type type, Qt::MouseButton button, int x, int y) {
+    Glimmet* s = ViewerForm->scope;
+    const double k = s->DeviceScale();
+    const QPointF at(((x + 0.5) * s->zoom - s->offset_x) / k, ((y + 0.5) * s->zoom - s->offset_y) / k);
+    QMouseEvent event(type, at, s->mapToGlobal(at), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(s, &event);
+}
+
+void BM_StatisticsCornerDrag(benchmark::State& state) {
+    TheProgram();
+    // The window's second corner grabbed (every run of the benchmark alike).
+    ViewerForm->ExecuteCommand("statistics_win 500 400 2499 2399");
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, kWindow.end_x, kWindow.end_y);
+    QApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        // Each move changes the window (by two pixels), so every one recomputes.
+        const int d = (step++ & 1) ? 0 : 2;
+        Mouse(QEvent::MouseMove, Qt::NoButton, kWindow.end_x - d, kWindow.end_y - d);
+        QApplication::processEvents();
+    }
+    Mouse(QEvent::MouseMove, Qt::NoButton, kWindow.end_x, kWindow.end_y);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, kWindow.end_x, kWindow.end_y);
+    const measurement::StatisticsWindow& w = RoiListForm->Rois()[0].roi.statistics_window;
+    if (w.start_x != kWindow.start_x || w.end_x != kWindow.end_x || StatisticsForm->Model().Shown().samples != "4000000")
+        state.SkipWithError("the drag did not reach the statistics window");
+    bench_util::SetMpixCounters(state, double(kWindow.Rect().Count()));
+}
+
+void BM_FloorSixStatistics(benchmark::State& state) {
+    TheProgram();
+    const measurement::Image16& image = ViewerForm->image;
+    for (auto _ : state) {
+        measurement::WindowStatistics w;
+        measurement::ComputeWindowStatistics(image, kWindow.Rect(), &ViewerForm->lut, 0.1f, &w);
+        benchmark::DoNotOptimize(w);
+    }
+    bench_util::SetMpixCounters(state, double(kWindow.Rect().Count()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_StatisticsCornerDrag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorSixStatistics)->Unit(benchmark::kMillisecond);
