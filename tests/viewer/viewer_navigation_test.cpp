@@ -303,6 +303,33 @@ TEST_F(ViewerNavigationTest, AStatisticsDragLogsOneGroupedLineClampedAtTheImageB
     EXPECT_EQ(StatisticsForm->SamplesCount->text().toStdString(), std::to_string(90 * 70));
 }
 
+TEST_F(ViewerNavigationTest, ANewRegionIsDrawnThroughItsToolsLoggedLine) {
+    struct Case {
+        const char* tool;
+        const char* word;
+        std::string line;  // the one grouped line of press and drag
+        measurement::RoiKind kind;
+    };
+    const Case cases[] = {
+        {"3", "profile_startend", "profile_startend 20 30 50 70", measurement::RoiKind::profiling},
+        {"5", "statistics_win", "statistics_win 20 30 50 70", measurement::RoiKind::statistics_in_window},
+        {"6", "rect_anotation_win", "rect_anotation_win 3 50 70 -1 0 0", measurement::RoiKind::rectangular_anotation},
+        {"7", "circ_anotation_win", "circ_anotation_win 20 30 50", measurement::RoiKind::circular_anotation},
+    };
+    ShowImage(120, 90, "2");
+    for (const Case& c : cases) {
+        form->OnImageReplaced();  // a list of one region of kind none
+        form->ExecuteCommand(std::string("change_tool ") + c.tool);
+        TextConsoleForm->model.Clear();
+        QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
+        QTest::mouseMove(form->scope, Over(50, 70));
+        QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(50, 70));
+        EXPECT_EQ(LinesOf(c.word), (std::vector<std::string>{c.line})) << c.tool;
+        EXPECT_EQ(RoiListForm->Rois()[std::size_t(RoiListForm->ActiveIndex())].roi.kind, c.kind) << c.tool;
+        EXPECT_EQ(form->mouse_mode, std::atoi(c.tool));
+    }
+}
+
 TEST_F(ViewerNavigationTest, AHandleOfAnotherRegionSwitchesTheToolAndDragsThroughItsWindow) {
     ShowImage(120, 90, "5");
     form->ExecuteCommand("statistics_win 10 10 30 30");
