@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/linked_edit_cases.h"
 #include "support/recording_canvas.h"
 #include "viewer/crop/crop_model.h"
 #include "viewer/display/glimmet_model.h"
@@ -62,29 +63,13 @@ struct Window {
 };
 
 TEST(CropModel, TypedEditsLinkStartSizeAndEnd) {
-    // Each row: the typed steps on the X axis, then the expected start, size, end.
-    struct Step {
-        CropEdit edit;
-        int value;
-    };
-    struct Case {
-        std::vector<Step> steps;
-        int start, size, end;
-        bool end_red;
-    };
-    const int U = UndefinedInt;
-    const Case cases[] = {
-        {{{CropEdit::x_start, 10}, {CropEdit::x_end, 20}}, 10, 11, 20, false},
-        {{{CropEdit::x_start, 10}, {CropEdit::x_end, 20}, {CropEdit::x_size, 5}}, 10, 5, 14, false},
-        {{{CropEdit::x_start, 10}, {CropEdit::x_end, 5}, {CropEdit::x_size, 3}}, 10, 3, 8, false},
-        {{{CropEdit::x_end, 30}, {CropEdit::x_size, 5}}, 26, 5, 30, false},
-        {{{CropEdit::x_start, 10}, {CropEdit::x_end, 600}}, 10, U, 600, true},
-    };
-    for (const Case& c : cases) {
+    using testing_support::AxisEdit;
+    for (const testing_support::LinkedEditCase& c : testing_support::LinkedEditCases()) {
         Window w;
-        for (const Step& s : c.steps) {
-            controls::EditableIntModel& e = s.edit == CropEdit::x_start ? w.xs : s.edit == CropEdit::x_size ? w.xz : w.xe;
-            w.Type(e, s.edit, s.value);
+        for (const testing_support::TypedEdit& s : c.steps) {
+            if (s.edit == AxisEdit::start) w.Type(w.xs, CropEdit::x_start, s.value);
+            if (s.edit == AxisEdit::size) w.Type(w.xz, CropEdit::x_size, s.value);
+            if (s.edit == AxisEdit::end) w.Type(w.xe, CropEdit::x_end, s.value);
         }
         EXPECT_EQ(w.xs.Value, c.start);
         EXPECT_EQ(w.xz.Value, c.size);

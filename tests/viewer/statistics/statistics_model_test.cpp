@@ -10,6 +10,7 @@
 
 #include "platform/c_locale.h"
 #include "services/registrator.h"
+#include "support/linked_edit_cases.h"
 #include "support/recording_canvas.h"
 #include "support/test_support.h"
 #include "viewer/display/glimmet_model.h"
@@ -118,28 +119,14 @@ struct Window {
 };
 
 TEST(StatisticsModel, TypedEditsLinkStartSizeAndEndAndIssueTheWindow) {
-    struct Step {
-        StatEdit edit;
-        int value;
-    };
-    struct Case {
-        std::vector<Step> steps;
-        int start, size, end;
-        bool end_red;
-    };
+    using testing_support::AxisEdit;
     const int U = UndefinedInt;
-    const Case cases[] = {
-        {{{StatEdit::x_start, 10}, {StatEdit::x_end, 20}}, 10, 11, 20, false},
-        {{{StatEdit::x_start, 10}, {StatEdit::x_end, 20}, {StatEdit::x_size, 5}}, 10, 5, 14, false},
-        {{{StatEdit::x_start, 10}, {StatEdit::x_end, 5}, {StatEdit::x_size, 3}}, 10, 3, 8, false},
-        {{{StatEdit::x_end, 30}, {StatEdit::x_size, 5}}, 26, 5, 30, false},
-        {{{StatEdit::x_start, 10}, {StatEdit::x_end, 600}}, 10, U, 600, true},
-    };
-    for (const Case& c : cases) {
+    for (const testing_support::LinkedEditCase& c : testing_support::LinkedEditCases()) {
         Window w;
-        for (const Step& s : c.steps) {
-            controls::EditableIntModel& e = s.edit == StatEdit::x_start ? w.xs : s.edit == StatEdit::x_size ? w.xz : w.xe;
-            w.Type(e, s.edit, s.value);
+        for (const testing_support::TypedEdit& s : c.steps) {
+            if (s.edit == AxisEdit::start) w.Type(w.xs, StatEdit::x_start, s.value);
+            if (s.edit == AxisEdit::size) w.Type(w.xz, StatEdit::x_size, s.value);
+            if (s.edit == AxisEdit::end) w.Type(w.xe, StatEdit::x_end, s.value);
         }
         EXPECT_EQ(w.xs.Value, c.start);
         EXPECT_EQ(w.xz.Value, c.size);
