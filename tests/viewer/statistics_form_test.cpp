@@ -1,7 +1,8 @@
 // The statistics window in the whole program offscreen: the tool shows it
 // with a default window, the statistics_win word reaches it, typed corners
-// issue the word, and its BasicSR editor hands its value to the pixel size
-// window, which issues set_basicspatialresolution.
+// issue the word, the mouse side redraws the window in exclusive-or during a
+// drag, and its BasicSR editor hands its value to the pixel size window, which
+// issues set_basicspatialresolution.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,8 +15,10 @@
 #include "controls/visual_editable_int.h"
 #include "controls/visual_float.h"
 #include "services/registrator.h"
+#include "support/recording_canvas.h"
 #include "support/test_support.h"
 #include "viewer/glimmet.h"
+#include "viewer/overlays/overlay_drawing.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/program.h"
 #include "viewer/text_console_form.h"
@@ -96,6 +99,28 @@ TEST_F(StatisticsInProgram, TheWordAndTheEditsSetTheWindow) {
     ViewerForm->ExecuteCommand("statistics_win 5 5 5 5");
     EXPECT_EQ(StatisticsForm->MeanToStd->text(), "NaN");
     EXPECT_EQ(StatisticsForm->UnnormSNR->text(), "NaN");
+}
+
+TEST_F(StatisticsInProgram, DuringADragTheMouseRedrawsTheWindowInXorOnTheDisplay) {
+    TViewerForm& v = *ViewerForm;
+    ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
+    // What the display's canvas receives, and what erasing the old window and
+    // drawing the new one there should give.
+    platform::Canvas* const screen = v.scope->canvas;
+    platform::RecordingCanvas expected, drawn;
+    v.scope->canvas = &expected;
+    for (const measurement::StatisticsWindow& w : {measurement::StatisticsWindow{10, 20, 14, 20},
+                                                   measurement::StatisticsWindow{10, 20, 30, 40}})
+        overlays::DrawOsd(w, v.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
+    v.scope->canvas = &drawn;
+    v.drag_state = 3;  // a region drag shows the dragged region in exclusive-or
+    StatisticsForm->SetWindow(10, 20, 30, 40);
+    v.drag_state = 0;
+    StatisticsForm->SetWindow(10, 20, 31, 41);  // outside a drag the display is repainted instead
+    v.scope->canvas = screen;
+    ASSERT_FALSE(drawn.shapes.empty());
+    EXPECT_EQ(drawn.Outline(), expected.Outline());
+    EXPECT_EQ(StatisticsForm->SamplesCount->text(), "484");  // 22 x 22
 }
 
 TEST_F(StatisticsInProgram, BasicSRIssuesTheWordThroughThePixelSizeWindow) {
