@@ -10,7 +10,6 @@
 #include <exception>
 
 #include "controls/visual_editable_int.h"
-#include "controls/window_placement.h"
 #include "foundation/constants.h"
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
@@ -47,13 +46,6 @@ private:
 
 namespace {
 
-QPoint MainWindowCorner() {
-    const QWidget* main = ToolWindow::MainWindow();
-    if (!main) return {0, 0};
-    const QRect g = main->geometry();
-    return {g.left() + g.width(), g.top() + g.height()};
-}
-
 VisualEditableInt* NewEdit(QWidget* parent) {
     auto* e = new VisualEditableInt(parent);
     e->setMaxLength(7);
@@ -64,6 +56,7 @@ VisualEditableInt* NewEdit(QWidget* parent) {
 }  // namespace
 
 TCropForm::TCropForm(const MainWindowParts& main) : ToolWindow("Crop to window", 195, 102) {
+    KeepPlacement({.prefix = "cropping_panel", .once_shown_beside_main = true});
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
@@ -139,29 +132,8 @@ bool TCropForm::DrawOverlay(viewer::MouseMode mode, viewer::OverlayCanvas& canva
     return true;
 }
 
-void TCropForm::SavePlacement(Registrator* store) {
-    // Until the window stood beside the visible main window its place is no one's choice.
-    if (!store || !placed_beside_main_) return;
-    const QPoint corner = MainWindowCorner();
-    const QRect g = geometry();
-    store->StoreInt("cropping_panel_top", g.top() - corner.y());
-    store->StoreInt("cropping_panel_left", g.left() - corner.x());
-}
-
-void TCropForm::LoadPlacement(Registrator* store) {
-    if (!store) return;
-    const QPoint corner = MainWindowCorner();
-    QRect g = geometry();
-    int v = 0;
-    if (store->FetchInt("cropping_panel_top", &v)) g.moveTop(corner.y() + v);
-    if (store->FetchInt("cropping_panel_left", &v)) g.moveLeft(corner.x() + v);
-    setGeometry(g);
-    KeepFormInWorkArea(this);
-}
-
 void TCropForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
-    if (const QWidget* main = MainWindow(); main && main->isVisible()) placed_beside_main_ = true;
     LoadPlacement(AppRegistrator);
 }
 

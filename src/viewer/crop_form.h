@@ -27,8 +27,6 @@ public:
     // The mouse side, in image pixels: each set corner clamped into the image
     // (UndefinedInt leaves a corner unset).
     void SetWindow(int x0, int y0, int x1, int y1);
-    void SavePlacement(Registrator* store);
-    void LoadPlacement(Registrator* store);
 
     struct Window {
         int x0, y0, x1, y1;
@@ -69,7 +67,6 @@ private:
     class Host;
     std::unique_ptr<Host> host_;
     std::unique_ptr<crop::CropModel> model_;
-    bool placed_beside_main_ = false;
 };
 
 extern TCropForm* CropForm;

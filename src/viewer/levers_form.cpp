@@ -18,7 +18,6 @@
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
-#include "controls/window_placement.h"
 #include "foundation/rounding.h"
 #include "platform/canvas.h"
 #include "services/registrator.h"
@@ -124,6 +123,7 @@ QSlider* PointSlider(QWidget* parent, const char* hint, QSlider::TickPosition ti
 
 TLeversForm::TLeversForm(viewer::CommandRoad& road)
     : ToolWindow("Data to screen mapping", 569, 262), model(*this), road_(road) {
+    KeepPlacement({.prefix = "levers_panel", .size = true});
     setMinimumSize(585, 300);
     BuildControls();
     Connect();
@@ -528,41 +528,3 @@ void TLeversForm::hideEvent(QHideEvent* event) {
     SavePlacement(AppRegistrator);
 }
 
-namespace {
-
-// The main window's right and bottom edges; 0 without it.
-void MainEdges(int* right, int* bottom) {
-    const QWidget* main = ToolWindow::MainWindow();
-    *right = main ? main->x() + main->width() : 0;
-    *bottom = main ? main->y() + main->height() : 0;
-}
-
-}  // namespace
-
-void TLeversForm::SavePlacement(Registrator* store) {
-    if (!store) return;
-    int right = 0, bottom = 0;
-    MainEdges(&right, &bottom);
-    store->StoreInt("levers_panel_top", y() - bottom);
-    store->StoreInt("levers_panel_left", x() - right);
-    store->StoreInt("levers_panel_height", height());
-    store->StoreInt("levers_panel_width", width());
-}
-
-void TLeversForm::LoadPlacement(Registrator* store) {
-    if (!store) return;
-    int right = 0, bottom = 0;
-    MainEdges(&right, &bottom);
-    int top = UndefinedInt, left = UndefinedInt, h = UndefinedInt, w = UndefinedInt;
-    store->FetchInt("levers_panel_top", &top);
-    store->FetchInt("levers_panel_left", &left);
-    store->FetchInt("levers_panel_height", &h);
-    store->FetchInt("levers_panel_width", &w);
-    QRect g = geometry();
-    if (top != UndefinedInt) g.moveTop(int(std::clamp<long long>((long long)top + bottom, INT32_MIN / 2, INT32_MAX / 2)));
-    if (left != UndefinedInt) g.moveLeft(int(std::clamp<long long>((long long)left + right, INT32_MIN / 2, INT32_MAX / 2)));
-    if (h != UndefinedInt && h > 0) g.setHeight(h);
-    if (w != UndefinedInt && w > 0) g.setWidth(w);
-    setGeometry(g);
-    KeepFormInWorkArea(this);
-}

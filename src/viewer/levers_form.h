@@ -64,8 +64,6 @@ public:
     bool GetBlackWhite(int* black, int* white) const;
     void SetNegativeRepresentation(bool on) { model.SetNegativeRepresentation(on); }
     void SetLatitudeWarning(bool on) { model.SetLatitudeWarning(on); }
-    void SavePlacement(Registrator* store);
-    void LoadPlacement(Registrator* store);
 
     // The change notices: a new image is optimised in full; changed values
     // re-optimise the view unless a window is remembered; a new geometry

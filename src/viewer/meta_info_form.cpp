@@ -1,7 +1,6 @@
 #include "viewer/meta_info_form.h"
 
 #include <algorithm>
-#include <climits>
 
 #include <QAction>
 #include <QHeaderView>
@@ -10,7 +9,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "controls/window_placement.h"
 #include "foundation/constants.h"
 #include "services/registrator.h"
 
@@ -23,12 +21,11 @@ constexpr int kRowHeight = 19;
 
 }  // namespace
 
-TMetaInfoForm::TMetaInfoForm(QWidget* main_window, QAction* menu_item, MetaRecordDialogRunner dialog_runner)
+TMetaInfoForm::TMetaInfoForm(MetaRecordDialogRunner dialog_runner)
     : ToolWindow("Meta Information", 450, 722),
       model([this](metainfo::MetaRecordEditor& editor) { RunEditor(editor); }),
-      main_window_(main_window),
-      menu_item_(menu_item),
       dialog_runner_(std::move(dialog_runner)) {
+    KeepPlacement({.prefix = "meta_panel", .size = true});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     MetaPiecesGrid = new QTableWidget(0, 3, this);
@@ -137,7 +134,6 @@ void TMetaInfoForm::RunEditor(metainfo::MetaRecordEditor& editor) {
 void TMetaInfoForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
     try {
-        if (menu_item_) menu_item_->setChecked(true);
         LoadPlacement(AppRegistrator);
     } catch (...) {
         ReportMetaWindowFailure();
@@ -147,49 +143,9 @@ void TMetaInfoForm::showEvent(QShowEvent* event) {
 void TMetaInfoForm::hideEvent(QHideEvent* event) {
     ToolWindow::hideEvent(event);
     try {
-        if (menu_item_) menu_item_->setChecked(false);
         SavePlacement(AppRegistrator);
     } catch (...) {
         ReportMetaWindowFailure();
     }
 }
 
-namespace {
-
-void MainCorner(const QWidget* main_window, int* right, int* bottom) {
-    *right = main_window ? main_window->x() + main_window->width() : 0;
-    *bottom = main_window ? main_window->y() + main_window->height() : 0;
-}
-
-int Offset(long long base, long long value) {
-    return static_cast<int>(std::clamp<long long>(base + value, INT_MIN / 2, INT_MAX / 2));
-}
-
-}  // namespace
-
-void TMetaInfoForm::SavePlacement(Registrator* store) {
-    if (!store) return;
-    int right = 0, bottom = 0;
-    MainCorner(main_window_, &right, &bottom);
-    store->StoreInt("meta_panel_top", y() - bottom);
-    store->StoreInt("meta_panel_left", x() - right);
-    store->StoreInt("meta_panel_height", height());
-    store->StoreInt("meta_panel_width", width());
-}
-
-void TMetaInfoForm::LoadPlacement(Registrator* store) {
-    if (!store) return;
-    int right = 0, bottom = 0;
-    MainCorner(main_window_, &right, &bottom);
-    int top = UndefinedInt, left = UndefinedInt, h = UndefinedInt, w = UndefinedInt;
-    store->FetchInt("meta_panel_top", &top);
-    store->FetchInt("meta_panel_left", &left);
-    store->FetchInt("meta_panel_height", &h);
-    store->FetchInt("meta_panel_width", &w);
-    // Position by the frame (as x() and y() read it), size by the client area
-    // (as width() and height() read it), so a show after a hide lands where
-    // the window was.
-    resize(w != UndefinedInt && w > 0 ? w : width(), h != UndefinedInt && h > 0 ? h : height());
-    move(left != UndefinedInt ? Offset(right, left) : x(), top != UndefinedInt ? Offset(bottom, top) : y());
-    KeepFormInWorkArea(this);
-}

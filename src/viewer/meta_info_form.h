@@ -21,11 +21,9 @@ class Registrator;
 
 class TMetaInfoForm : public ToolWindow {
 public:
-    // main_window: placement is kept relative to its lower right corner (none:
-    // to 0, 0). menu_item: checked while the window is shown. The dialog
-    // runner shows the record editor; the default places it at the cursor.
-    explicit TMetaInfoForm(QWidget* main_window = nullptr, QAction* menu_item = nullptr,
-                           MetaRecordDialogRunner dialog_runner = RunMetaRecordDialogAtCursor);
+    // The dialog runner shows the record editor; the default places it at
+    // the cursor.
+    explicit TMetaInfoForm(MetaRecordDialogRunner dialog_runner = RunMetaRecordDialogAtCursor);
     ~TMetaInfoForm() override;
 
     metainfo::MetaGridModel model;
@@ -34,8 +32,6 @@ public:
 
     void ClearGrid();
     void FillGrid();
-    void SavePlacement(Registrator* store);
-    void LoadPlacement(Registrator* store);
     // A new image's records are shown.
     void ImageReplaced() override { FillGrid(); }
 
@@ -61,8 +57,6 @@ private:
     void RunCommand(Command command);
     void ShowRows();
 
-    QWidget* main_window_;
-    QAction* menu_item_;
     MetaRecordDialogRunner dialog_runner_;
 };
 

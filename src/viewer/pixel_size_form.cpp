@@ -6,7 +6,6 @@
 #include <exception>
 
 #include "controls/visual_editable_float.h"
-#include "controls/window_placement.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
@@ -27,21 +26,11 @@ void Reported(Fn&& fn) {
     }
 }
 
-// The main window's lower right corner, the edge the placement is kept from.
-void MainEdges(int* right, int* bottom) {
-    *right = 0;
-    *bottom = 0;
-    const QWidget* main = ToolWindow::MainWindow();
-    if (!main) return;
-    const QRect frame = main->frameGeometry();
-    *right = frame.left() + frame.width();
-    *bottom = frame.top() + frame.height();
-}
-
 }  // namespace
 
 TPixelSizeForm::TPixelSizeForm(viewer::CommandRoad& road)
     : ToolWindow("Pixel Size Direct Input", 300, 100), road_(road) {
+    KeepPlacement({.prefix = "pixelsize_panel", .from_main_frame = true});
     auto* layout = new QGridLayout(this);
     PixelSize = new VisualEditableFloat(this);
     BasicSR = new VisualEditableFloat(this);
@@ -79,25 +68,6 @@ void TPixelSizeForm::OnBsrChange(bool from_user) {
         if (auto args = editors_->OnBsrChange(from_user))
             road_.IssueReported(MirrorCategory::OtherCommands, "set_basicspatialresolution", *args);
     });
-}
-
-void TPixelSizeForm::SavePlacement(Registrator* store) {
-    if (!store) return;
-    int right, bottom;
-    MainEdges(&right, &bottom);
-    store->StoreInt("pixelsize_panel_top", y() - bottom);
-    store->StoreInt("pixelsize_panel_left", x() - right);
-}
-
-void TPixelSizeForm::LoadPlacement(Registrator* store) {
-    if (!store) return;
-    int right, bottom;
-    MainEdges(&right, &bottom);
-    int top = y() - bottom, left = x() - right;
-    store->FetchInt("pixelsize_panel_top", &top);
-    store->FetchInt("pixelsize_panel_left", &left);
-    move(left + right, top + bottom);
-    KeepFormInWorkArea(this);
 }
 
 void TPixelSizeForm::showEvent(QShowEvent* event) {

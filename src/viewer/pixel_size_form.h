@@ -20,8 +20,6 @@ public:
     // Its lines and failures take the road.
     explicit TPixelSizeForm(viewer::CommandRoad& road);
     ~TPixelSizeForm() override;
-    void SavePlacement(Registrator* store);
-    void LoadPlacement(Registrator* store);
 
     // Leaving an editor; from_user for the user's (or the calibrator's) edit,
     // which issues the command of a changed value.

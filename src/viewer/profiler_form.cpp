@@ -116,17 +116,6 @@ private:
     viewer::CommandRoad& road_;
 };
 
-// The main window's lower right corner, the edge the placement is kept from.
-void MainEdges(int* right, int* bottom) {
-    *right = 0;
-    *bottom = 0;
-    const QWidget* main = ToolWindow::MainWindow();
-    if (!main) return;
-    const QRect frame = main->frameGeometry();
-    *right = frame.left() + frame.width();
-    *bottom = frame.top() + frame.height();
-}
-
 struct ReadoutSpec {
     const char* hint;
     const char* color;
@@ -168,6 +157,7 @@ TProfilerForm::TProfilerForm(profiler::ProfilerHost& host) : TProfilerForm(nullp
 
 TProfilerForm::TProfilerForm(std::unique_ptr<profiler::ProfilerHost> own, profiler::ProfilerHost* host)
     : ToolWindow("Profiler", 570, 372), own_host_(std::move(own)), host_(host ? *host : *own_host_) {
+    KeepPlacement({.prefix = "profiler_panel", .size = true, .from_main_frame = true});
     Build();
     profiler::ProfilerView& view = *this;
     model_ = std::make_unique<profiler::ProfilerModel>(
@@ -417,32 +407,6 @@ void TProfilerForm::MoveEnd(int x, int y) {
 bool TProfilerForm::IsDraggingOsdMarkers() const { return model_->IsDraggingOsdMarkers(); }
 
 // ---- placement ----
-
-void TProfilerForm::SavePlacement(Registrator* store) {
-    if (!store) return;
-    int right, bottom;
-    MainEdges(&right, &bottom);
-    const QRect g = frameGeometry();
-    store->StoreInt("profiler_panel_top", g.top() - bottom);
-    store->StoreInt("profiler_panel_left", g.left() - right);
-    store->StoreInt("profiler_panel_height", height());
-    store->StoreInt("profiler_panel_width", width());
-}
-
-void TProfilerForm::LoadPlacement(Registrator* store) {
-    if (!store) return;
-    int right, bottom;
-    MainEdges(&right, &bottom);
-    const QRect g = frameGeometry();
-    int top = g.top() - bottom, left = g.left() - right, h = height(), w = width();
-    store->FetchInt("profiler_panel_top", &top);
-    store->FetchInt("profiler_panel_left", &left);
-    store->FetchInt("profiler_panel_height", &h);
-    store->FetchInt("profiler_panel_width", &w);
-    move(left + right, top + bottom);
-    resize(w, h);
-    KeepFormInWorkArea(this);
-}
 
 void TProfilerForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);

@@ -46,8 +46,6 @@ public:
     void SetRoi(int index);
     void Recalculate();
     bool ExecuteCommand(const std::string& line, std::string* reply);
-    void SavePlacement(Registrator* store);
-    void LoadPlacement(Registrator* store);
     void PixelValuesChanged() override { Recalculate(); }
     // A long image operation leaves the profiler enabled; only the region list is locked.
 

@@ -95,7 +95,7 @@ void CreateWindows() {
     RemoteControllerForm = new TRemoteControllerForm;
     PixelSizeForm = new TPixelSizeForm(*parts.road);
     PixelsizeCalibratorForm = new TPixelsizeCalibratorForm;
-    MetaInfoForm = new TMetaInfoForm(v, v->MetaInfoMenuItem);
+    MetaInfoForm = new TMetaInfoForm;
     LeversForm = new TLeversForm(*parts.road);
     RoiListForm = new TRoiListForm(parts);
     // The measurement windows bind regions of the list by index.
@@ -128,6 +128,7 @@ void WireWindows() {
     TextConsoleForm->AddToggle(v->TextConsoleMenuItem);
     PixelSizeForm->AddToggle(v->PixelsizeMenuItem);
     RemoteControllerForm->AddToggle(v->RemoteControllerMenu);
+    MetaInfoForm->AddToggle(v->MetaInfoMenuItem);
     RoiListForm->AddToggle(v->RoiListMenuItem);
     RoiListForm->AddToggle(v->RoiListToolButton);
     const QPointer<TViewerForm> main(v);

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 
 #include "controls/visual_editable_int.h"
-#include "controls/window_placement.h"
 #include "foundation/constants.h"
 #include "platform/application_state.h"
 #include "services/messaging.h"
@@ -67,6 +66,7 @@ TRemoteControllerForm::TRemoteControllerForm()
           },
           ShowError)),
       client_(std::make_unique<remote::MirrorClient>(ShowError)) {
+    KeepPlacement({.prefix = "remote_controller", .from_main_frame = true});
     auto* layout = new QGridLayout(this);
     auto box = [this](const char* caption, bool checked) {
         auto* b = new QCheckBox(QString::fromUtf8(caption), this);
@@ -212,35 +212,6 @@ bool TRemoteControllerForm::CategoryTicked(MirrorCategory category) const {
 }
 
 // ---- placement ----
-
-void TRemoteControllerForm::SavePlacement(Registrator* store) {
-    if (!store) return;
-    const QRect g = frameGeometry();
-    int bottom = 0, right = 0;
-    if (const QWidget* main = MainWindow()) {
-        const QRect m = main->frameGeometry();
-        bottom = m.y() + m.height();
-        right = m.x() + m.width();
-    }
-    store->StoreInt("remote_controller_top", g.y() - bottom);
-    store->StoreInt("remote_controller_left", g.x() - right);
-}
-
-void TRemoteControllerForm::LoadPlacement(Registrator* store) {
-    if (!store) return;
-    int bottom = 0, right = 0;
-    if (const QWidget* main = MainWindow()) {
-        const QRect m = main->frameGeometry();
-        bottom = m.y() + m.height();
-        right = m.x() + m.width();
-    }
-    QPoint at = frameGeometry().topLeft();
-    int v = 0;
-    if (store->FetchInt("remote_controller_top", &v)) at.setY(bottom + v);
-    if (store->FetchInt("remote_controller_left", &v)) at.setX(right + v);
-    move(at);
-    KeepFormInWorkArea(this);
-}
 
 void TRemoteControllerForm::showEvent(QShowEvent* event) {
     // Shown by --listen or a remote word as well as by the menu: the tick follows the window.

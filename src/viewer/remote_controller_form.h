@@ -37,8 +37,6 @@ public:
     void StartListening(int port);
     void StartServer(int port);
     void ConnectToServer(const std::string& host, int port);
-    void SavePlacement(Registrator* store);
-    void LoadPlacement(Registrator* store);
 
     // For the tests: the server and the client behind the boxes.
     remote::CommandServer& Server() { return *server_; }

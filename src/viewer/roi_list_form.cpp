@@ -14,7 +14,6 @@
 
 #include <exception>
 
-#include "controls/window_placement.h"
 #include "platform/dialog_service.h"
 #include "services/registrator.h"
 #include "viewer/glimmet.h"
@@ -38,14 +37,6 @@ QToolButton* AddToolButton(QWidget* parent, QLayout* layout, const char* hint, b
     return b;
 }
 
-// The main window's edges the placement is stored against.
-QPoint MainWindowCorner() {
-    const QWidget* main = ToolWindow::MainWindow();
-    if (!main) return {0, 0};
-    const QRect g = main->geometry();
-    return {g.left() + g.width(), g.top() + g.height()};
-}
-
 }  // namespace
 
 TRoiListForm::TRoiListForm(const MainWindowParts& main) : TRoiListForm(MakeProgramRegionHost(main), nullptr) {}
@@ -58,6 +49,7 @@ TRoiListForm::TRoiListForm(std::unique_ptr<roi_list::RoiListHost> own, roi_list:
       host_(host ? *host : *own_host_),
       model_(host_, *this),
       initial_caption_(kCaption) {
+    KeepPlacement({.prefix = "roi_panel", .size = true, .once_shown_beside_main = true});
     Build();
 }
 
@@ -241,35 +233,8 @@ void TRoiListForm::OnItemChanged(QTableWidgetItem* item) {
 
 // ---- placement ----
 
-void TRoiListForm::SavePlacement(Registrator* store) {
-    // Until then the window stands where no one put it (the start-up show and
-    // hide come before the main window is shown): storing that would keep it
-    // from its first place beside the main window.
-    if (!store || !placed_beside_main_) return;
-    const QPoint corner = MainWindowCorner();
-    const QRect g = geometry();
-    store->StoreInt("roi_panel_top", g.top() - corner.y());
-    store->StoreInt("roi_panel_left", g.left() - corner.x());
-    store->StoreInt("roi_panel_height", g.height());
-    store->StoreInt("roi_panel_width", g.width());
-}
-
-void TRoiListForm::LoadPlacement(Registrator* store) {
-    if (!store) return;
-    const QPoint corner = MainWindowCorner();
-    QRect g = geometry();
-    int v = 0;
-    if (store->FetchInt("roi_panel_top", &v)) g.moveTop(corner.y() + v);
-    if (store->FetchInt("roi_panel_left", &v)) g.moveLeft(corner.x() + v);
-    if (store->FetchInt("roi_panel_height", &v)) g.setHeight(v);
-    if (store->FetchInt("roi_panel_width", &v)) g.setWidth(v);
-    setGeometry(g);
-    KeepFormInWorkArea(this);
-}
-
 void TRoiListForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
-    if (const QWidget* main = MainWindow(); main && main->isVisible()) placed_beside_main_ = true;
     LoadPlacement(AppRegistrator);
 }
 

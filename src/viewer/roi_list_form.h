@@ -54,8 +54,6 @@ public:
     // Every region over the display: the active one in red while highlight,
     // in XOR without texts while rubber (a region is dragged).
     void DrawAllRois(Glimmet* scope, bool highlight, bool rubber);
-    void SavePlacement(Registrator* store);
-    void LoadPlacement(Registrator* store);
 
     // A new image or geometry empties the list.
     void ImageReplaced() override { ClearRois(); }
@@ -101,8 +99,6 @@ private:
     std::string initial_caption_;
     // Set while the program writes the grid: its signals forward nothing then.
     bool writing_grid_ = false;
-    // Shown once while the main window was visible: a placement is worth storing.
-    bool placed_beside_main_ = false;
 };
 
 extern TRoiListForm* RoiListForm;

@@ -14,7 +14,6 @@
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include "controls/visual_float.h"
-#include "controls/window_placement.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
@@ -83,13 +82,6 @@ private:
 
 namespace {
 
-QPoint MainWindowCorner() {
-    const QWidget* main = ToolWindow::MainWindow();
-    if (!main) return {0, 0};
-    const QRect g = main->geometry();
-    return {g.left() + g.width(), g.top() + g.height()};
-}
-
 VisualEditableInt* NewEdit(QWidget* parent) {
     auto* e = new VisualEditableInt(parent);
     e->setMaxLength(7);
@@ -118,6 +110,7 @@ void Guarded(F&& f) {
 
 TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
     : ToolWindow("Statistics in window", 360, 300), regions_(regions) {
+    KeepPlacement({.prefix = "statistics_panel", .once_shown_beside_main = true});
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
@@ -268,28 +261,8 @@ void TStatisticsForm::SetWindow(int x0, int y0, int x1, int y1) { model_->SetWin
 void TStatisticsForm::SetWindowStart(int x, int y) { model_->SetWindowStart(x, y); }
 void TStatisticsForm::SetWindowEnd(int x, int y) { model_->SetWindowEnd(x, y); }
 
-void TStatisticsForm::SavePlacement(Registrator* store) {
-    if (!store || !placed_beside_main_) return;
-    const QPoint corner = MainWindowCorner();
-    const QRect g = geometry();
-    store->StoreInt("statistics_panel_top", g.top() - corner.y());
-    store->StoreInt("statistics_panel_left", g.left() - corner.x());
-}
-
-void TStatisticsForm::LoadPlacement(Registrator* store) {
-    if (!store) return;
-    const QPoint corner = MainWindowCorner();
-    QRect g = geometry();
-    int v = 0;
-    if (store->FetchInt("statistics_panel_top", &v)) g.moveTop(corner.y() + v);
-    if (store->FetchInt("statistics_panel_left", &v)) g.moveLeft(corner.x() + v);
-    setGeometry(g);
-    KeepFormInWorkArea(this);
-}
-
 void TStatisticsForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
-    if (const QWidget* main = MainWindow(); main && main->isVisible()) placed_beside_main_ = true;
     Guarded([&] {
         LoadPlacement(AppRegistrator);
         FollowBasicSR();

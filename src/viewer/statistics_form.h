@@ -38,8 +38,6 @@ public:
     // Binds region index (-1: none), then calculates.
     void SetRoi(int index);
     void Calculate();
-    void SavePlacement(Registrator* store);
-    void LoadPlacement(Registrator* store);
     void PixelValuesChanged() override { Calculate(); }
     void EnableWindow(bool on) override { setEnabled(on); }
 
@@ -92,7 +90,6 @@ private:
     Glimmet* scope_ = nullptr;
     const std::string* image_file_name_ = nullptr;
     VisualEditableFloat* pixel_size_basic_sr_ = nullptr;
-    bool placed_beside_main_ = false;
     std::unique_ptr<Host> host_;
     std::unique_ptr<statistics::StatisticsModel> model_;
 };

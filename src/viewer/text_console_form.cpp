@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include "controls/visual_editable_int.h"
-#include "controls/window_placement.h"
 #include "foundation/constants.h"
 #include "services/registrator.h"
 #include "shell/clipboard.h"
@@ -34,18 +33,11 @@ public:
 
 ApplicationClipboard application_clipboard;
 
-// The main window's right and bottom edges, the origin of the stored placement.
-QPoint MainWindowCorner() {
-    const QWidget* main = ToolWindow::MainWindow();
-    if (!main) return {0, 0};
-    const QRect g = main->geometry();
-    return {g.left() + g.width(), g.top() + g.height()};
-}
-
 }  // namespace
 
 TTextConsoleForm::TTextConsoleForm()
     : ToolWindow("Log Console", 542, 173), model(AppRegistrator), clipboard(&application_clipboard) {
+    KeepPlacement({.prefix = "text_console", .size = true});
     setMinimumSize(550, 200);
     QFont f = font();
     f.setPixelSize(11);
@@ -198,29 +190,6 @@ void TTextConsoleForm::OnHistoryLengthChange() {
 void TTextConsoleForm::OnClearButtonClick() { model.Clear(); }
 
 void TTextConsoleForm::OnCopyToClipboardButtonClick() { model.CopyBatchToClipboard(*clipboard); }
-
-void TTextConsoleForm::SavePlacement(Registrator* store) {
-    if (!store) return;
-    const QPoint corner = MainWindowCorner();
-    const QRect g = geometry();
-    store->StoreInt("text_console_top", g.top() - corner.y());
-    store->StoreInt("text_console_left", g.left() - corner.x());
-    store->StoreInt("text_console_height", g.height());
-    store->StoreInt("text_console_width", g.width());
-}
-
-void TTextConsoleForm::LoadPlacement(Registrator* store) {
-    if (!store) return;
-    const QPoint corner = MainWindowCorner();
-    QRect g = geometry();
-    int v = 0;
-    if (store->FetchInt("text_console_top", &v)) g.moveTop(corner.y() + v);
-    if (store->FetchInt("text_console_left", &v)) g.moveLeft(corner.x() + v);
-    if (store->FetchInt("text_console_height", &v)) g.setHeight(v);
-    if (store->FetchInt("text_console_width", &v)) g.setWidth(v);
-    setGeometry(g);
-    KeepFormInWorkArea(this);
-}
 
 void TTextConsoleForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);

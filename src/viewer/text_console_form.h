@@ -35,8 +35,6 @@ public:
     bool RepresentationCommandsShown() const override;
     void TrimHistory();
 
-    void SavePlacement(Registrator* store);
-    void LoadPlacement(Registrator* store);
 
     void OnGroupSequencesCheckBoxClick();
     void OnRepresentationCommandsCheckBoxClick();

@@ -6,7 +6,11 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
+#include <climits>
+
 #include "controls/window_placement.h"
+#include "services/registrator.h"
 
 namespace {
 
@@ -16,6 +20,19 @@ QPointer<QWidget>& MainWindowPointer() {
 }
 
 FormPlacement PlacementOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// The corner the placement's offsets count from.
+QPoint MainCorner(bool from_frame) {
+    const QWidget* main = ToolWindow::MainWindow();
+    if (!main) return {0, 0};
+    const QRect m = from_frame ? main->frameGeometry() : QRect(main->pos(), main->size());
+    return {m.x() + m.width(), m.y() + m.height()};
+}
+
+// A stored offset from an edge; any stored value gives a position Qt can hold.
+int FromEdge(int edge, int offset) {
+    return int(std::clamp<long long>((long long)edge + offset, INT_MIN / 2, INT_MAX / 2));
+}
 
 }  // namespace
 
@@ -34,6 +51,36 @@ void ToolWindow::AddToggle(QAction* action) {
     if (action) toggles_.emplace_back(action);
 }
 
+std::string ToolWindow::PlacementName(const char* suffix) const { return std::string(placement_.prefix) + suffix; }
+
+void ToolWindow::SavePlacement(Registrator* store) {
+    if (!store || !placement_.prefix) return;
+    if (placement_.once_shown_beside_main && !shown_beside_main_) return;
+    const QPoint corner = MainCorner(placement_.from_main_frame);
+    store->StoreInt(PlacementName("_top").c_str(), y() - corner.y());
+    store->StoreInt(PlacementName("_left").c_str(), x() - corner.x());
+    if (!placement_.size) return;
+    store->StoreInt(PlacementName("_height").c_str(), height());
+    store->StoreInt(PlacementName("_width").c_str(), width());
+}
+
+void ToolWindow::LoadPlacement(Registrator* store) {
+    if (!store || !placement_.prefix) return;
+    const QPoint corner = MainCorner(placement_.from_main_frame);
+    QPoint at = pos();
+    int v = 0;
+    if (store->FetchInt(PlacementName("_top").c_str(), &v)) at.setY(FromEdge(corner.y(), v));
+    if (store->FetchInt(PlacementName("_left").c_str(), &v)) at.setX(FromEdge(corner.x(), v));
+    if (placement_.size) {
+        QSize size = this->size();
+        if (store->FetchInt(PlacementName("_height").c_str(), &v) && v > 0) size.setHeight(v);
+        if (store->FetchInt(PlacementName("_width").c_str(), &v) && v > 0) size.setWidth(v);
+        resize(size);
+    }
+    move(at);
+    KeepFormInWorkArea(this);
+}
+
 void ToolWindow::Tick(bool on) {
     for (const QPointer<QAction>& action : toggles_)
         if (action) action->setChecked(on);
@@ -48,6 +95,7 @@ void ToolWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     Tick(true);
     QWidget* main = MainWindow();
+    if (main && main->isVisible()) shown_beside_main_ = true;
     if (placed_ || !main || !main->isVisible() || event->spontaneous()) return;
     placed_ = true;
     QScreen* screen = main->screen();

@@ -15,6 +15,7 @@ class QAction;
 class QCloseEvent;
 class QHideEvent;
 class QShowEvent;
+class Registrator;
 
 // Every tool window hears the main window's change notices (all ignored
 // unless the window overrides them).
@@ -32,7 +33,31 @@ public:
     // a tool button); the program adds them.
     void AddToggle(QAction* action);
 
+    // The placement under the names KeepPlacement gave: prefix_top and
+    // prefix_left, the offsets of the window's frame from the main window's
+    // lower right corner (0 stands for that corner without a main window),
+    // and with a size prefix_height and prefix_width, the client area.
+    // Loading applies each value present (a size only when positive), then
+    // keeps the window in the work area. Nothing without a store or names.
+    void SavePlacement(Registrator* store);
+    void LoadPlacement(Registrator* store);
+
 protected:
+    struct Placement {
+        const char* prefix = nullptr;
+        // prefix_height and prefix_width too.
+        bool size = false;
+        // Until the window was shown while the main window was visible it
+        // stands where no one put it: nothing is stored (its first show then
+        // goes beside the main window).
+        bool once_shown_beside_main = false;
+        // The main window's corner: its frame's lower right corner, or its
+        // frame's top left plus its client size. Stored settings hold
+        // offsets from either (they differ by the frame's margins).
+        bool from_main_frame = false;
+    };
+    void KeepPlacement(const Placement& placement) { placement_ = placement; }
+
     // The first show while the main window is visible puts the window beside
     // it (BesideMainWindow); a stored placement, applied after this by the
     // window's own show handler, takes precedence.
@@ -41,7 +66,10 @@ protected:
 
 private:
     void Tick(bool on);
+    std::string PlacementName(const char* suffix) const;
 
     bool placed_ = false;
+    bool shown_beside_main_ = false;
+    Placement placement_;
     std::vector<QPointer<QAction>> toggles_;
 };

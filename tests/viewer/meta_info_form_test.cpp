@@ -47,7 +47,7 @@ std::vector<std::string> Items(const QComboBox* box) {
 // A window over its own records whose editor dialog is answered by a script.
 struct Window {
     explicit Window(std::vector<MetaPiece> r)
-        : records(std::move(r)), form(nullptr, nullptr, [this](TMetaRecordEditorForm& d) {
+        : records(std::move(r)), form([this](TMetaRecordEditorForm& d) {
               ++dialogs;
               if (answer) answer(d);
           }) {

@@ -138,3 +138,40 @@ TEST_F(ProgramTest, TheServedLinesRunOnTheMainWindow) {
     RemoteControllerForm->execute_line("change_tool 3", &reply);
     EXPECT_EQ(ViewerForm->mouse_mode, 3);
 }
+
+TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsTheMainWindow) {
+    StartProgram({});
+    ViewerForm->setGeometry(40, 40, 300, 200);
+    struct Case {
+        ToolWindow* window;
+        const char* prefix;
+        bool size;
+    };
+    for (const Case c : {Case{LeversForm, "levers_panel", true}, Case{PixelSizeForm, "pixelsize_panel", false},
+                         Case{RemoteControllerForm, "remote_controller", false},
+                         Case{TextConsoleForm, "text_console", true}, Case{MetaInfoForm, "meta_panel", true},
+                         Case{CropForm, "cropping_panel", false}, Case{StatisticsForm, "statistics_panel", false},
+                         Case{ProfilerForm, "profiler_panel", true}, Case{RoiListForm, "roi_panel", true}}) {
+        SCOPED_TRACE(c.prefix);
+        const std::string prefix = c.prefix;
+        c.window->show();
+        c.window->resize(200, 150);
+        c.window->move(10, 40);
+        const QPoint before = c.window->pos();
+        const QSize size = c.window->size();
+        c.window->close();
+        int v = 0;
+        EXPECT_TRUE(AppRegistrator->FetchInt((prefix + "_top").c_str(), &v));
+        EXPECT_TRUE(AppRegistrator->FetchInt((prefix + "_left").c_str(), &v));
+        EXPECT_EQ(AppRegistrator->FetchInt((prefix + "_height").c_str(), &v), c.size);
+        EXPECT_EQ(AppRegistrator->FetchInt((prefix + "_width").c_str(), &v), c.size);
+
+        ViewerForm->move(ViewerForm->pos() + QPoint(10, 20));
+        c.window->resize(size + QSize(40, 30));
+        c.window->show();
+        EXPECT_EQ(c.window->pos(), before + QPoint(10, 20));
+        EXPECT_EQ(c.window->size(), c.size ? size : size + QSize(40, 30));
+        c.window->close();
+        ViewerForm->move(ViewerForm->pos() - QPoint(10, 20));
+    }
+}
