@@ -330,6 +330,22 @@ TEST_F(ViewerNavigationTest, ANewRegionIsDrawnThroughItsToolsLoggedLine) {
     }
 }
 
+TEST_F(ViewerNavigationTest, APenetrometryPressPlacesBothSquaresAndTheDragMovesTheMeasurementOne) {
+    ShowImage(120, 90, "4");
+    TextConsoleForm->model.Clear();
+    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
+    QTest::mouseMove(form->scope, Over(50, 70));
+    QTest::mouseMove(form->scope, Over(400, 70));  // beyond the right edge: the last column
+    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(400, 70));
+    const std::vector<std::string> lines = LinesOf("penetrameter_geometry");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("penetrameter_geometry 20 30 ", 0), 0u) << lines[0];
+    const measurement::ROI& r = RoiListForm->Rois()[0].roi;
+    EXPECT_EQ(r.kind, measurement::RoiKind::relative_penetrametry);
+    const measurement::PenetroData& d = r.penetro_data;
+    EXPECT_EQ(std::vector<int>({d.ref_x, d.ref_y, d.mes_x, d.mes_y}), (std::vector<int>{20, 30, 119, 70}));
+}
+
 TEST_F(ViewerNavigationTest, AHandleOfAnotherRegionSwitchesTheToolAndDragsThroughItsWindow) {
     ShowImage(120, 90, "5");
     form->ExecuteCommand("statistics_win 10 10 30 30");
