@@ -10,7 +10,9 @@
 #include "bench_offscreen_app.h"
 #include "bench_util.h"
 #include "measurement/penetrometry.h"
+#include "viewer/main_window_parts.h"
 #include "viewer/penetrameter_form.h"
+#include "viewer/program.h"
 #include "viewer/roi_list/region_access.h"
 
 namespace {
@@ -64,7 +66,9 @@ void BM_PenetrameterSetGeometry(benchmark::State& state) {
     d.ref_thickness = 10;
     d.attenuation_k = 0.05f;
     d.attenuation_k_precision = 0.005f;
-    TPenetrameterForm form(regions);
+    MainWindowParts main;
+    main.road = &ProgramRoad();
+    TPenetrameterForm form(regions, main);
     form.Attach(&Picture(), &Lut(), nullptr);
     form.SetRoi(0);
     int step = 0;

@@ -21,7 +21,7 @@
 #include "shell/penetrameter_commands.h"
 #include "viewer/core/command_road.h"
 #include "viewer/glimmet.h"
-#include "viewer/program.h"
+#include "viewer/main_window_parts.h"
 #include "viewer/region_xor.h"
 #include "viewer/roi_list/region_access.h"
 
@@ -29,7 +29,7 @@ TPenetrameterForm* PenetrameterForm = nullptr;
 
 class TPenetrameterForm::Host final : public penetrameter::PenetrameterHost, public shell::CommandLog {
 public:
-    explicit Host(TPenetrameterForm& form) : form_(form) {}
+    Host(TPenetrameterForm& form, viewer::CommandRoad& road) : form_(form), road_(road) {}
 
     const measurement::Image16* Image() override { return form_.image_; }
     const measurement::ValueLut* Lut() override { return form_.lut_; }
@@ -67,16 +67,14 @@ public:
         b->setChecked(on);
     }
     void EnableRecall(bool on) override { form_.RecallButton->setEnabled(on); }
-    bool MirrorOtherCommands() override { return ProgramRoad().Ticked(MirrorCategory::OtherCommands); }
-    void ForwardCommand(const std::string& word, const std::string& args) override {
-        ProgramRoad().Forward(word, args);
-    }
+    bool MirrorOtherCommands() override { return road_.Ticked(MirrorCategory::OtherCommands); }
+    void ForwardCommand(const std::string& word, const std::string& args) override { road_.Forward(word, args); }
     void LogCommand(const std::string& word, const std::string& args, bool groupable) override {
-        ProgramRoad().Log(word, args, groupable);
+        road_.Log(word, args, groupable);
     }
     void AppendText(const std::string&) override {}
     bool RepresentationCommandsShown() const override { return true; }
-    void RunCommand(const std::string& line) override { ProgramRoad().Run(line); }
+    void RunCommand(const std::string& line) override { road_.Run(line); }
     void ShowMessage(const std::string& text) override {
         if (AppMessaging) AppMessaging->Error(text.c_str());
     }
@@ -85,6 +83,7 @@ public:
 
 private:
     TPenetrameterForm& form_;
+    viewer::CommandRoad& road_;
 };
 
 namespace {
@@ -119,8 +118,9 @@ void Guarded(F&& f) {
 
 }  // namespace
 
-TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions)
+TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
     : ToolWindow("Penetrameter", 341, 222), regions_(regions) {
+    KeepPlacement({.prefix = "penetrameter_panel", .once_shown_beside_main = true});
     auto* layout = new QVBoxLayout(this);
 
     KnownAbsorbsionCoefficientPanel = new QWidget(this);
@@ -184,7 +184,7 @@ TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions)
     bottom->addStretch();
     bottom->addWidget(CloseButton);
 
-    host_ = std::make_unique<Host>(*this);
+    host_ = std::make_unique<Host>(*this, *main.road);
     model_ = std::make_unique<penetrameter::PenetrameterModel>(
         *host_, regions_,
         penetrameter::PenetrameterEdits{*AttenuationCoefficient, *AttenuationCoefficientPrecision, *RefX, *RefY,
@@ -216,8 +216,7 @@ TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions)
     connect(RecallButton, &QPushButton::clicked, this, [this] { Guarded([&] { model_->OnRecallButtonClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { Guarded([&] { model_->OnCloseButtonClick(); }); });
 
-    // Before Attach there is no display: the stored offsets act as a position.
-    Guarded([&] { LoadPlacement(AppRegistrator); });
+    Guarded([&] { LoadUnboundPlacement(AppRegistrator); });
 }
 
 TPenetrameterForm::~TPenetrameterForm() {
@@ -250,42 +249,21 @@ void TPenetrameterForm::SetGeometry(int ref_x, int ref_y, int mes_x, int mes_y) 
 void TPenetrameterForm::MoveReference(int x, int y) { model_->MoveReference(x, y); }
 void TPenetrameterForm::MoveMeasurement(int x, int y) { model_->MoveMeasurement(x, y); }
 
-namespace {
-
-// The main window's lower right corner while a display is bound; (0, 0) before.
-QPoint ReferenceCorner(bool bound) {
-    const QWidget* main = ToolWindow::MainWindow();
-    if (!bound || !main) return {0, 0};
-    const QRect g = main->geometry();
-    return {g.left() + g.width(), g.top() + g.height()};
-}
-
-}  // namespace
-
-void TPenetrameterForm::SavePlacement(Registrator* store) {
-    if (!store || !placed_beside_main_) return;
-    const QPoint corner = ReferenceCorner(scope_ != nullptr);
-    const QRect g = geometry();
-    store->StoreInt("penetrameter_panel_top", g.top() - corner.y());
-    store->StoreInt("penetrameter_panel_left", g.left() - corner.x());
-}
-
-void TPenetrameterForm::LoadPlacement(Registrator* store) {
+// Before Attach no display is bound and the stored offsets count from (0, 0):
+// the hidden window stands at them until its first show places it against
+// the main window.
+void TPenetrameterForm::LoadUnboundPlacement(Registrator* store) {
     if (!store) return;
-    const QPoint corner = ReferenceCorner(scope_ != nullptr);
-    QRect g = geometry();
+    QPoint at = pos();
     int v = 0;
-    bool found = false;
-    if (store->FetchInt("penetrameter_panel_top", &v)) g.moveTop(corner.y() + v), found = true;
-    if (store->FetchInt("penetrameter_panel_left", &v)) g.moveLeft(corner.x() + v), found = true;
-    if (!found) return;
-    setGeometry(g);
+    if (store->FetchInt("penetrameter_panel_top", &v)) at.setY(v);
+    if (store->FetchInt("penetrameter_panel_left", &v)) at.setX(v);
+    move(at);
     KeepFormInWorkArea(this);
 }
 
 void TPenetrameterForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
-    if (const QWidget* main = MainWindow(); main && main->isVisible()) placed_beside_main_ = true;
     Guarded([&] { LoadPlacement(AppRegistrator); });
 }
 

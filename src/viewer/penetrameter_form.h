@@ -16,6 +16,7 @@ class QPushButton;
 class QWidget;
 class VisualEditableFloat;
 class VisualEditableInt;
+struct MainWindowParts;
 namespace roi_list {
 class RegionAccess;
 }
@@ -24,7 +25,8 @@ class RegionAccess;
 // index into the region list, resolved through regions at every access.
 class TPenetrameterForm : public ToolWindow {
 public:
-    explicit TPenetrameterForm(roi_list::RegionAccess& regions);
+    // Its lines take the main window's road.
+    TPenetrameterForm(roi_list::RegionAccess& regions, const MainWindowParts& main);
     ~TPenetrameterForm() override;
     // The main window's image, value LUT and display, for the program's life.
     void Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut, Glimmet* scope);
@@ -32,8 +34,6 @@ public:
     void SetRoi(int index);
     void Recalculate();
     bool ExecuteCommand(const std::string& line, std::string* reply);
-    void SavePlacement(Registrator* store);
-    void LoadPlacement(Registrator* store);
     void PixelValuesChanged() override { Recalculate(); }
     void EnableWindow(bool on) override { setEnabled(on); }
 
@@ -85,12 +85,12 @@ protected:
 private:
     class Host;
     friend class Host;
+    void LoadUnboundPlacement(Registrator* store);
 
     roi_list::RegionAccess& regions_;
     ip::RasterImage<unsigned short>* image_ = nullptr;
     ip::Lut<unsigned short, unsigned short>* lut_ = nullptr;
     Glimmet* scope_ = nullptr;
-    bool placed_beside_main_ = false;
     std::unique_ptr<Host> host_;
     std::unique_ptr<penetrameter::PenetrameterModel> model_;
 };

@@ -100,7 +100,7 @@ void CreateWindows() {
     RoiListForm = new TRoiListForm(parts);
     // The measurement windows bind regions of the list by index.
     ProfilerForm = new TProfilerForm(RoiListForm->Regions(), parts);
-    PenetrameterForm = new TPenetrameterForm(RoiListForm->Regions());
+    PenetrameterForm = new TPenetrameterForm(RoiListForm->Regions(), parts);
     StatisticsForm = new TStatisticsForm(RoiListForm->Regions(), parts);
     CropForm = new TCropForm(parts);
 }

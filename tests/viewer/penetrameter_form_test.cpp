@@ -1,7 +1,9 @@
 // The penetrameter window in the whole program offscreen: the Mode item and
 // the tool button show it, its words reach it through the main interpreter
 // and fill its editors and the region's Value cell, its editors and boxes
-// issue their lines, and "->  Default" gives the dataset its defaults.
+// issue their lines, the mouse side redraws the region in exclusive-or during
+// a drag, and "->  Default" gives the dataset its defaults. On its own, the
+// window's lines take the road it was made with.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,13 +11,22 @@
 #include <QPushButton>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
+#include "measurement/roi.h"
+#include "services/messaging.h"
 #include "services/registrator.h"
+#include "support/recording_canvas.h"
 #include "support/test_support.h"
+#include "viewer/core/command_road.h"
+#include "viewer/glimmet.h"
+#include "viewer/main_window_parts.h"
+#include "viewer/overlays/overlay_drawing.h"
 #include "viewer/penetrameter_form.h"
 #include "viewer/program.h"
+#include "viewer/roi_list/region_access.h"
 #include "viewer/roi_list_form.h"
 #include "viewer/text_console_form.h"
 #include "viewer/viewer_form.h"
@@ -144,6 +155,98 @@ TEST_F(PenetrameterInProgram, TheMouseGeometryIsLoggedAndApplied) {
     PenetrameterForm->MoveMeasurement(1000, 40);
     EXPECT_EQ(LastLogged(), "penetrameter_geometry 30 50 31 199 40 11");
     EXPECT_EQ(Text(PenetrameterForm->MesX), "199");
+}
+
+TEST_F(PenetrameterInProgram, DuringADragTheMouseRedrawsTheSquaresInXorOnTheDisplay) {
+    TViewerForm& v = *ViewerForm;
+    v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
+    const measurement::ROI before = *RoiListForm->Regions().Region(RoiListForm->ActiveIndex());
+    measurement::ROI after = before;
+    after.penetro_data.mes_x = 160;
+    after.penetro_data.mes_y = 40;
+    // What the display's canvas receives, and what erasing the old squares and
+    // drawing the new ones there should give.
+    platform::Canvas* const screen = v.scope->canvas;
+    platform::RecordingCanvas expected, drawn;
+    v.scope->canvas = &expected;
+    for (const measurement::ROI* r : {&before, static_cast<const measurement::ROI*>(&after)})
+        overlays::DrawRoiOverlay(*r, v.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
+    v.scope->canvas = &drawn;
+    v.drag_state = 5;  // the measurement square is dragged
+    PenetrameterForm->MoveMeasurement(160, 40);
+    v.drag_state = 0;
+    PenetrameterForm->MoveMeasurement(161, 41);  // outside a drag the display is repainted instead
+    v.scope->canvas = screen;
+    ASSERT_FALSE(drawn.shapes.empty());
+    EXPECT_EQ(drawn.Outline(), expected.Outline());
+    EXPECT_EQ(Text(PenetrameterForm->MesX), "161");
+}
+
+// The ends of a road of the window's own: what runs, what is logged, what is
+// mirrored.
+struct RoadEnds : viewer::CommandRoad::Interpreter, viewer::CommandRoad::Mirror {
+    std::vector<std::string> events;
+    bool ticked = false;
+    bool ExecuteCommand(const std::string& line, std::string*) override {
+        events.push_back("run " + line);
+        return true;
+    }
+    void LogCommand(const std::string& word, const std::string& args, bool) override {
+        events.push_back("log " + word + " " + args);
+    }
+    bool CategoryTicked(MirrorCategory category) const override {
+        return ticked && category == MirrorCategory::OtherCommands;
+    }
+    void ForwardCommand(const std::string& word, const std::string& args) override {
+        events.push_back("forward " + word + " " + args);
+    }
+};
+
+struct OneRegion : roi_list::RegionAccess {
+    measurement::ROI roi;
+    std::string value;
+    measurement::ROI* Region(int i) override { return i == 0 ? &roi : nullptr; }
+    int ActiveIndex() const override { return 0; }
+    void SetRoiValue(int, const std::string& t) override { value = t; }
+    void SetRoiValueNumber(int, float, const std::string&) override {}
+    void SetRoiValuePair(int, float, const std::string&, float, const std::string&) override {}
+    std::string GetRoiValue(int) const override { return value; }
+    void MarkDatasetModified() override {}
+};
+
+TEST(PenetrameterWindow, ItsLinesTakeTheRoadItWasMadeWithAndBeforeAttachTheStoredOffsetsAreItsPosition) {
+    TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+    setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
+    CreateAppRegistrator();
+    // Before the display is bound the stored offsets are a position.
+    AppRegistrator->StoreInt("penetrameter_panel_top", 120);
+    AppRegistrator->StoreInt("penetrameter_panel_left", 80);
+    RoadEnds ends;
+    viewer::CommandRoad road(ends, ends, *AppMessaging);
+    MainWindowParts main;
+    main.road = &road;
+    OneRegion regions;
+    {
+        TPenetrameterForm form(regions, main);
+        EXPECT_EQ(form.pos(), QPoint(80, 120));
+        measurement::Image16 image;
+        image.resize(40, 30);
+        form.Attach(&image, nullptr, nullptr);
+        form.SetRoi(0);
+
+        form.RefThickness->setText("10");
+        form.RefThickness->DoExit();
+        ends.ticked = true;
+        form.SetGeometry(5, 6, 70, 8);  // the measurement centre clamped onto the last column
+        EXPECT_EQ(ends.events, (std::vector<std::string>{"run penetrameter_ref_th 10.0",
+                                                         "forward penetrameter_geometry 5 6 0 39 8 0",
+                                                         "log penetrameter_geometry 5 6 0 39 8 0"}));
+        EXPECT_EQ(regions.roi.kind, measurement::RoiKind::relative_penetrametry);
+        EXPECT_EQ(form.RefSize->text(), "31");
+    }
+    DeleteAppRegistrator();
+    unsetenv("VUMA_SETTINGS_FILE");
 }
 
 }  // namespace

@@ -151,7 +151,8 @@ TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsThe
                          Case{RemoteControllerForm, "remote_controller", false},
                          Case{TextConsoleForm, "text_console", true}, Case{MetaInfoForm, "meta_panel", true},
                          Case{CropForm, "cropping_panel", false}, Case{StatisticsForm, "statistics_panel", false},
-                         Case{ProfilerForm, "profiler_panel", true}, Case{RoiListForm, "roi_panel", true}}) {
+                         Case{ProfilerForm, "profiler_panel", true}, Case{RoiListForm, "roi_panel", true},
+                         Case{PenetrameterForm, "penetrameter_panel", false}}) {
         SCOPED_TRACE(c.prefix);
         const std::string prefix = c.prefix;
         c.window->show();

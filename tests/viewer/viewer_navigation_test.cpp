@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include "controls/visual_editable_float.h"
+#include "controls/visual_editable_int.h"
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -344,6 +345,29 @@ TEST_F(ViewerNavigationTest, APenetrometryPressPlacesBothSquaresAndTheDragMovesT
     EXPECT_EQ(r.kind, measurement::RoiKind::relative_penetrametry);
     const measurement::PenetroData& d = r.penetro_data;
     EXPECT_EQ(std::vector<int>({d.ref_x, d.ref_y, d.mes_x, d.mes_y}), (std::vector<int>{20, 30, 119, 70}));
+}
+
+TEST_F(ViewerNavigationTest, APenetrometrySquaresCentreMovesItAloneAndARightDragMovesBoth) {
+    ShowImage(120, 90, "4");
+    form->ExecuteCommand("penetrameter_geometry 20 30 11 60 30 5");
+    // A left press on the reference centre drags the reference square alone.
+    TextConsoleForm->model.Clear();
+    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
+    QTest::mouseMove(form->scope, Over(25, 40));
+    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(25, 40));
+    EXPECT_EQ(LinesOf("penetrameter_geometry"), (std::vector<std::string>{"penetrameter_geometry 25 40 11 60 30 5"}));
+    EXPECT_EQ(PenetrameterForm->RefX->text(), "25");
+    EXPECT_EQ(PenetrameterForm->MesX->text(), "60");
+    // A right press on a centre moves both squares, kept apart, stopping at the border.
+    TextConsoleForm->model.Clear();
+    QTest::mousePress(form->scope, Qt::RightButton, Qt::NoModifier, Over(60, 30));
+    QTest::mouseMove(form->scope, Over(80, 35));
+    QTest::mouseMove(form->scope, Over(300, 35));
+    QTest::mouseRelease(form->scope, Qt::RightButton, Qt::NoModifier, Over(300, 35));
+    const measurement::PenetroData& d = RoiListForm->Rois()[0].roi.penetro_data;
+    EXPECT_EQ(std::vector<int>({d.ref_x, d.ref_y, d.mes_x, d.mes_y}), (std::vector<int>{84, 45, 119, 35}));
+    EXPECT_EQ(form->mouse_mode, 4);
+    EXPECT_EQ(form->drag_state, 0);
 }
 
 TEST_F(ViewerNavigationTest, AHandleOfAnotherRegionSwitchesTheToolAndDragsThroughItsWindow) {
