@@ -8,3 +8,5 @@ extern const char* const VersionText;             // "v1.11.1"
 extern const char* const SoftwareIdentification;
 // The text written as the Software tag: the same as SoftwareIdentification.
 extern const char* const ProgramVersionText;
+// The key path of the program's settings (also naming the files kept beside them).
+inline constexpr const char* kAppRegistryKeyPath = "\\software\\Quabe\\VM";

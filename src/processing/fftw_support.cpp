@@ -8,10 +8,10 @@
 #include <mutex>
 #include <system_error>
 
+#include "foundation/program_identity.h"
 #include "foundation/replacing_file.h"
 #include "platform/settings_store.h"
 #include "processing/row_parallel.h"
-#include "services/registrator.h"
 
 namespace fft {
 

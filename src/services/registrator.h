@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/program_identity.h"  // kAppRegistryKeyPath
 #include "platform/settings_store.h"
 
 class Registrator {
@@ -42,9 +43,6 @@ public:
 private:
     platform::SettingsStore store_;
 };
-
-// The key path of the program's settings.
-inline constexpr const char* kAppRegistryKeyPath = "\\software\\Quabe\\VM";
 
 // The program-wide store: null until start-up creates it, before the
 // application object and any window; deleted as the very last step of shutdown.
