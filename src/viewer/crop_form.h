@@ -53,7 +53,7 @@ public:
     VisualEditableInt* yEnd = nullptr;
     QPushButton* CropButton = nullptr;
     QPushButton* CancelButton = nullptr;
-    // Closing the window goes back to panning; the program sets it.
+    // Closing the window goes back to histogram optimisation; the program sets it.
     std::function<void()> on_close;
 
     crop::CropModel& Model() { return *model_; }

@@ -11,6 +11,7 @@
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
+#include "viewer/core/mouse_mode.h"
 #include "viewer/core/startup_arguments.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
@@ -70,13 +71,15 @@ private:
     TViewerForm& main_;
 };
 
+const int kStartMouseMode = viewer::MouseModeCode(viewer::MouseMode::HistogramOptimization);
+
 // What the tool windows get of the main window; each call is skipped (or
 // gives the default) once the window is gone.
 MainWindowParts PartsOf(TViewerForm* v) {
     const QPointer<TViewerForm> main(v);
     MainWindowParts parts;
     parts.display = v->scope;
-    parts.mouse_mode = [main] { return main ? main->mouse_mode : 2; };
+    parts.mouse_mode = [main] { return main ? main->mouse_mode : kStartMouseMode; };
     parts.set_mouse_mode = [main](int mode) {
         if (main) main->SetMouseMode(mode);
     };
@@ -145,7 +148,7 @@ void WireWindows() {
     CropForm->image = &v->image;
     CropForm->scope = v->scope;
     CropForm->on_close = [main] {
-        if (main) main->SetMouseMode(2);
+        if (main) main->SetMouseMode(kStartMouseMode);
     };
     SetRegionXorParts({v->scope, v, [] { return ProfilerForm && ProfilerForm->IsDraggingOsdMarkers(); }});
 }

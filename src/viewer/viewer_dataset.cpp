@@ -1,5 +1,4 @@
 // Reading and writing datasets: the whole viewing state of one inspection.
-#include <QCheckBox>
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>

@@ -399,14 +399,20 @@ void TViewerForm::SetZoom(float zoom, int x, int y) {
 }
 
 void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) {
+    using viewer::MouseMode;
+    MouseMode mode{};
+    const bool known_mode = viewer::MouseModeOf(mouse_mode, &mode);
     if (RoiListForm) {
-        const bool highlight = mouse_mode >= 3 && mouse_mode <= 7;
+        // The region tools, profiler to circular annotation.
+        const bool highlight = known_mode && mode >= MouseMode::Profiler && mode <= MouseMode::CircAnotation;
         const bool rubber = (drag_state != 0 && drag_state != 10) ||
-                            (drag_state == 0 && mouse_mode == 3 && ProfilerForm && ProfilerForm->IsDraggingOsdMarkers());
+                            (drag_state == 0 && known_mode && mode == MouseMode::Profiler && ProfilerForm &&
+                             ProfilerForm->IsDraggingOsdMarkers());
         RoiListForm->DrawAllRois(scope, highlight, rubber);
     }
-    // The mode's tool window draws its rectangle (the levers' window in mode
-    // 2, the crop window in mode 8); an unset corner draws nothing.
+    // The mode's tool window draws its rectangle (the levers' window in
+    // histogram optimisation, the crop window in cropping); an unset corner
+    // draws nothing.
     const platform::PenMode pen =
         drag_state != 0 && drag_state != 10 ? platform::PenMode::Xor : platform::PenMode::Copy;
     class Overlay final : public viewer::OverlayCanvas {
@@ -421,8 +427,7 @@ void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) 
         Glimmet* scope_;
         platform::PenMode pen_;
     } overlay(scope, pen);
-    viewer::MouseMode mode;
-    if (viewer::MouseModeOf(mouse_mode, &mode)) observers.DrawOverlay(mode, overlay);
+    if (known_mode) observers.DrawOverlay(mode, overlay);
 }
 
 // ---- placement, following, closing ----

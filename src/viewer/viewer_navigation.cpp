@@ -3,7 +3,6 @@
 // window's controls to it.
 #include <QAction>
 #include <QElapsedTimer>
-#include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -364,14 +363,19 @@ void TViewerForm::RequestToolChange(int mode) {
     viewer::RequestToolChange(host, mode);
 }
 
-void TViewerForm::ChangeToPanningMouseMode() { RequestToolChange(1); }
-void TViewerForm::ChangeToHistogramOptimizationMouseMode() { RequestToolChange(2); }
-void TViewerForm::ChangeToProfileling() { RequestToolChange(3); }
-void TViewerForm::ChangeToDensitometry() { RequestToolChange(4); }
-void TViewerForm::ChangeToStatistics() { RequestToolChange(5); }
-void TViewerForm::ChangeToRectangularAnotation() { RequestToolChange(6); }
-void TViewerForm::ChangeToCircularAnotation() { RequestToolChange(7); }
-void TViewerForm::ChangeToCropMouseMode() { RequestToolChange(8); }
+using viewer::MouseMode;
+using viewer::MouseModeCode;
+
+void TViewerForm::ChangeToPanningMouseMode() { RequestToolChange(MouseModeCode(MouseMode::Panning)); }
+void TViewerForm::ChangeToHistogramOptimizationMouseMode() {
+    RequestToolChange(MouseModeCode(MouseMode::HistogramOptimization));
+}
+void TViewerForm::ChangeToProfileling() { RequestToolChange(MouseModeCode(MouseMode::Profiler)); }
+void TViewerForm::ChangeToDensitometry() { RequestToolChange(MouseModeCode(MouseMode::Densitometry)); }
+void TViewerForm::ChangeToStatistics() { RequestToolChange(MouseModeCode(MouseMode::Statistics)); }
+void TViewerForm::ChangeToRectangularAnotation() { RequestToolChange(MouseModeCode(MouseMode::RectAnotation)); }
+void TViewerForm::ChangeToCircularAnotation() { RequestToolChange(MouseModeCode(MouseMode::CircAnotation)); }
+void TViewerForm::ChangeToCropMouseMode() { RequestToolChange(MouseModeCode(MouseMode::Cropping)); }
 
 void TViewerForm::OnAddNewRoiToolButtonClick() {
     if (RoiListForm) RoiListForm->Model().OnAddNewRoiButton();

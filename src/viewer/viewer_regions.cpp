@@ -8,6 +8,7 @@
 #include "platform/dialog_service.h"
 #include "shell/clipboard.h"
 #include "viewer/core/command_road.h"
+#include "viewer/core/mouse_mode.h"
 #include "viewer/glimmet.h"
 #include "viewer/main_window_parts.h"
 #include "viewer/region_xor.h"
@@ -38,7 +39,9 @@ public:
     void CalculateStatistics() override {
         if (StatisticsForm) StatisticsForm->Calculate();
     }
-    int MouseMode() const override { return main_.mouse_mode ? main_.mouse_mode() : 2; }
+    int MouseMode() const override {
+        return main_.mouse_mode ? main_.mouse_mode() : viewer::MouseModeCode(viewer::MouseMode::HistogramOptimization);
+    }
     void SetMouseMode(int mode) override {
         if (main_.set_mouse_mode) main_.set_mouse_mode(mode);
     }

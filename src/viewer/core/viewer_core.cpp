@@ -50,7 +50,7 @@ void ViewerCore::ClearImage() {
     SetDatasetName("");
     SetImageFileName("");
     ShowCaption(ProductName);
-    SetMouseMode(2);
+    SetMouseMode(MouseModeCode(MouseMode::HistogramOptimization));
     OnImageReplaced();
     image_modified = false;
     pixels_modified = false;

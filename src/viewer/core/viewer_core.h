@@ -45,7 +45,8 @@ public:
     // The pixels differ from image_file_name's (a change of pixel values or
     // geometry since the load or save); a calibration change alone leaves it.
     bool pixels_modified = false;
-    int mouse_mode = 2;
+    // The tool as its number (MouseModeCode); histogram optimisation at start.
+    int mouse_mode = MouseModeCode(MouseMode::HistogramOptimization);
     int drag_state = 0;
     int drag_anchor_x = 0;
     int drag_anchor_y = 0;
