@@ -46,6 +46,16 @@ struct CanvasPoint {
     bool operator==(const CanvasPoint&) const = default;
 };
 
+// A box of canvas pixels: left and top inside, right and bottom outside.
+// The default box is the whole plane.
+struct CanvasRect {
+    std::int32_t left = INT32_MIN;
+    std::int32_t top = INT32_MIN;
+    std::int32_t right = INT32_MAX;
+    std::int32_t bottom = INT32_MAX;
+    bool operator==(const CanvasRect&) const = default;
+};
+
 struct Pen {
     PenMode mode = PenMode::Copy;
     PenStyle style = PenStyle::Solid;
@@ -77,6 +87,10 @@ struct Brush {
 class Canvas {
 public:
     virtual ~Canvas() = default;
+
+    // The pixels a drawing can still change (the surface, or the part being
+    // painted): a shape wholly outside may be left out, to the same result.
+    virtual CanvasRect Bounds() const { return {}; }
 
     Pen pen;
     Brush brush;

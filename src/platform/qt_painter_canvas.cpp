@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
+#include <QStaticText>
 #include <QString>
 #include <algorithm>
 #include <utility>
@@ -25,17 +26,22 @@ QPainter::CompositionMode ToComposition(PenMode mode) {
     return QPainter::CompositionMode_SourceOver;
 }
 
-// The dash lengths of the Windows cosmetic pens, in pixels.
-std::vector<int> DashLengths(PenStyle style) {
+// The dash lengths of the Windows cosmetic pens, in pixels: on, off, on, ...
+struct Dashes {
+    int length[6];
+    int count;
+};
+
+Dashes DashLengths(PenStyle style) {
     switch (style) {
-        case PenStyle::Dash: return {18, 6};
-        case PenStyle::Dot: return {3, 3};
-        case PenStyle::DashDot: return {9, 6, 3, 6};
-        case PenStyle::DashDotDot: return {9, 3, 3, 3, 3, 3};
+        case PenStyle::Dash: return {{18, 6}, 2};
+        case PenStyle::Dot: return {{3, 3}, 2};
+        case PenStyle::DashDot: return {{9, 6, 3, 6}, 4};
+        case PenStyle::DashDotDot: return {{9, 3, 3, 3, 3, 3}, 6};
         case PenStyle::Solid:
         case PenStyle::Clear: break;
     }
-    return {};
+    return {{}, 0};
 }
 
 // The Windows box (right and bottom edge outside) as the QRect whose outline
@@ -55,6 +61,30 @@ PainterCanvas::PainterCanvas(QPainter& painter) : painter_(painter) {
     painter_.setRenderHint(QPainter::Antialiasing, false);
 }
 
+PainterCanvas::PainterCanvas(QPainter& painter, QImage& image, const QRegion& clip) : PainterCanvas(painter) {
+    const bool rgb32 = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
+                       image.format() == QImage::Format_ARGB32_Premultiplied;
+    if (!rgb32 || painter.device() != &image || !painter.transform().isIdentity()) return;
+    const QRegion area = clip & QRect(0, 0, image.width(), image.height());
+    clip_rects_.assign(area.begin(), area.end());
+    clip_bounds_ = area.boundingRect();
+    direct_stride_ = std::size_t(image.bytesPerLine()) / 4;
+    direct_pixels_ = reinterpret_cast<std::uint32_t*>(image.bits());
+    direct_ = &image;
+}
+
+CanvasRect PainterCanvas::Bounds() const {
+    if (direct_ != nullptr) {
+        if (clip_bounds_.isEmpty()) return {0, 0, 0, 0};
+        return {clip_bounds_.left(), clip_bounds_.top(), clip_bounds_.right() + 1, clip_bounds_.bottom() + 1};
+    }
+    QRect area = painter_.transform().inverted().mapRect(
+        QRect(0, 0, painter_.device()->width(), painter_.device()->height()));
+    if (painter_.hasClipping()) area &= painter_.clipBoundingRect().toAlignedRect();
+    if (area.isEmpty()) return {0, 0, 0, 0};
+    return {area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+}
+
 void PainterCanvas::Apply(bool fill) {
     if (pen.style == PenStyle::Clear) {
         painter_.setPen(Qt::NoPen);
@@ -71,8 +101,8 @@ void PainterCanvas::Apply(bool fill) {
             p.setCapStyle(Qt::FlatCap);
             p.setJoinStyle(Qt::MiterJoin);
         }
-        const std::vector<int> dashes = DashLengths(pen.style);
-        if (!dashes.empty()) p.setDashPattern(QList<qreal>(dashes.begin(), dashes.end()));
+        const Dashes dashes = DashLengths(pen.style);
+        if (dashes.count > 0) p.setDashPattern(QList<qreal>(dashes.length, dashes.length + dashes.count));
         painter_.setPen(p);
     }
     const bool solid = brush.style == BrushStyle::Solid;
@@ -88,6 +118,12 @@ void PainterCanvas::Apply(bool fill) {
 
 void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
     if (from == to || pen.style == PenStyle::Clear) return;
+    if (direct_ != nullptr && (pen.width > 1 || (pen.mode != PenMode::Copy && pen.mode != PenMode::Xor))) {
+        // Not written directly: through the painter, which then needs the clip.
+        DirectOff off(*this);
+        DrawLine(from, to);
+        return;
+    }
     if (pen.width > 1) {
         Apply(false);
         painter_.drawLine(from.x, from.y, to.x, to.y);
@@ -107,8 +143,10 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
     const std::int64_t minor_start = x_major ? from.y : from.x;
 
     // Only the steps whose major coordinate lies on the device are walked.
-    const QRect device = painter_.transform().inverted().mapRect(
-        QRect(0, 0, painter_.device()->width(), painter_.device()->height()));
+    const QRect device = direct_ != nullptr ? clip_bounds_
+                                            : painter_.transform().inverted().mapRect(QRect(
+                                                  0, 0, painter_.device()->width(), painter_.device()->height()));
+    if (device.isEmpty()) return;
     const std::int64_t major_low = x_major ? device.left() : device.top();
     const std::int64_t major_high = x_major ? device.right() : device.bottom();
     const std::int64_t minor_low = x_major ? device.top() : device.left();
@@ -118,45 +156,94 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
     first = std::max<std::int64_t>(first, 0);
     last = std::min<std::int64_t>(last, steps - 1);
 
-    const std::vector<int> dashes = DashLengths(pen.style);
+    const Dashes dashes = DashLengths(pen.style);
     std::int64_t period = 0;
-    for (int d : dashes) period += d;
-    QPolygon drawn, gaps;
+    for (int k = 0; k < dashes.count; ++k) period += dashes.length[k];
+    if (first > last) return;
+    // Step by step from the first walked pixel: the minor offset is
+    // (2 i m + s) / (2 s) rounded down, its remainder carried along; the dash
+    // by its index and the pixels left in it.
+    const std::int64_t two_s = 2 * steps, two_m = 2 * minor_span;
+    const __int128 start_numerator = 2 * __int128(first) * minor_span + steps;
+    std::int64_t offset = std::int64_t(start_numerator / two_s);
+    std::int64_t remainder = std::int64_t(start_numerator % two_s);
+    int dash = 0;
+    std::int64_t dash_left = 0;
+    if (period > 0) {
+        std::int64_t phase = first % period;
+        while (phase >= dashes.length[dash]) phase -= dashes.length[dash++];
+        dash_left = dashes.length[dash] - phase;
+    }
+    // Consecutive pixels of one dash or gap in one row (or column) make one run.
+    runs_.clear();
+    std::int64_t run_next = -1;
     for (std::int64_t i = first; i <= last; ++i) {
-        // Minor offset rounded to the nearest pixel, halves away from the start.
-        const auto offset = std::int64_t((2 * __int128(i) * minor_span + steps) / (2 * __int128(steps)));
         const std::int64_t major = major_start + major_sign * i;
         const std::int64_t minor = minor_start + minor_sign * offset;
-        if (minor < minor_low || minor > minor_high) continue;
-        bool on = true;
-        if (period > 0) {
-            std::int64_t phase = i % period;
-            for (std::size_t k = 0; k < dashes.size(); ++k) {
-                const std::int64_t length = dashes[k];
-                if (phase < length) {
-                    on = k % 2 == 0;
-                    break;
+        const bool on = dash % 2 == 0;
+        if (minor >= minor_low && minor <= minor_high) {
+            if (runs_.empty() || runs_.back().on != on || runs_.back().minor != minor || i != run_next)
+                runs_.push_back({major, major, minor, on});
+            else
+                runs_.back().to = major;
+            run_next = i + 1;
+        }
+        remainder += two_m;
+        if (remainder >= two_s) {
+            remainder -= two_s;
+            ++offset;
+        }
+        if (period > 0 && --dash_left == 0) {
+            dash = (dash + 1) % dashes.count;
+            dash_left = dashes.length[dash];
+        }
+    }
+    const std::vector<Run>& runs = runs_;
+    const bool gaps = brush.style == BrushStyle::Solid;
+    if (direct_ != nullptr) {
+        // Straight into the image, within the clip: what the raster engine
+        // would write for a solid colour in copy or exclusive-or mode.
+        const std::uint32_t ink = 0xFF000000u | ToQColor(pen.color).rgb();
+        const std::uint32_t gap = 0xFF000000u | ToQColor(brush.color).rgb();
+        const bool xor_mode = pen.mode == PenMode::Xor;
+        for (const Run& r : runs) {
+            if (!r.on && !gaps) continue;
+            const std::uint32_t c = r.on ? ink : gap;
+            const std::int64_t lo = std::min(r.from, r.to), hi = std::max(r.from, r.to);
+            for (const QRect& clip : clip_rects_) {
+                const std::int64_t c_lo = x_major ? clip.left() : clip.top();
+                const std::int64_t c_hi = x_major ? clip.right() : clip.bottom();
+                const std::int64_t m_lo = x_major ? clip.top() : clip.left();
+                const std::int64_t m_hi = x_major ? clip.bottom() : clip.right();
+                if (r.minor < m_lo || r.minor > m_hi) continue;
+                const std::int64_t a = std::max(lo, c_lo), b = std::min(hi, c_hi);
+                for (std::int64_t k = a; k <= b; ++k) {
+                    std::uint32_t& p = x_major ? direct_pixels_[r.minor * direct_stride_ + k]
+                                               : direct_pixels_[k * direct_stride_ + r.minor];
+                    p = xor_mode ? (p ^ (c & 0x00FFFFFFu)) : c;
                 }
-                phase -= length;
             }
         }
-        const QPoint pixel = x_major ? QPoint(int(major), int(minor)) : QPoint(int(minor), int(major));
-        (on ? drawn : gaps).append(pixel);
+        return;
+    }
+    // Filled without an outline: the raster engine fills rectangles far
+    // faster than it strokes single points.
+    QList<QRect> drawn, gap_rects;
+    for (const Run& r : runs) {
+        const int lo = int(std::min(r.from, r.to)), hi = int(std::max(r.from, r.to));
+        (r.on ? drawn : gap_rects)
+            .append(x_major ? QRect(QPoint(lo, int(r.minor)), QPoint(hi, int(r.minor)))
+                            : QRect(QPoint(int(r.minor), lo), QPoint(int(r.minor), hi)));
     }
     Apply(false);
-    const QPen line_pen = painter_.pen();
-    if (!gaps.isEmpty() && brush.style == BrushStyle::Solid) {
-        QPen gap_pen(ToQColor(brush.color));
-        gap_pen.setWidth(0);
-        painter_.setPen(gap_pen);
-        painter_.drawPoints(gaps);
-        painter_.setPen(line_pen);
+    painter_.setPen(Qt::NoPen);
+    if (!gap_rects.isEmpty() && gaps) {
+        painter_.setBrush(ToQColor(brush.color));
+        painter_.drawRects(gap_rects.constData(), int(gap_rects.size()));
     }
     if (!drawn.isEmpty()) {
-        QPen solid = line_pen;
-        solid.setStyle(Qt::SolidLine);
-        painter_.setPen(solid);
-        painter_.drawPoints(drawn);
+        painter_.setBrush(ToQColor(pen.color));
+        painter_.drawRects(drawn.constData(), int(drawn.size()));
     }
 }
 
@@ -175,7 +262,7 @@ void PainterCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
 }
 
 void PainterCanvas::Polyline(const std::vector<CanvasPoint>& points) {
-    if (pen.style != PenStyle::Solid || pen.width > 1 || pen.mode != PenMode::Copy) {
+    if (direct_ != nullptr || pen.style != PenStyle::Solid || pen.width > 1 || pen.mode != PenMode::Copy) {
         Canvas::Polyline(points);
         return;
     }
@@ -240,19 +327,54 @@ void PainterCanvas::Polygon(const std::vector<CanvasPoint>& points) {
 
 void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text) {
     if (text.empty()) return;
-    const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const TextLayouts::Layout* layout = layouts_ ? &layouts_->Of(text) : nullptr;
+    const QString t = layout ? QString() : QString::fromUtf8(text.data(), qsizetype(text.size()));
     const QFontMetrics metrics = painter_.fontMetrics();
-    const QRect box(x, y, metrics.horizontalAdvance(t), metrics.height());
+    const QRect box(x, y, layout ? layout->width : metrics.horizontalAdvance(t), metrics.height());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (brush.style == BrushStyle::Solid) painter_.fillRect(box, ToQColor(brush.color));
     painter_.setPen(ToQColor(font_color));
-    painter_.drawText(x, y + metrics.ascent(), t);
+    // The box is filled above; a painter kept across shapes may still be in
+    // opaque mode from a styled pen.
+    painter_.setBackgroundMode(Qt::TransparentMode);
+    if (layout)
+        painter_.drawStaticText(QPoint(x, y), layout->glyphs);
+    else
+        painter_.drawText(x, y + metrics.ascent(), t);
 }
 
 std::int32_t PainterCanvas::TextWidth(const std::string& text) {
+    if (layouts_) return layouts_->Of(text).width;
     return painter_.fontMetrics().horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
-std::int32_t PainterCanvas::TextHeight(const std::string&) { return painter_.fontMetrics().height(); }
+std::int32_t PainterCanvas::TextHeight(const std::string&) {
+    if (layouts_) return layouts_->Height();
+    return painter_.fontMetrics().height();
+}
+
+void PainterCanvas::UseTextLayouts(TextLayouts* layouts) {
+    layouts_ = layouts;
+    if (layouts_) layouts_->SetFont(painter_.font());
+}
+
+void TextLayouts::SetFont(const QFont& font) {
+    if (metrics_ && font == font_) return;
+    font_ = font;
+    metrics_ = std::make_unique<QFontMetrics>(font);
+    layouts_.clear();
+}
+
+const TextLayouts::Layout& TextLayouts::Of(const std::string& text) {
+    const auto found = layouts_.find(text);
+    if (found != layouts_.end()) return found->second;
+    // Texts change with the regions; what is no longer drawn goes at times.
+    if (layouts_.size() >= kMaxLayouts) layouts_.clear();
+    const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    Layout layout{metrics_->horizontalAdvance(t), QStaticText(t)};
+    layout.glyphs.setTextFormat(Qt::PlainText);
+    layout.glyphs.prepare(QTransform(), font_);
+    return layouts_.emplace(text, std::move(layout)).first->second;
+}
 
 }  // namespace platform

@@ -5,13 +5,60 @@
 
 #include "platform/canvas.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+#include <QStaticText>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 class QPainter;
 
 namespace platform {
 
+// Texts laid out once for one font and kept, with their widths: drawing a
+// text is then a matter of placing its glyphs. The owner keeps it from paint
+// to paint; a change of font starts it afresh.
+class TextLayouts {
+public:
+    struct Layout {
+        std::int32_t width;
+        QStaticText glyphs;
+    };
+    void SetFont(const QFont& font);
+    // SetFont first.
+    const Layout& Of(const std::string& text);
+    std::int32_t Height() const { return metrics_->height(); }
+
+private:
+    static constexpr std::size_t kMaxLayouts = 65536;
+    QFont font_;
+    std::unique_ptr<QFontMetrics> metrics_;
+    std::unordered_map<std::string, Layout> layouts_;
+};
+
 class PainterCanvas : public Canvas {
 public:
     explicit PainterCanvas(QPainter& painter);
+    // The painter on image (32-bit RGB, untransformed), clipped to clip:
+    // one-pixel copy and exclusive-or lines are then written straight into
+    // the image, within the clip, to the same pixels, many times faster.
+    // The painter's own clip must hold the same region for the other shapes.
+    PainterCanvas(QPainter& painter, QImage& image, const QRegion& clip);
+
+    // The device, within the painter's clip when it has one.
+    CanvasRect Bounds() const override;
+
+    // Texts measured and drawn through the layouts (null: laid out every
+    // time), in the painter's font as it is now.
+    void UseTextLayouts(TextLayouts* layouts);
 
     void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
     void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
@@ -30,7 +77,28 @@ protected:
 private:
     void Apply(bool fill);
 
+    // Draws through the painter for a while.
+    struct DirectOff {
+        explicit DirectOff(PainterCanvas& c) : canvas(c), image(c.direct_) { c.direct_ = nullptr; }
+        ~DirectOff() { canvas.direct_ = image; }
+        PainterCanvas& canvas;
+        QImage* image;
+    };
+
+    // A line's consecutive pixels of one dash or gap in one row (or column).
+    struct Run {
+        std::int64_t from, to, minor;
+        bool on;
+    };
+    std::vector<Run> runs_;  // kept: a line then allocates nothing
+
     QPainter& painter_;
+    TextLayouts* layouts_ = nullptr;
+    QImage* direct_ = nullptr;
+    std::uint32_t* direct_pixels_ = nullptr;
+    std::size_t direct_stride_ = 0;
+    std::vector<QRect> clip_rects_;
+    QRect clip_bounds_;
 };
 
 }  // namespace platform

@@ -35,10 +35,31 @@ private:
 
 // The overlay canvas: draws on the screen image in device pixels. Outside a
 // paint the touched area is shown at once; inside one it is clipped to the
-// area being painted.
+// area being painted, through one painter held for the whole paint (a painter
+// a shape would cost more than most shapes).
 class GlimmetScreenCanvas : public platform::Canvas {
 public:
     explicit GlimmetScreenCanvas(Glimmet& owner) : owner_(owner) {}
+
+    void BeginPaint() {
+        painter_ = std::make_unique<QPainter>(&owner_.screen_);
+        painter_->setClipRegion(owner_.paint_clip_);
+        painter_->setFont(owner_.font());
+        canvas_ = std::make_unique<platform::PainterCanvas>(*painter_, owner_.screen_, owner_.paint_clip_);
+        canvas_->UseTextLayouts(&layouts_);
+    }
+    void EndPaint() {
+        canvas_.reset();
+        painter_.reset();
+    }
+
+    // The screen image; inside a paint, the part being painted.
+    platform::CanvasRect Bounds() const override {
+        QRect area(0, 0, owner_.screen_.width(), owner_.screen_.height());
+        if (owner_.in_paint_) area &= owner_.paint_clip_.boundingRect();
+        if (area.isEmpty()) return {0, 0, 0, 0};
+        return {area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+    }
 
     void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override {
         Draw(Bounds(x1, y1, x2, y2), [&](platform::PainterCanvas& c) { c.Rectangle(x1, y1, x2, y2); });
@@ -52,9 +73,13 @@ public:
              [&](platform::PainterCanvas& c) { c.TextOut(x, y, text); });
     }
     std::int32_t TextWidth(const std::string& text) override {
+        if (canvas_) return canvas_->TextWidth(text);
         return QFontMetrics(owner_.font()).horizontalAdvance(QString::fromStdString(text));
     }
-    std::int32_t TextHeight(const std::string&) override { return QFontMetrics(owner_.font()).height(); }
+    std::int32_t TextHeight(const std::string& text) override {
+        if (canvas_) return canvas_->TextHeight(text);
+        return QFontMetrics(owner_.font()).height();
+    }
     void Polygon(const std::vector<platform::CanvasPoint>& points) override {
         if (points.empty()) return;
         std::int64_t l = points[0].x, r = l, t = points[0].y, b = t;
@@ -87,6 +112,13 @@ private:
     template <class F>
     void Draw(const QRect& bounds, F&& draw) {
         if (owner_.screen_.isNull() || bounds.isEmpty()) return;
+        if (canvas_) {
+            canvas_->pen = pen;
+            canvas_->brush = brush;
+            canvas_->font_color = font_color;
+            draw(*canvas_);
+            return;
+        }
         {
             QPainter painter(&owner_.screen_);
             if (owner_.in_paint_) painter.setClipRegion(owner_.paint_clip_);
@@ -101,6 +133,10 @@ private:
     }
 
     Glimmet& owner_;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<platform::PainterCanvas> canvas_;
+    // The regions' texts, kept from paint to paint.
+    platform::TextLayouts layouts_;
 };
 
 Glimmet::Glimmet(QWidget* parent)
@@ -289,12 +325,15 @@ void Glimmet::PaintBoxEvent(QPaintEvent* event) {
             const QRect b = copy.boundingRect();
             in_paint_ = true;
             paint_clip_ = copy;
+            screen_canvas_->BeginPaint();
             try {
                 OnUnbufferedPaint(canvas, {b.left(), b.top(), b.right() + 1, b.bottom() + 1});
             } catch (...) {
+                screen_canvas_->EndPaint();
                 in_paint_ = false;
                 throw;
             }
+            screen_canvas_->EndPaint();
             in_paint_ = false;
         }
     }

@@ -5,7 +5,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/qt_painter_canvas.h"
 
@@ -197,6 +200,72 @@ TEST(PainterCanvas, PolylineCoversThePixelsOfItsLines) {
         });
         EXPECT_GT(CountNot(lines, kWhite), 0);
         EXPECT_EQ(lines, batched);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture with a different colour in every pixel, so that exclusive-or and
+// gap pixels show wherever they land.
+QImage Pattern(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb((x * 7) & 0xFF, (y * 5) & 0xFF, (x ^ y) & 0xFF));
+    return image;
+}
+
+TEST(PainterCanvas, LinesWrittenStraightIntoTheImageCoverTheSamePixelsAsThroughThePainter) {
+    // Lines in every direction and slope, some far off the image, some on
+    // its edges, in every pen style and in copy, exclusive-or and the modes
+    // that go through the painter, over solid and clear brushes; drawn
+    // within a clip of two rectangles and without one.
+    std::vector<std::pair<platform::CanvasPoint, platform::CanvasPoint>> lines;
+    for (int k = 0; k < 40; ++k) {
+        const int a = (k * 37) % 130 - 15, b = (k * 53) % 110 - 15, c = (k * 71) % 150 - 25, d = (k * 29) % 120 - 10;
+        lines.push_back({{a, b}, {c, d}});
+    }
+    lines.push_back({{-2000000000, 40}, {2000000000, 41}});
+    lines.push_back({{0, 0}, {119, 0}});
+    lines.push_back({{119, 99}, {119, -5}});
+    lines.push_back({{10, 10}, {11, 80}});
+    const QRegion clips[] = {QRegion(0, 0, 120, 100), QRegion(10, 5, 50, 40) + QRegion(70, 50, 40, 45)};
+    for (const QRegion& clip : clips) {
+        for (PenMode mode : {PenMode::Copy, PenMode::Xor, PenMode::NotXor}) {
+            for (PenStyle style : {PenStyle::Solid, PenStyle::Dot, PenStyle::Dash, PenStyle::DashDotDot}) {
+                for (BrushStyle brush : {BrushStyle::Solid, BrushStyle::Clear}) {
+                    SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " style " << int(style) << " brush "
+                                                    << int(brush) << " clip rects " << clip.rectCount());
+                    QImage through = Pattern(120, 100), direct = through.copy();
+                    const auto draw = [&](PainterCanvas& canvas) {
+                        canvas.pen = {mode, style, 0x3080F0, 1};
+                        canvas.brush = {0x10E020, brush};
+                        for (const auto& [p, q] : lines) {
+                            canvas.MoveTo(p.x, p.y);
+                            canvas.LineTo(q.x, q.y);
+                        }
+                    };
+                    {
+                        QPainter painter(&through);
+                        painter.setClipRegion(clip);
+                        PainterCanvas canvas(painter);
+                        draw(canvas);
+                    }
+                    {
+                        QPainter painter(&direct);
+                        painter.setClipRegion(clip);
+                        PainterCanvas canvas(painter, direct, clip);
+                        EXPECT_EQ(canvas.Bounds(), (platform::CanvasRect{clip.boundingRect().left(),
+                                                                         clip.boundingRect().top(),
+                                                                         clip.boundingRect().right() + 1,
+                                                                         clip.boundingRect().bottom() + 1}));
+                        draw(canvas);
+                    }
+                    EXPECT_TRUE(direct == through);
+                }
+            }
+        }
     }
 }
 

@@ -40,6 +40,9 @@ public:
     std::vector<std::string> Outline() const;
 
     std::vector<Shape> shapes;
+    // What Bounds() reports: the whole plane unless a test narrows it.
+    CanvasRect bounds;
+    CanvasRect Bounds() const override { return bounds; }
 
 protected:
     void DrawLine(CanvasPoint from, CanvasPoint to) override;

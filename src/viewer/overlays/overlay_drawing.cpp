@@ -61,6 +61,49 @@ void Line(platform::Canvas& canvas, CanvasPoint a, CanvasPoint b) {
     canvas.LineTo(b.x, b.y);
 }
 
+// The canvas pixels a drawing can change, widened by the pen's reach: a shape
+// whose box misses them leaves every pixel as it was.
+struct Visible {
+    double left, top, right, bottom;  // inclusive
+    explicit Visible(const platform::Canvas& canvas) {
+        const platform::CanvasRect b = canvas.Bounds();
+        const double m = double(std::max(canvas.pen.width, 1)) + 1;
+        left = double(b.left) - m;
+        top = double(b.top) - m;
+        right = double(b.right) - 1 + m;
+        bottom = double(b.bottom) - 1 + m;
+    }
+    bool Rows(double y0, double y1) const { return std::max(y0, y1) >= top && std::min(y0, y1) <= bottom; }
+    bool Meets(double x0, double y0, double x1, double y1) const {
+        return std::max(x0, x1) >= left && std::min(x0, x1) <= right && Rows(y0, y1);
+    }
+    bool Meets(CanvasPoint a, CanvasPoint b) const { return Meets(a.x, a.y, b.x, b.y); }
+};
+
+// A polyline without the segments that miss the visible pixels: each segment
+// covers its own pixels (its end left out), so the runs that remain are drawn
+// as separate polylines to the same result.
+void ClippedPolyline(platform::Canvas& canvas, const Visible& visible, const std::vector<CanvasPoint>& points) {
+    std::size_t missing = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (!visible.Meets(points[i - 1], points[i])) ++missing;
+    if (missing == 0) {
+        canvas.Polyline(points);
+        return;
+    }
+    std::vector<CanvasPoint> run;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (visible.Meets(points[i - 1], points[i])) {
+            if (run.empty()) run.push_back(points[i - 1]);
+            run.push_back(points[i]);
+        } else if (!run.empty()) {
+            canvas.Polyline(run);
+            run.clear();
+        }
+    }
+    if (!run.empty()) canvas.Polyline(run);
+}
+
 void WhiteBrushRedFont(platform::Canvas& canvas) {
     canvas.brush = {platform::ColorWhite, platform::BrushStyle::Solid};
     canvas.font_color = platform::ColorRed;
@@ -101,11 +144,128 @@ void DrawArea(const GlimmetModel& scope, const ScreenMap& map, PenMode mode, pla
     canvas.TextOut(Sat(double(x)), Sat(double(y)), label);
 }
 
+
+// A box of screen positions, in double so that far regions cannot overflow.
+struct Box {
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    void Add(double x, double y) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    void Add(CanvasPoint p) { Add(p.x, p.y); }
+    void Grow(double d) { x0 -= d, y0 -= d, x1 += d, y1 += d; }
+    bool Empty() const { return x0 > x1; }
+};
+
+// A box that holds every pixel of the region's shapes, texts left out; empty
+// when its drawer draws nothing. Generous where exactness would cost.
+Box ShapeBox(const measurement::ROI& roi, const GlimmetModel& scope, PenMode mode) {
+    const ScreenMap map(scope);
+    const double z = scope.zoom;
+    Box box;
+    using measurement::RoiKind;
+    switch (roi.kind) {
+    case RoiKind::profiling: {
+        const measurement::Profile& p = roi.profile;
+        const auto& grid = p.sample_points;
+        if (grid.width == 0 || grid.height == 0) break;
+        const std::uint32_t last_row = grid.height - 1, last = grid.width - 1;
+        box.Add(map.At(p.start_x, p.start_y));
+        box.Add(map.At(p.end_x, p.end_y));
+        for (std::uint32_t r : {0u, last_row})
+            for (std::uint32_t j : {0u, last}) box.Add(map.At(grid.row(r)[j]));
+        // Markers and the arrow stand off the band by up to four text
+        // heights; the drag's guide lines up to 81 pixels beyond half the band.
+        const double th = scope.canvas->TextHeight("0");
+        double reach = 4 * th + 4;
+        if (mode == PenMode::Xor)
+            reach = std::max(reach, double(RoundHalfUp(double(last_row) * z)) / 2 + std::max(3 * th, 6.0) + 83);
+        box.Grow(reach);
+        break;
+    }
+    case RoiKind::relative_penetrametry: {
+        const measurement::PenetroData& d = roi.penetro_data;
+        const auto area = [&](std::int32_t cx, std::int32_t cy, std::uint16_t size) {
+            if (!CentreSet(cx, cy) || size == 0) return;
+            const double x0 = double(cx) - size / 2, y0 = double(cy) - size / 2;
+            box.Add(x0 * z - map.offset_x, y0 * z - map.offset_y);
+            box.Add((x0 + size) * z - map.offset_x, (y0 + size) * z - map.offset_y);
+        };
+        area(d.ref_x, d.ref_y, d.ref_size);
+        area(d.mes_x, d.mes_y, d.mes_size);
+        if (CentreSet(d.ref_x, d.ref_y) && CentreSet(d.mes_x, d.mes_y)) {
+            box.Add(map.At(d.ref_x, d.ref_y));
+            box.Add(map.At(d.mes_x, d.mes_y));
+        }
+        box.Grow(2);
+        break;
+    }
+    case RoiKind::statistics_in_window: {
+        const measurement::StatisticsWindow& w = roi.statistics_window;
+        if (!w.IsSet()) break;
+        box.Add(double(std::min(w.start_x, w.end_x)) * z - map.offset_x,
+                double(std::min(w.start_y, w.end_y)) * z - map.offset_y);
+        box.Add((double(std::max(w.start_x, w.end_x)) + 1) * z - map.offset_x,
+                (double(std::max(w.start_y, w.end_y)) + 1) * z - map.offset_y);
+        box.Grow(5);  // the corner handles
+        break;
+    }
+    case RoiKind::rectangular_anotation: {
+        const RoiFrame& f = roi.anotation.frame;
+        if (!IsPointSet(f.origin) || !IsPointSet(f.diagonal_corner)) break;
+        // Every corner of a rectangle lies on the circle over its diagonal.
+        const double mx = (double(f.origin.x) + f.diagonal_corner.x) / 2;
+        const double my = (double(f.origin.y) + f.diagonal_corner.y) / 2;
+        const double r = std::hypot(double(f.diagonal_corner.x) - f.origin.x, double(f.diagonal_corner.y) - f.origin.y) / 2;
+        box.Add((mx - r) * z - map.offset_x, (my - r) * z - map.offset_y);
+        box.Add((mx + r) * z - map.offset_x, (my + r) * z - map.offset_y);
+        // The screen corners are taken up to a pixel on (far edges), which
+        // moves that circle by up to 2 zoom; then the handles and rounding.
+        box.Grow(2 * z + 6);
+        break;
+    }
+    case RoiKind::circular_anotation: {
+        const measurement::CircAnotation& c = roi.circ_anotation;
+        if (!CentreSet(c.centre_x, c.centre_y) || c.radius <= 0) break;
+        const CanvasPoint centre = map.At(c.centre_x, c.centre_y);
+        box.Add(centre);
+        box.Grow(double(c.radius) * z + 6);
+        break;
+    }
+    case RoiKind::none:
+        break;
+    }
+    return box;
+}
+
+// False when nothing the region's drawer would draw reaches a visible pixel.
+// Its texts lie within two text heights above or below its shapes and within
+// their width beside them.
+bool ReachesScreen(const measurement::ROI& roi, const GlimmetModel& scope, PenMode mode, const std::string& label,
+                   const std::string& value) {
+    const Box box = ShapeBox(roi, scope, mode);
+    if (box.Empty()) return false;
+    platform::Canvas& canvas = *scope.canvas;
+    const Visible visible(canvas);
+    if (visible.Meets(box.x0, box.y0, box.x1, box.y1)) return true;
+    if (label.empty() && value.empty()) return false;
+    // At least as wide as any text the drawers compose of the two.
+    const std::string widest = label + " (M: " + value + ")";
+    const double h = canvas.TextHeight(widest);
+    if (!visible.Rows(box.y0 - 2 * h - 2, box.y1 + 2 * h + 2)) return false;
+    const double w = canvas.TextWidth(widest);
+    return visible.Meets(box.x0 - w - h, box.y0 - 2 * h - 2, box.x1 + w + h, box.y1 + 2 * h + 2);
+}
+
 }  // namespace
 
 void DrawRoiOverlay(const measurement::ROI& roi, const GlimmetModel* scope, PenMode mode, platform::Color color,
                     const std::string& label, const std::string& value) {
-    if (scope == nullptr) return;
+    if (!HasImage(scope)) return;
+    scope->canvas->pen.width = 1;
+    // A region wholly outside the visible pixels is left out. Every drawer
+    // sets the pen and brush it uses, so the next one draws the same.
+    if (!ReachesScreen(roi, *scope, mode, label, value)) return;
     using measurement::RoiKind;
     switch (roi.kind) {
         case RoiKind::profiling: DrawOsd(roi.profile, scope, mode, color, label, value); break;
@@ -141,13 +301,14 @@ void DrawOsd(const measurement::Profile& profile, const GlimmetModel* scope, Pen
                        label);
     }
     SetDottedPen(canvas, mode, color);
+    const Visible visible(canvas);
 
     if (band < 3 || (rows != 2 && band > 6)) {
         if (fine) {
             std::vector<CanvasPoint> centre;
             centre.reserve(std::size_t(n));
             for (std::int64_t j = 0; j < n; ++j) centre.push_back(sample(j, (rows - 1) / 2));
-            canvas.Polyline(centre);
+            ClippedPolyline(canvas, visible, centre);
         } else {
             Line(canvas, s1, s2);
         }
@@ -164,7 +325,7 @@ void DrawOsd(const measurement::Profile& profile, const GlimmetModel* scope, Pen
         } else {
             outline = {sample(0, 0), sample(n - 1, 0), sample(n - 1, rows - 1), sample(0, rows - 1), sample(0, 0)};
         }
-        canvas.Polyline(outline);
+        ClippedPolyline(canvas, visible, outline);
     }
 
     if ((band > 12 || band < 3) &&
@@ -182,7 +343,7 @@ void DrawOsd(const measurement::Profile& profile, const GlimmetModel* scope, Pen
             for (std::int64_t r = 1; r + 1 < rows; ++r) line.push_back(sample(j, r));
         if (rows > 1) line.push_back(sample(j, rows - 1));
         line.push_back(across.Move(line.back(), double(q)));
-        canvas.Polyline(line);
+        ClippedPolyline(canvas, visible, line);
     };
     if (profile.osd) {
         marker_line(profile.mark_a);
@@ -233,6 +394,8 @@ void DrawOsd(const measurement::PenetroData& data, const GlimmetModel* scope, Pe
         DrawArea(*scope, map, mode, color, data.mes_x, data.mes_y, data.mes_size, text);
     }
     if (ref_set && mes_set) {
+        // Its gaps white, as the squares' are, whatever was drawn before.
+        scope->canvas->brush = {platform::ColorWhite, platform::BrushStyle::Solid};
         SetDottedPen(*scope->canvas, mode, color);
         Line(*scope->canvas, map.At(data.ref_x, data.ref_y), map.At(data.mes_x, data.mes_y));
     }

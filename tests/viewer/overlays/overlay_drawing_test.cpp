@@ -417,4 +417,68 @@ TEST(DrawRoiOverlay, DispatchesByKindAndDrawAllRoisColoursTheActiveRegion) {
     }
 }
 
+TEST(OverlayCulling, RegionsWhollyOutsideTheBoundsDrawNothingButTheirTextsCount) {
+    const platform::CanvasRect view{0, 0, 100, 100};
+    struct Case {
+        const char* name;
+        measurement::StatisticsWindow window;
+        const char* label;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"inside", {10, 10, 30, 30}, "S1", true},
+        {"far away", {500, 500, 520, 520}, "S1", false},
+        {"left of the view, its text reaching in", {-60, 40, -40, 50}, "a label long enough", true},
+        {"far left, a short text", {-200, 40, -180, 50}, "S1", false},
+        {"left of the view without text", {-60, 40, -40, 50}, "", false},
+        {"below, its text just above the edge", {10, 115, 30, 130}, "S1", true},
+        {"further below", {10, 150, 30, 160}, "S1", false},
+        {"across the view", {-500, -500, 900, 900}, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scope s;
+        s.canvas.bounds = view;
+        measurement::ROI roi;
+        roi.kind = measurement::RoiKind::statistics_in_window;
+        roi.statistics_window = c.window;
+        DrawRoiOverlay(roi, &s.model, PenMode::Copy, platform::ColorBlue, c.label, "");
+        EXPECT_EQ(!s.canvas.shapes.empty(), c.drawn);
+        if (c.drawn) {
+            Scope all;
+            DrawRoiOverlay(roi, &all.model, PenMode::Copy, platform::ColorBlue, c.label, "");
+            EXPECT_EQ(s.canvas.Outline(), all.canvas.Outline());
+        }
+    }
+}
+
+TEST(OverlayCulling, APolylineKeepsItsSegmentsThatMeetTheBounds) {
+    // Zoom 8: the centre line runs through every sample, 8 pixels apart from
+    // (4, 4) to (244, 4); the view ends at column 99 (a pen's reach: 101).
+    Scope all(8), s(8);
+    s.canvas.bounds = {0, 0, 100, 100};
+    measurement::ROI roi;
+    roi.kind = measurement::RoiKind::profiling;
+    roi.profile = Horizontal(0, 30, 0, 1);
+    DrawRoiOverlay(roi, &all.model, PenMode::Copy, platform::ColorBlue, "", "");
+    DrawRoiOverlay(roi, &s.model, PenMode::Copy, platform::ColorBlue, "", "");
+    const auto kept = s.canvas.Outline(), every = all.canvas.Outline();
+    const auto has = [](const std::vector<std::string>& v, const std::string& l) {
+        return std::find(v.begin(), v.end(), l) != v.end();
+    };
+    EXPECT_TRUE(has(kept, "line 4,4 12,4"));
+    EXPECT_TRUE(has(kept, "line 100,4 108,4"));
+    EXPECT_FALSE(has(kept, "line 108,4 116,4"));
+    EXPECT_TRUE(has(every, "line 108,4 116,4"));
+    EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const std::string& l) { return l.find(",4 ") != l.npos && l.rfind(",4") + 2 == l.size(); }),
+              13);  // 12 segments from 4 to 100, and 100 to 108
+    // What is left out is exactly the centre line's far segments.
+    std::vector<std::string> expected;
+    for (const std::string& l : every) {
+        const bool far_centre = l.size() > 5 && l.rfind(",4") + 2 == l.size() && std::stoi(l.substr(5)) >= 108;
+        if (!far_centre) expected.push_back(l);
+    }
+    EXPECT_EQ(kept, expected);
+}
+
 }  // namespace
