@@ -3,6 +3,7 @@
 // image made the viewed one between runs.
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,16 @@ inline TViewerForm& ShownMainWindow(const char* program, int display_width = 0, 
     return *form;
 }
 
+// Runs every pending event, also those posted while events run (a repaint
+// asks for the next), so that none is left for a timed run that follows.
+inline void FlushEvents() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::sendPostedEvents();
+        if (!dispatcher || !dispatcher->processEvents(QEventLoop::AllEvents)) break;
+    }
+}
+
 // `image` becomes the viewed image (untimed set-up), at fit zoom when asked.
 // Copied into the viewed image's own block when the sizes match: a new block
 // would change what the allocator keeps between the runs. The repaint it
@@ -68,7 +79,7 @@ inline void ShowImage(TViewerForm& f, const ip::RasterImage<unsigned short>& ima
     f.scope->SetImage(&f.image);
     f.OnImageReplaced();
     if (fit) f.ExecuteCommand("fittoview");
-    QApplication::processEvents();
+    FlushEvents();
 }
 
 }  // namespace bench_util

@@ -196,6 +196,7 @@ void BM_DifferenceImageCommand(benchmark::State& state) {
           [&] { bench_util::ShowImage(f, Noise(), true); },
           [&] {
               if (!f.ExecuteCommand(line)) state.SkipWithError("the command did not run");
+              bench_util::FlushEvents();  // the repaint it asked for is part of it
           });
 }
 

@@ -70,7 +70,11 @@ std::uint16_t SaturationValueOf(const ip::RasterImage<unsigned short>* image) {
         while (band_top > seen && !top.compare_exchange_weak(seen, band_top)) {
         }
     });
-    const unsigned t = top.load();
+    return SaturationFromMaximum(std::uint16_t(top.load()));
+}
+
+std::uint16_t SaturationFromMaximum(std::uint16_t largest) {
+    const unsigned t = largest;
     // 2^n - 1: every bit below the highest one is set.
-    return (t != 0 && (t & (t + 1u)) == 0) ? std::uint16_t(t) : 0;
+    return (t != 0 && (t & (t + 1u)) == 0) ? largest : 0;
 }

@@ -26,3 +26,5 @@ void BuildDisplayLut(DisplayLut* out, int black, int white, float gamma, bool ne
 // The image maximum when it is 2^n - 1 (n = 1 .. 16), else 0; 0 for a null or
 // empty image. Searched over the raw values, which the latitude warning compares.
 std::uint16_t SaturationValueOf(const ip::RasterImage<unsigned short>* image);
+// The same rule for a maximum found elsewhere.
+std::uint16_t SaturationFromMaximum(std::uint16_t largest);

@@ -153,14 +153,14 @@ void GlimmetModel::SetGeometry(float new_zoom, ip::point<float> image_point, ip:
 
 void GlimmetModel::SetImage(ip::RasterImage<unsigned short>* new_image) {
     image = new_image;
-    CheckMax();
+    saturation_pending_ = true;
     SetGeometry(zoom, screen2image({0, 0}), {0, 0});
     UpdateView();
 }
 
 void GlimmetModel::SetImageAndZoom(ip::RasterImage<unsigned short>* new_image, float new_zoom) {
     image = new_image;
-    CheckMax();
+    saturation_pending_ = true;
     SetGeometry(new_zoom, {0.0f, 0.0f}, {0, 0});
     UpdateView();
     if (OnZoom) OnZoom(zoom);
@@ -257,7 +257,10 @@ bool GlimmetModel::SetMask(ip::RasterImage<unsigned char>* new_mask) {
 
 void GlimmetModel::UpdateLUT() { BuildDisplayLut(&display_lut, black, white, gamma, negative, value_lut); }
 
-void GlimmetModel::CheckMax() { saturation_value = SaturationValueOf(image); }
+void GlimmetModel::CheckMax() {
+    saturation_value = SaturationValueOf(image);
+    saturation_pending_ = false;
+}
 
 void GlimmetModel::UpdateView() { UpdateViewRect({0, 0, int(bitmap.width), int(bitmap.height)}); }
 

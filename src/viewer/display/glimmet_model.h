@@ -139,11 +139,17 @@ private:
     void RenderCopy(const GlimmetRect& rect);
     void RenderReduced(const GlimmetRect& rect);
     void FillBackground(const GlimmetRect& rect);
+    // Also finds the saturation value when it is pending and the blocks
+    // cover the whole image, sparing a pass of its own.
     void ReduceRect(const GlimmetRect& r, int x0, int y0);
     // Fills the parts of rect outside inner, which lies in rect.
     void FillBands(const GlimmetRect& rect, const GlimmetRect& inner);
     // The image's screen rectangle.
     GlimmetRect ImageOnScreen() const;
+
+    // A new image's saturation value is not found yet: found before the
+    // first rendering, in the block reduction when it reads every pixel.
+    bool saturation_pending_ = false;
 
     int control_width_ = 0;
     int control_height_ = 0;

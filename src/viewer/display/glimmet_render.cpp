@@ -1,6 +1,7 @@
 // Rendering of the display control: the four regimes by zoom and the block
 // means of the reduced copies below zoom 1.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -67,6 +68,7 @@ void GlimmetModel::FillBands(const GlimmetRect& rect, const GlimmetRect& inner) 
 }
 
 void GlimmetModel::UpdateVideoRect(GlimmetRect rect) {
+    if (saturation_pending_) CheckMax();
     rect = Intersect(rect, {0, 0, int(bitmap.width), int(bitmap.height)});
     if (rect.IsEmpty()) return;
     if (image == nullptr || image->empty())
@@ -255,7 +257,17 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
     constexpr std::uint64_t kAreaPerBand = std::uint64_t(1) << 21;
     const auto bands = static_cast<unsigned>(std::min<std::uint64_t>(
         {processing_detail::ProcessingThreads(), ny, std::max<std::uint64_t>(1, area / kAreaPerBand)}));
+    // From the first row and column on, the blocks read nearly every pixel:
+    // the largest value comes with the sums, each whole row's maximum taken
+    // while it is still in the cache, and the rows below the last block
+    // after them. The columns right of the last block are in those rows.
+    const std::uint64_t rows_after = std::uint64_t(h - yb[ny]);
+    constexpr std::uint64_t kRowsAfterPixels = std::uint64_t(1) << 20;
+    const bool find_top = saturation_pending_ && xb[0] == 0 && yb[0] == 0 &&
+                          rows_after * std::uint64_t(w) <= kRowsAfterPixels;
+    std::atomic<unsigned> top{0};
     processing_detail::RunRowBands(std::uint32_t(ny), bands, [&](std::uint32_t j0, std::uint32_t j1) {
+        std::uint16_t band_top = 0;
         std::vector<std::uint32_t> acc(cols);
         std::vector<std::uint64_t> acc64;
         std::vector<std::uint8_t> any(mask_source ? cols : 0);
@@ -268,6 +280,8 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
                 const std::uint16_t* src = img.row(std::uint32_t(y)) + xb[0];
                 std::uint32_t* a = acc.data();
                 for (std::size_t c = 0; c < cols; ++c) a[c] += src[c];
+                if (find_top)
+                    for (int c = 0; c < w; ++c) band_top = src[c] > band_top ? src[c] : band_top;
                 if (++rows_in_acc == kRowsPer32) {
                     acc64.resize(cols, 0);
                     for (std::size_t c = 0; c < cols; ++c) acc64[c] += a[c];
@@ -300,5 +314,19 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
                 }
             }
         }
+        if (find_top) {
+            unsigned seen = top.load();
+            while (band_top > seen && !top.compare_exchange_weak(seen, band_top)) {
+            }
+        }
     });
+    if (find_top) {
+        std::uint16_t largest = std::uint16_t(top.load());
+        for (int y = yb[ny]; y < h; ++y) {
+            const std::uint16_t* src = img.row(std::uint32_t(y));
+            for (int c = 0; c < w; ++c) largest = src[c] > largest ? src[c] : largest;
+        }
+        saturation_value = SaturationFromMaximum(largest);
+        saturation_pending_ = false;
+    }
 }

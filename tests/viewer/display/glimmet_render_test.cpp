@@ -135,6 +135,36 @@ TEST(GlimmetRender, ALargeAreaSummedInBandsMatchesThePixelReference) {
     processing_detail::SetProcessingThreads(0);
 }
 
+// A new image's saturation value is its whole maximum's, also where the
+// block reduction reads the pixels (the whole image in view) and the largest
+// value lies right of or below the last block, and where only part is in view.
+TEST(GlimmetRender, ANewImagesSaturationValueCountsEveryPixel) {
+    processing_detail::SetProcessingThreads(8);
+    struct Case {
+        const char* name;
+        int x, y;
+        unsigned short value;
+    };
+    const Case cases[] = {
+        {"none", -1, -1, 0},           {"first pixel", 0, 0, 4095},     {"last column", 996, 330, 4095},
+        {"last row", 500, 660, 8191},  {"last pixel", 996, 660, 65535}, {"above 2^n - 1 at the end", 996, 660, 5000},
+    };
+    for (const Case& c : cases)
+        for (float zoom : {0.13f, 0.3f, 0.5f}) {
+            auto image = Filled(997, 661, 1000);
+            image.at(400, 200) = 2047;  // below every placed value
+            if (c.x >= 0) image.at(std::uint32_t(c.x), std::uint32_t(c.y)) = c.value;
+            ProbeModel m(400, 300, 7);
+            m.latitude_warning = true;
+            m.SetImageAndZoom(&image, zoom);
+            EXPECT_EQ(m.saturation_value, SaturationValueOf(&image)) << c.name << " zoom " << zoom;
+            EXPECT_EQ(FirstDifference(m), "") << c.name << " zoom " << zoom;
+            m.SetImage(&image);
+            EXPECT_EQ(m.saturation_value, SaturationValueOf(&image)) << c.name << " zoom " << zoom << " again";
+        }
+    processing_detail::SetProcessingThreads(0);
+}
+
 TEST(GlimmetRender, MaskWinsOverLatitudeWhichWinsOverTheMapping) {
     auto image = Filled(4, 1, 2000);
     image.at(0, 0) = 0;
