@@ -30,7 +30,8 @@ public:
     // A question with the given buttons; returns the button pressed.
     virtual Answer Ask(MessageKind kind, const std::string& text, Buttons buttons) = 0;
     // File dialogs. folder is where the dialog starts ("" = its own default);
-    // the result is the chosen file name as bytes, "" when the user cancelled.
+    // a file name there starts the dialog in its folder with that file chosen.
+    // The result is the chosen file name as bytes, "" when the user cancelled.
     // A service without file dialogs (standard error, batch) always cancels.
     virtual std::string OpenFile(const std::string& folder, const std::vector<FileFilter>& filters);
     // selected_filter: in, the entry shown first (0-based); out, the entry the

@@ -96,6 +96,22 @@ TEST_F(CropInProgram, CancelAndTheCloseBoxReturnToPanning) {
     EXPECT_FALSE(CropForm->isVisible());
 }
 
+TEST_F(CropInProgram, ARefusedCropShowsItsTextAloneAndKeepsTheWindow) {
+    ViewerForm->CropMenu->trigger();
+    CropForm->SetWindow(10, 10, 40, 30);
+    ViewerForm->AllowImageOperations(false);  // as while a long operation runs
+    CropForm->Model().OnCropButtonClick();
+    ViewerForm->AllowImageOperations(true);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Error);
+    EXPECT_EQ(dialogs.boxes[0].text, "Image operations are not allowed at the moment");
+    EXPECT_EQ(ViewerForm->image.width, 200u);
+    EXPECT_EQ(ViewerForm->mouse_mode, 8);
+    EXPECT_TRUE(CropForm->isVisible());
+    EXPECT_EQ(CropForm->Corners().x1, 40);
+    EXPECT_TRUE(CropForm->CropButton->isEnabled());
+}
+
 TEST_F(CropInProgram, TheMouseCornersAreClampedAndANewImageClearsThem) {
     ViewerForm->CropMenu->trigger();
     CropForm->SetWindow(-30, 5, 900, 119);

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "controls/visual_editable_float.h"
@@ -130,6 +132,28 @@ TEST_F(StatisticsInProgram, BasicSRIssuesTheWordThroughThePixelSizeWindow) {
     EXPECT_EQ(PixelSizeForm->BasicSR->text(), StatisticsForm->BasicSR->text());
     EXPECT_FALSE(StatisticsForm->SNR->text().isEmpty());
     EXPECT_NE(StatisticsForm->SNR->text(), "NaN");
+}
+
+TEST_F(StatisticsInProgram, RecordIsEnabledWithAnOpenFileAndResultsAndAppendsARow) {
+    EXPECT_FALSE(StatisticsForm->RecordButton->isEnabled());
+    ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
+    const std::string file = dir.file("export.txt");
+    dialogs.file_answers.push_back({dir.file("export"), -1});
+    StatisticsForm->SelectFileButton->click();
+    EXPECT_EQ(StatisticsForm->ExportfileName->text().toStdString(), file);
+    ASSERT_TRUE(StatisticsForm->RecordButton->isEnabled());
+    StatisticsForm->RecordButton->click();
+    std::ifstream in(file);
+    std::string line, last_row;
+    while (std::getline(in, line))
+        if (line.find('\t') != std::string::npos) last_row = line;
+    EXPECT_EQ(last_row.rfind("10\t20\t5\t1\t", 0), 0u) << last_row;
+
+    ViewerForm->ExecuteCommand("statistics_win 10 20 14 5000");  // no results: the session ends
+    EXPECT_TRUE(StatisticsForm->SamplesCount->text().isEmpty());
+    EXPECT_FALSE(StatisticsForm->RecordButton->isEnabled());
+    ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
+    EXPECT_FALSE(StatisticsForm->RecordButton->isEnabled());  // until a file is chosen again
 }
 
 }  // namespace

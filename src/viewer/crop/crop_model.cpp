@@ -75,6 +75,10 @@ void CropModel::UpdateLimits() {
 void CropModel::SetWindow(int ax, int ay, int bx, int by) {
     const ip::RasterImage<unsigned short>* image = host_.Image();
     if (!image) return;
+    if (image->empty()) {  // no pixel to clamp into
+        ResetWindow();
+        return;
+    }
     const int w = int(std::min<std::int64_t>(image->width, INT32_MAX));
     const int h = int(std::min<std::int64_t>(image->height, INT32_MAX));
     edits_.x_start.Value = Clamped(ax, w);

@@ -138,6 +138,16 @@ TEST(CropModel, WithoutAnImageNothingIsKept) {
     EXPECT_EQ(w.xs.Value, UndefinedInt);  // re-validation without an image resets
     EXPECT_EQ(w.model.x0, UndefinedInt);
     EXPECT_FALSE(w.model.CropEnabled());
+
+    // An empty image has no pixel to clamp a corner into.
+    Window empty;
+    empty.host.image.resize(0, 0);
+    empty.model.UpdateLimits();
+    empty.model.SetWindow(5, 5, 9, 9);
+    for (auto* e : {&empty.xs, &empty.xe, &empty.ys, &empty.ye}) EXPECT_EQ(e->Value, UndefinedInt);
+    EXPECT_EQ(empty.model.x1, UndefinedInt);
+    EXPECT_TRUE(empty.host.canvas.shapes.empty());
+    EXPECT_FALSE(empty.model.CropEnabled());
 }
 
 TEST(CropModel, CropSendsTheStartAndEndInTheirOrderAndCloses) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -327,13 +329,33 @@ const char* const kColumns =
     "xStart   yStart   xSize   ySize   min     median    max      mean      stdev      mean/stdev  "
     "median_line_mean    median_line_stdev   unnormed_snr    basic_spatial_resolution    normed_snr\n\n";
 
+std::vector<std::string> Cells(const std::string& row) {
+    std::vector<std::string> cells(1);
+    for (char c : row) {
+        if (c == '\t')
+            cells.emplace_back();
+        else if (c != '\n')
+            cells.back() += c;
+    }
+    return cells;
+}
+
+// A cell reads back, in any locale, to exactly the float shown.
+void ExpectCellReadsBack(const std::string& cell, double shown) {
+    float got = 0;
+    const auto r = std::from_chars(cell.data(), cell.data() + cell.size(), got);
+    EXPECT_EQ(r.ec, std::errc()) << cell;
+    EXPECT_EQ(r.ptr, cell.data() + cell.size()) << cell;
+    EXPECT_EQ(got, float(shown)) << cell;
+}
+
 TEST_F(StoredSettings, ExportSessionsHeadersRowsAndEnds) {
-    const char* old = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    ASSERT_NE(old, nullptr);
+    testing_support::LocaleCase comma(',');
+    if (!comma.have_locale()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
     Window w;
     w.host.store = store.get();
     const std::string name = "knee.tif";
-    w.model.ApplyWindowCommand(0, 0, 3, 1);  // values 0..4: mean 2.5
+    w.model.ApplyWindowCommand(0, 0, 3, 1);  // rows 0 1 2 3 and 1 2 3 4
     dialogs.file_answers.push_back({dir.file("stats"), -1});
     w.model.OnSelectFileButtonClick();
     const std::string file = dir.file("stats.txt");
@@ -353,30 +375,45 @@ TEST_F(StoredSettings, ExportSessionsHeadersRowsAndEnds) {
     ASSERT_EQ(dialogs.file_requests.size(), 2u);
     EXPECT_EQ(dialogs.file_requests[1].folder, file);
     w.model.OnRecordButtonClick();
+    const statistics::Results second_shown = w.model.Shown();
     w.model.ApplyWindowCommand(0, 0, 3, 5000);  // cleared results end the session
     EXPECT_FALSE(w.model.RecordEnabled());
     EXPECT_FALSE(w.model.ExportFileOpen());
-    std::setlocale(LC_ALL, old);
 
     const std::string head = std::string("\n\\\\window-statistics of <unknown image> exported from Vuma! v1.11.1 :\n\n");
     const std::string got = Read(file);
     const std::string end = "\n\\\\end of session\n";
+    const std::string columns = kColumns;
     const std::size_t second = got.find("\n\\\\window-statistics of 'knee.tif' exported from Vuma! v1.11.1 :\n\n");
     ASSERT_NE(second, std::string::npos) << got;
     EXPECT_EQ(got.substr(0, head.size()), head);
-    EXPECT_EQ(got.substr(head.size(), std::string(kColumns).size()), kColumns);
-    const std::string first_rows = got.substr(head.size() + std::string(kColumns).size(),
-                                              second - head.size() - std::string(kColumns).size());
-    // One row of fifteen tab-separated C-locale cells, then the end line.
+    EXPECT_EQ(got.substr(head.size(), columns.size()), columns);
+    const std::string first_rows = got.substr(head.size() + columns.size(), second - head.size() - columns.size());
+    // One row of fifteen tab-separated cells in the C locale, then the end line.
+    ASSERT_GT(first_rows.size(), end.size());
     ASSERT_EQ(first_rows.substr(first_rows.size() - end.size()), end) << first_rows;
     const std::string row = first_rows.substr(0, first_rows.size() - end.size());
-    EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 14) << row;
+    ASSERT_EQ(row.back(), '\n');
     EXPECT_EQ(row.find(','), std::string::npos) << row;
-    EXPECT_EQ(row.substr(0, 16), "0\t0\t4\t2\t0\t2\t4\t2\t") << row;
-    EXPECT_EQ(row.substr(row.size() - 9), "\tNaN\tNaN\n") << row;
+    const std::vector<std::string> cells = Cells(row);
+    ASSERT_EQ(cells.size(), 15u) << row;
+    EXPECT_EQ(std::vector<std::string>(cells.begin(), cells.begin() + 8),
+              (std::vector<std::string>{"0", "0", "4", "2", "0", "2", "4", "2"}));
+    ExpectCellReadsBack(cells[8], std::sqrt(12.0 / 7.0));               // stdev
+    ExpectCellReadsBack(cells[9], 2.0 / float(std::sqrt(12.0 / 7.0)));  // mean / stdev
+    EXPECT_EQ(cells[10], "2.5");                                        // the upper row mean
+    ExpectCellReadsBack(cells[11], std::sqrt(5.0 / 3.0));
+    EXPECT_EQ(cells[13], "NaN");  // no basic spatial resolution
+    EXPECT_EQ(cells[14], "NaN");
+
     const std::string tail = got.substr(second);
-    EXPECT_NE(tail.find("\t0.25\t"), std::string::npos) << tail;
-    EXPECT_EQ(tail.substr(tail.size() - end.size()), end);
+    const std::size_t rows_at = tail.find(columns) + columns.size();
+    ASSERT_EQ(tail.substr(tail.size() - end.size()), end);
+    const std::vector<std::string> again = Cells(tail.substr(rows_at, tail.size() - end.size() - rows_at));
+    ASSERT_EQ(again.size(), 15u);
+    EXPECT_EQ(again[13], "0.25");
+    ExpectCellReadsBack(again[14], second_shown[StatLabel::snr].value);
+    EXPECT_NE(again[14].find('.'), std::string::npos) << again[14];
 }
 
 TEST_F(StoredSettings, TheExportDialogStartsAtTheLastFileAndTxtIsAppendedOnlyWithoutAnExtension) {
