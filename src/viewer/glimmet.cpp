@@ -18,8 +18,9 @@
 // the mouse through to the control, whose coordinates it shares.
 class GlimmetPaintBox : public QWidget {
 public:
+    // Not marked opaque: Qt skips the updates of a widget that opaque children
+    // cover, so the control's own update() would never repaint the image.
     explicit GlimmetPaintBox(Glimmet* owner) : QWidget(owner), owner_(owner) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
     }
@@ -346,9 +347,11 @@ void Glimmet::PaintBoxEvent(QPaintEvent* event) {
 }
 
 void Glimmet::paintEvent(QPaintEvent* event) {
-    // Only the corner between the two bars shows the control itself.
+    // Only the corner between the two bars shows the control itself; the
+    // paint box covers its own part with the whole picture.
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    const QColor background = palette().color(QPalette::Window);
+    for (const QRect& r : event->region() - paint_box_->geometry()) painter.fillRect(r, background);
 }
 
 // Mouse events reach the owner in device pixels.

@@ -143,6 +143,19 @@ TEST(GlimmetWidget, CanvasDrawsOnTheScreenImageUntilTheNextPaint) {
     EXPECT_EQ(s.g.ScreenImage().pixel(10, 20), qRgb(255, 0, 0));
 }
 
+TEST(GlimmetWidget, TheControlsOwnUpdateRepaintsThePictureAndItsOverlays) {
+    // Tool windows ask for a repaint of the display through QWidget::update.
+    Shown s(120, 90);
+    auto image = Ramp(60, 40);
+    s.g.SetImageAndZoom(&image, 1.0f);
+    QApplication::processEvents();
+    int paints = 0;
+    s.g.OnUnbufferedPaint = [&](platform::Canvas*, const GlimmetRect&) { ++paints; };
+    s.g.update();
+    QApplication::processEvents();
+    EXPECT_GT(paints, 0);
+}
+
 TEST(GlimmetWidget, MousePositionsArriveInDevicePixels) {
     Shown s(120, 90);
     std::vector<std::pair<int, int>> presses;
