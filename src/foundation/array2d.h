@@ -2,6 +2,7 @@
 // data[y * width + x]. Resizing never keeps or initialises the contents.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -78,6 +79,12 @@ public:
     std::uint32_t size() const { return data.size(); }
     bool empty() const { return data.empty(); }
     explicit operator bool() const { return !data.empty(); }
+
+    // Same size and the same elements.
+    bool operator==(const array2d& other) const {
+        return width == other.width && height == other.height &&
+               std::equal(data.begin(), data.end(), other.data.begin(), other.data.end());
+    }
 
     vector<T> data;
     std::uint32_t width = 0;

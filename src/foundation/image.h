@@ -23,6 +23,8 @@ struct point {
     point(T x_, T y_) : x(x_), y(y_) {}
     T x;
     T y;
+
+    bool operator==(const point&) const = default;
 };
 
 #pragma pack(push, 1)
@@ -54,6 +56,8 @@ class RasterImage : public ubrix::array2d<T> {
 public:
     RasterImage() = default;
     RasterImage(const RasterImage& other) : ubrix::array2d<T>() { *this = other; }
+    // An image is more than its pixels: no comparison that would look at the pixels alone.
+    bool operator==(const RasterImage&) const = delete;
     RasterImage& operator=(const RasterImage& other) {
         if (this == &other) return *this;
         ubrix::array2d<T>::operator=(other);

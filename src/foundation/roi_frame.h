@@ -25,4 +25,6 @@ struct RoiFrame {
     float angle = 0;  // radians, direction from origin to side_corner
     ip::point<float> side_corner{float(UndefinedInt), float(UndefinedInt)};
     ip::point<float> normal_corner{float(UndefinedInt), float(UndefinedInt)};
+
+    bool operator==(const RoiFrame&) const = default;
 };

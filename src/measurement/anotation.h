@@ -17,6 +17,8 @@ struct Anotation {
     std::string text;
     bool custom_text = false;  // typed by the user: never recomputed
 
+    bool operator==(const Anotation&) const = default;
+
     // Reads the region's section of a dataset, then brings the side corners up to date.
     void Load(InternationalIniFile& ini, const std::string& section);
 };
@@ -27,6 +29,8 @@ struct CircAnotation {
     std::int32_t radius = 0;
     std::string text;
     bool custom_text = false;
+
+    bool operator==(const CircAnotation&) const = default;
 
     void Load(InternationalIniFile& ini, const std::string& section);
 };

@@ -29,6 +29,8 @@ struct PenetroData {
     float mes_thickness_precision = -1.0f;
     bool osd = true;
 
+    bool operator==(const PenetroData&) const = default;
+
     // The penetrameter's Mem and Recall ("penetrodata_" values). Fetch reads the
     // older "absorption" names when the current ones are missing and copies
     // what it found under the current name.

@@ -38,6 +38,9 @@ struct Profile {
     std::int32_t marks_automation = 0;
     bool osd = true;
 
+    // Every field, the sampling grid included.
+    bool operator==(const Profile&) const = default;
+
     // The profiler's Mem and Recall: the "profile_" values of the settings store.
     void Store(Registrator& store) const;
     void Fetch(Registrator& store);

@@ -40,6 +40,9 @@ struct ROI {
     Anotation anotation;
     CircAnotation circ_anotation;
 
+    // Every part, whatever the kind.
+    bool operator==(const ROI&) const = default;
+
     // Resets the region, then reads its kind and the part of that kind from the
     // section; the other parts keep their defaults. Missing keys give defaults;
     // a profile whose line cannot be sampled passes its failure on.

@@ -22,6 +22,8 @@ struct RoiRecord {
     std::string id;
     std::string description;
     std::string value;
+
+    bool operator==(const RoiRecord&) const = default;
 };
 
 // "roi_" and the region's number, counting from 1 for index 0.

@@ -20,6 +20,8 @@ struct StatisticsWindow {
     std::int32_t end_x = UndefinedInt;
     std::int32_t end_y = UndefinedInt;
 
+    bool operator==(const StatisticsWindow&) const = default;
+
     bool IsSet() const {
         return start_x != UndefinedInt && start_y != UndefinedInt && end_x != UndefinedInt && end_y != UndefinedInt;
     }

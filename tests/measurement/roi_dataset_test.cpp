@@ -288,6 +288,7 @@ std::vector<RoiRecord> EveryKind() {
     p.mark_b = 17.25f;
     p.marks_automation = 4;
     p.osd = true;
+    p.PrepareSampling();  // as reading the line makes it
     r[1].id = "Roi1";
     r[1].value = "3,14mm";
 
@@ -361,6 +362,7 @@ TEST(RoiDataset, WrittenRegionsOfEveryKindReadBackUnderEitherLocale) {
         ASSERT_EQ(read.size(), written.size()) << out.str();
         for (std::size_t i = 0; i < read.size(); ++i) {
             SCOPED_TRACE(i);
+            EXPECT_TRUE(read[i] == written[i]) << "the whole record, every part of every kind";
             EXPECT_EQ(read[i].roi.kind, written[i].roi.kind);
             EXPECT_EQ(read[i].id, written[i].id);
             EXPECT_EQ(read[i].description, written[i].description);
