@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "controls/visual_editable_float.h"
 #include "platform/c_locale.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/pixel_arithmetic_form.h"
 #include "viewer/text_console_form.h"
@@ -165,8 +167,8 @@ TEST_F(PixelArithmeticFormTest, TheMenuItemRunsTheLineTheDialogBuilds) {
 }
 
 TEST_F(PixelArithmeticFormTest, TheMenuItemCombinesTheViewedImageEndToEnd) {
-    new TViewerForm;
-    TextConsoleForm = new TTextConsoleForm;
+    std::optional<testing_support::ProgramWindows> windows;
+    windows.emplace();
     ViewerForm->ClearImage();
     ViewerForm->image.resize(4, 3);
     ViewerForm->image.data.fill(1000);
@@ -196,7 +198,4 @@ TEST_F(PixelArithmeticFormTest, TheMenuItemCombinesTheViewedImageEndToEnd) {
     EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
     EXPECT_EQ(ViewerForm->image.data[0], 1004);
     EXPECT_EQ(ViewerForm->image.data[11], 1006);
-    delete ViewerForm;
-    delete TextConsoleForm;
-    TextConsoleForm = nullptr;
 }

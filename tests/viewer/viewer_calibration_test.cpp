@@ -5,12 +5,14 @@
 
 #include <QAction>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "foundation/exceptions.h"
 #include "foundation/text_helpers.h"
 #include "image_output/tiff_writer.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/text_console_form.h"
 #include "viewer/viewer_form.h"
@@ -31,17 +33,14 @@ protected:
     ViewerCalibrationTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        new TViewerForm;
-        TextConsoleForm = new TTextConsoleForm;
+        windows.emplace();
         ViewerForm->ClearImage();
         const Image dark = Filled(20, 16, 100);
         const int rect[4] = {0, 0, 20, 16};
         SaveTIFF<unsigned short>(dark, dir.file("dark.tif").c_str(), 0, 1, rect, nullptr, nullptr);
     }
     ~ViewerCalibrationTest() override {
-        delete ViewerForm;
-        delete TextConsoleForm;
-        TextConsoleForm = nullptr;
+        windows.reset();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -57,6 +56,7 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
+    std::optional<testing_support::ProgramWindows> windows;
 };
 
 TEST_F(ViewerCalibrationTest, CommandLineCalibratesTheViewedImage) {

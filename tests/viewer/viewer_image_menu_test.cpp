@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/fft_form.h"
 #include "viewer/los_removal_form.h"
@@ -47,17 +49,14 @@ protected:
     ViewerImageMenuTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        new TViewerForm;
-        TextConsoleForm = new TTextConsoleForm;
+        windows.emplace();
         ViewerForm->ClearImage();
         SetImageMenuCursorQuery([this] { return cursor; });
     }
     ~ViewerImageMenuTest() override {
         SetImageMenuDialogRunner({});
         SetImageMenuCursorQuery({});
-        delete ViewerForm;
-        delete TextConsoleForm;
-        TextConsoleForm = nullptr;
+        windows.reset();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -69,6 +68,7 @@ protected:
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
     QPoint cursor{0, 0};
+    std::optional<testing_support::ProgramWindows> windows;
 };
 
 std::vector<unsigned short> Pixels(const ip::RasterImage<unsigned short>& im) {

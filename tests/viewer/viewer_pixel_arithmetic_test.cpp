@@ -8,11 +8,13 @@
 #include <QTimer>
 #include <cstdlib>
 #include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "foundation/exceptions.h"
 #include "pixel_arithmetic/float_tiff_file.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/text_console_form.h"
 #include "viewer/viewer_form.h"
@@ -24,14 +26,11 @@ protected:
     ViewerPixelArithmeticTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        new TViewerForm;
-        TextConsoleForm = new TTextConsoleForm;
+        windows.emplace();
         ViewerForm->ClearImage();
     }
     ~ViewerPixelArithmeticTest() override {
-        delete ViewerForm;
-        delete TextConsoleForm;
-        TextConsoleForm = nullptr;
+        windows.reset();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -57,6 +56,7 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
+    std::optional<testing_support::ProgramWindows> windows;
 };
 
 TEST_F(ViewerPixelArithmeticTest, RunsFromABatchJobLoggedAndNeverGrouped) {
