@@ -120,6 +120,13 @@ void RunRepaints(benchmark::State& state, int regions, std::uint32_t image_width
         drawing += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ++paints;
     };
+    // The first paint after the regions came lays their texts out; it is
+    // reported apart (first_ms), the runs repaint as the user's pans and drags do.
+    scope->PaintBox()->repaint();
+    QApplication::processEvents();
+    const double first = drawing;
+    paints = 0;
+    cpu = 0;
     for (auto _ : state) {
         drawing = 0;
         scope->PaintBox()->repaint();
@@ -131,6 +138,7 @@ void RunRepaints(benchmark::State& state, int regions, std::uint32_t image_width
     state.counters["regions"] = double(regions);
     // The drawing's own processor time, apart from the waits of a busy machine.
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3 / double(state.iterations()));
+    state.counters["first_ms"] = benchmark::Counter(first * 1e3);
 }
 
 // Anchors inside the view, each region's shapes too.

@@ -327,7 +327,16 @@ void PainterCanvas::Polygon(const std::vector<CanvasPoint>& points) {
 
 void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text) {
     if (text.empty()) return;
-    const TextLayouts::Layout* layout = layouts_ ? &layouts_->Of(text) : nullptr;
+    TextLayouts::Layout* layout = layouts_ ? &layouts_->Of(text) : nullptr;
+    if (layout && brush.style == BrushStyle::Solid) {
+        // The text on its box as one picture, blended in: its box is opaque,
+        // what glyphs reach beyond it is blended as the glyphs would be.
+        if (const QImage* picture = layouts_->Picture(*layout, ToQColor(font_color), ToQColor(brush.color))) {
+            painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter_.drawImage(QPoint(x - TextLayouts::kMargin, y - TextLayouts::kMargin), *picture);
+            return;
+        }
+    }
     const QString t = layout ? QString() : QString::fromUtf8(text.data(), qsizetype(text.size()));
     const QFontMetrics metrics = painter_.fontMetrics();
     const QRect box(x, y, layout ? layout->width : metrics.horizontalAdvance(t), metrics.height());
@@ -344,7 +353,7 @@ void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& t
 }
 
 std::int32_t PainterCanvas::TextWidth(const std::string& text) {
-    if (layouts_) return layouts_->Of(text).width;
+    if (layouts_) return layouts_->Width(text);
     return painter_.fontMetrics().horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
@@ -363,15 +372,46 @@ void TextLayouts::SetFont(const QFont& font) {
     font_ = font;
     metrics_ = std::make_unique<QFontMetrics>(font);
     layouts_.clear();
+    widths_.clear();
+    picture_bytes_ = 0;
 }
 
-const TextLayouts::Layout& TextLayouts::Of(const std::string& text) {
+std::int32_t TextLayouts::Width(const std::string& text) {
+    const auto found = widths_.find(text);
+    if (found != widths_.end()) return found->second;
+    if (widths_.size() >= kMaxLayouts) widths_.clear();
+    const std::int32_t width = metrics_->horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    widths_.emplace(text, width);
+    return width;
+}
+
+const QImage* TextLayouts::Picture(Layout& layout, const QColor& ink, const QColor& paper) {
+    if (!layout.picture.isNull() && layout.ink == ink && layout.paper == paper) return &layout.picture;
+    const qsizetype bytes = qsizetype(layout.width + 2 * kMargin) * (Height() + 2 * kMargin) * 4;
+    if (layout.picture.isNull() && picture_bytes_ + bytes > kMaxPictureBytes) return nullptr;
+    if (layout.picture.isNull()) picture_bytes_ += bytes;
+    layout.picture = QImage(layout.width + 2 * kMargin, Height() + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
+    layout.picture.fill(Qt::transparent);
+    layout.ink = ink;
+    layout.paper = paper;
+    QPainter painter(&layout.picture);
+    painter.fillRect(QRect(kMargin, kMargin, layout.width, Height()), paper);
+    painter.setFont(font_);
+    painter.setPen(ink);
+    painter.drawStaticText(QPoint(kMargin, kMargin), layout.glyphs);
+    return &layout.picture;
+}
+
+TextLayouts::Layout& TextLayouts::Of(const std::string& text) {
     const auto found = layouts_.find(text);
     if (found != layouts_.end()) return found->second;
     // Texts change with the regions; what is no longer drawn goes at times.
-    if (layouts_.size() >= kMaxLayouts) layouts_.clear();
+    if (layouts_.size() >= kMaxLayouts) {
+        layouts_.clear();
+        picture_bytes_ = 0;
+    }
     const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    Layout layout{metrics_->horizontalAdvance(t), QStaticText(t)};
+    Layout layout{metrics_->horizontalAdvance(t), QStaticText(t), {}, {}, {}};
     layout.glyphs.setTextFormat(Qt::PlainText);
     layout.glyphs.prepare(QTransform(), font_);
     return layouts_.emplace(text, std::move(layout)).first->second;

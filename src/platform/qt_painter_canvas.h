@@ -6,6 +6,7 @@
 #include "platform/canvas.h"
 
 #include <QFont>
+#include <QColor>
 #include <QFontMetrics>
 #include <QImage>
 #include <QRect>
@@ -31,17 +32,29 @@ public:
     struct Layout {
         std::int32_t width;
         QStaticText glyphs;
+        // The text drawn on its box in ink on paper, kMargin pixels around.
+        QImage picture;
+        QColor ink, paper;
     };
+    static constexpr int kMargin = 3;
+
     void SetFont(const QFont& font);
-    // SetFont first.
-    const Layout& Of(const std::string& text);
+    // SetFont first. Of lays the text out for drawing; Width only measures.
+    Layout& Of(const std::string& text);
+    std::int32_t Width(const std::string& text);
     std::int32_t Height() const { return metrics_->height(); }
+    // The layout's picture in these colours, made when missing; null once
+    // the pictures have taken their share of memory.
+    const QImage* Picture(Layout& layout, const QColor& ink, const QColor& paper);
 
 private:
     static constexpr std::size_t kMaxLayouts = 65536;
+    static constexpr qsizetype kMaxPictureBytes = qsizetype(48) << 20;
+    qsizetype picture_bytes_ = 0;
     QFont font_;
     std::unique_ptr<QFontMetrics> metrics_;
     std::unordered_map<std::string, Layout> layouts_;
+    std::unordered_map<std::string, std::int32_t> widths_;
 };
 
 class PainterCanvas : public Canvas {

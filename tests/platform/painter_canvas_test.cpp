@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QFont>
+#include <QFontMetrics>
 #include <QRegion>
 #include <functional>
 #include <utility>
@@ -266,6 +268,75 @@ TEST(PainterCanvas, LinesWrittenStraightIntoTheImageCoverTheSamePixelsAsThroughT
                 }
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PainterCanvas, TextsThroughKeptLayoutsMeasureAsThePainterAndDrawInTheirColours) {
+    QImage plain = WhiteImage(200, 60), kept = WhiteImage(200, 60);
+    platform::TextLayouts layouts;
+    const std::string text = "R12: 1.5 mm";
+    std::int32_t plain_width = 0, plain_height = 0;
+    {
+        QPainter painter(&plain);
+        PainterCanvas canvas(painter);
+        plain_width = canvas.TextWidth(text);
+        plain_height = canvas.TextHeight(text);
+        canvas.brush = {0xFFFFFF, BrushStyle::Solid};
+        canvas.font_color = 0x0000FF;
+        canvas.TextOut(20, 10, text);
+    }
+    ASSERT_GT(plain_width, 0);
+    const auto ink_in_box = [&](const QImage& image, QRgb ink) {
+        int n = 0;
+        for (int y = 10; y < 10 + plain_height; ++y)
+            for (int x = 20; x < 20 + plain_width; ++x) {
+                const QRgb p = image.pixel(x, y);
+                // Red or blue enough to be the glyphs, not the white box.
+                n += (ink == qRgb(255, 0, 0) ? qGreen(p) < 128 && qRed(p) > 200 : qGreen(p) < 128 && qBlue(p) > 200);
+            }
+        return n;
+    };
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass draws the kept picture
+        QPainter painter(&kept);
+        PainterCanvas canvas(painter);
+        canvas.UseTextLayouts(&layouts);
+        EXPECT_EQ(canvas.TextWidth(text), plain_width);
+        EXPECT_EQ(canvas.TextHeight(text), plain_height);
+        canvas.brush = {0xFFFFFF, BrushStyle::Solid};
+        canvas.font_color = 0x0000FF;
+        canvas.TextOut(20, 10, text);
+    }
+    EXPECT_GT(ink_in_box(kept, qRgb(255, 0, 0)), 10);
+    EXPECT_NEAR(ink_in_box(kept, qRgb(255, 0, 0)), ink_in_box(plain, qRgb(255, 0, 0)), 3);
+    // Nothing outside the box and its margin.
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (x < 20 - 3 || x >= 20 + plain_width + 3 || y < 10 - 3 || y >= 10 + plain_height + 3) {
+                ASSERT_EQ(kept.pixel(x, y), kWhite) << x << "," << y;
+            }
+    {  // in another colour the text is drawn anew
+        QPainter painter(&kept);
+        PainterCanvas canvas(painter);
+        canvas.UseTextLayouts(&layouts);
+        canvas.brush = {0xFFFFFF, BrushStyle::Solid};
+        canvas.font_color = 0xFF0000;
+        canvas.TextOut(20, 10, text);
+    }
+    EXPECT_EQ(ink_in_box(kept, qRgb(255, 0, 0)), 0);
+    EXPECT_GT(ink_in_box(kept, qRgb(0, 0, 255)), 10);
+    {  // a larger font starts the layouts afresh
+        QPainter painter(&kept);
+        QFont big = painter.font();
+        big.setPixelSize(40);
+        painter.setFont(big);
+        PainterCanvas canvas(painter);
+        canvas.UseTextLayouts(&layouts);
+        EXPECT_GT(canvas.TextWidth(text), plain_width);
+        EXPECT_EQ(canvas.TextWidth(text), QFontMetrics(big).horizontalAdvance(QString::fromStdString(text)));
     }
 }
 
