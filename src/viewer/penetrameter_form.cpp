@@ -1,6 +1,7 @@
 #include "viewer/penetrameter_form.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -102,6 +103,15 @@ VisualEditableFloat* NewFloatEdit(QWidget* parent, const char* hint = nullptr) {
     return e;
 }
 
+// The thickness pairs share their grid columns with the short area editors:
+// room for a result such as "-1234.56" in bold, which they may show.
+void FitThickness(VisualEditableFloat* e) {
+    QFont bold = e->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    e->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("-1234.56")) + 2 * metrics.averageCharWidth());
+}
+
 QLabel* NewLabel(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
 
 // Nothing may cross into the event loop.
@@ -154,6 +164,8 @@ TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const Main
         thickness = NewFloatEdit(this);
         plus_minus = NewLabel("±", this);
         sigma = NewFloatEdit(this, sigma_hint);
+        FitThickness(thickness);
+        FitThickness(sigma);
         grid->addWidget(position_label, 0, 0);
         grid->addWidget(x, 0, 1);
         grid->addWidget(y, 0, 2);

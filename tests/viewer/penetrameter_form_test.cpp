@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -155,6 +157,22 @@ TEST_F(PenetrameterInProgram, TheMouseGeometryIsLoggedAndApplied) {
     PenetrameterForm->MoveMeasurement(1000, 40);
     EXPECT_EQ(LastLogged(), "penetrameter_geometry 30 50 31 199 40 11");
     EXPECT_EQ(Text(PenetrameterForm->MesX), "199");
+}
+
+TEST_F(PenetrameterInProgram, AWordDrawsTheRegionsAgainOnTheDisplay) {
+    TViewerForm& v = *ViewerForm;
+    v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
+    int paints = 0;
+    const auto draw = v.scope->OnUnbufferedPaint;
+    v.scope->OnUnbufferedPaint = [&](platform::Canvas* canvas, const GlimmetRect& rect) {
+        ++paints;
+        draw(canvas, rect);
+    };
+    QApplication::processEvents();
+    paints = 0;
+    v.ExecuteCommand("penetrameter_osd false");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 2000));
+    v.scope->OnUnbufferedPaint = draw;
 }
 
 TEST_F(PenetrameterInProgram, DuringADragTheMouseRedrawsTheSquaresInXorOnTheDisplay) {
