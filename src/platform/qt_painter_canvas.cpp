@@ -364,7 +364,10 @@ std::int32_t PainterCanvas::TextHeight(const std::string&) {
 
 void PainterCanvas::UseTextLayouts(TextLayouts* layouts) {
     layouts_ = layouts;
-    if (layouts_) layouts_->SetFont(painter_.font());
+    if (layouts_) {
+        layouts_->SetFont(painter_.font());
+        layouts_->NextPaint();
+    }
 }
 
 void TextLayouts::SetFont(const QFont& font) {
@@ -385,9 +388,25 @@ std::int32_t TextLayouts::Width(const std::string& text) {
     return width;
 }
 
+void TextLayouts::NextPaint() {
+    ++paint_;
+    swept_ = false;
+}
+
 const QImage* TextLayouts::Picture(Layout& layout, const QColor& ink, const QColor& paper) {
+    layout.last_paint = paint_;
     if (!layout.picture.isNull() && layout.ink == ink && layout.paper == paper) return &layout.picture;
     const qsizetype bytes = qsizetype(layout.width + 2 * kMargin) * (Height() + 2 * kMargin) * 4;
+    if (layout.picture.isNull() && picture_bytes_ + bytes > kMaxPictureBytes && !swept_) {
+        // Once a paint: the pictures of texts drawn neither in it so far nor
+        // in the paint before make room (the view has moved on).
+        swept_ = true;
+        for (auto& [text, l] : layouts_)
+            if (!l.picture.isNull() && l.last_paint + 1 < paint_) {
+                picture_bytes_ -= qsizetype(l.picture.sizeInBytes());
+                l.picture = QImage();
+            }
+    }
     if (layout.picture.isNull() && picture_bytes_ + bytes > kMaxPictureBytes) return nullptr;
     if (layout.picture.isNull()) picture_bytes_ += bytes;
     layout.picture = QImage(layout.width + 2 * kMargin, Height() + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
@@ -411,7 +430,7 @@ TextLayouts::Layout& TextLayouts::Of(const std::string& text) {
         picture_bytes_ = 0;
     }
     const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    Layout layout{metrics_->horizontalAdvance(t), QStaticText(t), {}, {}, {}};
+    Layout layout{metrics_->horizontalAdvance(t), QStaticText(t), {}, {}, {}, paint_};
     layout.glyphs.setTextFormat(Qt::PlainText);
     layout.glyphs.prepare(QTransform(), font_);
     return layouts_.emplace(text, std::move(layout)).first->second;

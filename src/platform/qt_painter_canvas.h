@@ -35,6 +35,7 @@ public:
         // The text drawn on its box in ink on paper, kMargin pixels around.
         QImage picture;
         QColor ink, paper;
+        std::uint64_t last_paint;  // the paint that last drew it as its picture
     };
     static constexpr int kMargin = 3;
 
@@ -46,11 +47,15 @@ public:
     // The layout's picture in these colours, made when missing; null once
     // the pictures have taken their share of memory.
     const QImage* Picture(Layout& layout, const QColor& ink, const QColor& paper);
+    // A canvas begins with the layouts (one per paint).
+    void NextPaint();
 
 private:
     static constexpr std::size_t kMaxLayouts = 65536;
     static constexpr qsizetype kMaxPictureBytes = qsizetype(48) << 20;
     qsizetype picture_bytes_ = 0;
+    std::uint64_t paint_ = 2;
+    bool swept_ = false;
     QFont font_;
     std::unique_ptr<QFontMetrics> metrics_;
     std::unordered_map<std::string, Layout> layouts_;
