@@ -5,6 +5,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <exception>
@@ -16,29 +17,33 @@
 
 TPixelsizeCalibratorForm* PixelsizeCalibratorForm = nullptr;
 
-namespace {
-
-// The profiler and the pixel size window, each reached while it exists.
-class ProgramCalibratorHost final : public profiler::PixelsizeCalibratorHost {
+// The profiler and the pixel size window the program links, each reached
+// while it exists.
+class TPixelsizeCalibratorForm::ProgramHost final : public profiler::PixelsizeCalibratorHost {
 public:
+    QPointer<TProfilerForm> profiler;
+    QPointer<TPixelSizeForm> pixel_size;
+
     const measurement::Profile* ProfilerProfile() override {
-        return ProfilerForm ? ProfilerForm->Model().BoundProfile() : nullptr;
+        return profiler ? profiler->Model().BoundProfile() : nullptr;
     }
-    controls::EditableFloatModel* PixelSizeEditor() override { return PixelSizeForm ? PixelSizeForm->PixelSize : nullptr; }
+    controls::EditableFloatModel* PixelSizeEditor() override { return pixel_size ? pixel_size->PixelSize : nullptr; }
     void UpdatePixelSizeText() override {
-        if (PixelSizeForm) PixelSizeForm->PixelSize->UpdateText();
+        if (pixel_size) pixel_size->PixelSize->UpdateText();
     }
     void ApplyPixelSizeEditor() override {
-        if (PixelSizeForm) PixelSizeForm->OnPixelsizeChange(true);
+        if (pixel_size) pixel_size->OnPixelsizeChange(true);
     }
     void EnableDirectInput(bool on) override {
-        if (PixelSizeForm) PixelSizeForm->PixelSize->setEnabled(on);
-        if (ProfilerForm) {
-            ProfilerForm->Model().EnableCalibrateButton(on);
-            ProfilerForm->FTCheckBox->setEnabled(on);
+        if (pixel_size) pixel_size->PixelSize->setEnabled(on);
+        if (profiler) {
+            profiler->Model().EnableCalibrateButton(on);
+            profiler->FTCheckBox->setEnabled(on);
         }
     }
 };
+
+namespace {
 
 template <class F>
 void Reported(F&& f) {
@@ -54,7 +59,15 @@ void Reported(F&& f) {
 }  // namespace
 
 TPixelsizeCalibratorForm::TPixelsizeCalibratorForm()
-    : TPixelsizeCalibratorForm(std::make_unique<ProgramCalibratorHost>(), nullptr) {}
+    : TPixelsizeCalibratorForm(std::make_unique<ProgramHost>(), nullptr) {
+    program_host_ = static_cast<ProgramHost*>(own_host_.get());
+}
+
+void TPixelsizeCalibratorForm::LinkWindows(TProfilerForm* profiler, TPixelSizeForm* pixel_size) {
+    if (!program_host_) return;
+    program_host_->profiler = profiler;
+    program_host_->pixel_size = pixel_size;
+}
 
 TPixelsizeCalibratorForm::TPixelsizeCalibratorForm(profiler::PixelsizeCalibratorHost& host)
     : TPixelsizeCalibratorForm(nullptr, &host) {}

@@ -11,16 +11,21 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class TPixelSizeForm;
+class TProfilerForm;
 class VisualEditableFloat;
 
 // Pixel-size calibrator; keeps no placement and does not follow the main window.
 class TPixelsizeCalibratorForm : public ToolWindow {
 public:
-    // Over the program's host: the profiler and the pixel size window.
+    // Over the program's host: the profiler and the pixel size window, which
+    // LinkWindows gives (the profiler is made after this window).
     TPixelsizeCalibratorForm();
     // Over a host of the caller's, which outlives the window.
     explicit TPixelsizeCalibratorForm(profiler::PixelsizeCalibratorHost& host);
     ~TPixelsizeCalibratorForm() override;
+    // For the program's host only.
+    void LinkWindows(TProfilerForm* profiler, TPixelSizeForm* pixel_size);
 
     // Recalibrates from the profiler's markers (nothing reported on failure).
     void Calibrate();
@@ -37,7 +42,9 @@ protected:
 private:
     TPixelsizeCalibratorForm(std::unique_ptr<profiler::PixelsizeCalibratorHost> own,
                              profiler::PixelsizeCalibratorHost* host);
+    class ProgramHost;
     std::unique_ptr<profiler::PixelsizeCalibratorHost> own_host_;
+    ProgramHost* program_host_ = nullptr;  // own_host_ when it is the program's
     std::unique_ptr<profiler::PixelsizeCalibrator> model_;
 };
 

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -43,11 +44,18 @@ void ShowError(const char* text) {
     if (AppMessaging) AppMessaging->Error(text);
 }
 
-// The profiler's surroundings in the program, each window reached while it exists.
-class ProgramProfilerHost final : public profiler::ProfilerHost {
+}  // namespace
+
+// The profiler's surroundings in the program; the calibration windows are the
+// ones the program links, each reached while it exists.
+class TProfilerForm::ProgramHost final : public profiler::ProfilerHost {
 public:
-    ProgramProfilerHost(roi_list::RegionAccess& regions, MainWindowParts main)
+    ProgramHost(roi_list::RegionAccess& regions, MainWindowParts main)
         : regions_(regions), main_(std::move(main)), road_(*main_.road) {}
+
+    QPointer<TPixelSizeForm> pixel_size;
+    QPointer<TPixelsizeCalibratorForm> calibrator;
+    QPointer<QWidget> profiler;  // the window itself
 
     measurement::ROI* Region(int index) override { return regions_.Region(index); }
     void SetRoiValueNumber(int index, float value, const std::string& unit) override {
@@ -78,35 +86,33 @@ public:
         if (AppMessaging) AppMessaging->Information(text.c_str());
     }
     Registrator* Settings() override { return AppRegistrator; }
-    bool CalibratorVisible() override { return PixelsizeCalibratorForm && PixelsizeCalibratorForm->isVisible(); }
+    bool CalibratorVisible() override { return calibrator && calibrator->isVisible(); }
     void Calibrate() override {
-        if (PixelsizeCalibratorForm) PixelsizeCalibratorForm->Calibrate();
+        if (calibrator) calibrator->Calibrate();
     }
     void CloseCalibratorAndPixelSizeWindow() override {
-        if (PixelsizeCalibratorForm) PixelsizeCalibratorForm->hide();
-        if (PixelSizeForm) PixelSizeForm->hide();
+        if (calibrator) calibrator->hide();
+        if (pixel_size) pixel_size->hide();
     }
     profiler::WindowFrame ProfilerFrame() override {
-        if (!ProfilerForm) return {};
-        const QRect g = ProfilerForm->frameGeometry();
+        if (!profiler) return {};
+        const QRect g = profiler->frameGeometry();
         return {g.left(), g.top(), g.width(), g.height()};
     }
-    int PixelSizeWindowHeight() override { return PixelSizeForm ? PixelSizeForm->frameGeometry().height() : 0; }
-    int CalibratorHeight() override {
-        return PixelsizeCalibratorForm ? PixelsizeCalibratorForm->frameGeometry().height() : 0;
-    }
+    int PixelSizeWindowHeight() override { return pixel_size ? pixel_size->frameGeometry().height() : 0; }
+    int CalibratorHeight() override { return calibrator ? calibrator->frameGeometry().height() : 0; }
     void ShowCalibrationWindows(int left, int pixel_size_top, int calibrator_top) override {
-        if (PixelSizeForm) {
-            PixelSizeForm->move(left, pixel_size_top);
-            KeepFormInWorkArea(PixelSizeForm);
-            PixelSizeForm->show();
+        if (pixel_size) {
+            pixel_size->move(left, pixel_size_top);
+            KeepFormInWorkArea(pixel_size);
+            pixel_size->show();
         }
-        if (PixelsizeCalibratorForm) {
-            PixelsizeCalibratorForm->move(left, calibrator_top);
-            KeepFormInWorkArea(PixelsizeCalibratorForm);
-            PixelsizeCalibratorForm->show();
-            PixelsizeCalibratorForm->activateWindow();
-            PixelsizeCalibratorForm->setFocus();
+        if (calibrator) {
+            calibrator->move(left, calibrator_top);
+            KeepFormInWorkArea(calibrator);
+            calibrator->show();
+            calibrator->activateWindow();
+            calibrator->setFocus();
         }
     }
 
@@ -115,6 +121,8 @@ private:
     MainWindowParts main_;
     viewer::CommandRoad& road_;
 };
+
+namespace {
 
 struct ReadoutSpec {
     const char* hint;
@@ -151,7 +159,19 @@ const char* const kAutomationItems[] = {
 }  // namespace
 
 TProfilerForm::TProfilerForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
-    : TProfilerForm(std::make_unique<ProgramProfilerHost>(regions, main), nullptr) {}
+    : TProfilerForm(std::make_unique<ProgramHost>(regions, main), nullptr) {
+    program_host_ = static_cast<ProgramHost*>(own_host_.get());
+    program_host_->profiler = this;
+}
+
+void TProfilerForm::LinkWindows(TPixelSizeForm* pixel_size, TPixelsizeCalibratorForm* calibrator,
+                                TTextConsoleForm* console) {
+    if (program_host_) {
+        program_host_->pixel_size = pixel_size;
+        program_host_->calibrator = calibrator;
+    }
+    console_ = console;
+}
 
 TProfilerForm::TProfilerForm(profiler::ProfilerHost& host) : TProfilerForm(nullptr, &host) {}
 
@@ -388,8 +408,8 @@ void TProfilerForm::SetRoi(int index) {
 void TProfilerForm::Recalculate() { model_->Recalculate(); }
 
 bool TProfilerForm::ExecuteCommand(const std::string& line, std::string* reply) {
-    // The console is reached at each line: it may come and go.
-    return shell::ProfilerInterpreter(*model_, TextConsoleForm).ExecuteCommand(line, reply);
+    // The console is asked at each line: it may go before this window.
+    return shell::ProfilerInterpreter(*model_, console_.data()).ExecuteCommand(line, reply);
 }
 
 void TProfilerForm::SetMarkers(float a, float b) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+
 #include "foundation/image.h"
 #include "viewer/profiler/profiler_model.h"
 #include "viewer/tool_window.h"
@@ -18,6 +20,9 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class Registrator;
+class TPixelSizeForm;
+class TPixelsizeCalibratorForm;
+class TTextConsoleForm;
 struct MainWindowParts;
 class VisualEditableFloat;
 class VisualEditableInt;
@@ -31,12 +36,16 @@ class RegionAccess;
 class TProfilerForm : public ToolWindow, private profiler::ProfilerView {
 public:
     // Over the program's host: the region list, the main window's display,
-    // pixel size and command road (the road must be set), the calibrator and
-    // the pixel size window.
+    // pixel size and command road (the road must be set); LinkWindows adds
+    // the calibrator and the pixel size window.
     TProfilerForm(roi_list::RegionAccess& regions, const MainWindowParts& main);
     // Over a host of the caller's, which outlives the window.
     explicit TProfilerForm(profiler::ProfilerHost& host);
     ~TProfilerForm() override;
+    // The windows it works with, given by the program once all are made: the
+    // pixel size window and the calibrator (for the program's host only) and
+    // the log console its lines are logged to.
+    void LinkWindows(TPixelSizeForm* pixel_size, TPixelsizeCalibratorForm* calibrator, TTextConsoleForm* console);
 
     profiler::ProfilerModel& Model() { return *model_; }
 
@@ -117,10 +126,13 @@ private:
     void InvalidatePlot() override;
     void EnableCalibrateButton(bool on) override;
 
+    class ProgramHost;
     std::unique_ptr<profiler::ProfilerHost> own_host_;
+    ProgramHost* program_host_ = nullptr;  // own_host_ when it is the program's
     profiler::ProfilerHost& host_;
     std::unique_ptr<profiler::ProfilerModel> model_;
     Glimmet* scope_ = nullptr;
+    QPointer<TTextConsoleForm> console_;
 };
 
 extern TProfilerForm* ProfilerForm;
