@@ -144,6 +144,7 @@ void WireWindows() {
     PenetrameterForm->Attach(&v->image, &v->lut, v->scope);
     StatisticsForm->Attach(&v->image, &v->lut, v->scope, &v->image_file_name);
     StatisticsForm->LinkBasicSR(PixelSizeForm->BasicSR);
+    RoiListForm->LinkMeasurementWindows(ProfilerForm, PenetrameterForm, StatisticsForm);
     ProfilerForm->LinkWindows(PixelSizeForm, PixelsizeCalibratorForm, TextConsoleForm);
     PixelsizeCalibratorForm->LinkWindows(ProfilerForm, PixelSizeForm);
     // The list's region 0 is bound (and the tool set) by the image clear that follows.

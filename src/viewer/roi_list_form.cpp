@@ -55,6 +55,11 @@ TRoiListForm::TRoiListForm(std::unique_ptr<roi_list::RoiListHost> own, roi_list:
 
 TRoiListForm::~TRoiListForm() = default;
 
+void TRoiListForm::LinkMeasurementWindows(TProfilerForm* profiler, TPenetrameterForm* penetrameter,
+                                          TStatisticsForm* statistics) {
+    if (own_host_) LinkRegionBoundWindows(*own_host_, profiler, penetrameter, statistics);
+}
+
 void TRoiListForm::Build() {
     setMinimumSize(325, 149);
     auto* layout = new QVBoxLayout(this);

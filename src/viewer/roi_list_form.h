@@ -18,17 +18,22 @@ class QTableWidget;
 class QTableWidgetItem;
 class QToolButton;
 class Registrator;
+class TPenetrameterForm;
+class TProfilerForm;
+class TStatisticsForm;
 struct MainWindowParts;
 
 // Region list window.
 class TRoiListForm : public ToolWindow, private roi_list::RoiListView {
 public:
-    // Over the program's host (viewer_regions.h): the main window's parts
-    // and the tool windows, each reached while it exists.
+    // Over the program's host (viewer_regions.h): the main window's parts,
+    // and the measurement windows LinkMeasurementWindows gives.
     explicit TRoiListForm(const MainWindowParts& main);
     // Over a host of the caller's, which outlives the window.
     explicit TRoiListForm(roi_list::RoiListHost& host);
     ~TRoiListForm() override;
+    // The windows bound to its regions (made after the list; the program's host only).
+    void LinkMeasurementWindows(TProfilerForm* profiler, TPenetrameterForm* penetrameter, TStatisticsForm* statistics);
 
     roi_list::RoiListModel& Model() { return model_; }
     const roi_list::RoiListModel& Model() const { return model_; }

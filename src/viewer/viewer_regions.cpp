@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <utility>
 
@@ -28,16 +29,20 @@ class ProgramRegionHost final : public roi_list::RoiListHost {
 public:
     explicit ProgramRegionHost(MainWindowParts main) : main_(std::move(main)), road_(*main_.road) {}
 
+    QPointer<TProfilerForm> profiler;
+    QPointer<TPenetrameterForm> penetrameter;
+    QPointer<TStatisticsForm> statistics;
+
     void BindTools(int index) override {
-        if (ProfilerForm) ProfilerForm->SetRoi(index);
-        if (PenetrameterForm) PenetrameterForm->SetRoi(index);
-        if (StatisticsForm) StatisticsForm->SetRoi(index);
+        if (profiler) profiler->SetRoi(index);
+        if (penetrameter) penetrameter->SetRoi(index);
+        if (statistics) statistics->SetRoi(index);
     }
     void RecalculateProfiler() override {
-        if (ProfilerForm) ProfilerForm->Recalculate();
+        if (profiler) profiler->Recalculate();
     }
     void CalculateStatistics() override {
-        if (StatisticsForm) StatisticsForm->Calculate();
+        if (statistics) statistics->Calculate();
     }
     int MouseMode() const override {
         return main_.mouse_mode ? main_.mouse_mode() : viewer::MouseModeCode(viewer::MouseMode::HistogramOptimization);
@@ -70,4 +75,13 @@ private:
 
 std::unique_ptr<roi_list::RoiListHost> MakeProgramRegionHost(const MainWindowParts& main) {
     return std::make_unique<ProgramRegionHost>(main);
+}
+
+void LinkRegionBoundWindows(roi_list::RoiListHost& host, TProfilerForm* profiler, TPenetrameterForm* penetrameter,
+                            TStatisticsForm* statistics) {
+    auto* program = dynamic_cast<ProgramRegionHost*>(&host);
+    if (!program) return;
+    program->profiler = profiler;
+    program->penetrameter = penetrameter;
+    program->statistics = statistics;
 }
