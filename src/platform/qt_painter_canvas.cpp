@@ -7,6 +7,10 @@
 #include <QStaticText>
 #include <QString>
 #include <algorithm>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <cstdint>
 #include <vector>
@@ -328,7 +332,14 @@ void PainterCanvas::Polygon(const std::vector<CanvasPoint>& points) {
 void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text) {
     if (text.empty()) return;
     TextLayouts::Layout* layout = layouts_ ? &layouts_->Of(text) : nullptr;
-    if (layout && brush.style == BrushStyle::Solid) {
+    if (layout && brush.style == BrushStyle::Solid && direct_ != nullptr) {
+        if (const QImage* mask = layouts_->Mask(*layout)) {
+            BlendText(x, y, *layout, *mask, 0xFF000000u | ToQColor(font_color).rgb(),
+                      0xFF000000u | ToQColor(brush.color).rgb());
+            return;
+        }
+    }
+    if (layout && brush.style == BrushStyle::Solid && direct_ == nullptr) {
         // The text on its box as one picture, blended in: its box is opaque,
         // what glyphs reach beyond it is blended as the glyphs would be.
         if (const QImage* picture = layouts_->Picture(*layout, ToQColor(font_color), ToQColor(brush.color))) {
@@ -350,6 +361,113 @@ void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& t
         painter_.drawStaticText(QPoint(x, y), layout->glyphs);
     else
         painter_.drawText(x, y + metrics.ascent(), t);
+}
+
+namespace {
+
+// x * a + y * (255 - a), over 255 with the raster engine's rounding, for
+// each of the four channels.
+std::uint32_t Interpolate255(std::uint32_t x, std::uint32_t a, std::uint32_t y) {
+    const std::uint32_t b = 255 - a;
+    std::uint32_t t = (x & 0xFF00FFu) * a + (y & 0xFF00FFu) * b;
+    t = ((t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
+    std::uint32_t u = ((x >> 8) & 0xFF00FFu) * a + ((y >> 8) & 0xFF00FFu) * b;
+    u = (u + ((u >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
+    return u | t;
+}
+
+}  // namespace
+
+void PainterCanvas::BlendText(std::int32_t x, std::int32_t y, const TextLayouts::Layout& layout, const QImage& mask,
+                              std::uint32_t ink, std::uint32_t paper) {
+    if (!mix_made_ || ink != mix_ink_ || paper != mix_paper_) {
+        for (std::uint32_t a = 0; a < 256; ++a) mix_[a] = Interpolate255(ink, a, paper);
+        mix_ink_ = ink;
+        mix_paper_ = paper;
+        mix_made_ = true;
+    }
+    const int m = TextLayouts::kMargin;
+    const std::int64_t left = std::int64_t(x) - m, top = std::int64_t(y) - m;
+    const std::int64_t box_l = x, box_r = std::int64_t(x) + layout.width;  // right outside
+    const std::int64_t box_t = y, box_b = std::int64_t(y) + layouts_->Height();
+    const QRect area(int(std::clamp<std::int64_t>(left, INT32_MIN / 2, INT32_MAX / 2)),
+                     int(std::clamp<std::int64_t>(top, INT32_MIN / 2, INT32_MAX / 2)), mask.width(), mask.height());
+    const auto row_pixels = [&](std::int64_t row) { return direct_pixels_ + std::size_t(row) * direct_stride_; };
+    for (const QRect& clip : clip_rects_) {
+        const QRect part = clip & area;
+        if (part.isEmpty()) continue;
+        for (int row = part.top(); row <= part.bottom(); ++row) {
+            const uchar* cover = mask.constScanLine(int(row - top));
+            std::uint32_t* dst = row_pixels(row);
+            const bool in_rows = row >= box_t && row < box_b;
+            const std::int64_t a0 = in_rows ? std::max<std::int64_t>(box_l, part.left()) : part.right() + 1;
+            const std::int64_t a1 = in_rows ? std::min<std::int64_t>(box_r, std::int64_t(part.right()) + 1) : a0;
+            // The covered pixels of [from, to): most are not, eight at a time.
+            const auto covered = [&](std::int64_t from, std::int64_t to, auto&& write) {
+                for (std::int64_t k = from; k < to;) {
+                    if (k + 8 <= to) {
+                        std::uint64_t word;
+                        std::memcpy(&word, cover + (k - left), sizeof word);
+                        if (word == 0) {
+                            k += 8;
+                            continue;
+                        }
+                    }
+                    if (const std::uint32_t c = cover[k - left]) write(k, c);
+                    ++k;
+                }
+            };
+            // Beside the box the glyphs are blended over what is there.
+            const auto over = [&](std::int64_t from, std::int64_t to) {
+                covered(from, to, [&](std::int64_t k, std::uint32_t c) { dst[k] = Interpolate255(ink, c, dst[k]); });
+            };
+            over(part.left(), std::min<std::int64_t>(a0, std::int64_t(part.right()) + 1));
+            // The box is opaque: every pixel its mix, without a branch.
+            const uchar* box_cover = cover - left;
+            std::int64_t k = a0;
+#ifdef __SSE2__
+            // Four pixels at a time, each channel as Interpolate255 mixes it.
+            const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
+            const __m128i ink16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(ink)), zero);
+            const __m128i paper16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(paper)), zero);
+            const __m128i full = _mm_set1_epi16(255);
+            const auto mix2 = [&](__m128i a) {
+                __m128i t = _mm_add_epi16(_mm_mullo_epi16(ink16, a), _mm_mullo_epi16(paper16, _mm_sub_epi16(full, a)));
+                t = _mm_add_epi16(t, _mm_add_epi16(_mm_srli_epi16(t, 8), half));
+                return _mm_srli_epi16(t, 8);
+            };
+            const __m128i paper4 = _mm_set1_epi32(int(paper));
+            while (k + 4 <= a1) {
+                if (k + 16 <= a1) {
+                    // Most of a box is paper: sixteen pixels without glyphs at once.
+                    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(box_cover + k));
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, zero)) == 0xFFFF) {
+                        auto* out = reinterpret_cast<__m128i*>(dst + k);
+                        _mm_storeu_si128(out, paper4);
+                        _mm_storeu_si128(out + 1, paper4);
+                        _mm_storeu_si128(out + 2, paper4);
+                        _mm_storeu_si128(out + 3, paper4);
+                        k += 16;
+                        continue;
+                    }
+                }
+                std::int32_t four;
+                std::memcpy(&four, box_cover + k, sizeof four);
+                __m128i mixed = paper4;
+                if (four != 0) {
+                    __m128i c = _mm_cvtsi32_si128(four);
+                    c = _mm_unpacklo_epi8(c, c);
+                    c = _mm_unpacklo_epi16(c, c);  // each coverage in its pixel's four channels
+                    mixed = _mm_packus_epi16(mix2(_mm_unpacklo_epi8(c, zero)), mix2(_mm_unpackhi_epi8(c, zero)));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), mixed);
+                k += 4;
+            }
+#endif
+            for (; k < a1; ++k) dst[k] = mix_[box_cover[k]];
+            over(std::max<std::int64_t>(a1, part.left()), std::int64_t(part.right()) + 1);
+        }
+    }
 }
 
 std::int32_t PainterCanvas::TextWidth(const std::string& text) {
@@ -375,41 +493,42 @@ void TextLayouts::SetFont(const QFont& font) {
     font_ = font;
     metrics_ = std::make_unique<QFontMetrics>(font);
     layouts_.clear();
-    widths_.clear();
+    last_ = nullptr;
     picture_bytes_ = 0;
 }
 
-std::int32_t TextLayouts::Width(const std::string& text) {
-    const auto found = widths_.find(text);
-    if (found != widths_.end()) return found->second;
-    if (widths_.size() >= kMaxLayouts) widths_.clear();
-    const std::int32_t width = metrics_->horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    widths_.emplace(text, width);
-    return width;
-}
+std::int32_t TextLayouts::Width(const std::string& text) { return Entry(text).width; }
 
 void TextLayouts::NextPaint() {
     ++paint_;
     swept_ = false;
+    used_ = false;
+}
+
+bool TextLayouts::Reserve(qsizetype bytes) {
+    if (picture_bytes_ + bytes > kMaxPictureBytes && !swept_) {
+        // Once a paint: the pictures and masks of texts drawn neither in it
+        // so far nor in the paint before make room (the view has moved on).
+        swept_ = true;
+        for (auto& [text, l] : layouts_)
+            if (l.last_paint + 1 < paint_) {
+                picture_bytes_ -= qsizetype(l.picture.sizeInBytes()) + qsizetype(l.mask.sizeInBytes());
+                l.picture = QImage();
+                l.mask = QImage();
+            }
+    }
+    if (picture_bytes_ + bytes > kMaxPictureBytes) return false;
+    picture_bytes_ += bytes;
+    return true;
 }
 
 const QImage* TextLayouts::Picture(Layout& layout, const QColor& ink, const QColor& paper) {
     layout.last_paint = paint_;
     if (!layout.picture.isNull() && layout.ink == ink && layout.paper == paper) return &layout.picture;
     const qsizetype bytes = qsizetype(layout.width + 2 * kMargin) * (Height() + 2 * kMargin) * 4;
-    if (layout.picture.isNull() && picture_bytes_ + bytes > kMaxPictureBytes && !swept_) {
-        // Once a paint: the pictures of texts drawn neither in it so far nor
-        // in the paint before make room (the view has moved on).
-        swept_ = true;
-        for (auto& [text, l] : layouts_)
-            if (!l.picture.isNull() && l.last_paint + 1 < paint_) {
-                picture_bytes_ -= qsizetype(l.picture.sizeInBytes());
-                l.picture = QImage();
-            }
-    }
-    if (layout.picture.isNull() && picture_bytes_ + bytes > kMaxPictureBytes) return nullptr;
-    if (layout.picture.isNull()) picture_bytes_ += bytes;
+    if (layout.picture.isNull() && !Reserve(bytes)) return nullptr;
     layout.picture = QImage(layout.width + 2 * kMargin, Height() + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
+    picture_bytes_ += qsizetype(layout.picture.sizeInBytes()) - bytes;
     layout.picture.fill(Qt::transparent);
     layout.ink = ink;
     layout.paper = paper;
@@ -421,19 +540,50 @@ const QImage* TextLayouts::Picture(Layout& layout, const QColor& ink, const QCol
     return &layout.picture;
 }
 
-TextLayouts::Layout& TextLayouts::Of(const std::string& text) {
-    const auto found = layouts_.find(text);
-    if (found != layouts_.end()) return found->second;
-    // Texts change with the regions; what is no longer drawn goes at times.
-    if (layouts_.size() >= kMaxLayouts) {
-        layouts_.clear();
-        picture_bytes_ = 0;
+const QImage* TextLayouts::Mask(Layout& layout) {
+    layout.last_paint = paint_;
+    if (!layout.mask.isNull()) return &layout.mask;
+    const qsizetype bytes = qsizetype(layout.width + 2 * kMargin) * (Height() + 2 * kMargin);
+    if (!Reserve(bytes)) return nullptr;
+    layout.mask = QImage(layout.width + 2 * kMargin, Height() + 2 * kMargin, QImage::Format_Alpha8);
+    picture_bytes_ += qsizetype(layout.mask.sizeInBytes()) - bytes;
+    layout.mask.fill(0);
+    QPainter painter(&layout.mask);
+    painter.setFont(font_);
+    painter.setPen(Qt::black);
+    painter.drawStaticText(QPoint(kMargin, kMargin), layout.glyphs);
+    return &layout.mask;
+}
+
+void TextLayouts::Clear() {
+    layouts_.clear();
+    last_ = nullptr;
+    picture_bytes_ = 0;
+}
+
+TextLayouts::Layout& TextLayouts::Entry(const std::string& text) {
+    used_ = true;
+    if (last_ != nullptr && last_->first == text) return last_->second;
+    auto found = layouts_.find(text);
+    if (found == layouts_.end()) {
+        // Texts change with the regions; what is no longer drawn goes at times.
+        if (layouts_.size() >= kMaxLayouts) Clear();
+        const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        found = layouts_.emplace(text, Layout{metrics_->horizontalAdvance(t), {}, false, {}, {}, {}, paint_, {}}).first;
     }
-    const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    Layout layout{metrics_->horizontalAdvance(t), QStaticText(t), {}, {}, {}, paint_};
-    layout.glyphs.setTextFormat(Qt::PlainText);
-    layout.glyphs.prepare(QTransform(), font_);
-    return layouts_.emplace(text, std::move(layout)).first->second;
+    last_ = &*found;
+    return found->second;
+}
+
+TextLayouts::Layout& TextLayouts::Of(const std::string& text) {
+    Layout& layout = Entry(text);
+    if (!layout.laid_out) {
+        layout.glyphs = QStaticText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        layout.glyphs.setTextFormat(Qt::PlainText);
+        layout.glyphs.prepare(QTransform(), font_);
+        layout.laid_out = true;
+    }
+    return layout;
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,11 +32,15 @@ class TextLayouts {
 public:
     struct Layout {
         std::int32_t width;
-        QStaticText glyphs;
+        QStaticText glyphs;  // laid out when drawn, not when only measured
+        bool laid_out;
         // The text drawn on its box in ink on paper, kMargin pixels around.
         QImage picture;
         QColor ink, paper;
-        std::uint64_t last_paint;  // the paint that last drew it as its picture
+        std::uint64_t last_paint;  // the paint that last drew it as its picture or mask
+        // The glyphs' coverage (8 bits), kMargin pixels around the box: a
+        // quarter of a picture's memory, and good for any colours.
+        QImage mask;
     };
     static constexpr int kMargin = 3;
 
@@ -47,19 +52,36 @@ public:
     // The layout's picture in these colours, made when missing; null once
     // the pictures have taken their share of memory.
     const QImage* Picture(Layout& layout, const QColor& ink, const QColor& paper);
+    // The layout's coverage mask, made when missing; null once the pictures
+    // and masks have taken their share of memory.
+    const QImage* Mask(Layout& layout);
     // A canvas begins with the layouts (one per paint).
     void NextPaint();
+    // Every layout, picture and mask goes (the texts they were for are gone).
+    void Clear();
+    // The memory the pictures and masks take.
+    qsizetype PictureBytes() const { return picture_bytes_; }
+    // Whether a text was measured or drawn since NextPaint.
+    bool Used() const { return used_; }
 
 private:
+    // Room for bytes more within the share: false when there is none, even
+    // after the pictures and masks of texts not drawn lately went.
+    bool Reserve(qsizetype bytes);
+
     static constexpr std::size_t kMaxLayouts = 65536;
     static constexpr qsizetype kMaxPictureBytes = qsizetype(48) << 20;
     qsizetype picture_bytes_ = 0;
     std::uint64_t paint_ = 2;
     bool swept_ = false;
+    bool used_ = false;
     QFont font_;
     std::unique_ptr<QFontMetrics> metrics_;
+    // One entry a text, measured or laid out: one look-up finds both.
     std::unordered_map<std::string, Layout> layouts_;
-    std::unordered_map<std::string, std::int32_t> widths_;
+    // The text looked up last: a text is measured, then drawn.
+    std::pair<const std::string, Layout>* last_ = nullptr;
+    Layout& Entry(const std::string& text);
 };
 
 class PainterCanvas : public Canvas {
@@ -103,6 +125,11 @@ private:
         QImage* image;
     };
 
+    // The mask's text blended straight into the image within the clip, its
+    // box (top-left x, y) opaque in paper, the glyphs in ink.
+    void BlendText(std::int32_t x, std::int32_t y, const TextLayouts::Layout& layout, const QImage& mask,
+                   std::uint32_t ink, std::uint32_t paper);
+
     // A line's consecutive pixels of one dash or gap in one row (or column).
     struct Run {
         std::int64_t from, to, minor;
@@ -117,6 +144,10 @@ private:
     std::size_t direct_stride_ = 0;
     std::vector<QRect> clip_rects_;
     QRect clip_bounds_;
+    // Ink and paper mixed at each coverage, for the last colours blended.
+    std::uint32_t mix_ink_ = 0, mix_paper_ = 0;
+    bool mix_made_ = false;
+    std::uint32_t mix_[256] = {};
 };
 
 }  // namespace platform

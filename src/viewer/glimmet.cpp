@@ -49,7 +49,13 @@ public:
         canvas_ = std::make_unique<platform::PainterCanvas>(*painter_, owner_.screen_, owner_.paint_clip_);
         canvas_->UseTextLayouts(&layouts_);
     }
+    qsizetype TextBytes() const { return layouts_.PictureBytes(); }
+
     void EndPaint() {
+        // A paint of the whole picture without a text: the texts are gone
+        // (the regions were cleared), and so go their pictures.
+        if (canvas_ && !layouts_.Used() && owner_.paint_clip_ == QRegion(0, 0, owner_.screen_.width(), owner_.screen_.height()))
+            layouts_.Clear();
         canvas_.reset();
         painter_.reset();
     }
@@ -300,6 +306,8 @@ void Glimmet::ShowRegion(const QRegion& device_region) {
     else
         paint_box_->repaint(logical);
 }
+
+qsizetype Glimmet::OverlayTextBytes() const { return screen_canvas_->TextBytes(); }
 
 void Glimmet::CanvasDrew(const QRect& device_rect) {
     canvas_only_ += device_rect;

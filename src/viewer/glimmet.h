@@ -57,6 +57,8 @@ public:
 
     // What is on the screen: the bitmap in colour with the overlays drawn since.
     const QImage& ScreenImage() const { return screen_; }
+    // The memory the overlay texts kept from paint to paint take.
+    qsizetype OverlayTextBytes() const;
     QWidget* PaintBox() const;
     QScrollBar* HorizontalScrollBar() const { return horizontal_scroll_bar_; }
     QScrollBar* VerticalScrollBar() const { return vertical_scroll_bar_; }

@@ -8,7 +8,10 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QRegion>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -338,6 +341,66 @@ TEST(PainterCanvas, TextsThroughKeptLayoutsMeasureAsThePainterAndDrawInTheirColo
         EXPECT_GT(canvas.TextWidth(text), plain_width);
         EXPECT_EQ(canvas.TextWidth(text), QFontMetrics(big).horizontalAdvance(QString::fromStdString(text)));
     }
+}
+
+TEST(PainterCanvas, TextsBlendedStraightIntoTheImageMatchThePaintersPictures) {
+    // Texts over a pattern: through the painter's kept pictures and blended
+    // straight into the image from their coverage masks, in two colour
+    // pairs (the second reusing the masks), within a clip of two rectangles
+    // and without one, some across the clip's and the image's edges. The
+    // two differ by a blending rounding at most; outside the texts' boxes
+    // and margins nothing changes.
+    const std::vector<std::pair<platform::CanvasPoint, std::string>> texts = {
+        {{20, 10}, "R12: 1.5 mm"}, {{-15, 40}, "gyp|Q"}, {{100, 90}, "R7 (M: 0.25)"},
+        {{55, -6}, "W"}, {{8, 60}, "0123456789"}, {{-2000000000, 30}, "far"}};
+    const QRegion clips[] = {QRegion(0, 0, 160, 100), QRegion(10, 5, 60, 40) + QRegion(75, 50, 80, 45)};
+    const std::pair<platform::Color, platform::Color> colours[] = {{0x0000FF, 0xFFFFFF}, {0x30A010, 0x202020}};
+    platform::TextLayouts kept_pictures, kept_masks;
+    for (const QRegion& clip : clips) {
+        for (const auto& [ink, paper] : colours) {
+            SCOPED_TRACE(testing::Message() << "ink " << ink << " clip rects " << clip.rectCount());
+            const QImage before = Pattern(160, 100);
+            QImage through = before.copy(), direct = before.copy();
+            const auto draw = [&](PainterCanvas& canvas) {
+                canvas.brush = {paper, BrushStyle::Solid};
+                canvas.font_color = ink;
+                for (const auto& [at, text] : texts) canvas.TextOut(at.x, at.y, text);
+            };
+            for (int pass = 0; pass < 2; ++pass) {  // the second pass draws what was kept
+                {
+                    QPainter painter(&through);
+                    painter.setClipRegion(clip);
+                    PainterCanvas canvas(painter);
+                    canvas.UseTextLayouts(&kept_pictures);
+                    draw(canvas);
+                }
+                {
+                    QPainter painter(&direct);
+                    painter.setClipRegion(clip);
+                    PainterCanvas canvas(painter, direct, clip);
+                    canvas.UseTextLayouts(&kept_masks);
+                    draw(canvas);
+                }
+            }
+            int largest = 0, changed = 0;
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 160; ++x) {
+                    const QRgb a = through.pixel(x, y), b = direct.pixel(x, y);
+                    largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                    changed += b != before.pixel(x, y);
+                    if (!clip.contains(QPoint(x, y))) {
+                        ASSERT_EQ(b, before.pixel(x, y)) << x << "," << y;
+                    }
+                }
+            EXPECT_LE(largest, 1);
+            EXPECT_GT(changed, 500);
+            EXPECT_TRUE(kept_masks.Used());
+        }
+    }
+    EXPECT_GT(kept_masks.PictureBytes(), 0);
+    kept_masks.Clear();
+    EXPECT_EQ(kept_masks.PictureBytes(), 0);
 }
 
 }  // namespace

@@ -156,6 +156,30 @@ TEST(GlimmetWidget, TheControlsOwnUpdateRepaintsThePictureAndItsOverlays) {
     EXPECT_GT(paints, 0);
 }
 
+TEST(GlimmetWidget, OverlayTextsAreKeptUntilAWholePaintDrawsNone) {
+    Shown s(160, 120);
+    auto image = Ramp(160, 120);
+    s.g.SetImageAndZoom(&image, 1.0f);
+    QApplication::processEvents();
+    bool texts = true;
+    s.g.OnUnbufferedPaint = [&](platform::Canvas* c, const GlimmetRect&) {
+        if (!texts) return;
+        c->brush = {platform::ColorWhite, platform::BrushStyle::Solid};
+        c->TextOut(10, 10, "R1: 2.5mm");
+        c->TextOut(10, 40, "R2");
+    };
+    s.g.PaintBox()->repaint();
+    const qsizetype kept = s.g.OverlayTextBytes();
+    EXPECT_GT(kept, 0);
+    // A paint of part of the picture keeps them, texts in it or not.
+    texts = false;
+    s.g.PaintBox()->repaint(QRect(100, 80, 20, 20));
+    EXPECT_EQ(s.g.OverlayTextBytes(), kept);
+    // The regions gone, the whole picture painted without a text: they go.
+    s.g.PaintBox()->repaint();
+    EXPECT_EQ(s.g.OverlayTextBytes(), 0);
+}
+
 TEST(GlimmetWidget, MousePositionsArriveInDevicePixels) {
     Shown s(120, 90);
     std::vector<std::pair<int, int>> presses;
