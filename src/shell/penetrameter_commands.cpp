@@ -7,7 +7,6 @@
 #include "platform/c_locale.h"
 #include "shell/command_args.h"
 #include "shell/command_log.h"
-#include "shell/help_text.h"
 
 namespace shell {
 
@@ -16,8 +15,6 @@ const char* const kInvalidValueSpecified = "Invalid value specified.";
 namespace {
 
 const char* const kInvalidTruthSpecified = "Invalid argument specified.";
-
-using Handler = void (*)(PenetrameterOperations& penetrameter, const std::string& args);
 
 // A value and its optional sigma; what is not read keeps its default.
 void ScanValueAndSigma(const std::string& args, float default_value, float* value, float* sigma) {
@@ -59,22 +56,32 @@ void Osd(PenetrameterOperations& penetrameter, const std::string& args) {
     penetrameter.ApplyOsd(ParsePenetrameterTruth(args));
 }
 
-struct Word {
-    const char* word;
-    Handler handler;
-};
-
-// In the order of the help section.
-const Word kWords[] = {
-    {"penetrameter_mue", Attenuation},
-    {"penetrameter_mue_estimation", EstimationMode},
-    {"penetrameter_geometry", Geometry},
-    {"penetrameter_ref_th", ReferenceThickness},
-    {"penetrameter_mes_th", MeasuredThickness},
-    {"penetrameter_osd", Osd},
+// In the order the words are compared and listed in help.
+const PenetrameterWordRow kWords[] = {
+    {"penetrameter_mue", " <effective_linear_absorption_k> [<absorption_k_precision>]\r\n", Attenuation},
+    {"penetrameter_mue_estimation", " true|false\r\n", EstimationMode},
+    {"penetrameter_geometry", " <ref_x> <ref_y> <ref_size> <mes_x> <mes_y> <mes_size>\r\n", Geometry},
+    {"penetrameter_ref_th", " <thickness_at_ref_point> [ref_thickness_precision]\r\n", ReferenceThickness},
+    {"penetrameter_mes_th", " <thickness_at_mes_point> [mes_thickness_precision]\r\n", MeasuredThickness},
+    {"penetrameter_osd", " true|false\r\n", Osd},
 };
 
 }  // namespace
+
+std::span<const PenetrameterWordRow> PenetrameterWordRows() { return kWords; }
+
+const std::string& PenetrameterHelpSection() {
+    static const std::string text = [] {
+        std::string t = "\r\n# Densitometry (penetrameter):\r\n";
+        for (const PenetrameterWordRow& row : kWords) {
+            t += "#   ";
+            t += row.word;
+            t += row.synopsis;
+        }
+        return t;
+    }();
+    return text;
+}
 
 bool ParsePenetrameterTruth(const std::string& args) {
     const std::string word = SplitFirstToken(args, nullptr);
@@ -93,7 +100,7 @@ bool PenetrameterInterpreter::ExecuteCommand(const std::string& line, std::strin
         return false;
     }
     if (!penetrameter_.HasBoundRegion()) return false;
-    for (const Word& w : kWords) {
+    for (const PenetrameterWordRow& w : kWords) {
         if (word != w.word) continue;
         // Logged before the arguments are read, so a refused line is logged too.
         if (log_) log_->LogCommand(word, args, true);

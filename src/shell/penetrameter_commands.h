@@ -5,6 +5,7 @@
 // after the log line.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "shell/penetrameter_operations.h"
@@ -19,6 +20,19 @@ extern const char* const kInvalidValueSpecified;  // "Invalid value specified."
 // A truth value: the first token of args, exactly "true" or "false";
 // anything else throws std::invalid_argument "Invalid argument specified.".
 bool ParsePenetrameterTruth(const std::string& args);
+
+// One penetrameter word: its help line is "#   " word synopsis.
+struct PenetrameterWordRow {
+    const char* word;
+    const char* synopsis;
+    void (*handler)(PenetrameterOperations& penetrameter, const std::string& args);
+};
+
+// Every penetrameter word once, in the order they are compared and listed in help.
+std::span<const PenetrameterWordRow> PenetrameterWordRows();
+
+// "\r\n# Densitometry (penetrameter):\r\n" and one line per row, in table order.
+const std::string& PenetrameterHelpSection();
 
 class PenetrameterInterpreter final : public SubInterpreter {
 public:

@@ -8,7 +8,6 @@
 #include "platform/c_locale.h"
 #include "shell/command_args.h"
 #include "shell/command_log.h"
-#include "shell/help_text.h"
 
 namespace shell {
 
@@ -17,8 +16,6 @@ const char* const kInvalidSmoothIntervalSpecified = "Invalid smooth interval spe
 const char* const kInvalidArgumentSpecified = "Invalid argument specified.";
 
 namespace {
-
-using Handler = void (*)(ProfilerOperations& profiler, const std::string& args);
 
 void StartEnd(ProfilerOperations& profiler, const std::string& args) {
     int v[4] = {UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt};
@@ -64,27 +61,37 @@ void Automation(ProfilerOperations& profiler, const std::string& args) {
     profiler.ApplyAutomation(mode);
 }
 
-struct Word {
-    const char* word;
-    Handler handler;
-};
-
 // In the order the words are compared and listed in help.
-const Word kWords[] = {
-    {"profile_startend", StartEnd},
-    {"profile_width", Width},
-    {"profile_smooth", Smooth},
-    {"profile_derivative", Switch<ProfileSwitch::Derivative>},
-    {"profile_fourier", Switch<ProfileSwitch::Fourier>},
-    {"profile_sub_trend", Switch<ProfileSwitch::SubTrend>},
-    {"profile_integration", Switch<ProfileSwitch::Integration>},
-    {"profile_logy", Switch<ProfileSwitch::LogY>},
-    {"profile_osd", Switch<ProfileSwitch::Osd>},
-    {"profile_markers", Markers},
-    {"profile_automation", Automation},
+const ProfilerWordRow kWords[] = {
+    {"profile_startend", " <start_x> <start_y> <end_x> <end_y>\r\n", StartEnd},
+    {"profile_width", " <width>\r\n", Width},
+    {"profile_smooth", " <winsize>\r\n", Smooth},
+    {"profile_derivative", " true|false|on|off|1|0\r\n", Switch<ProfileSwitch::Derivative>},
+    {"profile_fourier", " true|false|on|off|1|0\r\n", Switch<ProfileSwitch::Fourier>},
+    {"profile_sub_trend", " true|false|on|off|1|0\r\n", Switch<ProfileSwitch::SubTrend>},
+    {"profile_integration", " true|false|on|off|1|0\r\n", Switch<ProfileSwitch::Integration>},
+    {"profile_logy", " true|false|on|off|1|0\r\n", Switch<ProfileSwitch::LogY>},
+    {"profile_osd", " true|false|on|off|1|0\r\n", Switch<ProfileSwitch::Osd>},
+    {"profile_markers", " <marker_a> <marker_b>\r\n", Markers},
+    {"profile_automation", " 0|1|2|3|4|5|6\r\n", Automation},
 };
 
 }  // namespace
+
+std::span<const ProfilerWordRow> ProfilerWordRows() { return kWords; }
+
+const std::string& ProfilerHelpSection() {
+    static const std::string text = [] {
+        std::string t = "\r\n# Profiling:\r\n";
+        for (const ProfilerWordRow& row : kWords) {
+            t += "#   ";
+            t += row.word;
+            t += row.synopsis;
+        }
+        return t;
+    }();
+    return text;
+}
 
 bool ParseProfileSwitch(const std::string& args) {
     const std::string word = SplitFirstToken(args, nullptr);
@@ -103,7 +110,7 @@ bool ProfilerInterpreter::ExecuteCommand(const std::string& line, std::string* r
         return false;
     }
     if (!profiler_.HasBoundRegion()) return false;
-    for (const Word& w : kWords) {
+    for (const ProfilerWordRow& w : kWords) {
         if (word != w.word) continue;
         // Logged before the arguments are read, so a refused line is logged too.
         if (log_) log_->LogCommand(word, args, true);

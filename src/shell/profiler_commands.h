@@ -4,6 +4,7 @@
 // profiler role; refusals are std::invalid_argument after the log line.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "shell/profiler_operations.h"
@@ -24,6 +25,19 @@ inline constexpr int kMaxMarksAutomation = 6;
 // The profiler's on/off argument: the first token, matched case-sensitively
 // ("true", "on", "1" / "false", "off", "0"); anything else is refused.
 bool ParseProfileSwitch(const std::string& args);
+
+// One profiler word: its help line is "#   " word synopsis.
+struct ProfilerWordRow {
+    const char* word;
+    const char* synopsis;
+    void (*handler)(ProfilerOperations& profiler, const std::string& args);
+};
+
+// Every profiler word once, in the order they are compared and listed in help.
+std::span<const ProfilerWordRow> ProfilerWordRows();
+
+// "\r\n# Profiling:\r\n" and one line per row, in table order.
+const std::string& ProfilerHelpSection();
 
 class ProfilerInterpreter final : public SubInterpreter {
 public:

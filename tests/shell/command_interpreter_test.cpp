@@ -12,6 +12,8 @@
 #include "shell/command_interpreter.h"
 #include "shell/help_text.h"
 #include "shell/log_console_model.h"
+#include "shell/penetrameter_commands.h"
+#include "shell/profiler_commands.h"
 #include "shell/sub_interpreter.h"
 #include "shell/tool_operations.h"
 

@@ -20,6 +20,8 @@
 #include "services/registrator.h"
 #include "shell/clipboard.h"
 #include "shell/help_text.h"
+#include "shell/penetrameter_commands.h"
+#include "shell/profiler_commands.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/text_console_form.h"
