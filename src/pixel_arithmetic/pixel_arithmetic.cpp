@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "image_input/load_image.h"
@@ -33,9 +36,11 @@ using FloatImage = ip::RasterImage<float>;
 using processing_detail::ProcessingThreads;
 using processing_detail::RunRowBands;
 
-// The rows of a band computed ahead of the one reported: 2^20 pixels (2 MB)
-// in each of the two slots keep them in the cache for their copy.
-constexpr std::uint64_t kBandPixels = std::uint64_t(1) << 20;
+// Rows are computed ahead in chunks of about 2^16 pixels (128 KB), each
+// taken by the next free thread, into a ring of 2^21 pixels (4 MB) that stays
+// in the cache for its copy into the image.
+constexpr std::uint64_t kChunkPixels = std::uint64_t(1) << 16;
+constexpr std::uint64_t kRingPixels = std::uint64_t(1) << 21;
 // Below this many pixels one thread does it all.
 constexpr std::uint64_t kThreadedPixels = std::uint64_t(1) << 16;
 
@@ -63,9 +68,112 @@ bool ReportRow(ubrix::ProgressInterface* progress, std::uint32_t y, std::uint32_
 using RowFunction = std::function<void(std::uint32_t y, const std::uint16_t* in, std::uint16_t* out)>;
 
 // Writes every row in order and reports after each. Rows are computed ahead
-// (bands of rows on threads) into a buffer and copied into the image one by
-// one before their report, so an interruption after row y leaves every later
-// row as it was.
+// on threads into a ring of chunks and copied into the image one by one
+// before their report, so an interruption after row y leaves every later row
+// as it was. The calling thread writes and reports; a chunk not ready when
+// its turn comes is computed by the calling thread when no other has taken
+// it; chunks are small, so a thread put aside by the system holds back one
+// chunk while the others go on filling the ring.
+class RowsAhead {
+public:
+    RowsAhead(Image* image, const RowFunction& row, ubrix::ProgressInterface* progress, unsigned threads)
+        : image_(image), row_(row), progress_(progress), w_(image->width), h_(image->height) {
+        chunk_rows_ = std::uint32_t(std::clamp<std::uint64_t>(kChunkPixels / w_, 1, h_));
+        chunks_ = std::uint32_t((std::uint64_t(h_) + chunk_rows_ - 1) / chunk_rows_);
+        ring_ = std::uint32_t(
+            std::min<std::uint64_t>(chunks_, std::max<std::uint64_t>(2, kRingPixels / (std::uint64_t(chunk_rows_) * w_))));
+        const std::size_t chunk = std::size_t(chunk_rows_) * w_;
+        slots_.resize(std::size_t(ring_) * chunk);
+        written_ = std::make_unique<std::atomic<std::uint32_t>[]>(ring_);
+        for (std::uint32_t s = 0; s < ring_; ++s) written_[s].store(0, std::memory_order_relaxed);
+        workers_.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;  // the threads started and the writer share the rows
+            }
+        }
+    }
+    ~RowsAhead() {
+        Stop();
+        for (std::thread& t : workers_) t.join();
+    }
+
+    void Run() {
+        for (std::uint32_t c = 0; c < chunks_; ++c) {
+            const std::uint16_t* rows = Ready(c);
+            const std::uint32_t y0 = First(c), y1 = End(c);
+            std::uint16_t* pixels = image_->data.data();
+            for (std::uint32_t y = y0; y < y1; ++y) {
+                std::memcpy(pixels + std::size_t(y) * w_, rows + std::size_t(y - y0) * w_, std::size_t(w_) * 2);
+                if (!ReportRow(progress_, y, w_, h_)) return;
+            }
+            delivered_.store(c + 1, std::memory_order_release);
+            delivered_.notify_all();
+        }
+    }
+
+private:
+    std::uint32_t First(std::uint32_t c) const { return c * chunk_rows_; }
+    std::uint32_t End(std::uint32_t c) const {
+        return std::uint32_t(std::min<std::uint64_t>(h_, std::uint64_t(c + 1) * chunk_rows_));
+    }
+    std::uint16_t* Slot(std::uint32_t c) { return slots_.data() + std::size_t(c % ring_) * chunk_rows_ * w_; }
+    void Compute(std::uint32_t c, std::uint16_t* out) {
+        const std::uint16_t* pixels = image_->data.data();
+        for (std::uint32_t y = First(c); y < End(c); ++y)
+            row_(y, pixels + std::size_t(y) * w_, out + std::size_t(y - First(c)) * w_);
+    }
+
+    // Chunk c's rows, once computed (here, when no other thread has taken them).
+    const std::uint16_t* Ready(std::uint32_t c) {
+        std::atomic<std::uint32_t>& written = written_[c % ring_];
+        for (unsigned spins = 0;; ++spins) {
+            if (written.load(std::memory_order_acquire) == c + 1) return Slot(c);
+            std::uint32_t unclaimed = c;  // every chunk before c was taken
+            if (next_.compare_exchange_strong(unclaimed, c + 1, std::memory_order_relaxed)) break;
+            if (spins >= 64) std::this_thread::yield();
+        }
+        Compute(c, Slot(c));
+        return Slot(c);
+    }
+
+    // Takes the next chunk while it fits the ring: its slot is free once the
+    // chunk a ring before it is in the image.
+    void Work() {
+        for (;;) {
+            std::uint32_t n = next_.load(std::memory_order_relaxed);
+            if (n >= chunks_) return;
+            const std::uint32_t d = delivered_.load(std::memory_order_acquire);
+            if (stop_.load(std::memory_order_relaxed)) return;
+            if (n >= std::uint64_t(d) + ring_) {
+                delivered_.wait(d, std::memory_order_acquire);
+            } else if (next_.compare_exchange_weak(n, n + 1, std::memory_order_relaxed)) {
+                Compute(n, Slot(n));
+                written_[n % ring_].store(n + 1, std::memory_order_release);
+            }
+        }
+    }
+
+    void Stop() {
+        stop_.store(true, std::memory_order_relaxed);
+        delivered_.store(UINT32_MAX, std::memory_order_release);  // wakes every waiting thread
+        delivered_.notify_all();
+    }
+
+    Image* image_;
+    const RowFunction& row_;
+    ubrix::ProgressInterface* progress_;
+    std::uint32_t w_, h_, chunk_rows_ = 1, chunks_ = 0, ring_ = 2;
+    std::vector<std::uint16_t> slots_;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> written_;  // per slot: 1 + the chunk last computed into it
+    std::atomic<std::uint32_t> next_{0};                     // the next chunk to take
+    std::atomic<std::uint32_t> delivered_{0};                // chunks written into the image
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> workers_;
+};
+
 void WriteRowsInOrder(Image* image, const RowFunction& row, ubrix::ProgressInterface* progress) {
     const std::uint32_t w = image->width, h = image->height;
     std::uint16_t* pixels = image->data.data();
@@ -80,23 +188,8 @@ void WriteRowsInOrder(Image* image, const RowFunction& row, ubrix::ProgressInter
         }
         return;
     }
-    const std::uint32_t band = std::uint32_t(std::clamp<std::uint64_t>(kBandPixels / w, 1, h));
-    std::vector<std::uint16_t> buffer(std::size_t(2) * band * w);
-    const auto slot_row = [&](unsigned slot, std::uint32_t y) {
-        return buffer.data() + (std::size_t(slot) * band + y % band) * w;
-    };
-    processing_detail::RunBandsAhead(
-        h, band, threads,
-        [&](unsigned slot, std::uint32_t y0, std::uint32_t y1) {
-            for (std::uint32_t y = y0; y < y1; ++y) row(y, pixels + std::size_t(y) * w, slot_row(slot, y));
-        },
-        [&](unsigned slot, std::uint32_t y0, std::uint32_t y1) {
-            for (std::uint32_t y = y0; y < y1; ++y) {
-                std::memcpy(pixels + std::size_t(y) * w, slot_row(slot, y), std::size_t(w) * 2);
-                if (!ReportRow(progress, y, w, h)) return false;
-            }
-            return true;
-        });
+    // The writing thread computes too, when it is ahead of the others.
+    RowsAhead(image, row, progress, threads - 1).Run();
 }
 
 // Calls f(y0, y1) over bands of rows on threads, for passes that only read.

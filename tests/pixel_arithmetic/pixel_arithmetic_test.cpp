@@ -207,11 +207,33 @@ TEST(PixelArithmetic, ScalarTableFollowsTheRuleForEveryOperation) {
     }
 }
 
+TEST(PixelArithmetic, RowsComputedAheadOnThreadsFollowTheRuleAtChunkAndRingEdges) {
+    struct Size {
+        std::uint32_t w, h;
+    };
+    // Rows are computed ahead in chunks of 2^16 / width rows (at least one)
+    // into a ring of 2^21 pixels: two chunks, the last one short; 34 chunks
+    // of 59 rows through a ring of 32; a row a chunk, wider than a chunk.
+    for (const Size s : {Size{300, 250}, Size{1100, 2000}, Size{65536, 5}, Size{70001, 3}}) {
+        const Image source = RandomImage(s.w, s.h, s.h);
+        for (const unsigned threads : {1u, 8u}) {
+            SCOPED_TRACE(testing::Message() << s.w << " x " << s.h << ", " << threads << " threads");
+            Threads use(threads);
+            Image image = source;
+            Sink sink;
+            CombineWithScalar(&image, 1, 1234.5f, 0.75f, 3.0f, &sink);
+            ExpectRule(source, image, 1, {1234.5f}, 0.75f, 3.0f);
+            ASSERT_EQ(sink.pixel_reports.size(), s.h);
+            for (std::uint32_t y = 0; y < s.h; ++y) ASSERT_EQ(sink.pixel_reports[y].done, (y + 1) * s.w) << y;
+        }
+    }
+}
+
 TEST(PixelArithmetic, ImageOperandFollowsTheRuleOnOneAndOnEightThreads) {
     struct Size {
         std::uint32_t w, h;
     };
-    // Small; threaded in one band; threaded in three bands of rows.
+    // Small; threaded in two chunks of rows; threaded in 34 chunks through a ring of 32.
     for (const Size s : {Size{37, 23}, Size{300, 250}, Size{1100, 2000}}) {
         const Image source = RandomImage(s.w, s.h, s.w);
         const FloatImage operand = RandomOperand(s.w, s.h, s.h);
@@ -219,7 +241,7 @@ TEST(PixelArithmetic, ImageOperandFollowsTheRuleOnOneAndOnEightThreads) {
         for (const unsigned threads : {1u, 8u}) {
             Threads use(threads);
             for (int op = 0; op < 8; ++op) {
-                if (s.w == 1100 && op % 3 != 0) continue;  // the bands need not be seen for every operation
+                if (s.w == 1100 && op % 3 != 0) continue;  // the chunks need not be seen for every operation
                 SCOPED_TRACE(testing::Message() << s.w << " x " << s.h << ", " << threads << " threads, op " << op);
                 Image image = source;
                 CombineWithImage(&image, operand, op, 0.75f, 3.5f, nullptr);
@@ -271,7 +293,7 @@ TEST(PixelArithmetic, ReportsEveryRowAndStopsAfterTheInterruptedOne) {
         const char* name;
         std::function<void(Image*, Sink*)> run;
     };
-    const std::uint32_t w = 1100, h = 2000;  // three bands of rows on threads
+    const std::uint32_t w = 1100, h = 2000;  // 34 chunks of rows on threads
     FloatImage operand;
     operand.resize(w, h);
     operand.data.fill(1000.0f);
@@ -282,9 +304,10 @@ TEST(PixelArithmetic, ReportsEveryRowAndStopsAfterTheInterruptedOne) {
     };
     for (const Kind& kind : kinds) {
         for (const unsigned threads : {1u, 8u}) {
-            // Bands of 953 rows: within the first, at its end, the next one's
-            // first, the end of the second, the last row.
-            for (const std::uint32_t y : {0u, 952u, 953u, 1905u, h - 1}) {
+            // Chunks of 59 rows in a ring of 32: within the first, at its end,
+            // the next one's first, the last row before the ring wraps, the
+            // first after, the last row.
+            for (const std::uint32_t y : {0u, 58u, 59u, 1887u, 1888u, h - 1}) {
                 SCOPED_TRACE(testing::Message() << kind.name << ", " << threads << " threads, row " << y);
                 Threads use(threads);
                 Image image = Pixels(w, h, {7});
