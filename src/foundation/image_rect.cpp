@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -62,8 +64,14 @@ public:
         }
         for (; i < n; ++i) ++t[p[i]];
     }
-    void Add(const RawCounter& other) {
-        for (std::size_t i = 0; i < tables_.size(); ++i) tables_[i] += other.tables_[i];
+    // The four tables summed into the first, on the thread that counted.
+    void Fold() {
+        std::uint32_t* t = tables_.data();
+        for (std::uint32_t v = 0; v < 65536; ++v) t[v] += t[65536 + v] + t[2 * 65536 + v] + t[3 * 65536 + v];
+    }
+    // Adds the counts of a folded counter.
+    void AddFolded(const RawCounter& other) {
+        for (std::size_t v = 0; v < 65536; ++v) tables_[v] += other.tables_[v];
     }
     // bin[out(v)] += count(v): the value LUT is applied to the 65536 bins, not to every pixel.
     void Emit(const ValueLut16* lut, unsigned int* bins) const {
@@ -82,9 +90,10 @@ private:
 
 // The pixels of columns x0..x1 (exclusive) of rows y0..y1. A large area is
 // counted in bands of rows on a few threads, each into tables of its own,
-// joined before the counts are merged: one core cannot count 100 megapixels
-// within the time a change notice may take. A thread that cannot be started
-// leaves its band to the calling thread.
+// made, counted and folded on that thread, then added into the caller's: one
+// core cannot count 100 megapixels within the time a change notice may
+// take. A band whose thread cannot be started or whose tables cannot be made
+// is left to the calling thread.
 void CountArea(const ip::RasterImage<unsigned short>& image, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
                std::uint32_t y1, RawCounter* out) {
     const std::size_t width = x1 - x0;
@@ -103,22 +112,31 @@ void CountArea(const ip::RasterImage<unsigned short>& image, std::uint32_t x0, s
         count_band(out, y0, y1);
         return;
     }
-    std::vector<RawCounter> partial(bands - 1);
+    std::vector<std::unique_ptr<RawCounter>> partial(bands - 1);
     std::vector<std::thread> threads;
-    std::vector<bool> started(bands - 1, false);
     const auto band_start = [&](unsigned b) { return y0 + std::uint32_t(std::uint64_t(y1 - y0) * b / bands); };
     for (unsigned b = 1; b < bands; ++b) {
         try {
-            threads.emplace_back(count_band, &partial[b - 1], band_start(b), band_start(b + 1));
-            started[b - 1] = true;
+            threads.emplace_back([&, b] {
+                try {
+                    auto c = std::make_unique<RawCounter>();
+                    count_band(c.get(), band_start(b), band_start(b + 1));
+                    c->Fold();
+                    partial[b - 1] = std::move(c);
+                } catch (const std::bad_alloc&) {
+                }
+            });
         } catch (const std::system_error&) {
         }
     }
     count_band(out, band_start(0), band_start(1));
     for (std::thread& t : threads) t.join();
     for (unsigned b = 1; b < bands; ++b) {
-        if (!started[b - 1]) count_band(&partial[b - 1], band_start(b), band_start(b + 1));
-        out->Add(partial[b - 1]);
+        if (partial[b - 1]) {
+            out->AddFolded(*partial[b - 1]);
+        } else {
+            count_band(out, band_start(b), band_start(b + 1));
+        }
     }
 }
 
