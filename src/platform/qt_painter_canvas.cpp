@@ -7,6 +7,8 @@
 #include <QStaticText>
 #include <QString>
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -48,6 +50,24 @@ Dashes DashLengths(PenStyle style) {
     return {{}, 0};
 }
 
+// Width 0 is Qt's one-pixel cosmetic pen. Its flat cap leaves the end pixel
+// out, as Windows does; wide pens end round, as Windows' do.
+QPen ToQPen(const Pen& pen) {
+    QPen p(ToQColor(pen.color));
+    if (pen.width > 1) {
+        p.setWidth(pen.width);
+        p.setCapStyle(Qt::RoundCap);
+        p.setJoinStyle(Qt::RoundJoin);
+    } else {
+        p.setWidth(0);
+        p.setCapStyle(Qt::FlatCap);
+        p.setJoinStyle(Qt::MiterJoin);
+    }
+    const Dashes dashes = DashLengths(pen.style);
+    if (dashes.count > 0) p.setDashPattern(QList<qreal>(dashes.length, dashes.length + dashes.count));
+    return p;
+}
+
 // The Windows box (right and bottom edge outside) as the QRect whose outline
 // covers the same pixels: a QRect outline of width w covers w + 1 columns.
 bool InnerBox(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, QRect& box) {
@@ -57,6 +77,55 @@ bool InnerBox(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2
     if (right - left > std::int64_t(INT32_MAX) || bottom - top > std::int64_t(INT32_MAX)) return false;
     box = QRect(int(left), int(top), int(right - left - 1), int(bottom - top - 1));
     return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels Qt's one-pixel pen covers for the outline of a box's ellipse,
+// as runs of a row relative to the box's top-left corner, made once for a
+// size, style and mode: an outline in copy mode covers each of them, one in
+// exclusive-or mode flips them (the pixels it flips an even number of times
+// are left out).
+struct OutlineRun {
+    int row, from, to;  // inclusive
+};
+
+using OutlineKey = std::tuple<int, int, int, bool>;
+
+const std::vector<OutlineRun>& OutlineRuns(const QRect& box, PenStyle style, bool xor_mode, const QPen& pen) {
+    thread_local std::map<OutlineKey, std::vector<OutlineRun>> outlines;
+    const OutlineKey key{box.width(), box.height(), int(style), xor_mode};
+    const auto found = outlines.find(key);
+    if (found != outlines.end()) return found->second;
+    if (outlines.size() >= 256) outlines.clear();
+    constexpr int kPad = 3;
+    QImage image(box.width() + 2 * kPad + 1, box.height() + 2 * kPad + 1, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QPen white = pen;
+        white.setColor(Qt::white);
+        painter.setPen(white);
+        painter.setBrush(Qt::NoBrush);
+        painter.setBackgroundMode(Qt::TransparentMode);
+        if (xor_mode) painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.drawEllipse(QRect(kPad, kPad, box.width(), box.height()));
+    }
+    std::vector<OutlineRun> runs;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] & 0xFFFFFFu) == 0) continue;
+            if (!runs.empty() && runs.back().row == y - kPad && runs.back().to == x - kPad - 1)
+                runs.back().to = x - kPad;
+            else
+                runs.push_back({y - kPad, x - kPad, x - kPad});
+        }
+    }
+    return outlines.emplace(key, std::move(runs)).first->second;
 }
 
 }  // namespace
@@ -93,21 +162,7 @@ void PainterCanvas::Apply(bool fill) {
     if (pen.style == PenStyle::Clear) {
         painter_.setPen(Qt::NoPen);
     } else {
-        // Width 0 is Qt's one-pixel cosmetic pen. Its flat cap leaves the end
-        // pixel out, as Windows does; wide pens end round, as Windows' do.
-        QPen p(ToQColor(pen.color));
-        if (pen.width > 1) {
-            p.setWidth(pen.width);
-            p.setCapStyle(Qt::RoundCap);
-            p.setJoinStyle(Qt::RoundJoin);
-        } else {
-            p.setWidth(0);
-            p.setCapStyle(Qt::FlatCap);
-            p.setJoinStyle(Qt::MiterJoin);
-        }
-        const Dashes dashes = DashLengths(pen.style);
-        if (dashes.count > 0) p.setDashPattern(QList<qreal>(dashes.length, dashes.length + dashes.count));
-        painter_.setPen(p);
+        painter_.setPen(ToQPen(pen));
     }
     const bool solid = brush.style == BrushStyle::Solid;
     painter_.setBackgroundMode(solid ? Qt::OpaqueMode : Qt::TransparentMode);
@@ -261,6 +316,24 @@ void PainterCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2,
 void PainterCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     QRect box;
     if (!InnerBox(x1, y1, x2, y2, box)) return;
+    // An unfilled one-pixel outline wholly inside the clip's bounds is written
+    // straight into the image: the pixels the painter covers for its size.
+    const bool xor_mode = pen.mode == PenMode::Xor;
+    if (direct_ != nullptr && pen.width <= 1 && pen.style != PenStyle::Clear && brush.style == BrushStyle::Clear &&
+        (pen.mode == PenMode::Copy || xor_mode) && box.width() <= 512 && box.height() <= 512 &&
+        clip_bounds_.contains(QRect(box.left() - 3, box.top() - 3, box.width() + 7, box.height() + 7))) {
+        const std::uint32_t ink = 0xFF000000u | ToQColor(pen.color).rgb();
+        for (const OutlineRun& r : OutlineRuns(box, pen.style, xor_mode, ToQPen(pen))) {
+            const int row = box.top() + r.row, lo = box.left() + r.from, hi = box.left() + r.to;
+            std::uint32_t* line = direct_pixels_ + std::size_t(row) * direct_stride_;
+            for (const QRect& clip : clip_rects_) {
+                if (row < clip.top() || row > clip.bottom()) continue;
+                const int a = std::max(lo, clip.left()), b = std::min(hi, clip.right());
+                for (int k = a; k <= b; ++k) line[k] = xor_mode ? (line[k] ^ (ink & 0x00FFFFFFu)) : ink;
+            }
+        }
+        return;
+    }
     Apply(true);
     painter_.drawEllipse(box);
 }

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QRegion>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -265,6 +266,51 @@ TEST(PainterCanvas, LinesWrittenStraightIntoTheImageCoverTheSamePixelsAsThroughT
                                                                          clip.boundingRect().top(),
                                                                          clip.boundingRect().right() + 1,
                                                                          clip.boundingRect().bottom() + 1}));
+                        draw(canvas);
+                    }
+                    EXPECT_TRUE(direct == through);
+                }
+            }
+        }
+    }
+}
+
+TEST(PainterCanvas, OutlinesWrittenStraightIntoTheImageCoverTheSamePixelsAsThroughThePainter) {
+    // Circles and ellipses of many sizes at many places, some across the
+    // clip's or the image's edges (drawn through the painter), in the pen
+    // styles and modes of the overlays and others, over clear and solid
+    // brushes; within a clip of two rectangles and without one.
+    std::vector<std::array<int, 4>> boxes;
+    for (int k = 0; k < 36; ++k) {
+        const int x = (k * 37) % 150 - 10, y = (k * 53) % 110 - 10, w = 2 + (k * 11) % 45, h = k % 3 == 0 ? w : 2 + (k * 7) % 40;
+        boxes.push_back({x, y, x + w, y + h});
+    }
+    boxes.push_back({30, 30, 71, 71});
+    boxes.push_back({31, 29, 70, 68});
+    boxes.push_back({100, 20, 101, 21});
+    const QRegion clips[] = {QRegion(0, 0, 160, 120), QRegion(10, 5, 70, 60) + QRegion(85, 50, 70, 65)};
+    for (const QRegion& clip : clips) {
+        for (PenMode mode : {PenMode::Copy, PenMode::Xor, PenMode::NotXor}) {
+            for (PenStyle style : {PenStyle::Solid, PenStyle::Dot, PenStyle::Dash, PenStyle::DashDotDot}) {
+                for (BrushStyle brush : {BrushStyle::Clear, BrushStyle::Solid}) {
+                    SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " style " << int(style) << " brush "
+                                                    << int(brush) << " clip rects " << clip.rectCount());
+                    QImage through = Pattern(160, 120), direct = through.copy();
+                    const auto draw = [&](PainterCanvas& canvas) {
+                        canvas.pen = {mode, style, 0x3080F0, 1};
+                        canvas.brush = {0x10E020, brush};
+                        for (const auto& b : boxes) canvas.Ellipse(b[0], b[1], b[2], b[3]);
+                    };
+                    {
+                        QPainter painter(&through);
+                        painter.setClipRegion(clip);
+                        PainterCanvas canvas(painter);
+                        draw(canvas);
+                    }
+                    {
+                        QPainter painter(&direct);
+                        painter.setClipRegion(clip);
+                        PainterCanvas canvas(painter, direct, clip);
                         draw(canvas);
                     }
                     EXPECT_TRUE(direct == through);
