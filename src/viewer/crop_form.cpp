@@ -32,10 +32,9 @@ public:
             e->UpdateText();
     }
     void EnableCrop(bool on) override { form_.CropButton->setEnabled(on); }
-    bool MirrorImageProcessing() override { return road_.Ticked(MirrorCategory::ImageProcessing); }
-    void ForwardCommand(const std::string& word, const std::string& args) override { road_.Forward(word, args); }
-    void RunCommand(const std::string& line) override { road_.Run(line); }
-    void ShowError(const std::string& text) override { road_.ShowFailure(nullptr, text.c_str()); }
+    bool IssueCommand(const std::string& word, const std::string& args) override {
+        return road_.IssueRunFailureShown(MirrorCategory::ImageProcessing, word, args);
+    }
     viewer::CommandRoad& Road() { return road_; }
     void Close() override { form_.close(); }
 

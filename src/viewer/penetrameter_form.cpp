@@ -75,7 +75,9 @@ public:
     }
     void AppendText(const std::string&) override {}
     bool RepresentationCommandsShown() const override { return true; }
-    void RunCommand(const std::string& line) override { road_.Run(line); }
+    void IssueCommand(const std::string& word, const std::string& args) override {
+        road_.Issue(MirrorCategory::OtherCommands, word, args);
+    }
     void ShowMessage(const std::string& text) override {
         if (AppMessaging) AppMessaging->Error(text.c_str());
     }

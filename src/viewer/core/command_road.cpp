@@ -24,6 +24,18 @@ bool CommandRoad::IssueReported(MirrorCategory category, const std::string& word
     return false;
 }
 
+bool CommandRoad::IssueRunFailureShown(MirrorCategory category, const std::string& word, const std::string& args,
+                                       const char* lead_in) {
+    MirrorOnly(category, word, args);
+    try {
+        interpreter_.ExecuteCommand(Line(word, args), nullptr);
+    } catch (const std::exception& e) {
+        ShowFailure(lead_in, e.what());
+        return false;
+    }
+    return true;
+}
+
 bool CommandRoad::IssueAlwaysMirrored(const std::string& word, const std::string& args) {
     mirror_.ForwardCommand(word, args);
     return interpreter_.ExecuteCommand(Line(word, args), nullptr);

@@ -46,6 +46,11 @@ public:
     // when it failed.
     bool IssueReported(MirrorCategory category, const std::string& word, const std::string& args,
                        const char* lead_in = nullptr);
+    // Issue with only a refusal of the run shown (std::exception, as
+    // ShowFailure(lead_in, what)): false then. A refusal of the mirror passes
+    // on before anything runs, as does any other failure of the run.
+    bool IssueRunFailureShown(MirrorCategory category, const std::string& word, const std::string& args,
+                              const char* lead_in = nullptr);
     // Mirrored whatever the boxes say (pans of the navigation keys), then run.
     bool IssueAlwaysMirrored(const std::string& word, const std::string& args);
     // Only mirrored, when the category is ticked (the line runs elsewhere).

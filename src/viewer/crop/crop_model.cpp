@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <exception>
 
 #include "controls/linked_range_edits.h"
 #include "platform/canvas.h"
@@ -137,14 +136,8 @@ void CropModel::OnCropButtonClick() {
         if (!args.empty()) args += ' ';
         args += std::to_string(e->Value);  // integers: no locale involved
     }
-    if (host_.MirrorImageProcessing()) host_.ForwardCommand("crop", args);
-    try {
-        host_.RunCommand("crop " + args);
-    } catch (const std::exception& e) {
-        // A refused crop keeps the window and its rectangle.
-        host_.ShowError(e.what());
-        return;
-    }
+    // A refused crop keeps the window and its rectangle.
+    if (!host_.IssueCommand("crop", args)) return;
     host_.Close();
 }
 

@@ -29,12 +29,10 @@ public:
     // The six edits show their values (and colours) again.
     virtual void ShowEdits() = 0;
     virtual void EnableCrop(bool on) = 0;
-    // The remote controller's image-processing box.
-    virtual bool MirrorImageProcessing() = 0;
-    virtual void ForwardCommand(const std::string& word, const std::string& args) = 0;
-    // Runs a command line; a failure is thrown.
-    virtual void RunCommand(const std::string& line) = 0;
-    virtual void ShowError(const std::string& text) = 0;
+    // "word args" mirrored when the remote controller's image-processing box
+    // is ticked, then run. A refusal of the run is shown and gives false; a
+    // refusal of the mirror is thrown before anything runs.
+    virtual bool IssueCommand(const std::string& word, const std::string& args) = 0;
     // Closes the window (which returns the main window to panning).
     virtual void Close() = 0;
 };

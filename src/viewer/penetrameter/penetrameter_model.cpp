@@ -292,8 +292,7 @@ void PenetrameterModel::DoRecalculate() {
 void PenetrameterModel::Issue(const std::string& word, std::string args, const char* other_failure) {
     try {
         DecimalSeparatorToPoint(args);
-        if (host_.MirrorOtherCommands()) host_.ForwardCommand(word, args);
-        host_.RunCommand(word + " " + args);
+        host_.IssueCommand(word, args);
     } catch (const std::exception& e) {
         host_.ShowMessage(e.what());
     } catch (...) {

@@ -47,8 +47,9 @@ public:
     virtual bool MirrorOtherCommands() = 0;
     virtual void ForwardCommand(const std::string& word, const std::string& args) = 0;
     virtual void LogCommand(const std::string& word, const std::string& args, bool groupable) = 0;
-    // Runs a line through the interpreter; a failure is thrown.
-    virtual void RunCommand(const std::string& line) = 0;
+    // "word args" mirrored when the other-commands box is ticked, then run
+    // through the interpreter; a failure of either is thrown.
+    virtual void IssueCommand(const std::string& word, const std::string& args) = 0;
     // An error through the program's message sink.
     virtual void ShowMessage(const std::string& text) = 0;
     // Null when there is no settings store.

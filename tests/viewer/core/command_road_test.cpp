@@ -25,12 +25,14 @@ struct Recorder : viewer::CommandRoad::Interpreter, viewer::CommandRoad::Mirror,
     bool CategoryTicked(MirrorCategory category) const override { return category == ticked; }
     void ForwardCommand(const std::string& word, const std::string& args) override {
         events.push_back("send " + word + "|" + args);
+        if (word == refused_mirror) throw std::invalid_argument("Not mirrorable.");
     }
     void Error(const char* text) override { events.push_back(std::string("box ") + text); }
     void Warning(const char*) override {}
     void Information(const char*) override {}
 
     MirrorCategory ticked = MirrorCategory::LoadSave;
+    std::string refused_mirror;  // the word whose forwarding throws
     std::vector<std::string> events;
 };
 
@@ -79,3 +81,38 @@ TEST(CommandRoad, PlainIssueLetsTheFailurePass) {
 }
 
 }  // namespace
+
+TEST(CommandRoad, RunFailureShownMirrorFailurePassesBeforeTheRun) {
+    {
+        Recorder rec;
+        viewer::CommandRoad road(rec, rec, rec);
+        rec.ticked = MirrorCategory::ImageProcessing;
+        EXPECT_TRUE(road.IssueRunFailureShown(MirrorCategory::ImageProcessing, "crop", "1 2 3 4"));
+        EXPECT_EQ(rec.events, (std::vector<std::string>{"send crop|1 2 3 4", "run crop 1 2 3 4"}));
+    }
+    {
+        // The run's refusal: shown once, false.
+        Recorder rec;
+        viewer::CommandRoad road(rec, rec, rec);
+        rec.ticked = MirrorCategory::ImageProcessing;
+        EXPECT_FALSE(road.IssueRunFailureShown(MirrorCategory::ImageProcessing, "fail", "1"));
+        EXPECT_EQ(rec.events, (std::vector<std::string>{"send fail|1", "run fail 1", "box Invalid argument."}));
+    }
+    {
+        // The mirror's refusal: nothing runs, nothing is shown here, the caller gets it.
+        Recorder rec;
+        viewer::CommandRoad road(rec, rec, rec);
+        rec.ticked = MirrorCategory::ImageProcessing;
+        rec.refused_mirror = "crop";
+        EXPECT_THROW(road.IssueRunFailureShown(MirrorCategory::ImageProcessing, "crop", "1 2 3 4"),
+                     std::invalid_argument);
+        EXPECT_EQ(rec.events, (std::vector<std::string>{"send crop|1 2 3 4"}));
+    }
+    {
+        // A failure of the run that is no standard exception is not shown here either.
+        Recorder rec;
+        viewer::CommandRoad road(rec, rec, rec);
+        EXPECT_THROW(road.IssueRunFailureShown(MirrorCategory::ImageProcessing, "odd", ""), int);
+        EXPECT_EQ(rec.events, (std::vector<std::string>{"run odd"}));
+    }
+}

@@ -19,9 +19,9 @@ struct Host : crop::CropHost {
     bool has_image = true;
     GlimmetModel display;
     platform::RecordingCanvas canvas;
-    bool mirror = false;
+    bool mirror = false, refuse_mirror = false;
     std::vector<std::string> forwarded, run, errors;
-    std::string refuse;  // thrown by RunCommand when not empty
+    std::string refuse;  // the run's refusal when not empty
     int invalidated = 0, closed = 0, shown = 0;
     bool crop_enabled = true;
 
@@ -35,15 +35,15 @@ struct Host : crop::CropHost {
     void InvalidateDisplay() override { ++invalidated; }
     void ShowEdits() override { ++shown; }
     void EnableCrop(bool on) override { crop_enabled = on; }
-    bool MirrorImageProcessing() override { return mirror; }
-    void ForwardCommand(const std::string& word, const std::string& args) override {
-        forwarded.push_back(word + " " + args);
+    // The road's part: mirrored when ticked, then run, a refusal of the run shown.
+    bool IssueCommand(const std::string& word, const std::string& args) override {
+        if (mirror) forwarded.push_back(word + " " + args);
+        if (mirror && refuse_mirror) throw std::invalid_argument("Not mirrorable.");
+        run.push_back(word + " " + args);
+        if (refuse.empty()) return true;
+        errors.push_back(refuse);
+        return false;
     }
-    void RunCommand(const std::string& line) override {
-        run.push_back(line);
-        if (!refuse.empty()) throw std::runtime_error(refuse);
-    }
-    void ShowError(const std::string& text) override { errors.push_back(text); }
     void Close() override { ++closed; }
 };
 
@@ -176,6 +176,17 @@ TEST(CropModel, CropDoesNothingWithAnInvalidCornerAndKeepsTheWindowWhenRefused) 
 
     w.model.OnCancelButtonClick();
     EXPECT_EQ(w.host.closed, 1);
+}
+
+TEST(CropModel, ARefusedMirrorPassesOnBeforeTheRunAndKeepsTheWindow) {
+    Window w;
+    w.host.mirror = w.host.refuse_mirror = true;
+    w.model.SetWindow(1, 1, 4, 5);
+    EXPECT_THROW(w.model.OnCropButtonClick(), std::invalid_argument);
+    EXPECT_EQ(w.host.forwarded, std::vector<std::string>{"crop 1 1 4 5"});
+    EXPECT_TRUE(w.host.run.empty());
+    EXPECT_TRUE(w.host.errors.empty());  // the window's own guard has it, not the model
+    EXPECT_EQ(w.host.closed, 0);
 }
 
 TEST(CropModel, ResetClearsEditsCornersAndCrop) {

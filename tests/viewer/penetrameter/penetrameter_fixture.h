@@ -73,8 +73,13 @@ struct Host : penetrameter::PenetrameterHost, shell::CommandLog {
     }
     void AppendText(const std::string&) override {}
     bool RepresentationCommandsShown() const override { return true; }
+    // The road's part: mirrored when ticked, then run.
+    void IssueCommand(const std::string& w, const std::string& a) override {
+        if (mirror) ForwardCommand(w, a);
+        RunCommand(w + " " + a);
+    }
     // The interpreter's road: the line runs through the penetrameter's words.
-    void RunCommand(const std::string& line) override {
+    virtual void RunCommand(const std::string& line) {
         events.push_back("run " + line);
         interpreter->ExecuteCommand(line, nullptr);
     }
