@@ -353,6 +353,13 @@ void TLeversForm::ExecuteCommand(const std::string& line) {
     if (main_.display) road_.Run(line);
 }
 
+void TLeversForm::IssueCommand(const std::string& word, const std::string& args) {
+    if (main_.display)
+        road_.Issue(MirrorCategory::BlackWhiteAdjustments, word, args);
+    else
+        road_.MirrorOnly(MirrorCategory::BlackWhiteAdjustments, word, args);
+}
+
 void TLeversForm::LogCommand(const std::string& word, const std::string& args, bool groupable) {
     road_.Log(word, args, groupable);
 }

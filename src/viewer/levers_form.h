@@ -124,6 +124,7 @@ private:
     bool MirrorBlackWhite() override;
     void ForwardCommand(const std::string& word, const std::string& args) override;
     void ExecuteCommand(const std::string& line) override;
+    void IssueCommand(const std::string& word, const std::string& args) override;
     void LogCommand(const std::string& word, const std::string& args, bool groupable) override;
     void StoreBool(const char* name, bool value) override;
     void StoreFloat(const char* name, float value) override;

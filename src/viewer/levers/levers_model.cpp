@@ -432,8 +432,7 @@ void LeversModel::OnInteractiveChange() {
     d = host_.Display();
     if (d && gamma.Valid() && gamma.value != d->gamma) {
         const std::string text = ubrix::FormatC("%.2f", double(gamma.value));
-        if (host_.MirrorBlackWhite()) host_.ForwardCommand("set_gamma", text);
-        host_.ExecuteCommand("set_gamma " + text);
+        host_.IssueCommand("set_gamma", text);
     }
 }
 
@@ -444,15 +443,13 @@ void LeversModel::OnBoxChange(Box box) {
     } else {
         const char* word = box == Box::Negative ? "set_negative_representation" : "set_latitude_warning";
         const std::string arg = on ? "true" : "false";
-        if (host_.MirrorBlackWhite()) host_.ForwardCommand(word, arg);
-        if (host_.Display()) host_.ExecuteCommand(std::string(word) + " " + arg);
+        host_.IssueCommand(word, arg);
     }
     host_.StoreBool(kBoxSetting[int(box)], on);
 }
 
 void LeversModel::RunButton(const char* word) {
-    if (host_.MirrorBlackWhite()) host_.ForwardCommand(word, "");
-    if (host_.Display()) host_.ExecuteCommand(word);
+    host_.IssueCommand(word, "");
 }
 
 void LeversModel::OnKeepAreaExit() {

@@ -80,6 +80,9 @@ public:
     virtual bool MirrorBlackWhite() = 0;
     virtual void ForwardCommand(const std::string& word, const std::string& args) = 0;
     virtual void ExecuteCommand(const std::string& line) = 0;
+    // "word args" mirrored when the black/white category is ticked, then run
+    // when there is a display (without one it is only mirrored); may throw.
+    virtual void IssueCommand(const std::string& word, const std::string& args) = 0;
     virtual void LogCommand(const std::string& word, const std::string& args, bool groupable) = 0;
     virtual void StoreBool(const char* name, bool value) = 0;
     virtual void StoreFloat(const char* name, float value) = 0;

@@ -60,6 +60,11 @@ struct Host : levers::LeversHost, shell::DisplayOperations {
         shell::RunCommandRow(line.substr(0, blank),
                                      blank == std::string::npos ? std::string() : line.substr(blank + 1), {.display = this});
     }
+    // The road's part: mirrored when ticked, then run when there is a display.
+    void IssueCommand(const std::string& word, const std::string& args) override {
+        if (mirror) ForwardCommand(word, args);
+        if (Display()) ExecuteCommand(args.empty() ? word : word + " " + args);
+    }
     void LogCommand(const std::string& word, const std::string& args, bool groupable) override {
         logged.push_back(word + " " + args + (groupable ? " (G)" : ""));
     }
