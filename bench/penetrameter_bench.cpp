@@ -4,11 +4,9 @@
 // mean and deviation alone. The budget is 3 ms a move.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <random>
-
 #include "bench_offscreen_app.h"
 #include "bench_util.h"
+#include "measurement_window_fixture.h"
 #include "measurement/penetrometry.h"
 #include "viewer/main_window_parts.h"
 #include "viewer/penetrameter_form.h"
@@ -17,49 +15,14 @@
 
 namespace {
 
-using measurement::Image16;
-using measurement::ValueLut;
+constexpr auto Picture = &bench_util::NoisyPicture<5>;
+constexpr auto Lut = &bench_util::FallingLut;
 
-constexpr std::uint32_t kImage = 3000;
 constexpr std::uint16_t kSide = 301;
-
-Image16& Picture() {
-    static Image16 image = [] {
-        Image16 im;
-        im.resize(kImage, kImage);
-        std::mt19937 rng(5);
-        std::normal_distribution<float> d(30000, 6000);
-        for (auto& v : im.data) v = static_cast<unsigned short>(std::clamp(d(rng), 0.0f, 65535.0f));
-        return im;
-    }();
-    return image;
-}
-
-ValueLut& Lut() {
-    static ValueLut lut = [] {
-        ValueLut l;
-        for (std::uint32_t v = 0; v < 65536; ++v) l.table[v] = std::uint16_t(65535 - v / 2);
-        l.linear = false;
-        return l;
-    }();
-    return lut;
-}
-
-struct OneRegion : roi_list::RegionAccess {
-    measurement::ROI roi;
-    std::string value;
-    measurement::ROI* Region(int i) override { return i == 0 ? &roi : nullptr; }
-    int ActiveIndex() const override { return 0; }
-    void SetRoiValue(int, const std::string& t) override { value = t; }
-    void SetRoiValueNumber(int, float, const std::string&) override {}
-    void SetRoiValuePair(int, float, const std::string&, float, const std::string&) override {}
-    std::string GetRoiValue(int) const override { return value; }
-    void MarkDatasetModified() override {}
-};
 
 void BM_PenetrameterSetGeometry(benchmark::State& state) {
     bench_util::OffscreenApp("bench_penetrameter");
-    OneRegion regions;
+    bench_util::OneRegion regions;
     measurement::PenetroData& d = regions.roi.penetro_data;
     regions.roi.kind = measurement::RoiKind::relative_penetrametry;
     d.ref_size = d.mes_size = kSide;

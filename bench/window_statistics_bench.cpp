@@ -3,42 +3,19 @@
 // every mouse move of a drag; the floor is one bare pass summing the window.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <random>
-
 #include "bench_util.h"
 #include "measurement/window_statistics.h"
+#include "measurement_window_fixture.h"
 
 namespace {
 
+constexpr auto Picture = &bench_util::NoisyPicture<3>;
+constexpr auto Lut = &bench_util::FallingLut;
+
 using measurement::Image16;
 using measurement::PixelRect;
-using measurement::ValueLut;
 
-constexpr std::uint32_t kImage = 3000;
 constexpr PixelRect kWindow{500, 400, 2500, 2400};
-
-const Image16& Picture() {
-    static const Image16 image = [] {
-        Image16 im;
-        im.resize(kImage, kImage);
-        std::mt19937 rng(3);
-        std::normal_distribution<float> d(30000, 6000);
-        for (auto& v : im.data) v = static_cast<unsigned short>(std::clamp(d(rng), 0.0f, 65535.0f));
-        return im;
-    }();
-    return image;
-}
-
-const ValueLut& Lut() {
-    static const ValueLut lut = [] {
-        ValueLut l;
-        for (std::uint32_t v = 0; v < 65536; ++v) l.table[v] = std::uint16_t(65535 - v / 2);
-        l.linear = false;
-        return l;
-    }();
-    return lut;
-}
 
 void BM_WindowStatistics(benchmark::State& state) {
     const Image16& image = Picture();
