@@ -62,12 +62,15 @@ public:
         }
     }
     void EnableRecord(bool on) override { form_.RecordButton->setEnabled(on); }
-    bool MirrorOtherCommands() override { return road_.Ticked(MirrorCategory::OtherCommands); }
-    void ForwardCommand(const std::string& word, const std::string& args) override { road_.Forward(word, args); }
+    void MirrorCommand(const std::string& word, const std::string& args) override {
+        road_.MirrorOnly(MirrorCategory::OtherCommands, word, args);
+    }
     void LogCommand(const std::string& word, const std::string& args, bool groupable) override {
         road_.Log(word, args, groupable);
     }
-    void RunCommand(const std::string& line) override { road_.Run(line); }
+    void IssueCommand(const std::string& word, const std::string& args) override {
+        road_.Issue(MirrorCategory::OtherCommands, word, args);
+    }
     void ShowMessage(const std::string& text) override { AppMessaging->Error(text.c_str()); }
     Registrator* Store() override { return AppRegistrator; }
     const std::string* ImageName() override { return form_.image_file_name_; }

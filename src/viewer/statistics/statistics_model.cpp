@@ -194,7 +194,7 @@ void StatisticsModel::SetWindow(int x0, int y0, int x1, int y1) {
     }
     if (Unchanged(x0, y0, x1, y1)) return;
     const std::string args = Args(x0, y0, x1, y1);
-    if (host_.MirrorOtherCommands()) host_.ForwardCommand("statistics_win", args);
+    host_.MirrorCommand("statistics_win", args);
     host_.LogCommand("statistics_win", args, true);
     host_.DrawRegionXor(roi_index_);
     if (measurement::ROI* roi = Region()) {
@@ -247,8 +247,7 @@ void StatisticsModel::OnSetupChange(StatEdit sender) {
         const int x1 = ValueOrUndefined(edits_.x_end), y1 = ValueOrUndefined(edits_.y_end);
         if (Unchanged(x0, y0, x1, y1)) return;
         const std::string args = Args(x0, y0, x1, y1);
-        if (host_.MirrorOtherCommands()) host_.ForwardCommand("statistics_win", args);
-        host_.RunCommand("statistics_win " + args);
+        host_.IssueCommand("statistics_win", args);
     } catch (...) {
         host_.ShowMessage("Fail to alter active statistics window setup due to some error(s).");
     }

@@ -54,12 +54,13 @@ public:
     virtual void ShowEdits() = 0;
     virtual void ShowResults(const Results& results) = 0;
     virtual void EnableRecord(bool on) = 0;
-    // The remote controller's other-commands box and its sender; the log.
-    virtual bool MirrorOtherCommands() = 0;
-    virtual void ForwardCommand(const std::string& word, const std::string& args) = 0;
+    // "word args" mirrored when the other-commands box is ticked, not run.
+    virtual void MirrorCommand(const std::string& word, const std::string& args) = 0;
+    // The log, without running.
     virtual void LogCommand(const std::string& word, const std::string& args, bool groupable) = 0;
-    // Runs a line through the interpreter; a failure is thrown.
-    virtual void RunCommand(const std::string& line) = 0;
+    // "word args" mirrored when the other-commands box is ticked, then run
+    // through the interpreter; a failure of either is thrown.
+    virtual void IssueCommand(const std::string& word, const std::string& args) = 0;
     // A notice through the program's message sink.
     virtual void ShowMessage(const std::string& text) = 0;
     // Null when there is no settings store.

@@ -75,11 +75,18 @@ struct Host : statistics::StatisticsHost {
     void ShowEdits() override {}
     void ShowResults(const statistics::Results&) override {}
     void EnableRecord(bool on) override { record = on; }
-    bool MirrorOtherCommands() override { return mirror; }
-    void ForwardCommand(const std::string& w, const std::string& a) override { forwarded.push_back(w + " " + a); }
+    void ForwardCommand(const std::string& w, const std::string& a) { forwarded.push_back(w + " " + a); }
+    // The road's parts: mirrored when ticked; mirrored when ticked, then run.
+    void MirrorCommand(const std::string& w, const std::string& a) override {
+        if (mirror) ForwardCommand(w, a);
+    }
+    void IssueCommand(const std::string& w, const std::string& a) override {
+        MirrorCommand(w, a);
+        RunCommand(w + " " + a);
+    }
     void LogCommand(const std::string& w, const std::string& a, bool) override { logged.push_back(w + " " + a); }
     // The interpreter's statistics_win: four integers handed on.
-    void RunCommand(const std::string& line) override {
+    void RunCommand(const std::string& line) {
         run.push_back(line);
         std::istringstream in(line);
         std::string word;
