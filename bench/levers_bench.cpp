@@ -94,6 +94,7 @@ public:
     bool MirrorBlackWhite() override { return false; }
     void ForwardCommand(const std::string&, const std::string&) override {}
     void ExecuteCommand(const std::string&) override {}
+    void IssueCommand(const std::string&, const std::string&) override {}
     void LogCommand(const std::string&, const std::string&, bool) override {}
     void StoreBool(const char*, bool) override {}
     void StoreFloat(const char*, float) override {}
