@@ -37,8 +37,8 @@ using processing_detail::ProcessingThreads;
 using processing_detail::RunRowBands;
 
 // Rows are computed ahead in chunks of about 2^16 pixels (128 KB), each
-// taken by the next free thread, into a ring of 2^21 pixels (4 MB) that stays
-// in the cache for its copy into the image.
+// taken by the next free thread, whose old rows a ring of 2^21 pixels (4 MB)
+// keeps until their report.
 constexpr std::uint64_t kChunkPixels = std::uint64_t(1) << 16;
 constexpr std::uint64_t kRingPixels = std::uint64_t(1) << 21;
 // Below this many pixels one thread does it all.
@@ -67,13 +67,13 @@ bool ReportRow(ubrix::ProgressInterface* progress, std::uint32_t y, std::uint32_
 // Computes row y of the result from the image's (unchanged) row y into out.
 using RowFunction = std::function<void(std::uint32_t y, const std::uint16_t* in, std::uint16_t* out)>;
 
-// Writes every row in order and reports after each. Rows are computed ahead
-// on threads into a ring of chunks and copied into the image one by one
-// before their report, so an interruption after row y leaves every later row
-// as it was. The calling thread writes and reports; a chunk not ready when
-// its turn comes is computed by the calling thread when no other has taken
-// it; chunks are small, so a thread put aside by the system holds back one
-// chunk while the others go on filling the ring.
+// Writes every row and reports after each in order. Rows are computed ahead
+// on threads in place, chunk by chunk, the chunk's old rows kept in a ring
+// slot until its rows are reported, so an interruption after row y can give
+// every later row its old value back. The calling thread reports; a chunk not
+// ready when its turn comes is computed by the calling thread when no other
+// has taken it; chunks are small, so a thread put aside by the system holds
+// back one chunk while the others go on.
 class RowsAhead {
 public:
     RowsAhead(Image* image, const RowFunction& row, ubrix::ProgressInterface* progress, unsigned threads)
@@ -97,17 +97,18 @@ public:
     }
     ~RowsAhead() {
         Stop();
-        for (std::thread& t : workers_) t.join();
+        for (std::thread& t : workers_)
+            if (t.joinable()) t.join();
     }
 
     void Run() {
         for (std::uint32_t c = 0; c < chunks_; ++c) {
-            const std::uint16_t* rows = Ready(c);
-            const std::uint32_t y0 = First(c), y1 = End(c);
-            std::uint16_t* pixels = image_->data.data();
-            for (std::uint32_t y = y0; y < y1; ++y) {
-                std::memcpy(pixels + std::size_t(y) * w_, rows + std::size_t(y - y0) * w_, std::size_t(w_) * 2);
-                if (!ReportRow(progress_, y, w_, h_)) return;
+            Ready(c);
+            for (std::uint32_t y = First(c); y < End(c); ++y) {
+                if (!ReportRow(progress_, y, w_, h_)) {
+                    Interrupt(c, y);
+                    return;
+                }
             }
             delivered_.store(c + 1, std::memory_order_release);
             delivered_.notify_all();
@@ -120,10 +121,31 @@ private:
         return std::uint32_t(std::min<std::uint64_t>(h_, std::uint64_t(c + 1) * chunk_rows_));
     }
     std::uint16_t* Slot(std::uint32_t c) { return slots_.data() + std::size_t(c % ring_) * chunk_rows_ * w_; }
-    void Compute(std::uint32_t c, std::uint16_t* out) {
-        const std::uint16_t* pixels = image_->data.data();
-        for (std::uint32_t y = First(c); y < End(c); ++y)
-            row_(y, pixels + std::size_t(y) * w_, out + std::size_t(y - First(c)) * w_);
+    // Keeps chunk c's old rows in its slot and writes the new ones in place.
+    void Compute(std::uint32_t c, std::uint16_t* old_rows) {
+        std::uint16_t* pixels = image_->data.data();
+        const std::uint32_t y0 = First(c), y1 = End(c);
+        std::memcpy(old_rows, pixels + std::size_t(y0) * w_, std::size_t(y1 - y0) * w_ * 2);
+        for (std::uint32_t y = y0; y < y1; ++y)
+            row_(y, old_rows + std::size_t(y - y0) * w_, pixels + std::size_t(y) * w_);
+    }
+
+    // Stopped after row y of chunk c: once every thread is done, the rows
+    // after y get their old values back from the slots, so the image holds
+    // new rows up to y and old ones after it.
+    void Interrupt(std::uint32_t c, std::uint32_t y) {
+        Stop();
+        for (std::thread& t : workers_)
+            if (t.joinable()) t.join();
+        std::uint16_t* pixels = image_->data.data();
+        if (y + 1 < End(c))
+            std::memcpy(pixels + std::size_t(y + 1) * w_, Slot(c) + std::size_t(y + 1 - First(c)) * w_,
+                        std::size_t(End(c) - y - 1) * w_ * 2);
+        const std::uint32_t taken = std::min(next_.load(std::memory_order_acquire), chunks_);
+        for (std::uint32_t n = c + 1; n < taken; ++n) {
+            if (written_[n % ring_].load(std::memory_order_acquire) != n + 1) continue;
+            std::memcpy(pixels + std::size_t(First(n)) * w_, Slot(n), std::size_t(End(n) - First(n)) * w_ * 2);
+        }
     }
 
     // Chunk c's rows, once computed (here, when no other thread has taken them).
@@ -140,7 +162,7 @@ private:
     }
 
     // Takes the next chunk while it fits the ring: its slot is free once the
-    // chunk a ring before it is in the image.
+    // chunk a ring before it is reported.
     void Work() {
         for (;;) {
             std::uint32_t n = next_.load(std::memory_order_relaxed);
@@ -167,9 +189,9 @@ private:
     ubrix::ProgressInterface* progress_;
     std::uint32_t w_, h_, chunk_rows_ = 1, chunks_ = 0, ring_ = 2;
     std::vector<std::uint16_t> slots_;
-    std::unique_ptr<std::atomic<std::uint32_t>[]> written_;  // per slot: 1 + the chunk last computed into it
+    std::unique_ptr<std::atomic<std::uint32_t>[]> written_;  // per slot: 1 + the chunk last computed from it
     std::atomic<std::uint32_t> next_{0};                     // the next chunk to take
-    std::atomic<std::uint32_t> delivered_{0};                // chunks written into the image
+    std::atomic<std::uint32_t> delivered_{0};                // chunks whose rows are reported
     std::atomic<bool> stop_{false};
     std::vector<std::thread> workers_;
 };

@@ -310,7 +310,13 @@ TEST(PixelArithmetic, ReportsEveryRowAndStopsAfterTheInterruptedOne) {
             for (const std::uint32_t y : {0u, 58u, 59u, 1887u, 1888u, h - 1}) {
                 SCOPED_TRACE(testing::Message() << kind.name << ", " << threads << " threads, row " << y);
                 Threads use(threads);
+                // Each row its own values, so a row given back from the wrong
+                // place shows.
                 Image image = Pixels(w, h, {7});
+                for (std::uint32_t row = 0; row < h; ++row)
+                    for (std::uint32_t x = 0; x < w; x += w - 1)
+                        image.data[std::size_t(row) * w + x] = std::uint16_t(7 + (row * 13 + x) % 5000);
+                const Image before = image;
                 Sink sink(int(y) + 1);
                 kind.run(&image, &sink);
                 ASSERT_EQ(sink.pixel_reports.size(), y + 1);
@@ -320,9 +326,11 @@ TEST(PixelArithmetic, ReportsEveryRowAndStopsAfterTheInterruptedOne) {
                 EXPECT_EQ(last.done, (y + 1) * w);
                 EXPECT_EQ(last.total, w * h);
                 for (std::uint32_t row = 0; row < h; ++row) {
-                    const std::uint16_t want = row <= y ? 1007 : 7;
-                    ASSERT_EQ(image.data[std::size_t(row) * w], want) << "row " << row;
-                    ASSERT_EQ(image.data[std::size_t(row) * w + w - 1], want) << "row " << row;
+                    for (const std::size_t i : {std::size_t(row) * w, std::size_t(row) * w + w / 2,
+                                                std::size_t(row) * w + w - 1}) {
+                        const std::uint16_t want = std::uint16_t(before.data[i] + (row <= y ? 1000 : 0));
+                        ASSERT_EQ(image.data[i], want) << "row " << row;
+                    }
                 }
             }
         }
