@@ -16,6 +16,7 @@
 #include "shell/help_text.h"
 #include "shell/penetrameter_commands.h"
 #include "shell/tool_operations.h"
+#include "help_section_words.h"
 
 namespace {
 
@@ -146,36 +147,17 @@ TEST(PenetrameterCommands, HelpOtherWordsAndNoBoundRegion) {
 }
 
 TEST(PenetrameterCommands, HelpListsExactlyTheTableWordsEachTaken) {
-    // The section's lines after its heading, each "#   " word synopsis.
-    const std::string& help = PenetrameterHelpSection();
-    const std::string heading = "\r\n# Densitometry (penetrameter):\r\n";
-    ASSERT_EQ(help.rfind(heading, 0), 0u);
-    std::vector<std::string> listed;
-    for (std::size_t at = heading.size(); at < help.size();) {
-        const std::size_t end = help.find("\r\n", at);
-        ASSERT_NE(end, std::string::npos);
-        const std::string line = help.substr(at, end - at);
-        ASSERT_EQ(line.rfind("#   ", 0), 0u) << line;
-        listed.push_back(line.substr(4, line.find(' ', 4) - 4));
-        at = end + 2;
-    }
+    const std::vector<std::string> listed =
+        shell_testing::HelpSectionWords(PenetrameterHelpSection(), "\r\n# Densitometry (penetrameter):\r\n");
     std::vector<std::string> table;
     for (const PenetrameterWordRow& row : PenetrameterWordRows()) table.push_back(row.word);
     EXPECT_EQ(listed, table);
     EXPECT_EQ(listed.size(), 6u);
 
-    // Every listed word is one the interpreter takes (logged, even when its arguments are refused).
     RecordingPenetrameter penetrameter;
     RecordingLog log;
     PenetrameterInterpreter interpreter(penetrameter, &log);
-    for (const std::string& word : listed) {
-        log.lines.clear();
-        try {
-            EXPECT_TRUE(interpreter.ExecuteCommand(word + " 1", nullptr)) << word;
-        } catch (const std::invalid_argument&) {
-        }
-        EXPECT_EQ(log.lines, std::vector<std::string>{word + "|1|g"});
-    }
+    shell_testing::ExpectEachWordTaken(interpreter, log, listed);
 }
 
 class Tools : public ToolOperations {

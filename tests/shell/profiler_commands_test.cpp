@@ -15,6 +15,7 @@
 #include "shell/help_text.h"
 #include "shell/profiler_commands.h"
 #include "shell/tool_operations.h"
+#include "help_section_words.h"
 
 namespace {
 
@@ -169,36 +170,16 @@ TEST(ProfilerCommands, HelpGivesTheSectionOnlyWithAReply) {
 }
 
 TEST(ProfilerCommands, HelpListsExactlyTheTableWordsEachTaken) {
-    // The section's lines after its heading, each "#   " word synopsis.
-    const std::string& help = ProfilerHelpSection();
-    const std::string heading = "\r\n# Profiling:\r\n";
-    ASSERT_EQ(help.rfind(heading, 0), 0u);
-    std::vector<std::string> listed;
-    for (std::size_t at = heading.size(); at < help.size();) {
-        const std::size_t end = help.find("\r\n", at);
-        ASSERT_NE(end, std::string::npos);
-        const std::string line = help.substr(at, end - at);
-        ASSERT_EQ(line.rfind("#   ", 0), 0u) << line;
-        listed.push_back(line.substr(4, line.find(' ', 4) - 4));
-        at = end + 2;
-    }
+    const std::vector<std::string> listed = shell_testing::HelpSectionWords(ProfilerHelpSection(), "\r\n# Profiling:\r\n");
     std::vector<std::string> table;
     for (const ProfilerWordRow& row : ProfilerWordRows()) table.push_back(row.word);
     EXPECT_EQ(listed, table);
     EXPECT_EQ(listed.size(), 11u);
 
-    // Every listed word is one the interpreter takes (logged, even when its arguments are refused).
     RecordingProfiler profiler;
     RecordingLog log;
     ProfilerInterpreter interpreter(profiler, &log);
-    for (const std::string& word : listed) {
-        log.lines.clear();
-        try {
-            EXPECT_TRUE(interpreter.ExecuteCommand(word + " 1", nullptr)) << word;
-        } catch (const std::invalid_argument&) {
-        }
-        EXPECT_EQ(log.lines, std::vector<std::string>{word + "|1|g"});
-    }
+    shell_testing::ExpectEachWordTaken(interpreter, log, listed);
 }
 
 class Tools : public ToolOperations {
