@@ -48,17 +48,6 @@ bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<
 void RunRowChunks(std::uint32_t rows, unsigned threads, std::uint32_t chunk,
                   const std::function<void(std::uint32_t, std::uint32_t)>& band);
 
-// Calls compute(slot, y0, y1) for the rows of consecutive bands of
-// `band_rows` rows (band b starts at b x band_rows), each band's rows split
-// over up to `threads` threads started once, and deliver(slot, y0, y1) for
-// each whole band on the calling thread, in order. Band b uses slot b % 2:
-// band b + 1 is computed while band b is delivered, never more than one band
-// ahead. A false deliver stops (returns false). compute must not throw; a
-// failure of deliver passes on once the threads have ended.
-bool RunBandsAhead(std::uint32_t rows, std::uint32_t band_rows, unsigned threads,
-                   const std::function<void(unsigned, std::uint32_t, std::uint32_t)>& compute,
-                   const std::function<bool(unsigned, std::uint32_t, std::uint32_t)>& deliver);
-
 // Calls band(y0, y1) for `bands` consecutive row ranges covering [0, rows),
 // on threads (the first on the calling thread); for work that reports no
 // progress. A failure of a band passes on once every band has ended.

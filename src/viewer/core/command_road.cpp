@@ -13,15 +13,7 @@ bool CommandRoad::Issue(MirrorCategory category, const std::string& word, const 
 
 bool CommandRoad::IssueReported(MirrorCategory category, const std::string& word, const std::string& args,
                                 const char* lead_in) {
-    try {
-        Issue(category, word, args);
-        return true;
-    } catch (const std::exception& e) {
-        ShowFailure(lead_in, e.what());
-    } catch (...) {
-        ShowFailure(lead_in, nullptr);
-    }
-    return false;
+    return RunReported(lead_in, [&] { Issue(category, word, args); });
 }
 
 bool CommandRoad::IssueRunFailureShown(MirrorCategory category, const std::string& word, const std::string& args,
