@@ -22,6 +22,11 @@ namespace {
 
 QColor ToQColor(Color c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
+// The colour as an opaque pixel of a 32-bit image.
+std::uint32_t Opaque(Color c) {
+    return 0xFF000000u | (std::uint32_t(RedOf(c)) << 16) | (std::uint32_t(GreenOf(c)) << 8) | BlueOf(c);
+}
+
 QPainter::CompositionMode ToComposition(PenMode mode) {
     switch (mode) {
         case PenMode::Xor: return QPainter::RasterOp_SourceXorDestination;
@@ -219,6 +224,10 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
     std::int64_t period = 0;
     for (int k = 0; k < dashes.count; ++k) period += dashes.length[k];
     if (first > last) return;
+    if (direct_ != nullptr && minor_span == 0) {
+        DirectAxisLine(x_major, major_start, major_sign, minor_start, first, last);
+        return;
+    }
     // Step by step from the first walked pixel: the minor offset is
     // (2 i m + s) / (2 s) rounded down, its remainder carried along; the dash
     // by its index and the pixels left in it.
@@ -232,6 +241,37 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
         std::int64_t phase = first % period;
         while (phase >= dashes.length[dash]) phase -= dashes.length[dash++];
         dash_left = dashes.length[dash] - phase;
+    }
+    if (direct_ != nullptr && clip_rects_.size() == 1) {
+        // One clip rectangle, its bounds: every walked pixel whose minor
+        // coordinate lies inside is written at once.
+        const std::uint32_t ink = Opaque(pen.color), gap = Opaque(brush.color);
+        const bool gaps = brush.style == BrushStyle::Solid, xor_mode = pen.mode == PenMode::Xor;
+        const std::int64_t stride = std::int64_t(direct_stride_);
+        const std::int64_t major_step = major_sign * (x_major ? 1 : stride);
+        const std::int64_t minor_step = minor_sign * (x_major ? stride : 1);
+        std::int64_t minor = minor_start + minor_sign * offset;
+        const std::int64_t major = major_start + major_sign * first;
+        std::int64_t at = x_major ? minor * stride + major : major * stride + minor;
+        for (std::int64_t i = first; i <= last; ++i, at += major_step) {
+            const bool on = dash % 2 == 0;
+            if ((on || gaps) && minor >= minor_low && minor <= minor_high) {
+                const std::uint32_t c = on ? ink : gap;
+                std::uint32_t& p = direct_pixels_[at];
+                p = xor_mode ? (p ^ (c & 0x00FFFFFFu)) : c;
+            }
+            remainder += two_m;
+            if (remainder >= two_s) {
+                remainder -= two_s;
+                minor += minor_sign;
+                at += minor_step;
+            }
+            if (period > 0 && --dash_left == 0) {
+                dash = (dash + 1) % dashes.count;
+                dash_left = dashes.length[dash];
+            }
+        }
+        return;
     }
     // Consecutive pixels of one dash or gap in one row (or column) make one run.
     runs_.clear();
@@ -262,8 +302,8 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
     if (direct_ != nullptr) {
         // Straight into the image, within the clip: what the raster engine
         // would write for a solid colour in copy or exclusive-or mode.
-        const std::uint32_t ink = 0xFF000000u | ToQColor(pen.color).rgb();
-        const std::uint32_t gap = 0xFF000000u | ToQColor(brush.color).rgb();
+        const std::uint32_t ink = Opaque(pen.color);
+        const std::uint32_t gap = Opaque(brush.color);
         const bool xor_mode = pen.mode == PenMode::Xor;
         for (const Run& r : runs) {
             if (!r.on && !gaps) continue;
@@ -306,6 +346,59 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
     }
 }
 
+void PainterCanvas::DirectAxisLine(bool x_major, std::int64_t major_start, int major_sign, std::int64_t minor,
+                                   std::int64_t first, std::int64_t last) {
+    const Dashes dashes = DashLengths(pen.style);
+    std::int64_t period = 0;
+    for (int k = 0; k < dashes.count; ++k) period += dashes.length[k];
+    const std::uint32_t ink = Opaque(pen.color), gap = Opaque(brush.color);
+    const bool gaps = brush.style == BrushStyle::Solid, xor_mode = pen.mode == PenMode::Xor;
+    const std::int64_t step = x_major ? 1 : std::int64_t(direct_stride_);
+    // The pixels of majors lo to hi, both inside the clip.
+    const auto fill = [&](std::uint32_t* line, std::int64_t lo, std::int64_t hi, std::uint32_t c) {
+        std::uint32_t* p = line + lo * step;
+        if (xor_mode) {
+            const std::uint32_t flip = c & 0x00FFFFFFu;
+            for (std::int64_t k = lo; k <= hi; ++k, p += step) *p ^= flip;
+        } else if (x_major) {
+            std::fill(p, p + (hi - lo + 1), c);
+        } else {
+            for (std::int64_t k = lo; k <= hi; ++k, p += step) *p = c;
+        }
+    };
+    for (const QRect& clip : clip_rects_) {
+        const std::int64_t m_lo = x_major ? clip.top() : clip.left(), m_hi = x_major ? clip.bottom() : clip.right();
+        if (minor < m_lo || minor > m_hi) continue;
+        std::uint32_t* const line =
+            x_major ? direct_pixels_ + std::size_t(minor) * direct_stride_ : direct_pixels_ + std::size_t(minor);
+        const std::int64_t c_lo = x_major ? clip.left() : clip.top(), c_hi = x_major ? clip.right() : clip.bottom();
+        // The line's pixels i in [first, last] whose major lies in the clip.
+        const std::int64_t a = std::max(first, major_sign > 0 ? c_lo - major_start : major_start - c_hi);
+        const std::int64_t b = std::min(last, major_sign > 0 ? c_hi - major_start : major_start - c_lo);
+        if (a > b) continue;
+        const auto majors = [&](std::int64_t i, std::int64_t j, std::uint32_t c) {
+            const std::int64_t m0 = major_start + major_sign * i, m1 = major_start + major_sign * j;
+            fill(line, std::min(m0, m1), std::max(m0, m1), c);
+        };
+        if (period == 0) {
+            majors(a, b, ink);
+            continue;
+        }
+        // The dash of pixel a, then dash by dash.
+        int dash = 0;
+        std::int64_t phase = a % period;
+        while (phase >= dashes.length[dash]) phase -= dashes.length[dash++];
+        for (std::int64_t i = a; i <= b;) {
+            const std::int64_t end = std::min(b, i + (dashes.length[dash] - phase) - 1);
+            const bool on = dash % 2 == 0;
+            if (on || gaps) majors(i, end, on ? ink : gap);
+            i = end + 1;
+            phase = 0;
+            dash = (dash + 1) % dashes.count;
+        }
+    }
+}
+
 void PainterCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     QRect box;
     if (!InnerBox(x1, y1, x2, y2, box)) return;
@@ -322,7 +415,7 @@ void PainterCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
     if (direct_ != nullptr && pen.width <= 1 && pen.style != PenStyle::Clear && brush.style == BrushStyle::Clear &&
         (pen.mode == PenMode::Copy || xor_mode) && box.width() <= 512 && box.height() <= 512 &&
         clip_bounds_.contains(QRect(box.left() - 3, box.top() - 3, box.width() + 7, box.height() + 7))) {
-        const std::uint32_t ink = 0xFF000000u | ToQColor(pen.color).rgb();
+        const std::uint32_t ink = Opaque(pen.color);
         for (const OutlineRun& r : OutlineRuns(box, pen.style, xor_mode, ToQPen(pen))) {
             const int row = box.top() + r.row, lo = box.left() + r.from, hi = box.left() + r.to;
             std::uint32_t* line = direct_pixels_ + std::size_t(row) * direct_stride_;
@@ -406,9 +499,8 @@ void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& t
     if (text.empty()) return;
     TextLayouts::Layout* layout = layouts_ ? &layouts_->Of(text) : nullptr;
     if (layout && brush.style == BrushStyle::Solid && direct_ != nullptr) {
-        if (const QImage* mask = layouts_->Mask(*layout)) {
-            BlendText(x, y, *layout, *mask, 0xFF000000u | ToQColor(font_color).rgb(),
-                      0xFF000000u | ToQColor(brush.color).rgb());
+        if (const std::uint8_t* mask = layouts_->Mask(*layout)) {
+            BlendText(x, y, *layout, mask, Opaque(font_color), Opaque(brush.color));
             return;
         }
     }
@@ -451,8 +543,8 @@ std::uint32_t Interpolate255(std::uint32_t x, std::uint32_t a, std::uint32_t y) 
 
 }  // namespace
 
-void PainterCanvas::BlendText(std::int32_t x, std::int32_t y, const TextLayouts::Layout& layout, const QImage& mask,
-                              std::uint32_t ink, std::uint32_t paper) {
+void PainterCanvas::BlendText(std::int32_t x, std::int32_t y, const TextLayouts::Layout& layout,
+                              const std::uint8_t* mask, std::uint32_t ink, std::uint32_t paper) {
     if (!mix_made_ || ink != mix_ink_ || paper != mix_paper_) {
         for (std::uint32_t a = 0; a < 256; ++a) mix_[a] = Interpolate255(ink, a, paper);
         mix_ink_ = ink;
@@ -464,13 +556,15 @@ void PainterCanvas::BlendText(std::int32_t x, std::int32_t y, const TextLayouts:
     const std::int64_t box_l = x, box_r = std::int64_t(x) + layout.width;  // right outside
     const std::int64_t box_t = y, box_b = std::int64_t(y) + layouts_->Height();
     const QRect area(int(std::clamp<std::int64_t>(left, INT32_MIN / 2, INT32_MAX / 2)),
-                     int(std::clamp<std::int64_t>(top, INT32_MIN / 2, INT32_MAX / 2)), mask.width(), mask.height());
+                     int(std::clamp<std::int64_t>(top, INT32_MIN / 2, INT32_MAX / 2)),
+                     int(layouts_->MaskWidth(layout)), int(layouts_->MaskHeight()));
+    const std::int64_t mask_width = layouts_->MaskWidth(layout);
     const auto row_pixels = [&](std::int64_t row) { return direct_pixels_ + std::size_t(row) * direct_stride_; };
     for (const QRect& clip : clip_rects_) {
         const QRect part = clip & area;
         if (part.isEmpty()) continue;
         for (int row = part.top(); row <= part.bottom(); ++row) {
-            const uchar* cover = mask.constScanLine(int(row - top));
+            const uchar* cover = mask + (row - top) * mask_width;
             std::uint32_t* dst = row_pixels(row);
             const bool in_rows = row >= box_t && row < box_b;
             const std::int64_t a0 = in_rows ? std::max<std::int64_t>(box_l, part.left()) : part.right() + 1;
@@ -499,42 +593,20 @@ void PainterCanvas::BlendText(std::int32_t x, std::int32_t y, const TextLayouts:
             const uchar* box_cover = cover - left;
             std::int64_t k = a0;
 #ifdef __SSE2__
-            // Four pixels at a time, each channel as Interpolate255 mixes it.
-            const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
-            const __m128i ink16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(ink)), zero);
-            const __m128i paper16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(paper)), zero);
-            const __m128i full = _mm_set1_epi16(255);
-            const auto mix2 = [&](__m128i a) {
-                __m128i t = _mm_add_epi16(_mm_mullo_epi16(ink16, a), _mm_mullo_epi16(paper16, _mm_sub_epi16(full, a)));
-                t = _mm_add_epi16(t, _mm_add_epi16(_mm_srli_epi16(t, 8), half));
-                return _mm_srli_epi16(t, 8);
-            };
-            const __m128i paper4 = _mm_set1_epi32(int(paper));
-            while (k + 4 <= a1) {
-                if (k + 16 <= a1) {
-                    // Most of a box is paper: sixteen pixels without glyphs at once.
-                    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(box_cover + k));
-                    if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, zero)) == 0xFFFF) {
-                        auto* out = reinterpret_cast<__m128i*>(dst + k);
-                        _mm_storeu_si128(out, paper4);
-                        _mm_storeu_si128(out + 1, paper4);
-                        _mm_storeu_si128(out + 2, paper4);
-                        _mm_storeu_si128(out + 3, paper4);
-                        k += 16;
-                        continue;
-                    }
+            // Most of a box is paper: sixteen pixels without glyphs at once.
+            const __m128i zero = _mm_setzero_si128(), paper4 = _mm_set1_epi32(int(paper));
+            while (k + 16 <= a1) {
+                const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(box_cover + k));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, zero)) == 0xFFFF) {
+                    auto* out = reinterpret_cast<__m128i*>(dst + k);
+                    _mm_storeu_si128(out, paper4);
+                    _mm_storeu_si128(out + 1, paper4);
+                    _mm_storeu_si128(out + 2, paper4);
+                    _mm_storeu_si128(out + 3, paper4);
+                } else {
+                    for (int j = 0; j < 16; ++j) dst[k + j] = mix_[box_cover[k + j]];
                 }
-                std::int32_t four;
-                std::memcpy(&four, box_cover + k, sizeof four);
-                __m128i mixed = paper4;
-                if (four != 0) {
-                    __m128i c = _mm_cvtsi32_si128(four);
-                    c = _mm_unpacklo_epi8(c, c);
-                    c = _mm_unpacklo_epi16(c, c);  // each coverage in its pixel's four channels
-                    mixed = _mm_packus_epi16(mix2(_mm_unpacklo_epi8(c, zero)), mix2(_mm_unpackhi_epi8(c, zero)));
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), mixed);
-                k += 4;
+                k += 16;
             }
 #endif
             for (; k < a1; ++k) dst[k] = mix_[box_cover[k]];
@@ -559,104 +631,6 @@ void PainterCanvas::UseTextLayouts(TextLayouts* layouts) {
         layouts_->SetFont(painter_.font());
         layouts_->NextPaint();
     }
-}
-
-void TextLayouts::SetFont(const QFont& font) {
-    if (metrics_ && font == font_) return;
-    font_ = font;
-    metrics_ = std::make_unique<QFontMetrics>(font);
-    layouts_.clear();
-    last_ = nullptr;
-    picture_bytes_ = 0;
-}
-
-std::int32_t TextLayouts::Width(const std::string& text) { return Entry(text).width; }
-
-void TextLayouts::NextPaint() {
-    ++paint_;
-    swept_ = false;
-    used_ = false;
-}
-
-bool TextLayouts::Reserve(qsizetype bytes) {
-    if (picture_bytes_ + bytes > kMaxPictureBytes && !swept_) {
-        // Once a paint: the pictures and masks of texts drawn neither in it
-        // so far nor in the paint before make room (the view has moved on).
-        swept_ = true;
-        for (auto& [text, l] : layouts_)
-            if (l.last_paint + 1 < paint_) {
-                picture_bytes_ -= qsizetype(l.picture.sizeInBytes()) + qsizetype(l.mask.sizeInBytes());
-                l.picture = QImage();
-                l.mask = QImage();
-            }
-    }
-    if (picture_bytes_ + bytes > kMaxPictureBytes) return false;
-    picture_bytes_ += bytes;
-    return true;
-}
-
-const QImage* TextLayouts::Picture(Layout& layout, const QColor& ink, const QColor& paper) {
-    layout.last_paint = paint_;
-    if (!layout.picture.isNull() && layout.ink == ink && layout.paper == paper) return &layout.picture;
-    const qsizetype bytes = qsizetype(layout.width + 2 * kMargin) * (Height() + 2 * kMargin) * 4;
-    if (layout.picture.isNull() && !Reserve(bytes)) return nullptr;
-    layout.picture = QImage(layout.width + 2 * kMargin, Height() + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
-    picture_bytes_ += qsizetype(layout.picture.sizeInBytes()) - bytes;
-    layout.picture.fill(Qt::transparent);
-    layout.ink = ink;
-    layout.paper = paper;
-    QPainter painter(&layout.picture);
-    painter.fillRect(QRect(kMargin, kMargin, layout.width, Height()), paper);
-    painter.setFont(font_);
-    painter.setPen(ink);
-    painter.drawStaticText(QPoint(kMargin, kMargin), layout.glyphs);
-    return &layout.picture;
-}
-
-const QImage* TextLayouts::Mask(Layout& layout) {
-    layout.last_paint = paint_;
-    if (!layout.mask.isNull()) return &layout.mask;
-    const qsizetype bytes = qsizetype(layout.width + 2 * kMargin) * (Height() + 2 * kMargin);
-    if (!Reserve(bytes)) return nullptr;
-    layout.mask = QImage(layout.width + 2 * kMargin, Height() + 2 * kMargin, QImage::Format_Alpha8);
-    picture_bytes_ += qsizetype(layout.mask.sizeInBytes()) - bytes;
-    layout.mask.fill(0);
-    QPainter painter(&layout.mask);
-    painter.setFont(font_);
-    painter.setPen(Qt::black);
-    painter.drawStaticText(QPoint(kMargin, kMargin), layout.glyphs);
-    return &layout.mask;
-}
-
-void TextLayouts::Clear() {
-    layouts_.clear();
-    last_ = nullptr;
-    picture_bytes_ = 0;
-}
-
-TextLayouts::Layout& TextLayouts::Entry(const std::string& text) {
-    used_ = true;
-    if (last_ != nullptr && last_->first == text) return last_->second;
-    auto found = layouts_.find(text);
-    if (found == layouts_.end()) {
-        // Texts change with the regions; what is no longer drawn goes at times.
-        if (layouts_.size() >= kMaxLayouts) Clear();
-        const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
-        found = layouts_.emplace(text, Layout{metrics_->horizontalAdvance(t), {}, false, {}, {}, {}, paint_, {}}).first;
-    }
-    last_ = &*found;
-    return found->second;
-}
-
-TextLayouts::Layout& TextLayouts::Of(const std::string& text) {
-    Layout& layout = Entry(text);
-    if (!layout.laid_out) {
-        layout.glyphs = QStaticText(QString::fromUtf8(text.data(), qsizetype(text.size())));
-        layout.glyphs.setTextFormat(Qt::PlainText);
-        layout.glyphs.prepare(QTransform(), font_);
-        layout.laid_out = true;
-    }
-    return layout;
 }
 
 }  // namespace platform

@@ -4,85 +4,20 @@
 #pragma once
 
 #include "platform/canvas.h"
+#include "platform/text_layouts.h"
 
-#include <QFont>
 #include <QColor>
-#include <QFontMetrics>
 #include <QImage>
 #include <QRect>
 #include <QRegion>
-#include <QStaticText>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <utility>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 class QPainter;
 
 namespace platform {
-
-// Texts laid out once for one font and kept, with their widths: drawing a
-// text is then a matter of placing its glyphs. The owner keeps it from paint
-// to paint; a change of font starts it afresh.
-class TextLayouts {
-public:
-    struct Layout {
-        std::int32_t width;
-        QStaticText glyphs;  // laid out when drawn, not when only measured
-        bool laid_out;
-        // The text drawn on its box in ink on paper, kMargin pixels around.
-        QImage picture;
-        QColor ink, paper;
-        std::uint64_t last_paint;  // the paint that last drew it as its picture or mask
-        // The glyphs' coverage (8 bits), kMargin pixels around the box: a
-        // quarter of a picture's memory, and good for any colours.
-        QImage mask;
-    };
-    static constexpr int kMargin = 3;
-
-    void SetFont(const QFont& font);
-    // SetFont first. Of lays the text out for drawing; Width only measures.
-    Layout& Of(const std::string& text);
-    std::int32_t Width(const std::string& text);
-    std::int32_t Height() const { return metrics_->height(); }
-    // The layout's picture in these colours, made when missing; null once
-    // the pictures have taken their share of memory.
-    const QImage* Picture(Layout& layout, const QColor& ink, const QColor& paper);
-    // The layout's coverage mask, made when missing; null once the pictures
-    // and masks have taken their share of memory.
-    const QImage* Mask(Layout& layout);
-    // A canvas begins with the layouts (one per paint).
-    void NextPaint();
-    // Every layout, picture and mask goes (the texts they were for are gone).
-    void Clear();
-    // The memory the pictures and masks take.
-    qsizetype PictureBytes() const { return picture_bytes_; }
-    // Whether a text was measured or drawn since NextPaint.
-    bool Used() const { return used_; }
-
-private:
-    // Room for bytes more within the share: false when there is none, even
-    // after the pictures and masks of texts not drawn lately went.
-    bool Reserve(qsizetype bytes);
-
-    static constexpr std::size_t kMaxLayouts = 65536;
-    static constexpr qsizetype kMaxPictureBytes = qsizetype(48) << 20;
-    qsizetype picture_bytes_ = 0;
-    std::uint64_t paint_ = 2;
-    bool swept_ = false;
-    bool used_ = false;
-    QFont font_;
-    std::unique_ptr<QFontMetrics> metrics_;
-    // One entry a text, measured or laid out: one look-up finds both.
-    std::unordered_map<std::string, Layout> layouts_;
-    // The text looked up last: a text is measured, then drawn.
-    std::pair<const std::string, Layout>* last_ = nullptr;
-    Layout& Entry(const std::string& text);
-};
 
 class PainterCanvas : public Canvas {
 public:
@@ -127,8 +62,14 @@ private:
 
     // The mask's text blended straight into the image within the clip, its
     // box (top-left x, y) opaque in paper, the glyphs in ink.
-    void BlendText(std::int32_t x, std::int32_t y, const TextLayouts::Layout& layout, const QImage& mask,
+    void BlendText(std::int32_t x, std::int32_t y, const TextLayouts::Layout& layout, const std::uint8_t* mask,
                    std::uint32_t ink, std::uint32_t paper);
+
+    // A line of one row or column straight into the image, within the clip:
+    // its pixels first to last (counted from major_start in major_sign's
+    // direction) that lie inside, dash by dash.
+    void DirectAxisLine(bool x_major, std::int64_t major_start, int major_sign, std::int64_t minor,
+                        std::int64_t first, std::int64_t last);
 
     // A line's consecutive pixels of one dash or gap in one row (or column).
     struct Run {

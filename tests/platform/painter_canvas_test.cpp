@@ -226,7 +226,7 @@ TEST(PainterCanvas, LinesWrittenStraightIntoTheImageCoverTheSamePixelsAsThroughT
     // Lines in every direction and slope, some far off the image, some on
     // its edges, in every pen style and in copy, exclusive-or and the modes
     // that go through the painter, over solid and clear brushes; drawn
-    // within a clip of two rectangles and without one.
+    // within the image, one rectangle inside it and two rectangles.
     std::vector<std::pair<platform::CanvasPoint, platform::CanvasPoint>> lines;
     for (int k = 0; k < 40; ++k) {
         const int a = (k * 37) % 130 - 15, b = (k * 53) % 110 - 15, c = (k * 71) % 150 - 25, d = (k * 29) % 120 - 10;
@@ -236,7 +236,16 @@ TEST(PainterCanvas, LinesWrittenStraightIntoTheImageCoverTheSamePixelsAsThroughT
     lines.push_back({{0, 0}, {119, 0}});
     lines.push_back({{119, 99}, {119, -5}});
     lines.push_back({{10, 10}, {11, 80}});
-    const QRegion clips[] = {QRegion(0, 0, 120, 100), QRegion(10, 5, 50, 40) + QRegion(70, 50, 40, 45)};
+    // Rows and columns both ways, across the clip's edges, far off and one pixel long.
+    lines.push_back({{100, 70}, {3, 70}});
+    lines.push_back({{-2000000000, 30}, {2000000000, 30}});
+    lines.push_back({{25, 7}, {25, 93}});
+    lines.push_back({{60, 2000000000}, {60, -2000000000}});
+    lines.push_back({{5, 45}, {6, 45}});
+    lines.push_back({{40, 52}, {40, 51}});
+    lines.push_back({{3, 120}, {3, -20}});
+    const QRegion clips[] = {QRegion(0, 0, 120, 100), QRegion(15, 12, 70, 60),
+                             QRegion(10, 5, 50, 40) + QRegion(70, 50, 40, 45)};
     for (const QRegion& clip : clips) {
         for (PenMode mode : {PenMode::Copy, PenMode::Xor, PenMode::NotXor}) {
             for (PenStyle style : {PenStyle::Solid, PenStyle::Dot, PenStyle::Dash, PenStyle::DashDotDot}) {
@@ -447,6 +456,58 @@ TEST(PainterCanvas, TextsBlendedStraightIntoTheImageMatchThePaintersPictures) {
     EXPECT_GT(kept_masks.PictureBytes(), 0);
     kept_masks.Clear();
     EXPECT_EQ(kept_masks.PictureBytes(), 0);
+}
+
+TEST(PainterCanvas, MasksKeptWithinTheirShareMakeRoomAndStillDrawTheirTexts) {
+    // A share of nine masks: six texts take six, a second six get three
+    // and draw the others through the painter; a paint later the first six
+    // (drawn two paints ago) give their room back, the three kept are moved
+    // together and the others get theirs. Every paint draws the texts as
+    // the painter's pictures do, to one level of blending rounding.
+    const auto texts = [](char set) {
+        std::vector<std::string> v;
+        for (int i = 0; i < 6; ++i) v.push_back(std::string(1, set) + std::to_string(i) + "m");
+        return v;
+    };
+    qsizetype share = 0;
+    {
+        QImage image = WhiteImage(8, 8);
+        QPainter painter(&image);
+        platform::TextLayouts probe;
+        probe.SetFont(painter.font());
+        const std::vector<std::string> a = texts('A'), b = texts('B');
+        for (const std::string& t : {a[0], a[1], a[2], a[3], a[4], a[5], b[0], b[1], b[2]})
+            share += qsizetype(probe.MaskWidth(probe.Of(t)) * probe.MaskHeight());
+    }
+    const qsizetype kShare = share;
+    platform::TextLayouts small(kShare), pictures;
+    const auto paint = [&](platform::TextLayouts& layouts, bool direct, const std::vector<std::string>& drawn) {
+        QImage image = WhiteImage(140, 200);
+        QPainter painter(&image);
+        const QRegion all(0, 0, 140, 200);
+        PainterCanvas canvas = direct ? PainterCanvas(painter, image, all) : PainterCanvas(painter);
+        canvas.UseTextLayouts(&layouts);
+        canvas.brush = {0xE0E0E0, BrushStyle::Solid};
+        canvas.font_color = 0x0000FF;
+        for (std::size_t i = 0; i < drawn.size(); ++i) canvas.TextOut(10 + int(i % 2) * 60, 8 + int(i) * 30, drawn[i]);
+        painter.end();
+        return image;
+    };
+    int paints = 0;
+    for (char set : {'A', 'B', 'B', 'B', 'A'}) {
+        SCOPED_TRACE(testing::Message() << "paint " << ++paints);
+        const QImage direct = paint(small, true, texts(set)), through = paint(pictures, false, texts(set));
+        int largest = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x) {
+                const QRgb a = direct.pixel(x, y), b = through.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(largest, 1);
+        EXPECT_GT(small.PictureBytes(), 0);
+        EXPECT_LE(small.PictureBytes(), kShare);
+    }
 }
 
 }  // namespace
