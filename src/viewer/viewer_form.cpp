@@ -25,6 +25,7 @@
 #include "viewer/display/image_drawing.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers_form.h"
+#include "viewer/navigation/navigation.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/remote_controller_form.h"
 #include "viewer/text_console_form.h"
@@ -405,9 +406,7 @@ void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) 
     if (RoiListForm) {
         // The region tools, profiler to circular annotation.
         const bool highlight = known_mode && mode >= MouseMode::Profiler && mode <= MouseMode::CircAnotation;
-        const bool rubber = (drag_state != 0 && drag_state != 10) ||
-                            (drag_state == 0 && known_mode && mode == MouseMode::Profiler && ProfilerForm &&
-                             ProfilerForm->IsDraggingOsdMarkers());
+        const bool rubber = viewer::ShowsRegionRubberBand(*this, ProfilerForm && ProfilerForm->IsDraggingOsdMarkers());
         RoiListForm->DrawAllRois(scope, highlight, rubber);
     }
     // The mode's tool window draws its rectangle (the levers' window in

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "foundation/numeric_convert.h"
+#include "foundation/roi_frame.h"
 #include "foundation/zoom_limits.h"
 #include "measurement/roi.h"
 #include "platform/c_locale.h"
@@ -16,21 +17,6 @@
 namespace viewer {
 
 namespace {
-
-// What a press drags (ViewerCore::drag_state).
-enum DragState : int {
-    kNoDrag = 0,
-    kFirstHandle = 1,   // profile start, window first corner, frame origin
-    kSecondHandle = 2,  // profile end, window second corner, frame diagonal corner; a new region's free end
-    kMove = 3,          // the whole object
-    kReferenceSquare = 4,
-    kMeasurementSquare = 5,
-    kCircleCentre = 6,
-    kCircleRim = 7,
-    kFrameSideCorner = 8,
-    kFrameNormalCorner = 9,
-    kPan = 10,
-};
 
 int Saturate(std::int64_t v) {
     if (v < INT_MIN) return INT_MIN;
@@ -309,8 +295,6 @@ void DragStatistics(ViewerCore& core, NavigationHost& host, const measurement::R
     }
 }
 
-bool FramePointSet(const ip::point<float>& p) { return p.x != float(UndefinedInt) && p.y != float(UndefinedInt); }
-
 void DragRectangle(ViewerCore& core, NavigationHost& host, const RoiFrame& f, ip::point<int> p) {
     switch (core.drag_state) {
     case kFirstHandle: host.SetRectAnotationCorners(0, p.x, p.y, -1, 0, 0); break;
@@ -318,7 +302,7 @@ void DragRectangle(ViewerCore& core, NavigationHost& host, const RoiFrame& f, ip
     case kFrameSideCorner: host.SetRectAnotationCorners(1, p.x, p.y, -1, 0, 0); break;
     case kFrameNormalCorner: host.SetRectAnotationCorners(2, p.x, p.y, -1, 0, 0); break;
     case kMove: {
-        if (!FramePointSet(f.origin) || !FramePointSet(f.diagonal_corner)) break;
+        if (!IsPointSet(f.origin) || !IsPointSet(f.diagonal_corner)) break;
         // Not limited to the image; the diagonal corner follows in single precision.
         const ip::point<int> o = Minus(p, core.drag_anchor_x, core.drag_anchor_y);
         const float dx = float(o.x) + f.diagonal_corner.x - f.origin.x;

@@ -102,6 +102,21 @@ public:
     virtual void SetCircAnotation(int x, int y, int radius) = 0;
 };
 
+// What a press drags (ViewerCore::drag_state).
+enum DragState : int {
+    kNoDrag = 0,
+    kFirstHandle = 1,   // profile start, window first corner, frame origin
+    kSecondHandle = 2,  // profile end, window second corner, frame diagonal corner; a new region's free end
+    kMove = 3,          // the whole object
+    kReferenceSquare = 4,
+    kMeasurementSquare = 5,
+    kCircleCentre = 6,
+    kCircleRim = 7,
+    kFrameSideCorner = 8,
+    kFrameNormalCorner = 9,
+    kPan = 10,
+};
+
 inline constexpr const char* kUnknownMouseMode = "Try to change to unknown mouse mode!";
 
 // The mode of change_tool's number. Throws std::invalid_argument(kUnknownMouseMode)

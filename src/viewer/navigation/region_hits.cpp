@@ -55,27 +55,27 @@ int DragStateOfHandle(RegionHandle handle) {
     case RegionHandle::ProfileEnd:
     case RegionHandle::WindowSecond:
     case RegionHandle::FrameDiagonal:
-        return 2;
+        return kSecondHandle;
     case RegionHandle::ProfileStart:
     case RegionHandle::WindowFirst:
     case RegionHandle::FrameOrigin:
-        return 1;
+        return kFirstHandle;
     case RegionHandle::PenetroMeasurement:
-        return 5;
+        return kMeasurementSquare;
     case RegionHandle::PenetroReference:
-        return 4;
+        return kReferenceSquare;
     case RegionHandle::FrameSide:
-        return 8;
+        return kFrameSideCorner;
     case RegionHandle::FrameNormal:
-        return 9;
+        return kFrameNormalCorner;
     case RegionHandle::CircleRim:
-        return 7;
+        return kCircleRim;
     case RegionHandle::CircleCentre:
-        return 6;
+        return kCircleCentre;
     case RegionHandle::None:
         break;
     }
-    return 0;
+    return kNoDrag;
 }
 
 bool HandleHitAt(const HitView& view, int x, int y, int X, int Y) { return IntPointHit(view, x, y, X, Y); }

@@ -30,29 +30,29 @@ inline HitView HitViewOf(const NavigationHost& host) {
 // which they win when two of them are hit at once.
 enum class RegionHandle : std::uint8_t {
     None,
-    ProfileEnd,          // drag state 2
-    ProfileStart,        // 1
-    PenetroMeasurement,  // 5, the measurement square's centre
-    PenetroReference,    // 4, the reference square's centre
-    WindowSecond,        // 2, the statistics window's second corner
-    WindowFirst,         // 1
-    FrameDiagonal,       // 2, the annotation rectangle's diagonal corner
-    FrameOrigin,         // 1
-    FrameSide,           // 8, the first side corner (side_corner)
-    FrameNormal,         // 9, the second side corner (normal_corner)
-    CircleRim,           // 7
-    CircleCentre,        // 6
+    ProfileEnd,
+    ProfileStart,
+    PenetroMeasurement,  // the measurement square's centre
+    PenetroReference,    // the reference square's centre
+    WindowSecond,        // the statistics window's second corner
+    WindowFirst,
+    FrameDiagonal,       // the annotation rectangle's diagonal corner
+    FrameOrigin,
+    FrameSide,           // the first side corner (side_corner)
+    FrameNormal,         // the second side corner (normal_corner)
+    CircleRim,
+    CircleCentre,
 };
 
-// The drag state a left press on the handle starts (0 for None).
+// The drag state a left press on the handle starts (kNoDrag for None).
 int DragStateOfHandle(RegionHandle handle);
 
 // What a press grabs among the regions.
 struct RegionGrab {
     int index = -1;  // the region's list index; -1: nothing grabbed
     RegionHandle handle = RegionHandle::None;
-    // Left button: the handle's drag state; right button: 3 (move).
-    int drag_state = 0;
+    // Left button: the handle's drag state; right button: kMove.
+    int drag_state = kNoDrag;
     // Right button: the press point's image position minus the region's
     // reference point, truncated after the subtraction and saturated.
     int anchor_x = 0;
@@ -137,7 +137,7 @@ RegionGrab FindRegionGrab(int count, int active, const HitView& view, NavButton 
     if (button != NavButton::Left && button != NavButton::Right) return {};
     RegionGrab grab = region_hits_detail::SearchHandle(count, active, view, X, Y, region_at);
     if (grab.Hit() && button == NavButton::Right) {
-        grab.drag_state = 3;
+        grab.drag_state = kMove;
         const ip::point<int> a = RegionMoveAnchor(view, X, Y, MoveReferencePoint(*region_at(grab.index)));
         grab.anchor_x = a.x;
         grab.anchor_y = a.y;

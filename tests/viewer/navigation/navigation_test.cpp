@@ -362,11 +362,10 @@ TEST_F(RegionMouseTest, GrabbingAnotherRegionsHandleActivatesItAndItsModeDrags) 
     core.mouse_mode = 6;
     EXPECT_EQ(Drag(viewer::NavButton::Left, 50, 10, 55, 12), (Log{"activate 1", "rect 3 55 12 -1 0 0"}));
     EXPECT_EQ(core.mouse_mode, 6);
-    // The statistics mode's move reads only a statistics window: none here.
-    host.regions[1] = measurement::ROI{};
-    Profile(10, 10, 50, 10);
-    host.regions[1] = host.regions[2];
+    // The statistics mode's move reads only a statistics window: none here
+    // (region 1 made a profile again).
     host.regions.pop_back();
+    Profile(10, 10, 50, 10);
     core.mouse_mode = 5;
     EXPECT_EQ(Drag(viewer::NavButton::Right, 10, 10, 30, 30), (Log{"activate 1"}));
 }
