@@ -84,9 +84,6 @@ bool InnerBox(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2
     return true;
 }
 
-}  // namespace
-
-namespace {
 
 // The pixels Qt's one-pixel pen covers for the outline of a box's ellipse,
 // as runs of a row relative to the box's top-left corner, made once for a
@@ -182,7 +179,7 @@ void PainterCanvas::Apply(bool fill) {
 
 void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
     if (from == to || pen.style == PenStyle::Clear) return;
-    if (direct_ != nullptr && (pen.width > 1 || (pen.mode != PenMode::Copy && pen.mode != PenMode::Xor))) {
+    if (direct_ != nullptr && !DirectPen()) {
         // Not written directly: through the painter, which then needs the clip.
         DirectOff off(*this);
         DrawLine(from, to);
@@ -224,10 +221,6 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
     std::int64_t period = 0;
     for (int k = 0; k < dashes.count; ++k) period += dashes.length[k];
     if (first > last) return;
-    if (direct_ != nullptr && minor_span == 0) {
-        DirectAxisLine(x_major, major_start, major_sign, minor_start, first, last);
-        return;
-    }
     // Step by step from the first walked pixel: the minor offset is
     // (2 i m + s) / (2 s) rounded down, its remainder carried along; the dash
     // by its index and the pixels left in it.
@@ -242,20 +235,27 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
         while (phase >= dashes.length[dash]) phase -= dashes.length[dash++];
         dash_left = dashes.length[dash] - phase;
     }
-    if (direct_ != nullptr && clip_rects_.size() == 1) {
-        // One clip rectangle, its bounds: every walked pixel whose minor
-        // coordinate lies inside is written at once.
+    if (direct_ != nullptr) {
+        // Straight into the image: what the raster engine would write for a
+        // solid colour in copy or exclusive-or mode. The walked pixels lie
+        // within the clip's bounds; a clip of several rectangles is asked
+        // pixel by pixel.
         const std::uint32_t ink = Opaque(pen.color), gap = Opaque(brush.color);
         const bool gaps = brush.style == BrushStyle::Solid, xor_mode = pen.mode == PenMode::Xor;
+        const bool one_rect = clip_rects_.size() == 1;
         const std::int64_t stride = std::int64_t(direct_stride_);
         const std::int64_t major_step = major_sign * (x_major ? 1 : stride);
         const std::int64_t minor_step = minor_sign * (x_major ? stride : 1);
         std::int64_t minor = minor_start + minor_sign * offset;
-        const std::int64_t major = major_start + major_sign * first;
+        std::int64_t major = major_start + major_sign * first;
+        const auto in_clip = [&] {
+            const QPoint p = x_major ? QPoint(int(major), int(minor)) : QPoint(int(minor), int(major));
+            return std::any_of(clip_rects_.begin(), clip_rects_.end(), [&](const QRect& r) { return r.contains(p); });
+        };
         std::int64_t at = x_major ? minor * stride + major : major * stride + minor;
-        for (std::int64_t i = first; i <= last; ++i, at += major_step) {
+        for (std::int64_t i = first; i <= last; ++i, at += major_step, major += major_sign) {
             const bool on = dash % 2 == 0;
-            if ((on || gaps) && minor >= minor_low && minor <= minor_high) {
+            if ((on || gaps) && minor >= minor_low && minor <= minor_high && (one_rect || in_clip())) {
                 const std::uint32_t c = on ? ink : gap;
                 std::uint32_t& p = direct_pixels_[at];
                 p = xor_mode ? (p ^ (c & 0x00FFFFFFu)) : c;
@@ -299,32 +299,6 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
     }
     const std::vector<Run>& runs = runs_;
     const bool gaps = brush.style == BrushStyle::Solid;
-    if (direct_ != nullptr) {
-        // Straight into the image, within the clip: what the raster engine
-        // would write for a solid colour in copy or exclusive-or mode.
-        const std::uint32_t ink = Opaque(pen.color);
-        const std::uint32_t gap = Opaque(brush.color);
-        const bool xor_mode = pen.mode == PenMode::Xor;
-        for (const Run& r : runs) {
-            if (!r.on && !gaps) continue;
-            const std::uint32_t c = r.on ? ink : gap;
-            const std::int64_t lo = std::min(r.from, r.to), hi = std::max(r.from, r.to);
-            for (const QRect& clip : clip_rects_) {
-                const std::int64_t c_lo = x_major ? clip.left() : clip.top();
-                const std::int64_t c_hi = x_major ? clip.right() : clip.bottom();
-                const std::int64_t m_lo = x_major ? clip.top() : clip.left();
-                const std::int64_t m_hi = x_major ? clip.bottom() : clip.right();
-                if (r.minor < m_lo || r.minor > m_hi) continue;
-                const std::int64_t a = std::max(lo, c_lo), b = std::min(hi, c_hi);
-                for (std::int64_t k = a; k <= b; ++k) {
-                    std::uint32_t& p = x_major ? direct_pixels_[r.minor * direct_stride_ + k]
-                                               : direct_pixels_[k * direct_stride_ + r.minor];
-                    p = xor_mode ? (p ^ (c & 0x00FFFFFFu)) : c;
-                }
-            }
-        }
-        return;
-    }
     // Filled without an outline: the raster engine fills rectangles far
     // faster than it strokes single points.
     QList<QRect> drawn, gap_rects;
@@ -346,59 +320,6 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
     }
 }
 
-void PainterCanvas::DirectAxisLine(bool x_major, std::int64_t major_start, int major_sign, std::int64_t minor,
-                                   std::int64_t first, std::int64_t last) {
-    const Dashes dashes = DashLengths(pen.style);
-    std::int64_t period = 0;
-    for (int k = 0; k < dashes.count; ++k) period += dashes.length[k];
-    const std::uint32_t ink = Opaque(pen.color), gap = Opaque(brush.color);
-    const bool gaps = brush.style == BrushStyle::Solid, xor_mode = pen.mode == PenMode::Xor;
-    const std::int64_t step = x_major ? 1 : std::int64_t(direct_stride_);
-    // The pixels of majors lo to hi, both inside the clip.
-    const auto fill = [&](std::uint32_t* line, std::int64_t lo, std::int64_t hi, std::uint32_t c) {
-        std::uint32_t* p = line + lo * step;
-        if (xor_mode) {
-            const std::uint32_t flip = c & 0x00FFFFFFu;
-            for (std::int64_t k = lo; k <= hi; ++k, p += step) *p ^= flip;
-        } else if (x_major) {
-            std::fill(p, p + (hi - lo + 1), c);
-        } else {
-            for (std::int64_t k = lo; k <= hi; ++k, p += step) *p = c;
-        }
-    };
-    for (const QRect& clip : clip_rects_) {
-        const std::int64_t m_lo = x_major ? clip.top() : clip.left(), m_hi = x_major ? clip.bottom() : clip.right();
-        if (minor < m_lo || minor > m_hi) continue;
-        std::uint32_t* const line =
-            x_major ? direct_pixels_ + std::size_t(minor) * direct_stride_ : direct_pixels_ + std::size_t(minor);
-        const std::int64_t c_lo = x_major ? clip.left() : clip.top(), c_hi = x_major ? clip.right() : clip.bottom();
-        // The line's pixels i in [first, last] whose major lies in the clip.
-        const std::int64_t a = std::max(first, major_sign > 0 ? c_lo - major_start : major_start - c_hi);
-        const std::int64_t b = std::min(last, major_sign > 0 ? c_hi - major_start : major_start - c_lo);
-        if (a > b) continue;
-        const auto majors = [&](std::int64_t i, std::int64_t j, std::uint32_t c) {
-            const std::int64_t m0 = major_start + major_sign * i, m1 = major_start + major_sign * j;
-            fill(line, std::min(m0, m1), std::max(m0, m1), c);
-        };
-        if (period == 0) {
-            majors(a, b, ink);
-            continue;
-        }
-        // The dash of pixel a, then dash by dash.
-        int dash = 0;
-        std::int64_t phase = a % period;
-        while (phase >= dashes.length[dash]) phase -= dashes.length[dash++];
-        for (std::int64_t i = a; i <= b;) {
-            const std::int64_t end = std::min(b, i + (dashes.length[dash] - phase) - 1);
-            const bool on = dash % 2 == 0;
-            if (on || gaps) majors(i, end, on ? ink : gap);
-            i = end + 1;
-            phase = 0;
-            dash = (dash + 1) % dashes.count;
-        }
-    }
-}
-
 void PainterCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     QRect box;
     if (!InnerBox(x1, y1, x2, y2, box)) return;
@@ -412,8 +333,8 @@ void PainterCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
     // An unfilled one-pixel outline wholly inside the clip's bounds is written
     // straight into the image: the pixels the painter covers for its size.
     const bool xor_mode = pen.mode == PenMode::Xor;
-    if (direct_ != nullptr && pen.width <= 1 && pen.style != PenStyle::Clear && brush.style == BrushStyle::Clear &&
-        (pen.mode == PenMode::Copy || xor_mode) && box.width() <= 512 && box.height() <= 512 &&
+    if (direct_ != nullptr && DirectPen() && pen.style != PenStyle::Clear && brush.style == BrushStyle::Clear &&
+        box.width() <= 512 && box.height() <= 512 &&
         clip_bounds_.contains(QRect(box.left() - 3, box.top() - 3, box.width() + 7, box.height() + 7))) {
         const std::uint32_t ink = Opaque(pen.color);
         for (const OutlineRun& r : OutlineRuns(box, pen.style, xor_mode, ToQPen(pen))) {
@@ -545,20 +466,19 @@ std::uint32_t Interpolate255(std::uint32_t x, std::uint32_t a, std::uint32_t y) 
 
 void PainterCanvas::BlendText(std::int32_t x, std::int32_t y, const TextLayouts::Layout& layout,
                               const std::uint8_t* mask, std::uint32_t ink, std::uint32_t paper) {
-    if (!mix_made_ || ink != mix_ink_ || paper != mix_paper_) {
+    if (ink != mix_ink_ || paper != mix_paper_) {
         for (std::uint32_t a = 0; a < 256; ++a) mix_[a] = Interpolate255(ink, a, paper);
         mix_ink_ = ink;
         mix_paper_ = paper;
-        mix_made_ = true;
     }
     const int m = TextLayouts::kMargin;
     const std::int64_t left = std::int64_t(x) - m, top = std::int64_t(y) - m;
     const std::int64_t box_l = x, box_r = std::int64_t(x) + layout.width;  // right outside
     const std::int64_t box_t = y, box_b = std::int64_t(y) + layouts_->Height();
-    const QRect area(int(std::clamp<std::int64_t>(left, INT32_MIN / 2, INT32_MAX / 2)),
-                     int(std::clamp<std::int64_t>(top, INT32_MIN / 2, INT32_MAX / 2)),
-                     int(layouts_->MaskWidth(layout)), int(layouts_->MaskHeight()));
     const std::int64_t mask_width = layouts_->MaskWidth(layout);
+    const QRect area(int(std::clamp<std::int64_t>(left, INT32_MIN / 2, INT32_MAX / 2)),
+                     int(std::clamp<std::int64_t>(top, INT32_MIN / 2, INT32_MAX / 2)), int(mask_width),
+                     int(layouts_->MaskHeight()));
     const auto row_pixels = [&](std::int64_t row) { return direct_pixels_ + std::size_t(row) * direct_stride_; };
     for (const QRect& clip : clip_rects_) {
         const QRect part = clip & area;

@@ -51,6 +51,9 @@ protected:
 
 private:
     void Apply(bool fill);
+    // The pen is one the image is written with straight: one pixel wide, in
+    // copy or exclusive-or mode.
+    bool DirectPen() const { return pen.width <= 1 && (pen.mode == PenMode::Copy || pen.mode == PenMode::Xor); }
 
     // Draws through the painter for a while.
     struct DirectOff {
@@ -64,12 +67,6 @@ private:
     // box (top-left x, y) opaque in paper, the glyphs in ink.
     void BlendText(std::int32_t x, std::int32_t y, const TextLayouts::Layout& layout, const std::uint8_t* mask,
                    std::uint32_t ink, std::uint32_t paper);
-
-    // A line of one row or column straight into the image, within the clip:
-    // its pixels first to last (counted from major_start in major_sign's
-    // direction) that lie inside, dash by dash.
-    void DirectAxisLine(bool x_major, std::int64_t major_start, int major_sign, std::int64_t minor,
-                        std::int64_t first, std::int64_t last);
 
     // A line's consecutive pixels of one dash or gap in one row (or column).
     struct Run {
@@ -85,9 +82,9 @@ private:
     std::size_t direct_stride_ = 0;
     std::vector<QRect> clip_rects_;
     QRect clip_bounds_;
-    // Ink and paper mixed at each coverage, for the last colours blended.
+    // Ink and paper mixed at each coverage, for the last colours blended
+    // (to begin with ink 0 on paper 0: all 0).
     std::uint32_t mix_ink_ = 0, mix_paper_ = 0;
-    bool mix_made_ = false;
     std::uint32_t mix_[256] = {};
 };
 

@@ -222,11 +222,46 @@ QImage Pattern(int w, int h) {
     return image;
 }
 
+// draw on a pattern, through the painter and straight into the image, within
+// each clip, with a one-pixel pen in copy, exclusive-or and a mode that goes
+// through the painter, in several styles, over solid and clear brushes: the
+// two pictures are the same.
+void ExpectStraightAsThroughThePainter(int width, int height, const std::vector<QRegion>& clips,
+                                       const std::function<void(PainterCanvas&)>& draw) {
+    for (const QRegion& clip : clips) {
+        for (PenMode mode : {PenMode::Copy, PenMode::Xor, PenMode::NotXor}) {
+            for (PenStyle style : {PenStyle::Solid, PenStyle::Dot, PenStyle::Dash, PenStyle::DashDotDot}) {
+                for (BrushStyle brush : {BrushStyle::Solid, BrushStyle::Clear}) {
+                    SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " style " << int(style) << " brush "
+                                                    << int(brush) << " clip rects " << clip.rectCount());
+                    QImage through = Pattern(width, height), direct = through.copy();
+                    const auto styled = [&](PainterCanvas& canvas) {
+                        canvas.pen = {mode, style, 0x3080F0, 1};
+                        canvas.brush = {0x10E020, brush};
+                        draw(canvas);
+                    };
+                    {
+                        QPainter painter(&through);
+                        painter.setClipRegion(clip);
+                        PainterCanvas canvas(painter);
+                        styled(canvas);
+                    }
+                    {
+                        QPainter painter(&direct);
+                        painter.setClipRegion(clip);
+                        PainterCanvas canvas(painter, direct, clip);
+                        styled(canvas);
+                    }
+                    EXPECT_TRUE(direct == through);
+                }
+            }
+        }
+    }
+}
+
 TEST(PainterCanvas, LinesWrittenStraightIntoTheImageCoverTheSamePixelsAsThroughThePainter) {
     // Lines in every direction and slope, some far off the image, some on
-    // its edges, in every pen style and in copy, exclusive-or and the modes
-    // that go through the painter, over solid and clear brushes; drawn
-    // within the image, one rectangle inside it and two rectangles.
+    // its edges; within the image, one rectangle inside it and two rectangles.
     std::vector<std::pair<platform::CanvasPoint, platform::CanvasPoint>> lines;
     for (int k = 0; k < 40; ++k) {
         const int a = (k * 37) % 130 - 15, b = (k * 53) % 110 - 15, c = (k * 71) % 150 - 25, d = (k * 29) % 120 - 10;
@@ -244,51 +279,28 @@ TEST(PainterCanvas, LinesWrittenStraightIntoTheImageCoverTheSamePixelsAsThroughT
     lines.push_back({{5, 45}, {6, 45}});
     lines.push_back({{40, 52}, {40, 51}});
     lines.push_back({{3, 120}, {3, -20}});
-    const QRegion clips[] = {QRegion(0, 0, 120, 100), QRegion(15, 12, 70, 60),
-                             QRegion(10, 5, 50, 40) + QRegion(70, 50, 40, 45)};
+    const std::vector<QRegion> clips = {QRegion(0, 0, 120, 100), QRegion(15, 12, 70, 60),
+                                        QRegion(10, 5, 50, 40) + QRegion(70, 50, 40, 45)};
     for (const QRegion& clip : clips) {
-        for (PenMode mode : {PenMode::Copy, PenMode::Xor, PenMode::NotXor}) {
-            for (PenStyle style : {PenStyle::Solid, PenStyle::Dot, PenStyle::Dash, PenStyle::DashDotDot}) {
-                for (BrushStyle brush : {BrushStyle::Solid, BrushStyle::Clear}) {
-                    SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " style " << int(style) << " brush "
-                                                    << int(brush) << " clip rects " << clip.rectCount());
-                    QImage through = Pattern(120, 100), direct = through.copy();
-                    const auto draw = [&](PainterCanvas& canvas) {
-                        canvas.pen = {mode, style, 0x3080F0, 1};
-                        canvas.brush = {0x10E020, brush};
-                        for (const auto& [p, q] : lines) {
-                            canvas.MoveTo(p.x, p.y);
-                            canvas.LineTo(q.x, q.y);
-                        }
-                    };
-                    {
-                        QPainter painter(&through);
-                        painter.setClipRegion(clip);
-                        PainterCanvas canvas(painter);
-                        draw(canvas);
-                    }
-                    {
-                        QPainter painter(&direct);
-                        painter.setClipRegion(clip);
-                        PainterCanvas canvas(painter, direct, clip);
-                        EXPECT_EQ(canvas.Bounds(), (platform::CanvasRect{clip.boundingRect().left(),
-                                                                         clip.boundingRect().top(),
-                                                                         clip.boundingRect().right() + 1,
-                                                                         clip.boundingRect().bottom() + 1}));
-                        draw(canvas);
-                    }
-                    EXPECT_TRUE(direct == through);
-                }
-            }
-        }
+        QImage image = Pattern(120, 100);
+        QPainter painter(&image);
+        painter.setClipRegion(clip);
+        const PainterCanvas canvas(painter, image, clip);
+        const QRect b = clip.boundingRect();
+        EXPECT_EQ(canvas.Bounds(), (platform::CanvasRect{b.left(), b.top(), b.right() + 1, b.bottom() + 1}));
     }
+    ExpectStraightAsThroughThePainter(120, 100, clips, [&](PainterCanvas& canvas) {
+        for (const auto& [p, q] : lines) {
+            canvas.MoveTo(p.x, p.y);
+            canvas.LineTo(q.x, q.y);
+        }
+    });
 }
 
 TEST(PainterCanvas, OutlinesWrittenStraightIntoTheImageCoverTheSamePixelsAsThroughThePainter) {
     // Circles and ellipses of many sizes at many places, some across the
-    // clip's or the image's edges (drawn through the painter), in the pen
-    // styles and modes of the overlays and others, over clear and solid
-    // brushes; within a clip of two rectangles and without one.
+    // clip's or the image's edges (drawn through the painter); within a clip
+    // of two rectangles and without one.
     std::vector<std::array<int, 4>> boxes;
     for (int k = 0; k < 36; ++k) {
         const int x = (k * 37) % 150 - 10, y = (k * 53) % 110 - 10, w = 2 + (k * 11) % 45, h = k % 3 == 0 ? w : 2 + (k * 7) % 40;
@@ -297,36 +309,11 @@ TEST(PainterCanvas, OutlinesWrittenStraightIntoTheImageCoverTheSamePixelsAsThrou
     boxes.push_back({30, 30, 71, 71});
     boxes.push_back({31, 29, 70, 68});
     boxes.push_back({100, 20, 101, 21});
-    const QRegion clips[] = {QRegion(0, 0, 160, 120), QRegion(10, 5, 70, 60) + QRegion(85, 50, 70, 65)};
-    for (const QRegion& clip : clips) {
-        for (PenMode mode : {PenMode::Copy, PenMode::Xor, PenMode::NotXor}) {
-            for (PenStyle style : {PenStyle::Solid, PenStyle::Dot, PenStyle::Dash, PenStyle::DashDotDot}) {
-                for (BrushStyle brush : {BrushStyle::Clear, BrushStyle::Solid}) {
-                    SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " style " << int(style) << " brush "
-                                                    << int(brush) << " clip rects " << clip.rectCount());
-                    QImage through = Pattern(160, 120), direct = through.copy();
-                    const auto draw = [&](PainterCanvas& canvas) {
-                        canvas.pen = {mode, style, 0x3080F0, 1};
-                        canvas.brush = {0x10E020, brush};
-                        for (const auto& b : boxes) canvas.Ellipse(b[0], b[1], b[2], b[3]);
-                    };
-                    {
-                        QPainter painter(&through);
-                        painter.setClipRegion(clip);
-                        PainterCanvas canvas(painter);
-                        draw(canvas);
-                    }
-                    {
-                        QPainter painter(&direct);
-                        painter.setClipRegion(clip);
-                        PainterCanvas canvas(painter, direct, clip);
-                        draw(canvas);
-                    }
-                    EXPECT_TRUE(direct == through);
-                }
-            }
-        }
-    }
+    ExpectStraightAsThroughThePainter(
+        160, 120, {QRegion(0, 0, 160, 120), QRegion(10, 5, 70, 60) + QRegion(85, 50, 70, 65)},
+        [&](PainterCanvas& canvas) {
+            for (const auto& b : boxes) canvas.Ellipse(b[0], b[1], b[2], b[3]);
+        });
 }
 
 }  // namespace
