@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "image_input/load_image.h"
@@ -36,9 +33,8 @@ using FloatImage = ip::RasterImage<float>;
 using processing_detail::ProcessingThreads;
 using processing_detail::RunRowBands;
 
-// Rows are computed ahead in chunks of about 2^16 pixels (128 KB), each
-// taken by the next free thread, whose old rows a ring of 2^21 pixels (4 MB)
-// keeps until their report.
+// Rows are computed ahead in chunks of about 2^16 pixels (128 KB), whose old
+// rows a ring of 2^21 pixels (4 MB) keeps until their report.
 constexpr std::uint64_t kChunkPixels = std::uint64_t(1) << 16;
 constexpr std::uint64_t kRingPixels = std::uint64_t(1) << 21;
 // Below this many pixels one thread does it all.
@@ -68,150 +64,62 @@ bool ReportRow(ubrix::ProgressInterface* progress, std::uint32_t y, std::uint32_
 using RowFunction = std::function<void(std::uint32_t y, const std::uint16_t* in, std::uint16_t* out)>;
 
 // Writes every row and reports after each in order. Rows are computed ahead
-// on threads in place, chunk by chunk, the chunk's old rows kept in a ring
-// slot until its rows are reported, so an interruption after row y can give
-// every later row its old value back. The calling thread reports; a chunk not
-// ready when its turn comes is computed by the calling thread when no other
-// has taken it; chunks are small, so a thread put aside by the system holds
-// back one chunk while the others go on.
-class RowsAhead {
-public:
-    RowsAhead(Image* image, const RowFunction& row, ubrix::ProgressInterface* progress, unsigned threads)
-        : image_(image), row_(row), progress_(progress), w_(image->width), h_(image->height) {
-        chunk_rows_ = std::uint32_t(std::clamp<std::uint64_t>(kChunkPixels / w_, 1, h_));
-        chunks_ = std::uint32_t((std::uint64_t(h_) + chunk_rows_ - 1) / chunk_rows_);
-        ring_ = std::uint32_t(
-            std::min<std::uint64_t>(chunks_, std::max<std::uint64_t>(2, kRingPixels / (std::uint64_t(chunk_rows_) * w_))));
-        const std::size_t chunk = std::size_t(chunk_rows_) * w_;
-        slots_.resize(std::size_t(ring_) * chunk);
-        written_ = std::make_unique<std::atomic<std::uint32_t>[]>(ring_);
-        for (std::uint32_t s = 0; s < ring_; ++s) written_[s].store(0, std::memory_order_relaxed);
-        workers_.reserve(threads);
-        for (unsigned t = 0; t < threads; ++t) {
-            try {
-                workers_.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break;  // the threads started and the writer share the rows
-            }
-        }
-    }
-    ~RowsAhead() {
-        Stop();
-        for (std::thread& t : workers_)
-            if (t.joinable()) t.join();
-    }
-
-    void Run() {
-        for (std::uint32_t c = 0; c < chunks_; ++c) {
-            Ready(c);
-            for (std::uint32_t y = First(c); y < End(c); ++y) {
-                if (!ReportRow(progress_, y, w_, h_)) {
-                    Interrupt(c, y);
-                    return;
-                }
-            }
-            delivered_.store(c + 1, std::memory_order_release);
-            delivered_.notify_all();
-        }
-    }
-
-private:
-    std::uint32_t First(std::uint32_t c) const { return c * chunk_rows_; }
-    std::uint32_t End(std::uint32_t c) const {
-        return std::uint32_t(std::min<std::uint64_t>(h_, std::uint64_t(c + 1) * chunk_rows_));
-    }
-    std::uint16_t* Slot(std::uint32_t c) { return slots_.data() + std::size_t(c % ring_) * chunk_rows_ * w_; }
-    // Keeps chunk c's old rows in its slot and writes the new ones in place.
-    void Compute(std::uint32_t c, std::uint16_t* old_rows) {
-        std::uint16_t* pixels = image_->data.data();
-        const std::uint32_t y0 = First(c), y1 = End(c);
-        std::memcpy(old_rows, pixels + std::size_t(y0) * w_, std::size_t(y1 - y0) * w_ * 2);
-        for (std::uint32_t y = y0; y < y1; ++y)
-            row_(y, old_rows + std::size_t(y - y0) * w_, pixels + std::size_t(y) * w_);
-    }
-
-    // Stopped after row y of chunk c: once every thread is done, the rows
-    // after y get their old values back from the slots, so the image holds
-    // new rows up to y and old ones after it.
-    void Interrupt(std::uint32_t c, std::uint32_t y) {
-        Stop();
-        for (std::thread& t : workers_)
-            if (t.joinable()) t.join();
-        std::uint16_t* pixels = image_->data.data();
-        if (y + 1 < End(c))
-            std::memcpy(pixels + std::size_t(y + 1) * w_, Slot(c) + std::size_t(y + 1 - First(c)) * w_,
-                        std::size_t(End(c) - y - 1) * w_ * 2);
-        const std::uint32_t taken = std::min(next_.load(std::memory_order_acquire), chunks_);
-        for (std::uint32_t n = c + 1; n < taken; ++n) {
-            if (written_[n % ring_].load(std::memory_order_acquire) != n + 1) continue;
-            std::memcpy(pixels + std::size_t(First(n)) * w_, Slot(n), std::size_t(End(n) - First(n)) * w_ * 2);
-        }
-    }
-
-    // Chunk c's rows, once computed (here, when no other thread has taken them).
-    const std::uint16_t* Ready(std::uint32_t c) {
-        std::atomic<std::uint32_t>& written = written_[c % ring_];
-        for (unsigned spins = 0;; ++spins) {
-            if (written.load(std::memory_order_acquire) == c + 1) return Slot(c);
-            std::uint32_t unclaimed = c;  // every chunk before c was taken
-            if (next_.compare_exchange_strong(unclaimed, c + 1, std::memory_order_relaxed)) break;
-            if (spins >= 64) std::this_thread::yield();
-        }
-        Compute(c, Slot(c));
-        return Slot(c);
-    }
-
-    // Takes the next chunk while it fits the ring: its slot is free once the
-    // chunk a ring before it is reported.
-    void Work() {
-        for (;;) {
-            std::uint32_t n = next_.load(std::memory_order_relaxed);
-            if (n >= chunks_) return;
-            const std::uint32_t d = delivered_.load(std::memory_order_acquire);
-            if (stop_.load(std::memory_order_relaxed)) return;
-            if (n >= std::uint64_t(d) + ring_) {
-                delivered_.wait(d, std::memory_order_acquire);
-            } else if (next_.compare_exchange_weak(n, n + 1, std::memory_order_relaxed)) {
-                Compute(n, Slot(n));
-                written_[n % ring_].store(n + 1, std::memory_order_release);
-            }
-        }
-    }
-
-    void Stop() {
-        stop_.store(true, std::memory_order_relaxed);
-        delivered_.store(UINT32_MAX, std::memory_order_release);  // wakes every waiting thread
-        delivered_.notify_all();
-    }
-
-    Image* image_;
-    const RowFunction& row_;
-    ubrix::ProgressInterface* progress_;
-    std::uint32_t w_, h_, chunk_rows_ = 1, chunks_ = 0, ring_ = 2;
-    std::vector<std::uint16_t> slots_;
-    std::unique_ptr<std::atomic<std::uint32_t>[]> written_;  // per slot: 1 + the chunk last computed from it
-    std::atomic<std::uint32_t> next_{0};                     // the next chunk to take
-    std::atomic<std::uint32_t> delivered_{0};                // chunks whose rows are reported
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> workers_;
-};
-
+// on threads in place, chunk by chunk, each chunk taken by the next free
+// thread (the writing one too), its old rows kept in a ring slot until its
+// rows are reported, so an interruption after row y can give every later row
+// its old value back. Chunks are small, so a thread put aside by the system
+// holds back one chunk while the others go on.
 void WriteRowsInOrder(Image* image, const RowFunction& row, ubrix::ProgressInterface* progress) {
     const std::uint32_t w = image->width, h = image->height;
     std::uint16_t* pixels = image->data.data();
     const unsigned threads = Threads(PixelCount(*image), h);
-    if (threads <= 1) {
-        std::vector<std::uint16_t> line(w);
-        for (std::uint32_t y = 0; y < h; ++y) {
-            std::uint16_t* target = pixels + std::size_t(y) * w;
-            row(y, target, line.data());
-            std::memcpy(target, line.data(), std::size_t(w) * 2);
-            if (!ReportRow(progress, y, w, h)) return;
-        }
-        return;
-    }
-    // The writing thread computes too, when it is ahead of the others.
-    RowsAhead(image, row, progress, threads - 1).Run();
+    // One thread goes row by row, each old row kept in a single slot it
+    // reuses while that stays in the first-level cache.
+    const bool alone = threads <= 1;
+    const std::uint32_t chunk_rows = alone ? 1 : std::uint32_t(std::clamp<std::uint64_t>(kChunkPixels / w, 1, h));
+    const std::uint32_t chunks = std::uint32_t((std::uint64_t(h) + chunk_rows - 1) / chunk_rows);
+    const std::uint32_t ring = alone ? 1 : std::uint32_t(std::min<std::uint64_t>(
+        chunks, std::max<std::uint64_t>(2, kRingPixels / (std::uint64_t(chunk_rows) * w))));
+    std::vector<std::uint16_t> slots(std::size_t(ring) * chunk_rows * w);
+    std::vector<std::uint8_t> computed(chunks);  // each written by the thread computing it
+    const auto first = [&](std::uint32_t c) { return c * chunk_rows; };
+    const auto end = [&](std::uint32_t c) {
+        return std::uint32_t(std::min<std::uint64_t>(h, std::uint64_t(c + 1) * chunk_rows));
+    };
+    const auto slot = [&](std::uint32_t c) { return slots.data() + std::size_t(c % ring) * chunk_rows * w; };
+    // Gives rows [y0, end of chunk c) their old values from the chunk's slot.
+    const auto restore = [&](std::uint32_t c, std::uint32_t y0) {
+        std::memcpy(pixels + std::size_t(y0) * w, slot(c) + std::size_t(y0 - first(c)) * w,
+                    std::size_t(end(c) - y0) * w * 2);
+    };
+    std::uint32_t last = h;  // the row reported last, when interrupted
+    const bool completed = processing_detail::RunUnitsInOrder(
+        chunks, threads,
+        [&](unsigned, std::uint32_t c) {
+            std::uint16_t* old_rows = slot(c);
+            const std::uint32_t y0 = first(c), y1 = end(c);
+            std::memcpy(old_rows, pixels + std::size_t(y0) * w, std::size_t(y1 - y0) * w * 2);
+            for (std::uint32_t y = y0; y < y1; ++y)
+                row(y, old_rows + std::size_t(y - y0) * w, pixels + std::size_t(y) * w);
+            computed[c] = 1;
+        },
+        [&](std::uint32_t c) {
+            for (std::uint32_t y = first(c); y < end(c); ++y) {
+                if (!ReportRow(progress, y, w, h)) {
+                    last = y;
+                    return false;
+                }
+            }
+            return true;
+        },
+        ring);
+    if (completed) return;
+    // Every thread is done: the image holds new rows up to the last reported
+    // and old ones after it.
+    const std::uint32_t c = last / chunk_rows;
+    if (last + 1 < end(c)) restore(c, last + 1);
+    for (std::uint32_t n = c + 1; n < std::min<std::uint64_t>(chunks, std::uint64_t(c) + ring); ++n)
+        if (computed[n]) restore(n, first(n));
 }
 
 // Calls f(y0, y1) over bands of rows on threads, for passes that only read.

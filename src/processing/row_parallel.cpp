@@ -122,8 +122,9 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
 }
 
 bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<void(unsigned, std::uint32_t)>& work,
-                     const std::function<bool(std::uint32_t)>& step) {
+                     const std::function<bool(std::uint32_t)>& step, std::uint32_t ahead) {
     threads = static_cast<unsigned>(std::min<std::uint64_t>(std::max(1u, threads), units));
+    ahead = std::max(1u, ahead);
     if (threads <= 1) {
         for (std::uint32_t u = 0; u < units; ++u) {
             work(0, u);
@@ -137,22 +138,40 @@ bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<
     std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[units]);
     for (std::uint32_t u = 0; u < units; ++u) done[u].store(false);
     std::atomic<bool> stop{false};
+    // The units stepped, which a worker waits on when the next unit is
+    // `ahead` past them; UINT32_MAX once stopping, to wake every worker.
+    std::atomic<std::uint32_t> stepped{0};
+    const auto within = [&](std::uint32_t u, std::uint32_t s) { return std::uint64_t(u) < std::uint64_t(s) + ahead; };
     std::atomic<bool> waiting{false};  // as in RunRowsInSegments
     std::mutex mutex;
     std::condition_variable finished;
+    const auto finish = [&](unsigned t, std::uint32_t u) {
+        work(t, u);
+        done[u].store(true);
+        if (waiting.load()) {
+            { std::lock_guard<std::mutex> lock(mutex); }
+            finished.notify_one();
+        }
+    };
     auto worker = [&](unsigned t) {
-        while (!stop.load(std::memory_order_relaxed)) {
-            const std::uint32_t u = next.fetch_add(1);
-            if (u >= units) break;
-            work(t, u);
-            done[u].store(true);
-            if (waiting.load()) {
-                { std::lock_guard<std::mutex> lock(mutex); }
-                finished.notify_one();
-            }
+        for (;;) {
+            std::uint32_t u = next.load(std::memory_order_relaxed);
+            if (u >= units) return;
+            const std::uint32_t s = stepped.load(std::memory_order_acquire);
+            if (stop.load(std::memory_order_relaxed)) return;
+            if (!within(u, s))
+                stepped.wait(s, std::memory_order_acquire);
+            else if (next.compare_exchange_weak(u, u + 1, std::memory_order_relaxed))
+                finish(t, u);
         }
     };
     std::vector<std::thread> threads_started;
+    const auto end_threads = [&] {
+        stop.store(true, std::memory_order_relaxed);
+        stepped.store(UINT32_MAX, std::memory_order_release);
+        stepped.notify_all();
+        for (auto& t : threads_started) t.join();
+    };
     std::uint32_t reported = 0;
     bool stopped = false;
     try {
@@ -169,14 +188,17 @@ bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<
                 if (!step(reported)) {
                     stopped = true;
                     stop.store(true);
+                } else {
+                    stepped.store(reported + 1, std::memory_order_release);
+                    stepped.notify_all();
                 }
                 ++reported;
                 continue;
             }
-            const std::uint32_t u = next.fetch_add(1);
-            if (u < units) {
-                work(0, u);
-                done[u].store(true);
+            // Unit `reported` is under way whenever no unit is left to take here.
+            std::uint32_t u = next.load(std::memory_order_relaxed);
+            if (u < units && within(u, reported)) {
+                if (next.compare_exchange_weak(u, u + 1, std::memory_order_relaxed)) finish(0, u);
                 continue;
             }
             std::unique_lock<std::mutex> lock(mutex);
@@ -185,12 +207,10 @@ bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<
             waiting.store(false);
         }
     } catch (...) {
-        stop.store(true);
-        for (auto& t : threads_started) t.join();
+        end_threads();
         throw;
     }
-    stop.store(true);
-    for (auto& t : threads_started) t.join();
+    end_threads();
     return !stopped;
 }
 

@@ -35,10 +35,13 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
 // Calls work(t, u) for every unit u of [0, units) on up to `threads` threads,
 // each unit taken by the next free thread (t: that thread's index, 0 the
 // calling one, for its scratch), and step(u) on the calling thread for every
-// unit in order once it is done. A false step stops every thread after its
-// current unit; the function then returns false. work must not throw.
+// unit in order once it is done. Unit u is started only once step(u - ahead)
+// has returned true, so at most `ahead` units (at least 1) are done or under
+// way and not yet stepped: scratch kept per unit until its step fits `ahead`
+// slots. A false step stops every thread after its current unit; the function
+// then returns false. work must not throw.
 bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<void(unsigned, std::uint32_t)>& work,
-                     const std::function<bool(std::uint32_t)>& step);
+                     const std::function<bool(std::uint32_t)>& step, std::uint32_t ahead = UINT32_MAX);
 
 // Calls band(y0, y1) for consecutive ranges of about `chunk` rows covering
 // [0, rows), each range taken by the next free one of up to `threads`

@@ -1,6 +1,7 @@
 // Units spread over threads: each worked once on a thread of its own index
 // at a time, steps on the calling thread in unit order, a refused step
-// stopping the rest; row chunks over threads.
+// stopping the rest, none started too far past the steps; row chunks over
+// threads.
 #include "processing/row_parallel.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,12 @@ struct UnitsRun {
     bool result = false;
     std::atomic<bool> shared_index{false};  // two units at once on one thread index
     bool step_off_caller = false;
+    std::atomic<std::uint32_t> accepted{0};  // steps that returned true
+    std::atomic<bool> too_far{false};         // a unit started `ahead` past them
 };
 
-void RunAll(std::uint32_t units, unsigned threads, std::uint32_t refuse_at, UnitsRun& run) {
+void RunAll(std::uint32_t units, unsigned threads, std::uint32_t refuse_at, UnitsRun& run,
+            std::uint32_t ahead = UINT32_MAX) {
     run.worked.reset(new std::atomic<int>[units + 1]);
     for (std::uint32_t u = 0; u <= units; ++u) run.worked[u].store(0);
     std::vector<std::atomic<bool>> busy(threads + 1);
@@ -32,6 +36,7 @@ void RunAll(std::uint32_t units, unsigned threads, std::uint32_t refuse_at, Unit
         [&](unsigned t, std::uint32_t u) {
             if (t >= threads || busy[t].exchange(true)) run.shared_index = true;
             if (t == 0 && std::this_thread::get_id() != caller) run.shared_index = true;
+            if (std::uint64_t(u) >= std::uint64_t(run.accepted.load()) + ahead) run.too_far = true;
             run.worked[u].fetch_add(1);
             std::this_thread::yield();
             busy[t].store(false);
@@ -39,8 +44,11 @@ void RunAll(std::uint32_t units, unsigned threads, std::uint32_t refuse_at, Unit
         [&](std::uint32_t u) {
             if (std::this_thread::get_id() != caller) run.step_off_caller = true;
             run.steps.push_back(u);
-            return u != refuse_at;
-        });
+            if (u == refuse_at) return false;
+            run.accepted.fetch_add(1);
+            return true;
+        },
+        ahead);
 }
 
 
@@ -72,6 +80,30 @@ TEST(RunUnitsInOrder, ARefusedStepStops) {
             ASSERT_EQ(run.steps.size(), refuse_at + 1);
             for (std::uint32_t u = 0; u <= refuse_at; ++u) EXPECT_EQ(run.worked[u].load(), 1) << u;
             for (std::uint32_t u = 0; u < 300; ++u) EXPECT_LE(run.worked[u].load(), 1) << u;
+        }
+    }
+}
+
+TEST(RunUnitsInOrder, NoUnitStartsAheadUnitsPastTheLastStep) {
+    for (const std::uint32_t ahead : {1u, 2u, 5u}) {
+        for (const std::uint32_t refuse_at : {UINT32_MAX, 40u}) {
+            SCOPED_TRACE(testing::Message() << "ahead " << ahead << ", refused at " << refuse_at);
+            UnitsRun run;
+            RunAll(300, 8, refuse_at, run, ahead);
+            EXPECT_EQ(run.result, refuse_at == UINT32_MAX);
+            EXPECT_FALSE(run.too_far);
+            EXPECT_FALSE(run.shared_index);
+            const std::uint32_t stepped = refuse_at == UINT32_MAX ? 300 : refuse_at + 1;
+            ASSERT_EQ(run.steps.size(), stepped);
+            for (std::uint32_t u = 0; u < stepped; ++u) EXPECT_EQ(run.steps[u], u);
+            for (std::uint32_t u = 0; u < 300; ++u) {
+                if (u < stepped) {
+                    EXPECT_EQ(run.worked[u].load(), 1) << u;
+                } else if (std::uint64_t(u) >= std::uint64_t(refuse_at) + ahead) {
+                    // Past the refused unit only the ones its slots held were started.
+                    EXPECT_EQ(run.worked[u].load(), 0) << u;
+                }
+            }
         }
     }
 }
