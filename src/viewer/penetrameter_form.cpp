@@ -68,8 +68,9 @@ public:
         b->setChecked(on);
     }
     void EnableRecall(bool on) override { form_.RecallButton->setEnabled(on); }
-    bool MirrorOtherCommands() override { return road_.Ticked(MirrorCategory::OtherCommands); }
-    void ForwardCommand(const std::string& word, const std::string& args) override { road_.Forward(word, args); }
+    void MirrorCommand(const std::string& word, const std::string& args) override {
+        road_.MirrorOnly(MirrorCategory::OtherCommands, word, args);
+    }
     void LogCommand(const std::string& word, const std::string& args, bool groupable) override {
         road_.Log(word, args, groupable);
     }

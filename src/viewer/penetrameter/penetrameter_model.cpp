@@ -426,7 +426,7 @@ void PenetrameterModel::SetGeometry(int ref_x, int ref_y, int mes_x, int mes_y) 
         const measurement::PenetroData& d = roi->penetro_data;
         if (IsPenetro(*roi) && d.ref_x == ref_x && d.ref_y == ref_y && d.mes_x == mes_x && d.mes_y == mes_y) return;
         const std::string args = Ints({ref_x, ref_y, d.ref_size, mes_x, mes_y, d.mes_size});
-        if (host_.MirrorOtherCommands()) host_.ForwardCommand("penetrameter_geometry", args);
+        host_.MirrorCommand("penetrameter_geometry", args);
         host_.LogCommand("penetrameter_geometry", args, true);
     }
     regions_.MarkDatasetModified();

@@ -43,9 +43,9 @@ public:
     // Shows a box's state; runs no handler (the model runs them).
     virtual void ShowChecked(Box box, bool on) = 0;
     virtual void EnableRecall(bool on) = 0;
-    // The remote controller's other-commands box and its sender; the log.
-    virtual bool MirrorOtherCommands() = 0;
-    virtual void ForwardCommand(const std::string& word, const std::string& args) = 0;
+    // "word args" mirrored when the other-commands box is ticked, not run.
+    virtual void MirrorCommand(const std::string& word, const std::string& args) = 0;
+    // The log, without running.
     virtual void LogCommand(const std::string& word, const std::string& args, bool groupable) = 0;
     // "word args" mirrored when the other-commands box is ticked, then run
     // through the interpreter; a failure of either is thrown.

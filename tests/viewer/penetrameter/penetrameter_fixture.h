@@ -66,8 +66,9 @@ struct Host : penetrameter::PenetrameterHost, shell::CommandLog {
     void ShowMode(bool estimation) override { estimation_shown = estimation; }
     void ShowChecked(Box box, bool on) override { checked[int(box)] = on; }
     void EnableRecall(bool) override { ++recomputes; }
-    bool MirrorOtherCommands() override { return mirror; }
-    void ForwardCommand(const std::string& w, const std::string& a) override { events.push_back("forward " + w + " " + a); }
+    void MirrorCommand(const std::string& w, const std::string& a) override {
+        if (mirror) events.push_back("forward " + w + " " + a);
+    }
     void LogCommand(const std::string& w, const std::string& a, bool groupable) override {
         events.push_back(std::string(groupable ? "log " : "log! ") + w + " " + a);
     }
@@ -75,7 +76,7 @@ struct Host : penetrameter::PenetrameterHost, shell::CommandLog {
     bool RepresentationCommandsShown() const override { return true; }
     // The road's part: mirrored when ticked, then run.
     void IssueCommand(const std::string& w, const std::string& a) override {
-        if (mirror) ForwardCommand(w, a);
+        MirrorCommand(w, a);
         RunCommand(w + " " + a);
     }
     // The interpreter's road: the line runs through the penetrameter's words.
