@@ -16,15 +16,20 @@ namespace bench_util {
 
 constexpr std::uint32_t kMeasurementImageSide = 3000;
 
+// Makes im the picture of the seed.
+inline void FillNoisyPicture(measurement::Image16& im, unsigned seed) {
+    im.resize(kMeasurementImageSide, kMeasurementImageSide);
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> d(30000, 6000);
+    for (auto& v : im.data) v = static_cast<unsigned short>(std::clamp(d(rng), 0.0f, 65535.0f));
+}
+
 // One image per seed, made on first use.
 template <unsigned Seed>
 measurement::Image16& NoisyPicture() {
     static measurement::Image16 image = [] {
         measurement::Image16 im;
-        im.resize(kMeasurementImageSide, kMeasurementImageSide);
-        std::mt19937 rng(Seed);
-        std::normal_distribution<float> d(30000, 6000);
-        for (auto& v : im.data) v = static_cast<unsigned short>(std::clamp(d(rng), 0.0f, 65535.0f));
+        FillNoisyPicture(im, Seed);
         return im;
     }();
     return image;

@@ -10,15 +10,14 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "bench_offscreen_app.h"
 #include "bench_util.h"
 #include "measurement/window_statistics.h"
+#include "measurement_window_fixture.h"
 #include "services/registrator.h"
 #include "viewer/glimmet.h"
 #include "viewer/program.h"
@@ -27,15 +26,7 @@
 
 namespace {
 
-constexpr std::uint32_t kImage = 3000;
 constexpr measurement::StatisticsWindow kWindow{500, 400, 2499, 2399};
-
-void FillPicture(measurement::Image16& im) {
-    im.resize(kImage, kImage);
-    std::mt19937 rng(3);
-    std::normal_distribution<float> d(30000, 6000);
-    for (auto& v : im.data) v = static_cast<unsigned short>(std::clamp(d(rng), 0.0f, 65535.0f));
-}
 
 // The program's windows over a settings file of their own, made once.
 struct Program {
@@ -49,7 +40,7 @@ struct Program {
         form->resize(1920, 1080);
         form->show();
         form->AllowImageOperations(true);
-        FillPicture(form->image);
+        bench_util::FillNoisyPicture(form->image, 3);
         form->OnImageReplaced();
         form->scope->SetImageAndZoom(&form->image, 1.0f);
         form->ExecuteCommand("change_tool 5");
