@@ -1,4 +1,4 @@
-#include "viewer/pixelsize_calibrator_form.h"
+#include "viewer/profiler/pixelsize_calibrator_form.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -13,7 +13,7 @@
 #include "controls/visual_editable_float.h"
 #include "services/messaging.h"
 #include "viewer/pixel_size_form.h"
-#include "viewer/profiler_form.h"
+#include "viewer/profiler/profiler_form.h"
 
 TPixelsizeCalibratorForm* PixelsizeCalibratorForm = nullptr;
 

@@ -1,4 +1,4 @@
-#include "viewer/profiler_form.h"
+#include "viewer/profiler/profiler_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,8 +25,8 @@
 #include "viewer/core/command_road.h"
 #include "viewer/glimmet.h"
 #include "viewer/pixel_size_form.h"
-#include "viewer/pixelsize_calibrator_form.h"
-#include "viewer/profiler_plot_box.h"
+#include "viewer/profiler/pixelsize_calibrator_form.h"
+#include "viewer/profiler/profiler_plot_box.h"
 #include "viewer/main_window_parts.h"
 #include "viewer/region_xor.h"
 #include "viewer/roi_list/region_access.h"

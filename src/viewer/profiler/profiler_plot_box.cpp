@@ -1,4 +1,4 @@
-#include "viewer/profiler_plot_box.h"
+#include "viewer/profiler/profiler_plot_box.h"
 
 #include <QEvent>
 #include <QImage>
