@@ -12,7 +12,7 @@
 #include "viewer/main_window_parts.h"
 #include "viewer/program.h"
 #include "viewer/roi_list/region_access.h"
-#include "viewer/statistics_form.h"
+#include "viewer/statistics/statistics_form.h"
 
 namespace {
 

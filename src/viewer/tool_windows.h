@@ -8,4 +8,4 @@
 #include "viewer/profiler/pixelsize_calibrator_form.h"
 #include "viewer/profiler/profiler_form.h"
 #include "viewer/roi_list_form.h"
-#include "viewer/statistics_form.h"
+#include "viewer/statistics/statistics_form.h"

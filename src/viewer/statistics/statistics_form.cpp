@@ -1,4 +1,4 @@
-#include "viewer/statistics_form.h"
+#include "viewer/statistics/statistics_form.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
