@@ -2,7 +2,7 @@
 // for the files that deal with them together (the main window, the program).
 #pragma once
 
-#include "viewer/crop_form.h"
+#include "viewer/crop/crop_form.h"
 #include "viewer/meta_info_form.h"
 #include "viewer/penetrameter_form.h"
 #include "viewer/profiler/pixelsize_calibrator_form.h"

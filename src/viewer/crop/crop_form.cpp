@@ -1,4 +1,4 @@
-#include "viewer/crop_form.h"
+#include "viewer/crop/crop_form.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

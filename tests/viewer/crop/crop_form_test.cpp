@@ -11,7 +11,7 @@
 #include "controls/visual_editable_int.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
-#include "viewer/crop_form.h"
+#include "viewer/crop/crop_form.h"
 #include "viewer/program.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
