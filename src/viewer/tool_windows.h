@@ -4,7 +4,7 @@
 
 #include "viewer/crop/crop_form.h"
 #include "viewer/meta_info_form.h"
-#include "viewer/penetrameter_form.h"
+#include "viewer/penetrameter/penetrameter_form.h"
 #include "viewer/profiler/pixelsize_calibrator_form.h"
 #include "viewer/profiler/profiler_form.h"
 #include "viewer/roi_list_form.h"

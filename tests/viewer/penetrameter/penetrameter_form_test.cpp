@@ -26,7 +26,7 @@
 #include "viewer/glimmet.h"
 #include "viewer/main_window_parts.h"
 #include "viewer/overlays/overlay_drawing.h"
-#include "viewer/penetrameter_form.h"
+#include "viewer/penetrameter/penetrameter_form.h"
 #include "viewer/program.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/roi_list_form.h"

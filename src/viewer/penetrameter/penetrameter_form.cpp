@@ -1,4 +1,4 @@
-#include "viewer/penetrameter_form.h"
+#include "viewer/penetrameter/penetrameter_form.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
