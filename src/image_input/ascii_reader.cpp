@@ -1,5 +1,8 @@
 #include "image_input/ascii_reader.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
+#include "foundation/regular_file.h"
 #include "image_input/reader_support.h"
 
 namespace {
@@ -37,29 +41,57 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 using platform::IsDigit;
 using platform::IsSpace;
 
-// Hands out whole lines of a file, however long, from one growing buffer.
-// Each line is NUL-terminated in place (the NUL replaces its line feed), so
-// a NUL byte inside a line ends it, as it ends a C string.
+// Hands out whole lines of a file from one growing buffer, reading no more
+// than the file's size had at the open (a file that keeps growing ends
+// there). Each line is NUL-terminated in place (the NUL replaces its line
+// feed), so a NUL byte inside a line ends it, as it ends a C string. A line
+// longer than the cap is cut to the cap while the header is searched (the
+// rest of the physical line is skipped unread) and an input/output error
+// once the rows are read.
 class LineReader {
 public:
-    explicit LineReader(std::FILE* file) : file_(file), buffer_(kChunk + 1) {}
+    LineReader(std::FILE* file, std::uint64_t size) : file_(file), left_(size), buffer_(kChunk + 1) {}
+
+    void ReadRows(std::size_t max_line_length) {
+        max_line_ = max_line_length;
+        cut_overlong_ = false;
+    }
 
     // False when not a single character is left. Otherwise [line, line_end)
-    // is the line without its line feed, and *line_end is 0.
-    bool Next(char*& line, char*& line_end, bool& had_line_feed) {
+    // is the line without its line feed, and *line_end is 0; cut tells that
+    // the line went on beyond line_end.
+    bool Next(char*& line, char*& line_end, bool& had_line_feed, bool& cut) {
+        cut = false;
+        if (skipping_ && !SkipRestOfLine()) return false;
         for (;;) {
             if (scan_ < end_) {
                 void* lf = std::memchr(buffer_.data() + scan_, '\n', end_ - scan_);
                 if (lf) {
                     char* at = static_cast<char*>(lf);
                     line = buffer_.data() + begin_;
-                    line_end = at;
-                    *at = 0;
                     begin_ = scan_ = static_cast<std::size_t>(at - buffer_.data()) + 1;
                     had_line_feed = true;
+                    if (static_cast<std::size_t>(at - line) > max_line_) {
+                        Overlong();
+                        at = line + max_line_;
+                        cut = true;
+                    }
+                    line_end = at;
+                    *at = 0;
                     return true;
                 }
                 scan_ = end_;
+            }
+            if (end_ - begin_ > max_line_) {
+                Overlong();
+                line = buffer_.data() + begin_;
+                line_end = line + max_line_;
+                *line_end = 0;
+                begin_ = scan_ = end_;
+                skipping_ = true;
+                had_line_feed = false;
+                cut = true;
+                return true;
             }
             if (at_end_) {
                 if (begin_ == end_) return false;
@@ -77,6 +109,25 @@ public:
 private:
     static constexpr std::size_t kChunk = 256 * 1024;
 
+    void Overlong() const {
+        if (!cut_overlong_) throw ubrix::io_error(ubrix::io_error_message);
+    }
+
+    // Drops what is left of a cut line, up to and including its line feed.
+    // False when the file ends first.
+    bool SkipRestOfLine() {
+        for (;;) {
+            if (void* lf = std::memchr(buffer_.data() + begin_, '\n', end_ - begin_)) {
+                begin_ = scan_ = static_cast<std::size_t>(static_cast<char*>(lf) - buffer_.data()) + 1;
+                skipping_ = false;
+                return true;
+            }
+            begin_ = scan_ = end_;
+            if (at_end_) return false;
+            Refill();
+        }
+    }
+
     void Refill() {
         if (begin_ > 0) {
             std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
@@ -87,16 +138,22 @@ private:
         // Room for a chunk plus the terminating byte; a line longer than the
         // buffer doubles it, so a long line costs linear time.
         if (buffer_.size() - end_ < kChunk + 1) buffer_.resize(buffer_.size() * 2);
-        const std::size_t room = buffer_.size() - end_ - 1;
-        const std::size_t got = std::fread(buffer_.data() + end_, 1, room, file_);
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_ - 1, left_));
+        const std::size_t got = room ? std::fread(buffer_.data() + end_, 1, room, file_) : 0;
         end_ += got;
-        if (got < room) {
+        left_ -= got;
+        if (got < room || left_ == 0) {
             if (std::ferror(file_)) throw ubrix::io_error(ubrix::io_error_message);
             at_end_ = true;
         }
     }
 
     std::FILE* file_;
+    std::uint64_t left_;  // bytes of the file not read yet
+    std::size_t max_line_ = ubrix::kMaxTextLineLength;
+    bool cut_overlong_ = true;  // while the header is searched
+    bool skipping_ = false;     // the rest of a cut line is still to be dropped
     std::vector<char> buffer_;
     std::size_t begin_ = 0;  // start of the next line
     std::size_t scan_ = 0;   // searched for a line feed up to here
@@ -168,29 +225,41 @@ bool ParseToken(const char* s, const char* e, float& value) {
 template <class T>
 void LoadASCII(const char* path, ip::RasterImage<T>* image) {
     if (!image) return;
+    // Kernels and masks come by name from commands: a FIFO or a device would
+    // block the open or never end.
+    if (!ubrix::IsRegularFile(path)) throw ubrix::io_error(ubrix::io_error_message);
     FilePtr file(std::fopen(path, "rb"));
     if (!file) throw ubrix::io_error(ubrix::io_error_message);
-    LineReader lines(file.get());
+    struct stat st {};
+    if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) throw ubrix::io_error(ubrix::io_error_message);
+    LineReader lines(file.get(), static_cast<std::uint64_t>(st.st_size));
 
-    // Width: the first number of the file, blank lines skipped.
+    // Width: the first number of the file, blank lines skipped. The width
+    // and the height are found within the first 64 KiB of their line, and a
+    // blank line is no longer, or the file is no matrix.
     char* line = nullptr;
     char* line_end = nullptr;
-    bool line_feed = false;
+    bool line_feed = false, cut = false;
     const char* p = nullptr;
     for (;;) {
-        if (!lines.Next(line, line_end, line_feed)) throw ubrix::format_mismatch(kDimensionsText);
+        if (!lines.Next(line, line_end, line_feed, cut)) throw ubrix::format_mismatch(kDimensionsText);
         p = line;
         while (IsSpace(*p)) ++p;
         // Only white space makes a line blank: a NUL byte ends the search as
         // any other character that cannot begin the width does.
         if (p != line_end) break;
+        if (cut) throw ubrix::format_mismatch(kDimensionsText);
     }
     std::uint32_t width = 0;
     if (!ScanDimension(p, width) || width == 0 || width > kMaxWidth) throw ubrix::format_mismatch(kDimensionsText);
     // Height: only on the rest of the width's line.
-    if (*p == 0 && !line_feed && p == line_end) throw ubrix::io_error(ubrix::io_error_message);
+    if (*p == 0 && !line_feed && !cut && p == line_end) throw ubrix::io_error(ubrix::io_error_message);
     std::uint32_t height = 0;
-    if (!ScanDimension(p, height)) throw ubrix::format_mismatch(kDimensionsText);
+    // A number that runs to the cut may go on beyond it.
+    if (!ScanDimension(p, height) || (cut && p == line_end)) throw ubrix::format_mismatch(kDimensionsText);
+    // A row may take 64 characters a pixel, the line capacity the format was
+    // defined with, or the common text-line cap where that is more.
+    lines.ReadRows(static_cast<std::size_t>(std::max<std::uint64_t>(std::uint64_t(width) * 64, ubrix::kMaxTextLineLength)));
 
     {
         const image_input::ClearOnFailure clear_on_failure(image);
@@ -198,7 +267,7 @@ void LoadASCII(const char* path, ip::RasterImage<T>* image) {
         image->data.fill(T(0));
         ubrix::CLocaleScope c_locale;
         for (std::uint32_t y = 0; y < height; ++y) {
-            if (!lines.Next(line, line_end, line_feed)) throw ubrix::io_error(ubrix::io_error_message);
+            if (!lines.Next(line, line_end, line_feed, cut)) throw ubrix::io_error(ubrix::io_error_message);
             T* row = image->row(y);
             p = line;
             for (std::uint32_t x = 0; x < width; ++x) {

@@ -4,11 +4,14 @@
 #include <memory>
 
 #include "foundation/exceptions.h"
+#include "foundation/regular_file.h"
 #include "image_input/ascii_reader.h"
 #include "platform/c_locale.h"
 
 KernelFile ReadKernelFile(const std::string& name) {
     KernelFile file;
+    // The name comes from a command: a FIFO would block the open, a device never end.
+    if (!ubrix::IsRegularFile(name)) throw ubrix::io_error(ubrix::io_error_message);
     {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(name.c_str(), "r"), &std::fclose);
         if (!f) throw ubrix::io_error(ubrix::io_error_message);

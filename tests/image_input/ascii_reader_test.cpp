@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -155,6 +158,25 @@ TYPED_TEST(AsciiContract, MissingFileIsAnInputOutputError) {
     EXPECT_EQ(kind, Kind::io);
     EXPECT_EQ(text, ubrix::io_error_message);
     ExpectSentinel(image);
+}
+
+// Kernels and masks are named by commands: a FIFO without a writer, a device,
+// a folder or a dangling link is refused at once, the image untouched.
+TYPED_TEST(AsciiContract, WhatIsNoRegularFileIsRefusedAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo"), link = dir.file("dangling");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.file("nowhere"), link);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir.path().string(), link}) {
+        SCOPED_TRACE(path);
+        auto image = Sentinel<TypeParam>();
+        const auto start = std::chrono::steady_clock::now();
+        const auto [kind, text] = LoadFailure(path, &image);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(kind, Kind::io);
+        EXPECT_EQ(text, ubrix::io_error_message);
+        ExpectSentinel(image);
+    }
 }
 
 TYPED_TEST(AsciiContract, ZeroHeightReadsNothingAndSucceeds) {
@@ -311,6 +333,55 @@ TEST(AsciiLayout, LongLinesStayWholeRows) {
     EXPECT_EQ(image.data[1], 20.0f);
     EXPECT_EQ(image.data[2], 30.0f);
     EXPECT_EQ(image.data[3], 40.0f);
+}
+
+// The width and the height are found within the first 64 KiB of their line
+// (the rest of it is skipped unread) and a blank line before them is no
+// longer, or the file is no matrix; a row may be 64 characters a pixel long,
+// or 64 KiB where that is more, and a longer one ends the read with the I/O
+// error, the image cleared.
+TEST(AsciiLayout, OverlongLinesEndTheRead) {
+    const std::size_t cap = 64 * 1024;
+    std::string ones;  // 2000 values of 1
+    for (int i = 0; i < 2000; ++i) ones += i ? " 1" : "1";
+    struct Case {
+        std::string text;
+        std::uint32_t width;  // 0: refused
+        Kind refusal;
+    };
+    const Case cases[] = {
+        {std::string(cap, ' ') + "\n2 1\n1 2\n", 2, Kind::none},
+        {std::string(cap + 1, ' ') + "\n2 1\n1 2\n", 0, Kind::mismatch},
+        {"2 1" + std::string(cap + 9, ' ') + "7\n1 2\n", 2, Kind::none},
+        {"2" + std::string(cap, ' ') + "1\n1 2\n", 0, Kind::mismatch},
+        {std::string(cap - 3, ' ') + "2 12\n1 2\n", 0, Kind::mismatch},  // the height runs into the cut
+        {"2 1\n1 2" + std::string(cap - 3, ' ') + "\n", 2, Kind::none},
+        {"2 1\n1 2" + std::string(cap - 2, ' '), 0, Kind::io},
+        {"2000 1\n" + ones + std::string(2000 * 64 - ones.size(), '\t') + "\n", 2000, Kind::none},
+        {"2000 1\n" + ones + std::string(2000 * 64 + 1 - ones.size(), '\t') + "\n", 0, Kind::io},
+    };
+    TempDir dir;
+    const std::string path = dir.file("m.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 12));
+        WriteFile(path, c.text);
+        auto image = Sentinel<float>();
+        if (c.width) {
+            LoadASCII<float>(path.c_str(), &image);
+            ASSERT_EQ(image.width, c.width);
+            EXPECT_EQ(image.data[1], c.width == 2 ? 2.0f : 1.0f);
+            continue;
+        }
+        const auto [kind, text] = LoadFailure(path, &image);
+        EXPECT_EQ(kind, c.refusal);
+        if (c.refusal == Kind::io) {
+            EXPECT_EQ(text, ubrix::io_error_message);
+            ExpectCleared(image);
+        } else {
+            EXPECT_EQ(text, kDimensions);
+            ExpectSentinel(image);
+        }
+    }
 }
 
 // A run of 70 characters counts as two tokens of 63 and 7.

@@ -10,11 +10,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "foundation/exceptions.h"
+#include "foundation/image.h"
 #include "services/registrator.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
@@ -54,6 +58,11 @@ private:
     std::thread thread_;
 };
 
+// The pixels of an image, to compare.
+std::vector<unsigned short> Pixels(const ip::RasterImage<unsigned short>& image) {
+    return std::vector<unsigned short>(image.data.begin(), image.data.end());
+}
+
 class SpecialFilesTest : public ::testing::Test {
 protected:
     SpecialFilesTest() {
@@ -84,26 +93,66 @@ protected:
     std::optional<testing_support::ProgramWindows> windows;
 };
 
+// Resident memory of the process in bytes.
+long long ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Every word that reads a file it is given by name (the kernel, the masks,
+// the operand, the overlay mask, the LUT, the batch job, the dataset, the
+// calibration configuration and the references it names), given a FIFO
+// without a writer, a device, a folder or a dangling link: the I/O error at
+// once, the viewed image unchanged, the memory flat.
 TEST_F(SpecialFilesTest, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
-    const std::string fifo = dir.file("fifo");
+    const std::string fifo = dir.file("fifo"), link = dir.file("dangling");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.file("nowhere"), link);
     const std::string folder = dir.path().string();
-    for (const char* word : {"load_image", "load", "load_dataset", "load_lut", "execute_batch"}) {
-        for (const std::string& name : {fifo, std::string("/dev/zero"), folder}) {
-            SCOPED_TRACE(std::string(word) + " " + name);
+    const std::string config = dir.file("config.txt");
+    const char* const lines[] = {
+        "load_image \"%\"", "load \"%\"", "load_dataset \"%\"", "load_lut \"%\"", "execute_batch \"%\"",
+        "convolve \"%\"", "running_maskmean \"%\" highpass 1000", "running_maskmedian \"%\" lowpass 0",
+        "pixel_arithmetics add image \"%\"", "load_mask \"%\"", "adjust_pixels \"%\"", "adjust_pixels \"@\"",
+    };
+    ip::RasterImage<unsigned short> image;
+    image.resize(6, 5);
+    for (std::size_t i = 0; i < image.data.size(); ++i) image.data[i] = static_cast<unsigned short>(100 + 7 * i);
+    const long long resident = ResidentBytes();
+    for (const char* pattern : lines) {
+        for (const std::string& name : {fifo, std::string("/dev/zero"), folder, link}) {
+            std::string line = pattern;
+            if (const auto at = line.find('%'); at != std::string::npos) line.replace(at, 1, name);
+            if (const auto at = line.find('@'); at != std::string::npos) {
+                testing_support::WriteFile(config, name + " 0\n");
+                line.replace(at, 1, config);
+            }
+            SCOPED_TRACE(line);
+            ViewerForm->image = image;
+            ViewerForm->OnImageReplaced();
             const auto start = std::chrono::steady_clock::now();
             std::string error;
             bool blocked = false;
             {
                 FifoWatch watch(fifo);
-                error = ErrorOf(std::string(word) + " \"" + name + "\"");
+                error = ErrorOf(line);
                 blocked = watch.ReaderBlocked();
             }
             EXPECT_FALSE(blocked);
             EXPECT_EQ(error, ubrix::io_error_message);
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+            // A failed load of the viewed image leaves it empty; every other word leaves it as it was.
+            if (line.rfind("load_image", 0) != 0 && line.rfind("load ", 0) != 0 && line.rfind("load_dataset", 0) != 0) {
+                EXPECT_EQ(ViewerForm->image.width, image.width);
+                EXPECT_EQ(Pixels(ViewerForm->image), Pixels(image));
+            }
         }
     }
+    // Far below what an endless read takes in seconds; the sanitizer build
+    // keeps freed blocks for a while.
+    EXPECT_LT(ResidentBytes() - resident, 512ll << 20);
 }
 
 // A line beyond the cap ends the read of a batch job or a LUT with the I/O
