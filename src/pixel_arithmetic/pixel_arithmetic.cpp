@@ -285,7 +285,7 @@ void RandomRows(Image* image, float sigma, float scale, float offset, ubrix::Pro
         std::uint16_t* row = image->data.data() + std::size_t(y) * w;
         for (std::uint32_t x = 0; x < w; ++x) {
             // Within the float range: the field was checked against the deviates' bounds.
-            const float v = float(double(GaussianNoise()) * sigma);
+            const float v = float(GaussianNoise() * sigma);
             const float r = OperationResult<Op>(float(row[x]), v);
             row[x] = StoredPixel(float(NormalizedUnrounded(r, s, o)));
         }

@@ -89,7 +89,8 @@ private:
         }
         const float n = static_cast<float>(points_.size());
         const float s = std::sqrt(squares / (n - 1.0f));
-        *value = c[0] + GaussianNoise() * kNoiseScale * s;
+        // The noise term in double, the value rounded to float once.
+        *value = static_cast<float>(double(c[0]) + GaussianNoise() * double(kNoiseScale) * double(s));
         return true;
     }
 

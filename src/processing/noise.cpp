@@ -10,7 +10,7 @@ float UniformNoise(unsigned n) {
     return static_cast<float>(2.0 * sum / (double(n) * kRandom15Max) - 1.0);
 }
 
-float GaussianNoise() {
+double GaussianNoise() {
     float u, v, q;
     do {
         const unsigned r1 = Random15();
@@ -21,5 +21,5 @@ float GaussianNoise() {
         // q never reaches 0: |u| is at least 1 / 32767.
     } while (q > 1.0f);
     const float factor = static_cast<float>(-2.0 * std::log(double(q)) / q);
-    return u * std::sqrt(factor);
+    return double(u) * std::sqrt(double(factor));
 }

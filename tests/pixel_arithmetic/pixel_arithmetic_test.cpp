@@ -19,6 +19,7 @@
 #include "processing/noise.h"
 #include "processing/random15.h"
 #include "processing/row_parallel.h"
+#include "support/deviate_replay.h"
 #include "support/test_support.h"
 
 using namespace pixel_arithmetic;
@@ -271,19 +272,35 @@ TEST(PixelArithmetic, ResultsTheOperandRangeCannotVouchForAreCheckedOneByOne) {
 TEST(PixelArithmetic, RandomFieldDrawsOneDeviatePerPixelInRasterOrder) {
     const Image source = RandomImage(29, 17, 3);
     for (int op = 0; op < 8; ++op) {
-        for (const float sigma : {0.0f, 1.0f, 250.5f}) {
+        for (const float sigma : {0.0f, 1.0f, 250.5f, 1000.0f}) {
             SCOPED_TRACE(testing::Message() << "op " << op << " sigma " << sigma);
             SetRandom15State(1234u + op);
             Image image = source;
             CombineWithRandom(&image, op, sigma, 1.25f, -7.0f, nullptr);
-            const std::uint32_t after = Random15State();
-            SetRandom15State(1234u + op);
+            testing_support::DeviateReplay replay(1234u + op);
             std::vector<float> v(source.data.size());
-            for (float& d : v) d = float(double(GaussianNoise()) * sigma);
-            EXPECT_EQ(Random15State(), after) << "one deviate a pixel, also for sigma 0";
+            for (float& d : v) d = float(replay.Deviate() * sigma);
+            EXPECT_EQ(Random15State(), replay.state()) << "one deviate a pixel, also for sigma 0";
             ExpectRule(source, image, op, v, 1.25f, -7.0f);
         }
     }
+}
+
+// The deviate stays in double until it is multiplied by sigma: from the
+// draws 11867 and 13147, 4973 + 1000 x -1.6905001892 is 3282.4998 and stores
+// 3282, where a float deviate (-1.69050014) would give 3282.5 and 3283.
+TEST(PixelArithmetic, RandomFieldRoundsOnlyTheProductWithSigma) {
+    const std::uint32_t state = testing_support::DeviateReplay::StateBefore(11867, 13147);
+    testing_support::DeviateReplay replay(state);
+    const double d = replay.Deviate();
+    EXPECT_NEAR(d, -1.6905001892, 1e-9);
+    EXPECT_EQ(Reference(1, 4973, float(d * 1000.0), 1, 0), 3282);
+    EXPECT_EQ(Reference(1, 4973, float(double(float(d)) * 1000.0), 1, 0), 3283);  // the fault this pins
+    Image image = Pixels(1, 1, {4973});
+    SetRandom15State(state);
+    CombineWithRandom(&image, 1, 1000.0f, 1.0f, 0.0f, nullptr);
+    EXPECT_EQ(image.data[0], 3282);
+    EXPECT_EQ(Random15State(), replay.state());
 }
 
 // ---- progress and interruption ----

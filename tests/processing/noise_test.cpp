@@ -4,6 +4,7 @@
 
 #include "processing/noise.h"
 #include "processing/random15.h"
+#include "support/deviate_replay.h"
 
 TEST(Random15, SequenceFromTheStartState) {
     SetRandom15State(1);
@@ -71,7 +72,7 @@ TEST(Noise, GaussianIsStandardNormal) {
     double sum = 0, squares = 0;
     int within_one = 0;
     for (int i = 0; i < n; ++i) {
-        const float v = GaussianNoise();
+        const double v = GaussianNoise();
         ASSERT_TRUE(std::isfinite(v));
         sum += v;
         squares += double(v) * v;
@@ -80,4 +81,20 @@ TEST(Noise, GaussianIsStandardNormal) {
     EXPECT_NEAR(sum / n, 0.0, 0.01);
     EXPECT_NEAR(squares / n, 1.0, 0.02);
     EXPECT_NEAR(double(within_one) / n, 0.6827, 0.005);
+}
+
+// Each deviate equals its replay from the generator's rule to the last bit of
+// the double, and takes the draws the replay takes (rejected pairs included).
+TEST(Noise, GaussianIsBitExactWithItsReplay) {
+    for (const std::uint32_t start : {1u, 77u, 0x9E3779B9u, testing_support::DeviateReplay::StateBefore(11867, 13147)}) {
+        SCOPED_TRACE(start);
+        SetRandom15State(start);
+        testing_support::DeviateReplay replay(start);
+        for (int i = 0; i < 20000; ++i) {
+            const double expected = replay.Deviate();
+            const double got = GaussianNoise();
+            ASSERT_EQ(got, expected) << "deviate " << i;
+            ASSERT_EQ(Random15State(), replay.state());
+        }
+    }
 }
