@@ -5,12 +5,12 @@
 namespace measurement {
 
 void Anotation::Load(InternationalIniFile& ini, const std::string& section) {
-    const double unset = double(float(UndefinedInt));
-    frame.origin.x = float(ini.ReadFloat(section, "start_x", unset));
-    frame.origin.y = float(ini.ReadFloat(section, "start_y", unset));
-    frame.diagonal_corner.x = float(ini.ReadFloat(section, "end_x", unset));
-    frame.diagonal_corner.y = float(ini.ReadFloat(section, "end_y", unset));
-    frame.angle = float(ini.ReadFloat(section, "angle", 0.0));
+    const float unset = float(UndefinedInt);
+    frame.origin.x = ini.ReadFiniteFloat(section, "start_x", unset);
+    frame.origin.y = ini.ReadFiniteFloat(section, "start_y", unset);
+    frame.diagonal_corner.x = ini.ReadFiniteFloat(section, "end_x", unset);
+    frame.diagonal_corner.y = ini.ReadFiniteFloat(section, "end_y", unset);
+    frame.angle = ini.ReadFiniteFloat(section, "angle", 0.0f);
     text = ini.ReadString(section, "text", "");
     custom_text = ini.ReadBool(section, "custom_text", false);
     frame.Update();

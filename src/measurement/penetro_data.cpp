@@ -80,21 +80,21 @@ float PenetroData::FetchRefThicknessPrecision(Registrator& store) {
 }
 
 void PenetroData::Load(InternationalIniFile& ini, const std::string& section) {
-    attenuation_k = float(ini.ReadFloat(section, "attenuation_k", ini.ReadFloat(section, "absorption_k", 0.0)));
-    attenuation_k_precision = float(ini.ReadFloat(section, "attenuation_k_precision",
-                                                  ini.ReadFloat(section, "absorption_k_precision", 0.0)));
+    attenuation_k = ini.ReadFiniteFloat(section, "attenuation_k", ini.ReadFiniteFloat(section, "absorption_k", 0.0f));
+    attenuation_k_precision = ini.ReadFiniteFloat(section, "attenuation_k_precision",
+                                                  ini.ReadFiniteFloat(section, "absorption_k_precision", 0.0f));
     attenuation_calc_mode =
         ini.ReadBool(section, "attenuation_k_calc_mode", ini.ReadBool(section, "absorption_calc_mode_on", false));
     ref_x = ini.ReadInteger(section, "ref_center_x", UndefinedInt);
     ref_y = ini.ReadInteger(section, "ref_center_y", UndefinedInt);
     ref_size = Low16(ini.ReadInteger(section, "ref_size", 0));
-    ref_thickness = float(ini.ReadFloat(section, "ref_thickness", 0.0));
-    ref_thickness_precision = float(ini.ReadFloat(section, "ref_thickness_precision", 0.0));
+    ref_thickness = ini.ReadFiniteFloat(section, "ref_thickness", 0.0f);
+    ref_thickness_precision = ini.ReadFiniteFloat(section, "ref_thickness_precision", 0.0f);
     mes_x = ini.ReadInteger(section, "mes_center_x", UndefinedInt);
     mes_y = ini.ReadInteger(section, "mes_center_y", UndefinedInt);
     mes_size = Low16(ini.ReadInteger(section, "mes_size", 0));
-    mes_thickness = float(ini.ReadFloat(section, "mes_thickness", 0.0));
-    mes_thickness_precision = float(ini.ReadFloat(section, "mes_thickness_precision", 0.0));
+    mes_thickness = ini.ReadFiniteFloat(section, "mes_thickness", 0.0f);
+    mes_thickness_precision = ini.ReadFiniteFloat(section, "mes_thickness_precision", 0.0f);
     osd = ini.ReadBool(section, "osd", false);
 }
 

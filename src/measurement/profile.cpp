@@ -281,8 +281,8 @@ void Profile::Load(InternationalIniFile& ini, const std::string& section) {
     bkg_correction = ini.ReadBool(section, "profile_bkg_correction", false);
     integration = ini.ReadBool(section, "profile_integration", false);
     log_y = ini.ReadBool(section, "log_y", false);
-    mark_a = float(ini.ReadFloat(section, "mark_a", -1.0));
-    mark_b = float(ini.ReadFloat(section, "mark_b", -1.0));
+    mark_a = ini.ReadFiniteFloat(section, "mark_a", -1.0f);
+    mark_b = ini.ReadFiniteFloat(section, "mark_b", -1.0f);
     marks_automation = SanitizedMarksAutomation(ini.ReadInteger(section, "profile_marks_automation", 0));
     osd = ini.ReadBool(section, "osd", false);
 }

@@ -1,5 +1,7 @@
 #include "services/international_ini_file.h"
 
+#include <cfloat>
+#include <cmath>
 #include <new>
 
 #include "platform/ui_locale.h"
@@ -11,6 +13,11 @@ std::string InternationalIniFile::ReadLocalizedString(const std::string& section
     for (char& c : text)
         if (c == '.' || c == ',') c = separator;
     return text;
+}
+
+float InternationalIniFile::ReadFiniteFloat(const std::string& section, const std::string& ident, float def) {
+    const double v = ReadFloat(section, ident, def);
+    return std::fabs(v) <= double(FLT_MAX) ? float(v) : def;
 }
 
 double InternationalIniFile::ReadFloat(const std::string& section, const std::string& ident, double def) {

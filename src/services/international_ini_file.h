@@ -13,6 +13,10 @@ public:
     // A missing key, an empty value or a text that is not a number gives def,
     // without a message; only an allocation failure (std::bad_alloc) passes on.
     double ReadFloat(const std::string& section, const std::string& ident, double def) override;
+    // The value as a float field holds it: def also when it is no finite
+    // float (a value beyond the float range, as 1e39), so a dataset never
+    // brings an infinity into a window.
+    float ReadFiniteFloat(const std::string& section, const std::string& ident, float def);
     using platform::IniFile::ReadSections;
 
     // The value (or def) with every '.' and ',' replaced by the UI decimal separator.

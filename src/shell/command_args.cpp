@@ -1,6 +1,7 @@
 #include "shell/command_args.h"
 
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 
 #include "foundation/text_helpers.h"
@@ -41,6 +42,77 @@ int ScanInts(const std::string& args, std::span<int> values) {
     const int read = n < 0 ? 0 : n;
     for (int i = 0; i < read; ++i) values[static_cast<std::size_t>(i)] = SaturateToInt(v[i]);
     return read;
+}
+
+ArgumentFields::ArgumentFields(const std::string& args, const char* not_finite_text)
+    : args_(args), not_finite_text_(not_finite_text) {}
+
+void ArgumentFields::RefuseNotFinite() {
+    // The text of the field as "%f" reads it: an integer field's "1e309" too.
+    float v = 0;
+    if (ubrix::ScanC(args_.c_str() + at_, "%f", &v) == 1 && !std::isfinite(v))
+        throw std::invalid_argument(not_finite_text_);
+}
+
+bool ArgumentFields::Int64(long long& value) {
+    if (stopped_) return false;
+    RefuseNotFinite();
+    long long v = 0;
+    int used = 0;
+    if (ubrix::ScanC(args_.c_str() + at_, "%lli%n", &v, &used) != 1) return stopped_ = true, false;
+    at_ += static_cast<std::size_t>(used);
+    value = v;
+    return true;
+}
+
+bool ArgumentFields::Int(int& value) {
+    long long v = 0;
+    if (!Int64(v)) return false;
+    value = SaturateToInt(v);
+    return true;
+}
+
+bool ArgumentFields::Unsigned(unsigned long long& value) {
+    if (stopped_) return false;
+    RefuseNotFinite();
+    unsigned long long v = 0;
+    int used = 0;
+    if (ubrix::ScanC(args_.c_str() + at_, "%llu%n", &v, &used) != 1) return stopped_ = true, false;
+    at_ += static_cast<std::size_t>(used);
+    value = v;
+    return true;
+}
+
+bool ArgumentFields::Float(float& value) {
+    if (stopped_) return false;
+    RefuseNotFinite();
+    float v = 0;
+    int used = 0;
+    if (ubrix::ScanC(args_.c_str() + at_, "%f%n", &v, &used) != 1) return stopped_ = true, false;
+    at_ += static_cast<std::size_t>(used);
+    value = v;
+    return true;
+}
+
+bool ArgumentFields::Word(char (&word)[32]) {
+    if (stopped_) return false;
+    int used = 0;
+    if (ubrix::ScanC(args_.c_str() + at_, "%31s%n", word, &used) != 1) return stopped_ = true, false;
+    at_ += static_cast<std::size_t>(used);
+    return true;
+}
+
+int ArgumentFields::Ints(std::span<int> values) {
+    int read = 0;
+    for (int& v : values) {
+        if (!Int(v)) break;
+        ++read;
+    }
+    return read;
+}
+
+int ScanFiniteInts(const std::string& args, std::span<int> values, const char* not_finite_text) {
+    return ArgumentFields(args, not_finite_text).Ints(values);
 }
 
 bool ParseOnOff(const std::string& args) {

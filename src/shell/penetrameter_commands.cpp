@@ -4,7 +4,6 @@
 
 #include "foundation/constants.h"
 #include "foundation/text_helpers.h"
-#include "platform/c_locale.h"
 #include "shell/command_args.h"
 #include "shell/command_log.h"
 
@@ -16,11 +15,14 @@ namespace {
 
 const char* const kInvalidTruthSpecified = "Invalid argument specified.";
 
-// A value and its optional sigma; what is not read keeps its default.
+// A value and its optional sigma; what is not read keeps its default. A
+// number that is not finite is refused: it would reach the window's fields
+// and the saved dataset.
 void ScanValueAndSigma(const std::string& args, float default_value, float* value, float* sigma) {
     *value = default_value;
     *sigma = -1.0f;
-    ubrix::ScanC(args.c_str(), "%f %f", value, sigma);
+    ArgumentFields fields(args, kInvalidValueSpecified);
+    if (fields.Float(*value)) fields.Float(*sigma);
 }
 
 void Attenuation(PenetrameterOperations& penetrameter, const std::string& args) {
@@ -36,7 +38,7 @@ void EstimationMode(PenetrameterOperations& penetrameter, const std::string& arg
 
 void Geometry(PenetrameterOperations& penetrameter, const std::string& args) {
     int v[6] = {UndefinedInt, UndefinedInt, 0, UndefinedInt, UndefinedInt, 0};
-    ScanInts(args, v);
+    ScanFiniteInts(args, v, kInvalidValueSpecified);
     penetrameter.ApplyGeometry(v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "foundation/text_helpers.h"
-#include "platform/c_locale.h"
 #include "shell/command_args.h"
 
 namespace shell::processing_words {
@@ -40,9 +39,15 @@ struct WindowArgs {
     float value = 0.0f;
 };
 
-WindowArgs ScanWindowArgs(const std::string& args) {
+// A size that is no finite number is refused with the size text, a filter
+// parameter that is none with the interpreter's argument text.
+WindowArgs ScanWindowArgs(const std::string& args, const char* invalid_size) {
     WindowArgs a;
-    ubrix::ScanC(args.c_str(), "%lli %lli %31s %f", &a.wx, &a.wy, a.word, &a.value);
+    ArgumentFields fields(args, invalid_size);
+    if (fields.Int64(a.wx) && fields.Int64(a.wy) && fields.Word(a.word)) {
+        fields.SetNotFiniteText(kInvalidArgument);
+        fields.Float(a.value);
+    }
     return a;
 }
 
@@ -58,7 +63,8 @@ MaskArgs ScanMaskArgs(const std::string& args, const char* no_name) {
     std::string rest;
     a.name = SplitFirstToken(args, &rest);
     if (a.name.empty()) Refuse(no_name);
-    ubrix::ScanC(rest.c_str(), "%31s %f", a.word, &a.value);
+    ArgumentFields fields(rest, kInvalidArgument);
+    if (fields.Word(a.word)) fields.Float(a.value);
     return a;
 }
 
@@ -79,8 +85,9 @@ bool Convolve(const CommandCall& call, const CommandRoles& roles) {
 bool RunningMean(const CommandCall& call, const CommandRoles& roles) {
     ProcessingOperations& ops = *roles.processing;
     const std::string& args = call.args;
-    const WindowArgs a = ScanWindowArgs(args);
-    if (!PositiveSize(a.wx) || !PositiveSize(a.wy)) Refuse("One of the running mean window sizes is not specified or invalid.");
+    const char* const invalid_size = "One of the running mean window sizes is not specified or invalid.";
+    const WindowArgs a = ScanWindowArgs(args, invalid_size);
+    if (!PositiveSize(a.wx) || !PositiveSize(a.wy)) Refuse(invalid_size);
     const std::uint8_t type = RequireFilterType(a.word);
     ops.RunningMean(static_cast<std::uint32_t>(SaturateToInt(a.wx)), static_cast<std::uint32_t>(SaturateToInt(a.wy)),
                     type, a.value);
@@ -98,8 +105,9 @@ bool RunningMaskMean(const CommandCall& call, const CommandRoles& roles) {
 bool RunningMedian(const CommandCall& call, const CommandRoles& roles) {
     ProcessingOperations& ops = *roles.processing;
     const std::string& args = call.args;
-    const WindowArgs a = ScanWindowArgs(args);
-    if (!PositiveSize(a.wx) || !PositiveSize(a.wy)) Refuse("One of the median window sizes is not specified or invalid.");
+    const char* const invalid_size = "One of the median window sizes is not specified or invalid.";
+    const WindowArgs a = ScanWindowArgs(args, invalid_size);
+    if (!PositiveSize(a.wx) || !PositiveSize(a.wy)) Refuse(invalid_size);
     const std::uint8_t type = RequireFilterType(a.word);
     ops.RunningMedian(static_cast<std::uint32_t>(SaturateToInt(a.wx)), static_cast<std::uint32_t>(SaturateToInt(a.wy)),
                       type, a.value);
@@ -117,11 +125,17 @@ bool RunningMaskMedian(const CommandCall& call, const CommandRoles& roles) {
 bool PseudoPlast(const CommandCall& call, const CommandRoles& roles) {
     ProcessingOperations& ops = *roles.processing;
     const std::string& args = call.args;
+    const char* const no_shift = "Both x/y shifts are equal to zero or not specified at all.";
+    const char* const invalid_offset = "Invalid grey-value offset specified.";
     int v[3] = {0, 0, 0};
-    ScanInts(args, v);
-    if (v[0] == 0 && v[1] == 0) Refuse("Both x/y shifts are equal to zero or not specified at all.");
+    ArgumentFields fields(args, no_shift);
+    if (fields.Int(v[0]) && fields.Int(v[1])) {
+        fields.SetNotFiniteText(invalid_offset);
+        fields.Int(v[2]);
+    }
+    if (v[0] == 0 && v[1] == 0) Refuse(no_shift);
     // An offset outside 16 bits is refused, not cut to its low bits.
-    if (v[2] < 0 || v[2] > 65535) Refuse("Invalid grey-value offset specified.");
+    if (v[2] < 0 || v[2] > 65535) Refuse(invalid_offset);
     ops.PseudoPlast(v[0], v[1], static_cast<std::uint16_t>(v[2]));
     return true;
 }
@@ -133,7 +147,8 @@ bool BesselFft(const CommandCall& call, const CommandRoles& roles) {
     long long size = 0;
     char word[32] = {};
     float scale = 1.0f, offset = 32767.0f;
-    ubrix::ScanC(args.c_str(), "%llu %31s %lli %f %f", &dimensions, word, &size, &scale, &offset);
+    ArgumentFields fields(args, "Some of filter parameters are invalid or not specified at all.");
+    if (fields.Unsigned(dimensions) && fields.Word(word) && fields.Int64(size) && fields.Float(scale)) fields.Float(offset);
     // Both reach the filter as 16-bit numbers: what does not fit is refused.
     // The size counts as unsigned, so a negative one is too large.
     const unsigned long long usize = static_cast<unsigned long long>(SaturateToInt(size)) & 0xFFFFFFFFull;
@@ -186,7 +201,7 @@ bool LosRemoval(const CommandCall& call, const CommandRoles& roles) {
     ProcessingOperations& ops = *roles.processing;
     const std::string& args = call.args;
     int v[7] = {0, 0, 0, 0, 0, 0, 0};
-    ScanInts(args, v);
+    ScanFiniteInts(args, v, "Some of parameter are invalid or missing.");
     const int type = v[0], polarity = v[1], spot = v[2], background = v[3], threshold = v[4], detect_only = v[5],
               basis = v[6];
     // The four sizes reach the operation as 16-bit numbers: larger ones are refused.
@@ -247,7 +262,8 @@ bool Crop(const CommandCall& call, const CommandRoles& roles) {
     const std::string& args = call.args;
     int v[4] = {0, 0, 0, 0};
     // A missing corner is refused rather than passed over in silence.
-    if (ScanInts(args, v) < 4) Refuse("Invalid cropping window provided.");
+    const char* const invalid_window = "Invalid cropping window provided.";
+    if (ScanFiniteInts(args, v, invalid_window) < 4) Refuse(invalid_window);
     // Both corner pixels belong to the window, whichever order they come in.
     const auto end = [](int a, int b) { return static_cast<std::int32_t>(std::min<long long>(INT_MAX, std::max(a, b) + 1LL)); };
     ops.CropImage(std::min(v[0], v[2]), std::min(v[1], v[3]), end(v[0], v[2]), end(v[1], v[3]));
@@ -259,8 +275,10 @@ bool Resize(const CommandCall& call, const CommandRoles& roles) {
     const std::string& args = call.args;
     float fx = -1.0f, fy = -1.0f;
     char reduce_word[32] = {}, enlarge_word[32] = {};
-    ubrix::ScanC(args.c_str(), "%f %f %31s %31s", &fx, &fy, reduce_word, enlarge_word);
-    if (!(fx > 0) || !(fy > 0)) Refuse("Some of resize factors are invalid or not specified at all.");
+    const char* const invalid_factors = "Some of resize factors are invalid or not specified at all.";
+    ArgumentFields fields(args, invalid_factors);
+    if (fields.Float(fx) && fields.Float(fy) && fields.Word(reduce_word)) fields.Word(enlarge_word);
+    if (!(fx > 0) || !(fy > 0)) Refuse(invalid_factors);
     std::uint8_t reduce = 0, enlarge = 0;
     if (Matches(reduce_word, "averaging", 3)) {
         reduce = 0;

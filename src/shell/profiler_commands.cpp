@@ -1,11 +1,9 @@
 #include "shell/profiler_commands.h"
 
-#include <cmath>
 #include <stdexcept>
 
 #include "foundation/constants.h"
 #include "foundation/text_helpers.h"
-#include "platform/c_locale.h"
 #include "shell/command_args.h"
 #include "shell/command_log.h"
 
@@ -19,13 +17,13 @@ namespace {
 
 void StartEnd(ProfilerOperations& profiler, const std::string& args) {
     int v[4] = {UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt};
-    ScanInts(args, v);
+    ScanFiniteInts(args, v, kInvalidArgumentSpecified);
     profiler.ApplyStartEnd(v[0], v[1], v[2], v[3]);
 }
 
 void Width(ProfilerOperations& profiler, const std::string& args) {
     int width = 0;
-    ScanInts(args, {&width, 1});
+    ScanFiniteInts(args, {&width, 1}, kInvalidWidthSpecified);
     // The fields' own limit: a wider line would build a grid of gigabytes.
     if (width < 1 || width > kMaxProfileWidth) throw std::invalid_argument(kInvalidWidthSpecified);
     profiler.ApplyWidth(std::uint16_t(width));
@@ -33,7 +31,7 @@ void Width(ProfilerOperations& profiler, const std::string& args) {
 
 void Smooth(ProfilerOperations& profiler, const std::string& args) {
     int window = 0;
-    ScanInts(args, {&window, 1});
+    ScanFiniteInts(args, {&window, 1}, kInvalidSmoothIntervalSpecified);
     if (window < 1) throw std::invalid_argument(kInvalidSmoothIntervalSpecified);
     // Kept in 16 bits as the profile stores it; the field then shows it out of range.
     profiler.ApplySmooth(std::uint16_t(unsigned(window) & 0xFFFFu));
@@ -44,18 +42,16 @@ void Switch(ProfilerOperations& profiler, const std::string& args) {
     profiler.ApplySwitch(Which, ParseProfileSwitch(args));
 }
 
-// A marker that is no finite number (a script's "nan" or "inf") is unset.
-float MarkerOrUnset(float v) { return std::isfinite(v) ? v : -1.0f; }
-
 void Markers(ProfilerOperations& profiler, const std::string& args) {
     float a = -1, b = -1;
-    ubrix::ScanC(args.c_str(), "%f %f", &a, &b);
-    profiler.ApplyMarkers(MarkerOrUnset(a), MarkerOrUnset(b));
+    ArgumentFields fields(args, kInvalidArgumentSpecified);
+    if (fields.Float(a)) fields.Float(b);
+    profiler.ApplyMarkers(a, b);
 }
 
 void Automation(ProfilerOperations& profiler, const std::string& args) {
     int mode = 0;
-    ScanInts(args, {&mode, 1});
+    ScanFiniteInts(args, {&mode, 1}, kInvalidArgumentSpecified);
     // A stored mode outside the list would make every later recomputation fail.
     if (mode < 0 || mode > kMaxMarksAutomation) throw std::invalid_argument(kInvalidArgumentSpecified);
     profiler.ApplyAutomation(mode);

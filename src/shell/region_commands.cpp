@@ -15,7 +15,7 @@ bool AddRoiWord(RegionOperations& regions, const std::string&) {
 
 bool ActivateRoiWord(RegionOperations& regions, const std::string& args) {
     int index = -1;
-    ScanInts(args, {&index, 1});
+    ScanFiniteInts(args, {&index, 1}, kInvalidArgument);
     regions.SetActiveRoi(index);
     return true;
 }
@@ -27,7 +27,7 @@ bool DelActiveRoiWord(RegionOperations& regions, const std::string&) {
 
 bool StatisticsWinWord(ToolOperations& tools, StatisticsWindowOperations& statistics, const std::string& args) {
     int v[4] = {UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt};
-    ScanInts(args, v);
+    ScanFiniteInts(args, v, kInvalidArgument);
     tools.SetMouseMode(5);
     statistics.ApplyWindowCommand(v[0], v[1], v[2], v[3]);
     return true;
@@ -35,7 +35,7 @@ bool StatisticsWinWord(ToolOperations& tools, StatisticsWindowOperations& statis
 
 bool RectAnotationWinWord(ToolOperations& tools, RegionOperations& regions, const std::string& args) {
     int v[6] = {-1, UndefinedInt, UndefinedInt, -1, UndefinedInt, UndefinedInt};
-    ScanInts(args, v);
+    ScanFiniteInts(args, v, kInvalidArgument);
     tools.SetMouseMode(6);
     regions.ApplyRectAnotationCommand(v[0], v[1], v[2], v[3], v[4], v[5]);
     return true;
@@ -43,7 +43,7 @@ bool RectAnotationWinWord(ToolOperations& tools, RegionOperations& regions, cons
 
 bool CircAnotationWinWord(ToolOperations& tools, RegionOperations& regions, const std::string& args) {
     int v[3] = {UndefinedInt, UndefinedInt, UndefinedInt};
-    ScanInts(args, v);
+    ScanFiniteInts(args, v, kInvalidArgument);
     tools.SetMouseMode(7);
     regions.ApplyCircAnotationCommand(v[0], v[1], v[2]);
     return true;

@@ -20,7 +20,7 @@ bool SizeInfo(const CommandCall& call, const CommandRoles& roles) {
 
 bool ChangeTool(const CommandCall& call, const CommandRoles& roles) {
     int code = 0;
-    ScanInts(call.args, {&code, 1});
+    ScanFiniteInts(call.args, {&code, 1}, kInvalidArgument);
     roles.tools->SetMouseMode(code);
     return true;
 }

@@ -146,10 +146,10 @@ void TViewerForm::LoadDataset(const std::string& given) {
         const std::string image_text = ini.ReadString("general_data", "image", "");
         if (!image_text.empty()) LoadDatasetImage(*this, hold, image_text, folder);
 
-        const double pixel_size = ini.ReadFloat("general_data", "pixelsize", 0);
-        if (pixel_size > 0) SetPixelSize(float(pixel_size));
-        const double resolution = ini.ReadFloat("general_data", "basic_spatial_resolution", 0);
-        SetBasicSpatialResolution(resolution > 0 ? float(resolution) : 0.0f);
+        const float pixel_size = ini.ReadFiniteFloat("general_data", "pixelsize", 0);
+        if (pixel_size > 0) SetPixelSize(pixel_size);
+        const float resolution = ini.ReadFiniteFloat("general_data", "basic_spatial_resolution", 0);
+        SetBasicSpatialResolution(resolution > 0 ? resolution : 0.0f);
 
         // Its handler runs when the state changes: logged, mirrored and stored as a click.
         if (LeversForm) {
@@ -157,9 +157,9 @@ void TViewerForm::LoadDataset(const std::string& given) {
             ReportFailures(nullptr, [&] { LeversForm->model.SetChecked(levers::Box::Negative, negative); });
         }
         if (PenetrameterForm) {
-            PenetrameterForm->default_attenuation_k = float(ini.ReadFloat("general_data", "default_attenuation_k", 0));
+            PenetrameterForm->default_attenuation_k = ini.ReadFiniteFloat("general_data", "default_attenuation_k", 0);
             PenetrameterForm->default_attenuation_k_precision =
-                float(ini.ReadFloat("general_data", "default_attenuation_k_precision", -1));
+                ini.ReadFiniteFloat("general_data", "default_attenuation_k_precision", -1);
         }
 
         // A record the image file already brought is not added twice: our

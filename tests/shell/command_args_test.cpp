@@ -43,6 +43,38 @@ void CheckInts() {
         EXPECT_EQ(ScanInts(c.args, v), c.read) << c.args;
         EXPECT_EQ(v[0], c.first) << c.args;
         EXPECT_EQ(v[1], c.second) << c.args;
+        int f[2] = {-7, -7};
+        EXPECT_EQ(ScanFiniteInts(c.args, f, "refused"), c.read) << c.args;
+        EXPECT_EQ(f[0], c.first) << c.args;
+        EXPECT_EQ(f[1], c.second) << c.args;
+    }
+}
+
+// Field by field, the finite fields read as one scanf over the same
+// conversions reads them.
+void CheckFieldsAgainstOneScan() {
+    const char* const texts[] = {"12 lowpass 2.5 7 -0.25", "0x1f highboost 1e3 010 3e-2", "  -4\thigh\t.5\t+9 1",
+                                 "7 w 3 x", "7 w x 3", "7", "", "1.5 word", "-1 -2 -3 -4 -5", "9 wordlongerthanthirtyonecharacters 4 5 6",
+                                 "5 w 1e-50 99999999999999999999 2", "3 w 2.5e 1 1"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        long long i0 = -7, i1 = -7;
+        char w0[32] = "preset", w1[32] = "preset";
+        float f0 = -7, g0 = -7, f1 = -7, g1 = -7;
+        unsigned long long u0 = 7, u1 = 7;
+        const int n = ubrix::ScanC(text, "%lli %31s %f %llu %f", &i0, w0, &f0, &u0, &g0);
+        ArgumentFields fields(text, "refused");
+        int read = fields.Int64(i1);
+        read += fields.Word(w1);
+        read += fields.Float(f1);
+        read += fields.Unsigned(u1);
+        read += fields.Float(g1);
+        EXPECT_EQ(read, n < 0 ? 0 : n);
+        EXPECT_EQ(i1, i0);
+        EXPECT_STREQ(w1, w0);
+        EXPECT_EQ(f1, f0);
+        EXPECT_EQ(u1, u0);
+        EXPECT_EQ(g1, g0);
     }
 }
 
@@ -69,6 +101,45 @@ protected:
 TEST_P(LocaleTest, IntegerFieldsSaturateAndFloatsUseThePoint) {
     CheckInts();
     CheckMixed();
+    CheckFieldsAgainstOneScan();
+}
+
+// Any number field whose text reads as a number that is not finite, an
+// integer field's included, is refused with the given text; the fields
+// before it are read, and a field after the reading stopped is not looked at.
+TEST(CommandArgs, NumberFieldsThatAreNotFiniteAreRefused) {
+    for (const char* number : {"nan", "-nan", "NaN(1)", "inf", "-inf", "+Infinity", "1e309", "-1e39", "0x1p200"}) {
+        SCOPED_TRACE(number);
+        const std::string n = number;
+        int ints[3] = {1, 2, 3};
+        EXPECT_THROW(
+            try { ScanFiniteInts("5 " + n + " 6", ints, "no finite number"); } catch (const std::invalid_argument& e) {
+                EXPECT_STREQ(e.what(), "no finite number");
+                throw;
+            },
+            std::invalid_argument);
+        EXPECT_EQ(ints[0], 5);
+        EXPECT_EQ(ints[1], 2);
+        float f = 0;
+        long long i = 0;
+        unsigned long long u = 0;
+        EXPECT_THROW(ArgumentFields(n, "t").Float(f), std::invalid_argument);
+        EXPECT_THROW(ArgumentFields(n, "t").Int64(i), std::invalid_argument);
+        EXPECT_THROW(ArgumentFields(n, "t").Unsigned(u), std::invalid_argument);
+        ArgumentFields later("1 word " + n, "first");
+        later.SetNotFiniteText("second");
+        ASSERT_TRUE(later.Int64(i));
+        char word[32];
+        ASSERT_TRUE(later.Word(word));
+        try {
+            later.Float(f);
+            ADD_FAILURE() << "not refused";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "second");
+        }
+        // "x" stops the reading: what follows it is never read.
+        EXPECT_EQ(ScanFiniteInts("4 x " + n, ints, "t"), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocaleTest, ::testing::Values("C", "de_DE.UTF-8"));
