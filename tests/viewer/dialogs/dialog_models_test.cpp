@@ -4,6 +4,8 @@
 // C and a ',' locale.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -112,8 +114,14 @@ TEST_F(DialogModelTest, RunningWindowFirstUseStoredChoicesAndOk) {
         m.OnMaskNameEditExit();
         EXPECT_EQ(m.mask_name_colours, NameColours::Invalid);
         EXPECT_FALSE(m.OnOkClick());
-        m.MaskName = dir.path().string();  // a folder is no mask file
-        EXPECT_FALSE(m.OnOkClick());
+        // A folder, a FIFO or a device is no mask file.
+        ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+        for (const std::string& name : {dir.path().string(), dir.file("fifo"), std::string("/dev/zero")}) {
+            m.MaskName = name;
+            m.OnMaskNameEditExit();
+            EXPECT_EQ(m.mask_name_colours, NameColours::Invalid) << name;
+            EXPECT_FALSE(m.OnOkClick()) << name;
+        }
         m.MaskName.clear();
         m.OnMaskNameEditExit();
         EXPECT_EQ(m.mask_name_colours, NameColours::Normal) << "an empty name shows normally";
