@@ -115,11 +115,11 @@ int ScanFiniteInts(const std::string& args, std::span<int> values, const char* n
     return ArgumentFields(args, not_finite_text).Ints(values);
 }
 
-bool ParseOnOff(const std::string& args) {
+bool ParseOnOff(const std::string& args, const char* invalid_text) {
     const std::string word = SplitFirstToken(args, nullptr);
     if (word == "true" || word == "on" || word == "1") return true;
     if (word == "false" || word == "off" || word == "0") return false;
-    throw std::invalid_argument(kInvalidArgument);
+    throw std::invalid_argument(invalid_text);
 }
 
 std::string RequireFileName(const std::string& args, std::string* rest) {

@@ -64,8 +64,8 @@ int ScanFiniteInts(const std::string& args, std::span<int> values, const char* n
 
 // The on/off word: the first token of args. "true", "on", "1" give true;
 // "false", "off", "0" give false; anything else throws std::invalid_argument
-// kInvalidArgument.
-bool ParseOnOff(const std::string& args);
+// with invalid_text (the profiler's words have a text of their own).
+bool ParseOnOff(const std::string& args, const char* invalid_text = kInvalidArgument);
 
 // The first token of args as a file name (quotes removed); rest, when given,
 // receives what follows. An empty name throws std::invalid_argument

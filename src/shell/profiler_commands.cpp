@@ -89,12 +89,7 @@ const std::string& ProfilerHelpSection() {
     return text;
 }
 
-bool ParseProfileSwitch(const std::string& args) {
-    const std::string word = SplitFirstToken(args, nullptr);
-    if (word == "true" || word == "on" || word == "1") return true;
-    if (word == "false" || word == "off" || word == "0") return false;
-    throw std::invalid_argument(kInvalidArgumentSpecified);
-}
+bool ParseProfileSwitch(const std::string& args) { return ParseOnOff(args, kInvalidArgumentSpecified); }
 
 bool ProfilerInterpreter::ExecuteCommand(const std::string& line, std::string* reply) {
     if (reply) reply->clear();

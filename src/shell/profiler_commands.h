@@ -22,8 +22,8 @@ extern const char* const kInvalidArgumentSpecified;        // "Invalid argument 
 inline constexpr int kMaxProfileWidth = 999;
 inline constexpr int kMaxMarksAutomation = 6;
 
-// The profiler's on/off argument: the first token, matched case-sensitively
-// ("true", "on", "1" / "false", "off", "0"); anything else is refused.
+// The profiler's on/off argument: the shell's on/off word (ParseOnOff),
+// refused with the profiler's "Invalid argument specified.".
 bool ParseProfileSwitch(const std::string& args);
 
 // One profiler word: its help line is "#   " word synopsis.
