@@ -3,8 +3,8 @@
 // "mkbatch" text.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -95,10 +95,11 @@ TEST(LogConsoleModel, TrimmingALongLogStaysLinear) {
     const int n = 400000;
     for (int i = 0; i < n; ++i) m.AppendText("line");
     m.SetHistoryLength(100000);
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time, so a loaded machine does not count against it.
+    const std::clock_t start = std::clock();
     // Each new line trims one from the front of a long log.
     for (int i = 0; i < n; ++i) m.LogCommand("w", std::to_string(i), false);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     EXPECT_EQ(m.Lines().size(), 100000u);
     EXPECT_EQ(m.Lines().back(), "w " + std::to_string(n - 1));
     EXPECT_LT(seconds, 10.0);  // a quadratic trim takes minutes here
