@@ -10,7 +10,7 @@
 #include "main_window_fixture.h"
 #include "roi_dataset_fixture.h"
 #include "services/international_ini_file.h"
-#include "viewer/roi_list_form.h"
+#include "viewer/roi_list/roi_list_form.h"
 
 namespace {
 

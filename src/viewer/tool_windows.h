@@ -7,5 +7,5 @@
 #include "viewer/penetrameter/penetrameter_form.h"
 #include "viewer/profiler/pixelsize_calibrator_form.h"
 #include "viewer/profiler/profiler_form.h"
-#include "viewer/roi_list_form.h"
+#include "viewer/roi_list/roi_list_form.h"
 #include "viewer/statistics/statistics_form.h"

@@ -12,7 +12,7 @@
 #include "viewer/core/mouse_mode.h"
 #include "viewer/glimmet.h"
 #include "viewer/main_window_parts.h"
-#include "viewer/region_xor.h"
+#include "viewer/roi_list/region_xor.h"
 #include "viewer/tool_windows.h"
 
 namespace {

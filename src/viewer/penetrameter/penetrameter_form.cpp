@@ -23,8 +23,8 @@
 #include "viewer/core/command_road.h"
 #include "viewer/glimmet.h"
 #include "viewer/main_window_parts.h"
-#include "viewer/region_xor.h"
 #include "viewer/roi_list/region_access.h"
+#include "viewer/roi_list/region_xor.h"
 
 TPenetrameterForm* PenetrameterForm = nullptr;
 

@@ -28,7 +28,7 @@
 #include "viewer/profiler/pixelsize_calibrator_form.h"
 #include "viewer/profiler/profiler_plot_box.h"
 #include "viewer/main_window_parts.h"
-#include "viewer/region_xor.h"
+#include "viewer/roi_list/region_xor.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/text_console_form.h"
 

@@ -29,7 +29,7 @@
 #include "viewer/penetrameter/penetrameter_form.h"
 #include "viewer/program.h"
 #include "viewer/roi_list/region_access.h"
-#include "viewer/roi_list_form.h"
+#include "viewer/roi_list/roi_list_form.h"
 #include "viewer/text_console_form.h"
 #include "viewer/viewer_form.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/roi_list_form.h"
+#include "viewer/roi_list/roi_list_form.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "viewer/region_xor.h"
+#include "viewer/roi_list/region_xor.h"
 
 #include <utility>
 
