@@ -4,7 +4,7 @@
 
 #include "controls/visual_editable_float.h"
 #include "foundation/constants.h"
-#include "viewer/levers_form.h"
+#include "viewer/levers/levers_form.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/tool_windows.h"
 

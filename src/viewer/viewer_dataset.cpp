@@ -16,7 +16,7 @@
 #include "shell/file_command_args.h"
 #include "viewer/core/history.h"
 #include "viewer/dataset/dataset_format.h"
-#include "viewer/levers_form.h"
+#include "viewer/levers/levers_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 #include "viewer/window_command.h"

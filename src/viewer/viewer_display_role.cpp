@@ -3,7 +3,7 @@
 #include "viewer/viewer_display_role.h"
 
 #include "viewer/glimmet.h"
-#include "viewer/levers_form.h"
+#include "viewer/levers/levers_form.h"
 #include "viewer/viewer_form.h"
 
 float ViewerDisplayRole::DisplayZoom() const { return form_.scope->zoom; }

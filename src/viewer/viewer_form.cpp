@@ -24,7 +24,7 @@
 #include "viewer/about_box.h"
 #include "viewer/display/image_drawing.h"
 #include "viewer/glimmet.h"
-#include "viewer/levers_form.h"
+#include "viewer/levers/levers_form.h"
 #include "viewer/navigation/navigation.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/remote_controller_form.h"

@@ -21,7 +21,7 @@
 #include "support/test_support.h"
 #include "viewer/core/history.h"
 #include "viewer/dataset/dataset_format.h"
-#include "viewer/levers_form.h"
+#include "viewer/levers/levers_form.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"

@@ -21,7 +21,7 @@
 #include "support/test_support.h"
 #include "viewer/about_box.h"
 #include "viewer/glimmet.h"
-#include "viewer/levers_form.h"
+#include "viewer/levers/levers_form.h"
 #include "viewer/program.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"

@@ -31,7 +31,7 @@
 #include "support/test_support.h"
 #include "measurement/roi.h"
 #include "viewer/glimmet.h"
-#include "viewer/levers_form.h"
+#include "viewer/levers/levers_form.h"
 #include "viewer/sensor/d3x_sensor.h"
 #include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"

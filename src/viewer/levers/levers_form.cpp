@@ -1,4 +1,4 @@
-#include "viewer/levers_form.h"
+#include "viewer/levers/levers_form.h"
 
 #include <QAction>
 #include <QApplication>
