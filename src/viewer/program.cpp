@@ -17,7 +17,7 @@
 #include "viewer/levers/levers_form.h"
 #include "viewer/main_window_parts.h"
 #include "viewer/pixel_size_form.h"
-#include "viewer/remote_controller_form.h"
+#include "viewer/remote/remote_controller_form.h"
 #include "viewer/roi_list/region_xor.h"
 #include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"

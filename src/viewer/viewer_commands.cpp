@@ -15,7 +15,7 @@
 #include "shell/tool_operations.h"
 #include "viewer/core/command_road.h"
 #include "viewer/program.h"
-#include "viewer/remote_controller_form.h"
+#include "viewer/remote/remote_controller_form.h"
 #include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_display_role.h"

@@ -27,7 +27,7 @@
 #include "viewer/levers/levers_form.h"
 #include "viewer/navigation/navigation.h"
 #include "viewer/pixel_size_form.h"
-#include "viewer/remote_controller_form.h"
+#include "viewer/remote/remote_controller_form.h"
 #include "viewer/text_console_form.h"
 #include "viewer/tool_window_links.h"
 #include "viewer/tool_windows.h"

@@ -20,7 +20,7 @@
 #include "viewer/navigation/navigation.h"
 #include "viewer/navigation/pixel_readout.h"
 #include "viewer/navigation/sensor_navigation.h"
-#include "viewer/remote_controller_form.h"
+#include "viewer/remote/remote_controller_form.h"
 #include "viewer/sensor/d3x_sensor.h"
 #include "viewer/program.h"
 #include "viewer/tool_windows.h"

@@ -14,8 +14,8 @@
 #include "support/test_support.h"
 #include "viewer/remote/command_server.h"
 #include "viewer/remote/mirror_client.h"
+#include "viewer/remote/remote_controller_form.h"
 #include "viewer/remote/remote_test_util.h"
-#include "viewer/remote_controller_form.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewer/remote_controller_form.h"
+#include "viewer/remote/remote_controller_form.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
