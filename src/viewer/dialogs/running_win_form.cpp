@@ -1,4 +1,4 @@
-#include "viewer/running_win_form.h"
+#include "viewer/dialogs/running_win_form.h"
 
 #include <QEvent>
 #include <QGridLayout>

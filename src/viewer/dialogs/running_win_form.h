@@ -4,8 +4,8 @@
 
 #include <QPalette>
 
+#include "viewer/dialogs/parameter_dialog.h"
 #include "viewer/dialogs/running_win_model.h"
-#include "viewer/parameter_dialog.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "viewer/resize_form.h"
+#include "viewer/dialogs/resize_form.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

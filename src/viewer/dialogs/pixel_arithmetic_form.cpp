@@ -1,4 +1,4 @@
-#include "viewer/pixel_arithmetic_form.h"
+#include "viewer/dialogs/pixel_arithmetic_form.h"
 
 #include <QEvent>
 #include <QLabel>

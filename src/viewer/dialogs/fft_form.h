@@ -2,7 +2,7 @@
 #pragma once
 
 #include "viewer/dialogs/fft_model.h"
-#include "viewer/parameter_dialog.h"
+#include "viewer/dialogs/parameter_dialog.h"
 
 class QLabel;
 class QRadioButton;

@@ -1,4 +1,4 @@
-#include "viewer/pseudo_plast_form.h"
+#include "viewer/dialogs/pseudo_plast_form.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "viewer/los_removal_form.h"
+#include "viewer/dialogs/los_removal_form.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

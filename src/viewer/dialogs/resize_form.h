@@ -1,8 +1,8 @@
 // TResizeForm: the modal dialog "Resize image" over a dialogs::ResizeModel.
 #pragma once
 
+#include "viewer/dialogs/parameter_dialog.h"
 #include "viewer/dialogs/resize_model.h"
-#include "viewer/parameter_dialog.h"
 
 class QCheckBox;
 class QRadioButton;

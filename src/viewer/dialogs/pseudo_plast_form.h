@@ -1,8 +1,8 @@
 // TPseudoPlastForm: the modal dialog "PseudoPlast" over a dialogs::PseudoPlastModel.
 #pragma once
 
+#include "viewer/dialogs/parameter_dialog.h"
 #include "viewer/dialogs/pseudo_plast_model.h"
-#include "viewer/parameter_dialog.h"
 
 class QPlainTextEdit;
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "viewer/dialogs/los_removal_model.h"
-#include "viewer/parameter_dialog.h"
+#include "viewer/dialogs/parameter_dialog.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "viewer/parameter_dialog.h"
+#include "viewer/dialogs/parameter_dialog.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -24,7 +24,7 @@
 #include "services/registrator.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
-#include "viewer/pixel_arithmetic_form.h"
+#include "viewer/dialogs/pixel_arithmetic_form.h"
 #include "viewer/text_console_form.h"
 #include "viewer/viewer_form.h"
 #include "viewer/viewer_image_menu.h"

@@ -1,4 +1,4 @@
-#include "viewer/fft_form.h"
+#include "viewer/dialogs/fft_form.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
