@@ -3,7 +3,7 @@
 #pragma once
 
 #include "viewer/crop/crop_form.h"
-#include "viewer/meta_info_form.h"
+#include "viewer/metainfo/meta_info_form.h"
 #include "viewer/penetrameter/penetrameter_form.h"
 #include "viewer/profiler/pixelsize_calibrator_form.h"
 #include "viewer/profiler/profiler_form.h"

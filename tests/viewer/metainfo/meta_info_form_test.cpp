@@ -22,8 +22,8 @@
 #include "image_input/load_image.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
-#include "viewer/meta_info_form.h"
-#include "viewer/meta_record_editor_form.h"
+#include "viewer/metainfo/meta_info_form.h"
+#include "viewer/metainfo/meta_record_editor_form.h"
 #include "viewer/program.h"
 #include "viewer/viewer_form.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/meta_info_form.h"
+#include "viewer/metainfo/meta_info_form.h"
 
 #include <algorithm>
 

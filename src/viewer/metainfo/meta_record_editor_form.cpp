@@ -1,4 +1,4 @@
-#include "viewer/meta_record_editor_form.h"
+#include "viewer/metainfo/meta_record_editor_form.h"
 
 #include <algorithm>
 
