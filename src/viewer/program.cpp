@@ -10,6 +10,7 @@
 #include "image_input/twain/acquire.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/core/command_road.h"
 #include "viewer/core/mouse_mode.h"
 #include "viewer/core/startup_arguments.h"
@@ -19,7 +20,6 @@
 #include "viewer/pixel_size_form.h"
 #include "viewer/remote/remote_controller_form.h"
 #include "viewer/roi_list/region_xor.h"
-#include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 

@@ -13,12 +13,12 @@
 #include "platform/application_state.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/glimmet.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/program.h"
 #include "viewer/remote/remote_controller_form.h"
-#include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 

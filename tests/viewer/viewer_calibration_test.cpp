@@ -14,7 +14,7 @@
 #include "services/registrator.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
-#include "viewer/text_console_form.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/viewer_form.h"
 
 namespace {

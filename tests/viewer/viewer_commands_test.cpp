@@ -24,7 +24,7 @@
 #include "shell/profiler_commands.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
-#include "viewer/text_console_form.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 

@@ -26,12 +26,12 @@
 #include "services/registrator.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/dialogs/fft_form.h"
 #include "viewer/dialogs/los_removal_form.h"
 #include "viewer/dialogs/pseudo_plast_form.h"
 #include "viewer/dialogs/resize_form.h"
 #include "viewer/dialogs/running_win_form.h"
-#include "viewer/text_console_form.h"
 #include "viewer/viewer_form.h"
 #include "viewer/viewer_image_menu.h"
 

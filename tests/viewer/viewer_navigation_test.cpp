@@ -33,7 +33,7 @@
 #include "viewer/glimmet.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/sensor/d3x_sensor.h"
-#include "viewer/text_console_form.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 

@@ -30,7 +30,7 @@
 #include "viewer/main_window_parts.h"
 #include "viewer/roi_list/region_xor.h"
 #include "viewer/roi_list/region_access.h"
-#include "viewer/text_console_form.h"
+#include "viewer/console/text_console_form.h"
 
 TProfilerForm* ProfilerForm = nullptr;
 

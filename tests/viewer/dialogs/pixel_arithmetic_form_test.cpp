@@ -24,8 +24,8 @@
 #include "services/registrator.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/dialogs/pixel_arithmetic_form.h"
-#include "viewer/text_console_form.h"
 #include "viewer/viewer_form.h"
 #include "viewer/viewer_image_menu.h"
 

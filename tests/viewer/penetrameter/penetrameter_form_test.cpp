@@ -22,6 +22,7 @@
 #include "services/registrator.h"
 #include "support/recording_canvas.h"
 #include "support/test_support.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/core/command_road.h"
 #include "viewer/glimmet.h"
 #include "viewer/main_window_parts.h"
@@ -30,7 +31,6 @@
 #include "viewer/program.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/roi_list/roi_list_form.h"
-#include "viewer/text_console_form.h"
 #include "viewer/viewer_form.h"
 
 using testing_support::TempDir;

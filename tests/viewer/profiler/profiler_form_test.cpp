@@ -23,10 +23,10 @@
 #include "platform/application_state.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/profiler/profiler_plot_box.h"
 #include "viewer/program.h"
-#include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 

@@ -19,8 +19,8 @@
 
 #include "services/registrator.h"
 #include "support/test_support.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/program.h"
-#include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 

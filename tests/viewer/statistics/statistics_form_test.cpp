@@ -19,11 +19,11 @@
 #include "services/registrator.h"
 #include "support/recording_canvas.h"
 #include "support/test_support.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/glimmet.h"
 #include "viewer/overlays/overlay_drawing.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/program.h"
-#include "viewer/text_console_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/text_console_form.h"
+#include "viewer/console/text_console_form.h"
 
 #include <QAction>
 #include <QCheckBox>
