@@ -14,7 +14,7 @@
 #include "foundation/image.h"
 #include "platform/dialog_service.h"
 #include "services/registrator.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/program.h"
 #include "viewer/viewer_form.h"
 

@@ -19,7 +19,7 @@
 #include "image_input/load_image.h"
 #include "platform/qt_dialog_service.h"
 #include "services/registrator.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/program.h"
 #include "viewer/viewer_form.h"
 

@@ -19,7 +19,7 @@
 #include "measurement/window_statistics.h"
 #include "measurement_window_fixture.h"
 #include "services/registrator.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/program.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"

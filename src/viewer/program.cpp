@@ -14,7 +14,7 @@
 #include "viewer/core/command_road.h"
 #include "viewer/core/mouse_mode.h"
 #include "viewer/core/startup_arguments.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/main_window_parts.h"
 #include "viewer/pixel_size_form.h"

@@ -2,7 +2,7 @@
 // control, the mapping words to the levers window.
 #include "viewer/viewer_display_role.h"
 
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/viewer_form.h"
 

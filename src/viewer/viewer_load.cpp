@@ -19,7 +19,7 @@
 #include "services/progress_in_window.h"
 #include "services/registrator.h"
 #include "shell/quote_file_name.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "foundation/text_helpers.h"
 #include "shell/fit_zoom.h"
 #include "viewer/loading/image_file_load.h"

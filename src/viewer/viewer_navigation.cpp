@@ -15,7 +15,7 @@
 
 #include "controls/visual_editable_float.h"
 #include "platform/ui_locale.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/navigation/navigation.h"
 #include "viewer/navigation/pixel_readout.h"

@@ -5,7 +5,7 @@
 #include "platform/dialog_service.h"
 #include "services/messaging.h"
 #include "services/progress_in_window.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/viewer_form.h"
 
 bool ViewerOperationHost::ImageOperationsAllowed() const { return form_.image_operations_allowed; }

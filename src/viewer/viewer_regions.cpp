@@ -10,7 +10,7 @@
 #include "shell/clipboard.h"
 #include "viewer/core/command_road.h"
 #include "viewer/core/mouse_mode.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/main_window_parts.h"
 #include "viewer/roi_list/region_xor.h"
 #include "viewer/tool_windows.h"

@@ -14,7 +14,7 @@
 #include "services/registrator.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/program.h"

@@ -20,7 +20,7 @@
 #include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/about_box.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/program.h"
 #include "viewer/tool_windows.h"

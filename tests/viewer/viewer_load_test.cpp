@@ -23,7 +23,7 @@
 #include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/core/history.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/viewer_form.h"
 

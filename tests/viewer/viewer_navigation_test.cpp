@@ -30,7 +30,7 @@
 #include "support/program_windows.h"
 #include "support/test_support.h"
 #include "measurement/roi.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/sensor/d3x_sensor.h"
 #include "viewer/console/text_console_form.h"

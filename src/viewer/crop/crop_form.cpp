@@ -13,7 +13,7 @@
 #include "foundation/constants.h"
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/main_window_parts.h"
 
 TCropForm* CropForm = nullptr;

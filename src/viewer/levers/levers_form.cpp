@@ -23,7 +23,7 @@
 #include "services/registrator.h"
 #include "viewer/display/image_drawing.h"
 #include "viewer/levers/levers_math.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/core/command_road.h"
 
 TLeversForm* LeversForm = nullptr;

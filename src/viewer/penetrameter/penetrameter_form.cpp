@@ -21,7 +21,7 @@
 #include "shell/command_log.h"
 #include "shell/penetrameter_commands.h"
 #include "viewer/core/command_road.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/main_window_parts.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/roi_list/region_xor.h"

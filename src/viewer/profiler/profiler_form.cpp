@@ -23,7 +23,7 @@
 #include "services/registrator.h"
 #include "shell/profiler_commands.h"
 #include "viewer/core/command_road.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/profiler/pixelsize_calibrator_form.h"
 #include "viewer/profiler/profiler_plot_box.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "measurement/roi.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/navigation/navigation.h"
 #include "viewer/overlays/overlay_drawing.h"
 

@@ -16,7 +16,7 @@
 
 #include "platform/dialog_service.h"
 #include "services/registrator.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/overlays/overlay_drawing.h"
 #include "viewer/viewer_regions.h"
 

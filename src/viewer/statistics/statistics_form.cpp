@@ -17,7 +17,7 @@
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/main_window_parts.h"
 #include "viewer/roi_list/region_xor.h"
 

@@ -21,7 +21,7 @@
 #include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/program.h"
 #include "viewer/viewer_form.h"

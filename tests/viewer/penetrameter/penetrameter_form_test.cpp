@@ -24,7 +24,7 @@
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/core/command_road.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/main_window_parts.h"
 #include "viewer/overlays/overlay_drawing.h"
 #include "viewer/penetrameter/penetrameter_form.h"

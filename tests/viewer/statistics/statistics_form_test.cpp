@@ -20,7 +20,7 @@
 #include "support/recording_canvas.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/overlays/overlay_drawing.h"
 #include "viewer/pixel_size_form.h"
 #include "viewer/program.h"

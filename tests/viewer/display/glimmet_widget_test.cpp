@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "platform/canvas.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/display/screen_palette.h"
-#include "viewer/glimmet.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewer/glimmet.h"
+#include "viewer/display/glimmet.h"
 
 #include <cmath>
 

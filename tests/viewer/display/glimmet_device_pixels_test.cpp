@@ -3,8 +3,8 @@
 
 #include <QTest>
 
+#include "viewer/display/glimmet.h"
 #include "viewer/display/screen_palette.h"
-#include "viewer/glimmet.h"
 
 namespace {
 
