@@ -5,7 +5,7 @@
 #include "controls/visual_editable_float.h"
 #include "foundation/constants.h"
 #include "viewer/levers/levers_form.h"
-#include "viewer/pixel_size_form.h"
+#include "viewer/loading/pixel_size_form.h"
 #include "viewer/tool_windows.h"
 
 void ToolWindowLinks::CropEnableButton(bool on) {

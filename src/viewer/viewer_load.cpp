@@ -26,7 +26,7 @@
 #include "viewer/loading/image_save.h"
 #include "viewer/loading/overlay_mask_load.h"
 #include "viewer/loading/value_lut.h"
-#include "viewer/pixel_size_form.h"
+#include "viewer/loading/pixel_size_form.h"
 #include "viewer/roi_list/roi_list_form.h"
 #include "viewer/viewer_form.h"
 #include "viewer/wait_cursor.h"

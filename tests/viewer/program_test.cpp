@@ -16,7 +16,7 @@
 #include "viewer/console/text_console_form.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
-#include "viewer/pixel_size_form.h"
+#include "viewer/loading/pixel_size_form.h"
 #include "viewer/program.h"
 #include "viewer/remote/remote_controller_form.h"
 #include "viewer/tool_windows.h"

@@ -22,7 +22,7 @@
 #include "viewer/core/history.h"
 #include "viewer/dataset/dataset_format.h"
 #include "viewer/levers/levers_form.h"
-#include "viewer/pixel_size_form.h"
+#include "viewer/loading/pixel_size_form.h"
 #include "viewer/tool_windows.h"
 #include "viewer/viewer_form.h"
 

@@ -24,7 +24,7 @@
 #include "support/test_support.h"
 #include "viewer/core/history.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/pixel_size_form.h"
+#include "viewer/loading/pixel_size_form.h"
 #include "viewer/viewer_form.h"
 
 using testing_support::RecordingDialogs;

@@ -12,7 +12,7 @@
 
 #include "controls/visual_editable_float.h"
 #include "services/messaging.h"
-#include "viewer/pixel_size_form.h"
+#include "viewer/loading/pixel_size_form.h"
 #include "viewer/profiler/profiler_form.h"
 
 TPixelsizeCalibratorForm* PixelsizeCalibratorForm = nullptr;

@@ -24,7 +24,7 @@
 #include "shell/profiler_commands.h"
 #include "viewer/core/command_road.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/pixel_size_form.h"
+#include "viewer/loading/pixel_size_form.h"
 #include "viewer/profiler/pixelsize_calibrator_form.h"
 #include "viewer/profiler/profiler_plot_box.h"
 #include "viewer/main_window_parts.h"

@@ -24,7 +24,7 @@
 #include "services/registrator.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
-#include "viewer/pixel_size_form.h"
+#include "viewer/loading/pixel_size_form.h"
 #include "viewer/profiler/profiler_plot_box.h"
 #include "viewer/program.h"
 #include "viewer/tool_windows.h"
