@@ -15,8 +15,8 @@
 #include "platform/dialog_service.h"
 #include "services/registrator.h"
 #include "viewer/display/glimmet.h"
+#include "viewer/main_window/viewer_form.h"
 #include "viewer/program.h"
-#include "viewer/viewer_form.h"
 
 namespace bench_util {
 

@@ -20,8 +20,8 @@
 #include "platform/qt_dialog_service.h"
 #include "services/registrator.h"
 #include "viewer/display/glimmet.h"
+#include "viewer/main_window/viewer_form.h"
 #include "viewer/program.h"
-#include "viewer/viewer_form.h"
 
 namespace {
 

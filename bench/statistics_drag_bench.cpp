@@ -20,9 +20,9 @@
 #include "measurement_window_fixture.h"
 #include "services/registrator.h"
 #include "viewer/display/glimmet.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_form.h"
 #include "viewer/program.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/loading/pixel_size_form.h"
-#include "viewer/main_window_parts.h"
+#include "viewer/main_window/main_window_parts.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_form.h"
 #include "viewer/remote/remote_controller_form.h"
 #include "viewer/roi_list/region_xor.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/loading/pixel_size_form.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_form.h"
 #include "viewer/program.h"
 #include "viewer/remote/remote_controller_form.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
 
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;

@@ -14,7 +14,7 @@
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/main_window_parts.h"
+#include "viewer/main_window/main_window_parts.h"
 
 TCropForm* CropForm = nullptr;
 

@@ -8,7 +8,7 @@
 #include "controls/visual_editable_int.h"
 #include "controls/window_placement.h"
 #include "services/registrator.h"
-#include "viewer/window_command.h"
+#include "viewer/main_window/window_command.h"
 
 ParameterDialog::ParameterDialog(QWidget* owner, Registrator* settings, const char* placement_prefix)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),

@@ -12,7 +12,7 @@
 #include <QWheelEvent>
 
 #include "platform/qt_painter_canvas.h"
-#include "viewer/window_command.h"
+#include "viewer/main_window/window_command.h"
 
 // The area beside and above the bars. It paints every pixel itself and lets
 // the mouse through to the control, whose coordinates it shares.

@@ -22,7 +22,7 @@
 #include "shell/penetrameter_commands.h"
 #include "viewer/core/command_road.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/main_window_parts.h"
+#include "viewer/main_window/main_window_parts.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/roi_list/region_xor.h"
 

@@ -27,7 +27,7 @@
 #include "viewer/loading/pixel_size_form.h"
 #include "viewer/profiler/pixelsize_calibrator_form.h"
 #include "viewer/profiler/profiler_plot_box.h"
-#include "viewer/main_window_parts.h"
+#include "viewer/main_window/main_window_parts.h"
 #include "viewer/roi_list/region_xor.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/console/text_console_form.h"

@@ -17,8 +17,8 @@
 #include "platform/dialog_service.h"
 #include "services/registrator.h"
 #include "viewer/display/glimmet.h"
+#include "viewer/main_window/viewer_regions.h"
 #include "viewer/overlays/overlay_drawing.h"
-#include "viewer/viewer_regions.h"
 
 TRoiListForm* RoiListForm = nullptr;
 

@@ -18,7 +18,7 @@
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/main_window_parts.h"
+#include "viewer/main_window/main_window_parts.h"
 #include "viewer/roi_list/region_xor.h"
 
 TStatisticsForm* StatisticsForm = nullptr;

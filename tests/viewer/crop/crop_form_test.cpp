@@ -12,9 +12,9 @@
 #include "services/registrator.h"
 #include "support/test_support.h"
 #include "viewer/crop/crop_form.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_form.h"
 #include "viewer/program.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
 
 using testing_support::TempDir;
 

@@ -26,8 +26,8 @@
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/dialogs/pixel_arithmetic_form.h"
-#include "viewer/viewer_form.h"
-#include "viewer/viewer_image_menu.h"
+#include "viewer/main_window/viewer_form.h"
+#include "viewer/main_window/viewer_image_menu.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "viewer/console/text_console_form.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
+#include "viewer/main_window/viewer_form.h"
 #include "viewer/program.h"
-#include "viewer/viewer_form.h"
 
 namespace {
 

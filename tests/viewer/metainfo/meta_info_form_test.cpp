@@ -22,10 +22,10 @@
 #include "image_input/load_image.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
+#include "viewer/main_window/viewer_form.h"
 #include "viewer/metainfo/meta_info_form.h"
 #include "viewer/metainfo/meta_record_editor_form.h"
 #include "viewer/program.h"
-#include "viewer/viewer_form.h"
 
 using testing_support::TempDir;
 

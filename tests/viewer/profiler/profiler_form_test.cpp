@@ -25,10 +25,10 @@
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/loading/pixel_size_form.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_form.h"
 #include "viewer/profiler/profiler_plot_box.h"
 #include "viewer/program.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
 
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;

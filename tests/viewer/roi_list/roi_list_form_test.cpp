@@ -20,9 +20,9 @@
 #include "services/registrator.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_form.h"
 #include "viewer/program.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
 
 using measurement::RoiKind;
 using testing_support::TempDir;

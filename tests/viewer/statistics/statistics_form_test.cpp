@@ -22,10 +22,10 @@
 #include "viewer/console/text_console_form.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/loading/pixel_size_form.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_form.h"
 #include "viewer/overlays/overlay_drawing.h"
 #include "viewer/program.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
 
 using testing_support::TempDir;
 

@@ -1,4 +1,4 @@
-#include "viewer/viewer_regions.h"
+#include "viewer/main_window/viewer_regions.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,9 +11,9 @@
 #include "viewer/core/command_road.h"
 #include "viewer/core/mouse_mode.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/main_window_parts.h"
+#include "viewer/main_window/main_window_parts.h"
+#include "viewer/main_window/tool_windows.h"
 #include "viewer/roi_list/region_xor.h"
-#include "viewer/tool_windows.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "viewer/dataset/dataset_format.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/loading/pixel_size_form.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_form.h"
 
 // Bytes asked of operator new while a test counts them: a small damaged file
 // must not make the reader allocate without bound.

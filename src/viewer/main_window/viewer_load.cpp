@@ -28,9 +28,9 @@
 #include "viewer/loading/value_lut.h"
 #include "viewer/loading/pixel_size_form.h"
 #include "viewer/roi_list/roi_list_form.h"
-#include "viewer/viewer_form.h"
+#include "viewer/main_window/viewer_form.h"
 #include "viewer/wait_cursor.h"
-#include "viewer/window_command.h"
+#include "viewer/main_window/window_command.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "shell/quote_file_name.h"
 #include "viewer/core/history.h"
 #include "viewer/dataset/dataset_format.h"
+#include "viewer/main_window/viewer_form.h"
+#include "viewer/main_window/window_command.h"
 #include "viewer/program.h"
-#include "viewer/viewer_form.h"
-#include "viewer/window_command.h"
 
 namespace {
 

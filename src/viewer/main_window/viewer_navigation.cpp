@@ -23,9 +23,9 @@
 #include "viewer/remote/remote_controller_form.h"
 #include "viewer/sensor/d3x_sensor.h"
 #include "viewer/program.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
-#include "viewer/window_command.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_form.h"
+#include "viewer/main_window/window_command.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewer/tool_window_links.h"
+#include "viewer/main_window/tool_window_links.h"
 
 #include <QPushButton>
 
@@ -6,7 +6,7 @@
 #include "foundation/constants.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/loading/pixel_size_form.h"
-#include "viewer/tool_windows.h"
+#include "viewer/main_window/tool_windows.h"
 
 void ToolWindowLinks::CropEnableButton(bool on) {
     if (CropForm) CropForm->EnableCrop(on);

@@ -1,4 +1,4 @@
-#include "viewer/about_box.h"
+#include "viewer/main_window/about_box.h"
 
 #include <QFont>
 #include <QLabel>

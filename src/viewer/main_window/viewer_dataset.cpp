@@ -17,9 +17,9 @@
 #include "viewer/core/history.h"
 #include "viewer/dataset/dataset_format.h"
 #include "viewer/levers/levers_form.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
-#include "viewer/window_command.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_form.h"
+#include "viewer/main_window/window_command.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "viewer/core/history.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/loading/pixel_size_form.h"
-#include "viewer/viewer_form.h"
+#include "viewer/main_window/viewer_form.h"
 
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;

@@ -1,7 +1,7 @@
 // The main window's adjust_pixels: the detector calibration as one of the
 // image operations over the main window's host.
-#include "viewer/viewer_form.h"
-#include "viewer/viewer_processing.h"
+#include "viewer/main_window/viewer_form.h"
+#include "viewer/main_window/viewer_processing.h"
 
 void TViewerForm::AdjustPixels(const std::string& configuration) {
     ViewerOperationHost host(*this);

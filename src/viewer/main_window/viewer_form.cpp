@@ -1,4 +1,4 @@
-#include "viewer/viewer_form.h"
+#include "viewer/main_window/viewer_form.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -21,19 +21,19 @@
 #include "platform/ui_locale.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
-#include "viewer/about_box.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/display/image_drawing.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/loading/pixel_size_form.h"
+#include "viewer/main_window/about_box.h"
+#include "viewer/main_window/tool_window_links.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_image_menu.h"
+#include "viewer/main_window/window_command.h"
 #include "viewer/navigation/navigation.h"
 #include "viewer/remote/remote_controller_form.h"
-#include "viewer/tool_window_links.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_image_menu.h"
 #include "viewer/wait_cursor.h"
-#include "viewer/window_command.h"
 
 TViewerForm* ViewerForm = nullptr;
 

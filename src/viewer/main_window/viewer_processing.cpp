@@ -1,4 +1,4 @@
-#include "viewer/viewer_processing.h"
+#include "viewer/main_window/viewer_processing.h"
 
 #include <stdexcept>
 
@@ -6,7 +6,7 @@
 #include "services/messaging.h"
 #include "services/progress_in_window.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/viewer_form.h"
+#include "viewer/main_window/viewer_form.h"
 
 bool ViewerOperationHost::ImageOperationsAllowed() const { return form_.image_operations_allowed; }
 

@@ -19,13 +19,13 @@
 #include "services/registrator.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
-#include "viewer/about_box.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
+#include "viewer/main_window/about_box.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_form.h"
+#include "viewer/main_window/window_command.h"
 #include "viewer/program.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
-#include "viewer/window_command.h"
 
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;

@@ -23,7 +23,7 @@
 #include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
-#include "viewer/viewer_form.h"
+#include "viewer/main_window/viewer_form.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "shell/tool_operations.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/core/command_road.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_display_role.h"
+#include "viewer/main_window/viewer_form.h"
+#include "viewer/main_window/viewer_processing.h"
 #include "viewer/program.h"
 #include "viewer/remote/remote_controller_form.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_display_role.h"
-#include "viewer/viewer_form.h"
-#include "viewer/viewer_processing.h"
 
 namespace {
 

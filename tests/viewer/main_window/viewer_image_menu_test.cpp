@@ -32,8 +32,8 @@
 #include "viewer/dialogs/pseudo_plast_form.h"
 #include "viewer/dialogs/resize_form.h"
 #include "viewer/dialogs/running_win_form.h"
-#include "viewer/viewer_form.h"
-#include "viewer/viewer_image_menu.h"
+#include "viewer/main_window/viewer_form.h"
+#include "viewer/main_window/viewer_image_menu.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewer/window_command.h"
+#include "viewer/main_window/window_command.h"
 
 #include "viewer/program.h"
 

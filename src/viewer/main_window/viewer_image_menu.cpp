@@ -1,4 +1,4 @@
-#include "viewer/viewer_image_menu.h"
+#include "viewer/main_window/viewer_image_menu.h"
 
 #include <QAction>
 #include <QCursor>
@@ -21,9 +21,9 @@
 #include "viewer/dialogs/pseudo_plast_form.h"
 #include "viewer/dialogs/resize_form.h"
 #include "viewer/dialogs/running_win_form.h"
+#include "viewer/main_window/viewer_form.h"
+#include "viewer/main_window/window_command.h"
 #include "viewer/program.h"
-#include "viewer/viewer_form.h"
-#include "viewer/window_command.h"
 
 namespace {
 

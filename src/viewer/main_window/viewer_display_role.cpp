@@ -1,10 +1,10 @@
 // The display role of the command words: zoom and pan go to the display
 // control, the mapping words to the levers window.
-#include "viewer/viewer_display_role.h"
+#include "viewer/main_window/viewer_display_role.h"
 
 #include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
-#include "viewer/viewer_form.h"
+#include "viewer/main_window/viewer_form.h"
 
 float ViewerDisplayRole::DisplayZoom() const { return form_.scope->zoom; }
 // The display's own size, in the device pixels its zoom and offsets count in.

@@ -34,8 +34,8 @@
 #include "viewer/levers/levers_form.h"
 #include "viewer/sensor/d3x_sensor.h"
 #include "viewer/console/text_console_form.h"
-#include "viewer/tool_windows.h"
-#include "viewer/viewer_form.h"
+#include "viewer/main_window/tool_windows.h"
+#include "viewer/main_window/viewer_form.h"
 
 namespace {
 
