@@ -11,8 +11,8 @@
 #include "platform/qt_dialog_service.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
-#include "viewer/hint_pause.h"
 #include "viewer/program.h"
+#include "viewer/widgets/hint_pause.h"
 
 int main(int argc, char** argv) {
     // Arguments are bytes; names cross to Qt through QFile::encodeName/decodeName.

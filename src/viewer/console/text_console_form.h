@@ -7,7 +7,7 @@
 
 #include "shell/command_log.h"
 #include "shell/log_console_model.h"
-#include "viewer/tool_window.h"
+#include "viewer/widgets/tool_window.h"
 
 class QCheckBox;
 class QHideEvent;

@@ -8,7 +8,7 @@
 
 #include "foundation/image.h"
 #include "viewer/crop/crop_model.h"
-#include "viewer/tool_window.h"
+#include "viewer/widgets/tool_window.h"
 
 class Glimmet;
 class Registrator;

@@ -9,7 +9,7 @@
 #include <QImage>
 
 #include "viewer/levers/levers_model.h"
-#include "viewer/tool_window.h"
+#include "viewer/widgets/tool_window.h"
 
 class GlimmetModel;
 class QAction;

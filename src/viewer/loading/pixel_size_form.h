@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "viewer/loading/pixel_size.h"
-#include "viewer/tool_window.h"
+#include "viewer/widgets/tool_window.h"
 
 class QPushButton;
 class VisualEditableFloat;

@@ -33,7 +33,7 @@
 #include "viewer/main_window/window_command.h"
 #include "viewer/navigation/navigation.h"
 #include "viewer/remote/remote_controller_form.h"
-#include "viewer/wait_cursor.h"
+#include "viewer/widgets/wait_cursor.h"
 
 TViewerForm* ViewerForm = nullptr;
 

@@ -29,7 +29,7 @@
 #include "viewer/loading/pixel_size_form.h"
 #include "viewer/roi_list/roi_list_form.h"
 #include "viewer/main_window/viewer_form.h"
-#include "viewer/wait_cursor.h"
+#include "viewer/widgets/wait_cursor.h"
 #include "viewer/main_window/window_command.h"
 
 namespace {

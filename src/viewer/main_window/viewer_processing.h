@@ -8,7 +8,7 @@
 
 #include "viewer/operations/image_operations.h"
 #include "viewer/operations/operation_host.h"
-#include "viewer/wait_cursor.h"
+#include "viewer/widgets/wait_cursor.h"
 
 class TViewerForm;
 

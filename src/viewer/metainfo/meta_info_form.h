@@ -10,7 +10,7 @@
 #include "foundation/image.h"
 #include "metainfo/meta_grid_model.h"
 #include "viewer/metainfo/meta_record_editor_form.h"
-#include "viewer/tool_window.h"
+#include "viewer/widgets/tool_window.h"
 
 class QAction;
 class QHideEvent;

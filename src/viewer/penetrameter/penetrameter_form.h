@@ -6,7 +6,7 @@
 
 #include "foundation/image.h"
 #include "viewer/penetrameter/penetrameter_model.h"
-#include "viewer/tool_window.h"
+#include "viewer/widgets/tool_window.h"
 
 class Glimmet;
 class Registrator;

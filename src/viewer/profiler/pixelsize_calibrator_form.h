@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "viewer/profiler/pixelsize_calibrator.h"
-#include "viewer/tool_window.h"
+#include "viewer/widgets/tool_window.h"
 
 class QLabel;
 class QPlainTextEdit;

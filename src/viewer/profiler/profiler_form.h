@@ -11,7 +11,7 @@
 
 #include "foundation/image.h"
 #include "viewer/profiler/profiler_model.h"
-#include "viewer/tool_window.h"
+#include "viewer/widgets/tool_window.h"
 
 class Glimmet;
 class ProfilerPlotBox;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "viewer/core/command_road.h"
-#include "viewer/tool_window.h"
+#include "viewer/widgets/tool_window.h"
 
 class QCheckBox;
 class QHideEvent;

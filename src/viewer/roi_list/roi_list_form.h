@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "viewer/roi_list/roi_list_model.h"
-#include "viewer/tool_window.h"
+#include "viewer/widgets/tool_window.h"
 
 class Glimmet;
 class InternationalIniFile;

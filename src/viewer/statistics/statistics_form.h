@@ -7,7 +7,7 @@
 #include "foundation/image.h"
 #include "shell/region_operations.h"
 #include "viewer/statistics/statistics_model.h"
-#include "viewer/tool_window.h"
+#include "viewer/widgets/tool_window.h"
 
 class Glimmet;
 class Registrator;

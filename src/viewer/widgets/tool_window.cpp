@@ -1,4 +1,4 @@
-#include "viewer/tool_window.h"
+#include "viewer/widgets/tool_window.h"
 
 #include <QAction>
 #include <QHideEvent>

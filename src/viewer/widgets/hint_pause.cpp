@@ -1,4 +1,4 @@
-#include "viewer/hint_pause.h"
+#include "viewer/widgets/hint_pause.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
