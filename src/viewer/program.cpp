@@ -91,7 +91,7 @@ MainWindowParts PartsOf(TViewerForm* v) {
 }  // namespace
 
 void CreateWindows() {
-    auto* v = new TViewerForm;
+    auto* v = new TViewerForm(ProgramRoad());
     MadeMainWindow() = v;
     const MainWindowParts parts = PartsOf(v);
     TextConsoleForm = new TTextConsoleForm;

@@ -10,8 +10,8 @@
 
 #include "controls/visual_editable_float.h"
 
-TFftForm::TFftForm(dialogs::FftModel& model, QWidget* owner, Registrator* settings)
-    : ParameterDialog(owner, settings, "fft_panel_"), model_(model) {
+TFftForm::TFftForm(dialogs::FftModel& model, viewer::CommandRoad& road, QWidget* owner, Registrator* settings)
+    : ParameterDialog(road, owner, settings, "fft_panel_"), model_(model) {
     setWindowTitle(QStringLiteral("Bessel FFT filter"));
     resize(172, 254);
     auto* layout = new QVBoxLayout(this);

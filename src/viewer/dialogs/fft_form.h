@@ -9,7 +9,7 @@ class QRadioButton;
 
 class TFftForm : public ParameterDialog {
 public:
-    TFftForm(dialogs::FftModel& model, QWidget* owner, Registrator* settings);
+    TFftForm(dialogs::FftModel& model, viewer::CommandRoad& road, QWidget* owner, Registrator* settings);
 
     QRadioButton* OneDimFilterRadioButton = nullptr;
     QRadioButton* TwoDimFilterRadioButton = nullptr;

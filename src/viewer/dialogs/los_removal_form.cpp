@@ -23,8 +23,9 @@ const char* const kIntro[] = {
 
 }  // namespace
 
-TLosRemovalForm::TLosRemovalForm(dialogs::LosRemovalModel& model, QWidget* owner, Registrator* settings)
-    : ParameterDialog(owner, settings, "los_removal_panel_"), model_(model) {
+TLosRemovalForm::TLosRemovalForm(dialogs::LosRemovalModel& model,
+                                 viewer::CommandRoad& road, QWidget* owner, Registrator* settings)
+    : ParameterDialog(road, owner, settings, "los_removal_panel_"), model_(model) {
     setWindowTitle(QStringLiteral("Line or Spot Removal"));
     resize(530, 334);
     auto* layout = new QVBoxLayout(this);

@@ -12,7 +12,7 @@ class QRadioButton;
 
 class TLosRemovalForm : public ParameterDialog {
 public:
-    TLosRemovalForm(dialogs::LosRemovalModel& model, QWidget* owner, Registrator* settings);
+    TLosRemovalForm(dialogs::LosRemovalModel& model, viewer::CommandRoad& road, QWidget* owner, Registrator* settings);
 
     QPlainTextEdit* IntroMemo = nullptr;
     QRadioButton* SearchSpotsRadioButton = nullptr;

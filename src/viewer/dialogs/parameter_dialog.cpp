@@ -8,10 +8,12 @@
 #include "controls/visual_editable_int.h"
 #include "controls/window_placement.h"
 #include "services/registrator.h"
-#include "viewer/main_window/window_command.h"
+#include "viewer/core/command_road.h"
 
-ParameterDialog::ParameterDialog(QWidget* owner, Registrator* settings, const char* placement_prefix)
+ParameterDialog::ParameterDialog(viewer::CommandRoad& road, QWidget* owner, Registrator* settings,
+                                 const char* placement_prefix)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      road_(road),
       settings_(settings),
       placement_prefix_(placement_prefix) {
     setModal(true);
@@ -56,7 +58,7 @@ void ParameterDialog::MakeButtons() {
 void ParameterDialog::Forward(const std::function<void()>& action) {
     // A rule that sets a control from ShowModel runs nothing again.
     if (showing_) return;
-    ReportFailures(nullptr, [&] {
+    road_.RunReported(nullptr, [&] {
         Take();
         action();
         showing_ = true;

@@ -17,11 +17,15 @@ class QPushButton;
 class Registrator;
 class VisualEditableFloat;
 class VisualEditableInt;
+namespace viewer {
+class CommandRoad;
+}
 
 class ParameterDialog : public QDialog {
 public:
+    // road: reports the failures of the model's rules; it outlives the dialog.
     // placement_prefix: "resize_panel_" and the like, or null for none.
-    ParameterDialog(QWidget* owner, Registrator* settings, const char* placement_prefix);
+    ParameterDialog(viewer::CommandRoad& road, QWidget* owner, Registrator* settings, const char* placement_prefix);
     ~ParameterDialog() override;  // remembers the placement
 
     QPushButton* OkButton = nullptr;
@@ -53,6 +57,7 @@ protected:
 private:
     void LoadPlacement();
 
+    viewer::CommandRoad& road_;
     Registrator* settings_;
     const char* placement_prefix_;
     bool showing_ = false;

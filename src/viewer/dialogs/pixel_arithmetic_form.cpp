@@ -47,8 +47,9 @@ void TakeField(dialogs::PixelArithmeticModel::Field& field, const VisualEditable
 
 }  // namespace
 
-TPixelArithmeticForm::TPixelArithmeticForm(dialogs::PixelArithmeticModel& model, QWidget* owner)
-    : ParameterDialog(owner, nullptr, nullptr), model_(model) {
+TPixelArithmeticForm::TPixelArithmeticForm(dialogs::PixelArithmeticModel& model,
+                                           viewer::CommandRoad& road, QWidget* owner)
+    : ParameterDialog(road, owner, nullptr, nullptr), model_(model) {
     setWindowTitle(QStringLiteral("Pixel Arithmetics"));
     setFixedSize(364, 343);
 

@@ -16,7 +16,7 @@ class QWidget;
 
 class TPixelArithmeticForm : public ParameterDialog {
 public:
-    TPixelArithmeticForm(dialogs::PixelArithmeticModel& model, QWidget* owner);
+    TPixelArithmeticForm(dialogs::PixelArithmeticModel& model, viewer::CommandRoad& road, QWidget* owner);
 
     QPlainTextEdit* IntroMemo = nullptr;
     QLabel* OperationLabel = nullptr;

@@ -22,8 +22,9 @@ const char* const kDescription[] = {
 
 }  // namespace
 
-TPseudoPlastForm::TPseudoPlastForm(dialogs::PseudoPlastModel& model, QWidget* owner, Registrator* settings)
-    : ParameterDialog(owner, settings, "pseudoplast_panel_"), model_(model) {
+TPseudoPlastForm::TPseudoPlastForm(dialogs::PseudoPlastModel& model,
+                                   viewer::CommandRoad& road, QWidget* owner, Registrator* settings)
+    : ParameterDialog(road, owner, settings, "pseudoplast_panel_"), model_(model) {
     setWindowTitle(QStringLiteral("PseudoPlast"));
     resize(252, 203);
     auto* grid = new QGridLayout(this);

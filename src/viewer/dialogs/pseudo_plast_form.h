@@ -8,7 +8,8 @@ class QPlainTextEdit;
 
 class TPseudoPlastForm : public ParameterDialog {
 public:
-    TPseudoPlastForm(dialogs::PseudoPlastModel& model, QWidget* owner, Registrator* settings);
+    TPseudoPlastForm(dialogs::PseudoPlastModel& model,
+                     viewer::CommandRoad& road, QWidget* owner, Registrator* settings);
 
     QPlainTextEdit* PseudoPlastOperationDescriptionMemo = nullptr;
     VisualEditableInt* XShift = nullptr;

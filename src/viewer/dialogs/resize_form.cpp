@@ -12,8 +12,8 @@
 
 #include "controls/visual_editable_float.h"
 
-TResizeForm::TResizeForm(dialogs::ResizeModel& model, QWidget* owner, Registrator* settings)
-    : ParameterDialog(owner, settings, "resize_panel_"), model_(model) {
+TResizeForm::TResizeForm(dialogs::ResizeModel& model, viewer::CommandRoad& road, QWidget* owner, Registrator* settings)
+    : ParameterDialog(road, owner, settings, "resize_panel_"), model_(model) {
     setWindowTitle(QStringLiteral("Resize image"));
     resize(288, 263);
     auto* layout = new QVBoxLayout(this);

@@ -9,7 +9,7 @@ class QRadioButton;
 
 class TResizeForm : public ParameterDialog {
 public:
-    TResizeForm(dialogs::ResizeModel& model, QWidget* owner, Registrator* settings);
+    TResizeForm(dialogs::ResizeModel& model, viewer::CommandRoad& road, QWidget* owner, Registrator* settings);
 
     VisualEditableFloat* XFactor = nullptr;
     VisualEditableFloat* YFactor = nullptr;

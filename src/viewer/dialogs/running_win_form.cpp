@@ -27,8 +27,9 @@ void ShowNameColours(QLineEdit& edit, const QPalette& designed, dialogs::NameCol
 
 }  // namespace
 
-TRunningWinForm::TRunningWinForm(dialogs::RunningWinModel& model, QWidget* owner, Registrator* settings)
-    : ParameterDialog(owner, settings, nullptr), model_(model) {
+TRunningWinForm::TRunningWinForm(dialogs::RunningWinModel& model,
+                                 viewer::CommandRoad& road, QWidget* owner, Registrator* settings)
+    : ParameterDialog(road, owner, settings, nullptr), model_(model) {
     setWindowTitle(QString::fromStdString(model_.caption));
     resize(313, 260);
     auto* layout = new QVBoxLayout(this);

@@ -13,7 +13,7 @@ class QRadioButton;
 
 class TRunningWinForm : public ParameterDialog {
 public:
-    TRunningWinForm(dialogs::RunningWinModel& model, QWidget* owner, Registrator* settings);
+    TRunningWinForm(dialogs::RunningWinModel& model, viewer::CommandRoad& road, QWidget* owner, Registrator* settings);
 
     QRadioButton* RectangularWinRadioButton = nullptr;
     VisualEditableInt* XSize = nullptr;

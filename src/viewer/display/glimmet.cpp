@@ -1,6 +1,7 @@
 #include "viewer/display/glimmet.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -12,7 +13,6 @@
 #include <QWheelEvent>
 
 #include "platform/qt_painter_canvas.h"
-#include "viewer/main_window/window_command.h"
 
 // The area beside and above the bars. It paints every pixel itself and lets
 // the mouse through to the control, whose coordinates it shares.
@@ -27,7 +27,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        ReportFailures(nullptr, [&] { owner_->PaintBoxEvent(event); });
+        owner_->ReportFailures(nullptr, [&] { owner_->PaintBoxEvent(event); });
     }
 
 private:
@@ -146,8 +146,11 @@ private:
     platform::TextLayouts layouts_;
 };
 
-Glimmet::Glimmet(QWidget* parent)
-    : QWidget(parent), screen_canvas_(std::make_unique<GlimmetScreenCanvas>(*this)), palette_(MakeScreenPalette()) {
+Glimmet::Glimmet(QWidget* parent, FailureReport report_failures)
+    : QWidget(parent),
+      screen_canvas_(std::make_unique<GlimmetScreenCanvas>(*this)),
+      report_failures_(std::move(report_failures)),
+      palette_(MakeScreenPalette()) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     horizontal_scroll_bar_ = new QScrollBar(Qt::Horizontal, this);
@@ -182,6 +185,17 @@ Glimmet::Glimmet(QWidget* parent)
 }
 
 Glimmet::~Glimmet() = default;
+
+void Glimmet::ReportFailures(const char* lead_in, const std::function<void()>& handler) const {
+    if (report_failures_) {
+        report_failures_(lead_in, handler);
+        return;
+    }
+    try {
+        handler();
+    } catch (...) {
+    }
+}
 
 QWidget* Glimmet::PaintBox() const { return paint_box_; }
 

@@ -30,7 +30,11 @@ class GlimmetScreenCanvas;
 
 class Glimmet : public QWidget, public GlimmetModel {
 public:
-    explicit Glimmet(QWidget* parent = nullptr);
+    // How a failure inside one of the control's event handlers is reported,
+    // as CommandRoad::RunReported does (nothing may cross Qt's event loop):
+    // the main window hands over its road's. Without one a failure is dropped.
+    using FailureReport = std::function<void(const char* lead_in, const std::function<void()>& handler)>;
+    explicit Glimmet(QWidget* parent = nullptr, FailureReport report_failures = {});
     ~Glimmet() override;
 
     // The overlay mask, not QWidget's window mask.
@@ -86,6 +90,7 @@ private:
     template <class Handler>
     void ForwardMouse(QMouseEvent* event, const Handler& handler);
     void PaintBoxEvent(QPaintEvent* event);
+    void ReportFailures(const char* lead_in, const std::function<void()>& handler) const;
     void CanvasDrew(const QRect& device_rect);
     void SizeToWidget();
     void SyncBars();
@@ -98,6 +103,7 @@ private:
     QScrollBar* horizontal_scroll_bar_ = nullptr;
     QScrollBar* vertical_scroll_bar_ = nullptr;
     std::unique_ptr<GlimmetScreenCanvas> screen_canvas_;
+    FailureReport report_failures_;
     ScreenPalette palette_;
     // The picture on the screen, in device pixels, the bitmap's size.
     QImage screen_;

@@ -19,7 +19,6 @@
 #include "viewer/main_window/viewer_display_role.h"
 #include "viewer/main_window/viewer_form.h"
 #include "viewer/main_window/viewer_processing.h"
-#include "viewer/program.h"
 #include "viewer/remote/remote_controller_form.h"
 
 namespace {
@@ -81,7 +80,7 @@ public:
     }
     void ApplyLutToImage() override { form_.OnTransformViaCurrentLutClick(); }
     void MirrorImageProcessing(const std::string& word, const std::string& args) override {
-        ProgramRoad().MirrorOnly(MirrorCategory::ImageProcessing, word, args);
+        form_.Road().MirrorOnly(MirrorCategory::ImageProcessing, word, args);
     }
     void ExecuteCommand(const std::string& line) override { form_.ExecuteCommand(line); }
 

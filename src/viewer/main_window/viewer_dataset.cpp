@@ -19,7 +19,6 @@
 #include "viewer/levers/levers_form.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
-#include "viewer/main_window/window_command.h"
 
 namespace {
 

@@ -14,8 +14,6 @@
 #include "viewer/core/history.h"
 #include "viewer/dataset/dataset_format.h"
 #include "viewer/main_window/viewer_form.h"
-#include "viewer/main_window/window_command.h"
-#include "viewer/program.h"
 
 namespace {
 
@@ -73,11 +71,11 @@ std::string FirstRecentDirectory(History* dirs) {
 }  // namespace
 
 // Runs "load name", mirrored; a failure is shown naming the file.
-static void LoadThroughCommand(const std::string& name) {
+static void LoadThroughCommand(viewer::CommandRoad& road, const std::string& name) {
     std::string quoted = "\"" + name + "\"";
     try {
         quoted = shell::QuoteFileName(name);
-        ProgramRoad().Issue(MirrorCategory::LoadSave, "load", quoted);
+        road.Issue(MirrorCategory::LoadSave, "load", quoted);
     } catch (const std::exception& e) {
         ErrorBox("Failed to load:\n\n" + quoted + "\n\ndue to the following error:\n\n" + e.what());
     }
@@ -97,7 +95,7 @@ void TViewerForm::OnOpenCommand() {
         if (file.empty()) return;
         // The folder stays in the list even when the file then fails to load.
         if (dir_history) dir_history->Add(FolderOf(file));
-        LoadThroughCommand(file);
+        LoadThroughCommand(Road(), file);
     } catch (const std::exception& e) {
         ErrorBox(std::string("Failed due to the following error:\n\n") + e.what());
     }
@@ -112,7 +110,7 @@ void TViewerForm::OpenRecentDataMenuItemClick(int tag) {
     if (!ConfirmDiscardChanges()) return;
     const std::string name = data_history ? data_history->Get(tag) : std::string();
     if (name.empty()) return;
-    LoadThroughCommand(name);
+    LoadThroughCommand(Road(), name);
 }
 
 void TViewerForm::OnReloadToolButtonClick() {
@@ -123,7 +121,7 @@ void TViewerForm::OnReloadToolButtonClick() {
         return;
     }
     try {
-        LoadThroughCommand(name);
+        LoadThroughCommand(Road(), name);
     } catch (...) {
         ErrorBox("Failed to load:\n\n\"" + name + "\"\n\ndue to an unknown error");
     }

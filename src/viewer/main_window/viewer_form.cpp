@@ -30,7 +30,6 @@
 #include "viewer/main_window/tool_window_links.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_image_menu.h"
-#include "viewer/main_window/window_command.h"
 #include "viewer/navigation/navigation.h"
 #include "viewer/remote/remote_controller_form.h"
 #include "viewer/widgets/wait_cursor.h"
@@ -79,14 +78,17 @@ QIcon Theme(const char* name, QStyle::StandardPixmap fallback) {
 
 }  // namespace
 
-TViewerForm::TViewerForm(QWidget* parent) : QMainWindow(parent) {
+TViewerForm::TViewerForm(viewer::CommandRoad& road, QWidget* parent) : QMainWindow(parent), road_(road) {
     ViewerForm = this;
     ToolWindow::SetMainWindow(this);
     setWindowTitle(Text(ProductName));
     setAttribute(Qt::WA_QuitOnClose, false);
     setMinimumSize(256, 256);
 
-    scope = new Glimmet(this);
+    // The road outlives the window, so the display may report while the window goes.
+    scope = new Glimmet(this, [&road = road_](const char* lead_in, const std::function<void()>& handler) {
+        road.RunReported(lead_in, handler);
+    });
     QPalette grey = scope->palette();
     grey.setColor(QPalette::Window, QColor(128, 128, 128));
     scope->setPalette(grey);

@@ -7,10 +7,12 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <QMainWindow>
 
 #include "shell/file_operations.h"
+#include "viewer/core/command_road.h"
 #include "viewer/core/history.h"
 #include "viewer/core/viewer_core.h"
 
@@ -33,8 +35,28 @@ class Canvas;
 
 class TViewerForm : public QMainWindow, public viewer::ViewerCore, public shell::FileOperations {
 public:
-    explicit TViewerForm(QWidget* parent = nullptr);
+    // road: the one way the window's lines go (menus, buttons, mouse,
+    // dialogs, display); it outlives the window.
+    explicit TViewerForm(viewer::CommandRoad& road, QWidget* parent = nullptr);
     ~TViewerForm() override;
+
+    viewer::CommandRoad& Road() const { return road_; }
+    // The line is word, a blank and args (just word when args is empty),
+    // mirrored when its category is ticked and run; a failure shows one error
+    // box, lead_in (the handler's sentence ending in "due to the following
+    // error:\n\n", or null for the error text alone) + its text. False when it
+    // failed.
+    bool IssueCommand(MirrorCategory category, const std::string& word, const std::string& args,
+                      const char* lead_in = nullptr) {
+        return road_.IssueReported(category, word, args, lead_in);
+    }
+    // Runs fn and reports any exception the way a slot must: nothing crosses
+    // Qt's event loop. A standard exception shows lead_in + its text; anything
+    // else lead_in + "some unknown error".
+    template <class Fn>
+    bool ReportFailures(const char* lead_in, Fn&& fn) {
+        return road_.RunReported(lead_in, std::forward<Fn>(fn));
+    }
 
     // ---- designed components ----
     Glimmet* scope = nullptr;
@@ -291,6 +313,7 @@ private:
     void ConnectLoading();     // viewer_load.cpp: the LUT, mask and pixel-size items
     void ConnectFileMenu();    // viewer_file_menu.cpp: the File menu and the Reload button
 
+    viewer::CommandRoad& road_;
     class RecentMenu;
     RecentMenu* recent_dir_menu_ = nullptr;
     RecentMenu* recent_data_menu_ = nullptr;

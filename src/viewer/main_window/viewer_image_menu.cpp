@@ -22,8 +22,6 @@
 #include "viewer/dialogs/resize_form.h"
 #include "viewer/dialogs/running_win_form.h"
 #include "viewer/main_window/viewer_form.h"
-#include "viewer/main_window/window_command.h"
-#include "viewer/program.h"
 
 namespace {
 
@@ -43,10 +41,10 @@ public:
 
     bool AskApplyLutFirst() override { return form_.AskApplyLutFirst(); }
     void ApplyLut() override {
-        ReportFailures("Failed to convert image via current LUT due to the following error:\n\n",
+        form_.ReportFailures("Failed to convert image via current LUT due to the following error:\n\n",
                        [this] { form_.OnTransformViaCurrentLutClick(); });
     }
-    viewer::CommandRoad& Road() override { return ProgramRoad(); }
+    viewer::CommandRoad& Road() override { return form_.Road(); }
     Registrator* Settings() override { return AppRegistrator; }
     unsigned ImageWidth() const override { return form_.image.width; }
     unsigned ImageHeight() const override { return form_.image.height; }
@@ -67,10 +65,10 @@ private:
     void Run(Model& model) {
         std::unique_ptr<Form> dialog;
         try {
-            if constexpr (std::is_constructible_v<Form, Model&, QWidget*, Registrator*>) {
-                dialog = std::make_unique<Form>(model, &form_, AppRegistrator);
+            if constexpr (std::is_constructible_v<Form, Model&, viewer::CommandRoad&, QWidget*, Registrator*>) {
+                dialog = std::make_unique<Form>(model, form_.Road(), &form_, AppRegistrator);
             } else {
-                dialog = std::make_unique<Form>(model, &form_);
+                dialog = std::make_unique<Form>(model, form_.Road(), &form_);
             }
         } catch (const std::bad_alloc&) {
             throw std::runtime_error(dialogs::kDialogCreationFailed);

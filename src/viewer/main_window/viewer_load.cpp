@@ -30,7 +30,6 @@
 #include "viewer/roi_list/roi_list_form.h"
 #include "viewer/main_window/viewer_form.h"
 #include "viewer/widgets/wait_cursor.h"
-#include "viewer/main_window/window_command.h"
 
 namespace {
 

@@ -22,10 +22,8 @@
 #include "viewer/navigation/sensor_navigation.h"
 #include "viewer/remote/remote_controller_form.h"
 #include "viewer/sensor/d3x_sensor.h"
-#include "viewer/program.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
-#include "viewer/main_window/window_command.h"
 
 namespace {
 
@@ -35,7 +33,7 @@ public:
     explicit FormNavigationHost(TViewerForm& form) : form_(form), scope_(*form.scope) {}
 
     void IssueCommand(viewer::NavMirror mirror, const std::string& word, const std::string& args) override {
-        viewer::CommandRoad& road = ProgramRoad();
+        viewer::CommandRoad& road = form_.Road();
         switch (mirror) {
         case viewer::NavMirror::ImageMovements: road.Issue(MirrorCategory::ImageMovements, word, args); return;
         case viewer::NavMirror::OtherCommands: road.Issue(MirrorCategory::OtherCommands, word, args); return;

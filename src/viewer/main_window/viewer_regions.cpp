@@ -12,8 +12,10 @@
 #include "viewer/core/mouse_mode.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/main_window/main_window_parts.h"
-#include "viewer/main_window/tool_windows.h"
+#include "viewer/penetrameter/penetrameter_form.h"
+#include "viewer/profiler/profiler_form.h"
 #include "viewer/roi_list/region_xor.h"
+#include "viewer/statistics/statistics_form.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "viewer/dialogs/pixel_arithmetic_form.h"
 #include "viewer/main_window/viewer_form.h"
 #include "viewer/main_window/viewer_image_menu.h"
+#include "viewer/program.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void Focus(QWidget* w, QEvent::Type type) {
 // Records what the interpreter hands the operation.
 class RecordingViewer : public TViewerForm {
 public:
+    RecordingViewer() : TViewerForm(ProgramRoad()) {}
     void PixelArithmetics(int operation, int kind, float value, const std::string& image, float scale,
                           float offset) override {
         calls.push_back(ubrix::FormatC("%d %d %f [%s] %f %f", operation, kind, double(value), image.c_str(),
@@ -67,7 +69,7 @@ protected:
 
 TEST_F(PixelArithmeticFormTest, TheNameFieldSwitchesTheOperandAndShowsItsColours) {
     dialogs::PixelArithmeticModel model(nullptr);
-    TPixelArithmeticForm form(model, nullptr);
+    TPixelArithmeticForm form(model, ProgramRoad(), nullptr);
     EXPECT_EQ(form.windowTitle(), "Pixel Arithmetics");
     EXPECT_EQ(form.OperationsListBox->count(), 8);
     EXPECT_EQ(form.OperationsListBox->item(2)->text(), "substract");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,6 +81,31 @@ TEST(GlimmetWidget, AUserBarMoveRaisesOneUserPanAndProgramPansNone) {
     s.g.VerticalScrollBar()->setValue(before + 7);
     EXPECT_EQ(s.user_pans.back(), (std::pair<int, int>{0, 7}));
     EXPECT_EQ(s.g.offset_y, before);
+}
+
+// The display's handlers report a failure through the handler the owner
+// gave; without one it is dropped, and neither lets it reach the event loop.
+TEST(GlimmetWidget, AHandlersFailureGoesToTheReportItWasGiven) {
+    std::vector<std::string> reported;
+    Glimmet g(nullptr, [&](const char* lead_in, const std::function<void()>& handler) {
+        EXPECT_EQ(lead_in, nullptr);
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            reported.push_back(e.what());
+        }
+    });
+    Glimmet alone;
+    auto image = Ramp(1000, 800);
+    for (Glimmet* d : {&g, &alone}) {
+        d->resize(300, 200);
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        d->SetImageAndZoom(&image, 1.0f);
+        d->OnUserPan = [](int, int) { throw std::runtime_error("pan refused"); };
+        d->HorizontalScrollBar()->setValue(40);
+    }
+    EXPECT_EQ(reported, std::vector<std::string>{"pan refused"});
 }
 
 TEST(GlimmetWidget, ATroughClickMovesHalfAPage) {

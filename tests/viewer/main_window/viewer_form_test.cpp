@@ -24,7 +24,6 @@
 #include "viewer/main_window/about_box.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
-#include "viewer/main_window/window_command.h"
 #include "viewer/program.h"
 
 using testing_support::RecordingDialogs;
@@ -49,7 +48,7 @@ protected:
 }  // namespace
 
 TEST_F(ViewerFormTest, MenusAndToolBarHoldTheirItemsShortcutsAndStates) {
-    TViewerForm form;
+    TViewerForm form(ProgramRoad());
     const struct {
         QAction* action;
         const char* caption;
@@ -142,7 +141,7 @@ TEST_F(ViewerFormTest, MenusAndToolBarHoldTheirItemsShortcutsAndStates) {
 }
 
 TEST_F(ViewerFormTest, ClearImageLeavesTheWindowEmptyWithItsItemsDisabled) {
-    TViewerForm form;
+    TViewerForm form(ProgramRoad());
     form.image.resize(10, 10);
     form.ClearImage();
     EXPECT_EQ(form.windowTitle(), "Vuma! : <no name> (0 x 0)");
@@ -155,7 +154,7 @@ TEST_F(ViewerFormTest, ClearImageLeavesTheWindowEmptyWithItsItemsDisabled) {
 }
 
 TEST_F(ViewerFormTest, ToolWindowsFollowTheMainWindowsLowerRightCorner) {
-    TViewerForm form;
+    TViewerForm form(ProgramRoad());
     form.move(10, 10);
     form.resize(400, 300);
     form.show();
@@ -175,14 +174,14 @@ TEST_F(ViewerFormTest, ToolWindowsFollowTheMainWindowsLowerRightCorner) {
 TEST_F(ViewerFormTest, PlacementRoundTripsThroughTheSettingsStore) {
     QRect saved;
     {
-        TViewerForm form;
+        TViewerForm form(ProgramRoad());
         form.setGeometry(40, 50, 500, 400);
         saved = form.geometry();
     }  // the destructor writes the placement
     int v = 0;
     ASSERT_TRUE(AppRegistrator->FetchInt("viewer_width", &v));
     EXPECT_EQ(v, saved.width());
-    TViewerForm again;
+    TViewerForm again(ProgramRoad());
     EXPECT_EQ(again.geometry(), saved);
 }
 
@@ -191,14 +190,14 @@ TEST_F(ViewerFormTest, PlacementOffTheScreenIsMovedBack) {
     AppRegistrator->StoreInt("viewer_top", -500);
     AppRegistrator->StoreInt("viewer_width", 300);
     AppRegistrator->StoreInt("viewer_height", 200);
-    TViewerForm form;
+    TViewerForm form(ProgramRoad());
     EXPECT_GE(form.frameGeometry().top(), 0);
     EXPECT_LT(form.frameGeometry().left(), 100000);
 }
 
 TEST_F(ViewerFormTest, ClosingAsksTheDiscardQuestionAndCancelKeepsTheWindow) {
     RecordingDialogs dialogs;
-    TViewerForm form;
+    TViewerForm form(ProgramRoad());
     form.show();
     form.image_modified = true;
     dialogs.answers = {platform::Answer::Cancel};
@@ -214,7 +213,7 @@ TEST_F(ViewerFormTest, ClosingAsksTheDiscardQuestionAndCancelKeepsTheWindow) {
 TEST_F(ViewerFormTest, AboutBoxShowsVersionAndCounters) {
     EXPECT_EQ(TAboutBox::StatsText(AppRegistrator), "Vuma! local executions / image loads: 0 / 0");
     AppRegistrator->StoreInt("application_starts_counter", 1);
-    TViewerForm owner;
+    TViewerForm owner(ProgramRoad());
     TAboutBox box(&owner);
     EXPECT_EQ(box.windowTitle(), "About Vuma!");
     EXPECT_EQ(box.EditionID->text(), "v1.11.1");
@@ -263,15 +262,15 @@ TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
 
 TEST_F(ViewerFormTest, AWindowSideCommandReportsItsFailureUnderTheHandlersLeadIn) {
     RecordingDialogs dialogs;
-    TViewerForm form;
-    EXPECT_TRUE(IssueCommand(MirrorCategory::OtherCommands, "change_tool", "2", "Failed to switch due to the following error:\n\n"));
+    TViewerForm form(ProgramRoad());
+    EXPECT_TRUE(form.IssueCommand(MirrorCategory::OtherCommands, "change_tool", "2", "Failed to switch due to the following error:\n\n"));
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_FALSE(IssueCommand(MirrorCategory::OtherCommands, "change_tool", "9",
-                              "Failed to switch due to the following error:\n\n"));
+    EXPECT_FALSE(form.IssueCommand(MirrorCategory::OtherCommands, "change_tool", "9",
+                                   "Failed to switch due to the following error:\n\n"));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Error);
     EXPECT_EQ(dialogs.boxes[0].text,
               "Failed to switch due to the following error:\n\nTry to change to unknown mouse mode!");
-    EXPECT_FALSE(ReportFailures(nullptr, [] { throw 1; }));
+    EXPECT_FALSE(form.ReportFailures(nullptr, [] { throw 1; }));
     EXPECT_EQ(dialogs.boxes.back().text, "some unknown error");
 }
