@@ -3,12 +3,12 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <exception>
 
+#include "controls/range_edit_grid.h"
 #include "controls/visual_editable_int.h"
 #include "foundation/constants.h"
 #include "services/registrator.h"
@@ -27,10 +27,7 @@ public:
     void InvalidateDisplay() override {
         if (form_.scope) form_.scope->UpdateVideo();
     }
-    void ShowEdits() override {
-        for (VisualEditableInt* e : {form_.xStart, form_.xSize, form_.xEnd, form_.yStart, form_.ySize, form_.yEnd})
-            e->UpdateText();
-    }
+    void ShowEdits() override { controls::ShowRangeEdits(form_.RangeEdits()); }
     void EnableCrop(bool on) override { form_.CropButton->setEnabled(on); }
     bool IssueCommand(const std::string& word, const std::string& args) override {
         return road_.IssueRunFailureShown(MirrorCategory::ImageProcessing, word, args);
@@ -43,39 +40,14 @@ private:
     viewer::CommandRoad& road_;
 };
 
-namespace {
-
-VisualEditableInt* NewEdit(QWidget* parent) {
-    auto* e = new VisualEditableInt(parent);
-    e->setMaxLength(7);
-    e->Loaded();
-    return e;
-}
-
-}  // namespace
-
 TCropForm::TCropForm(const MainWindowParts& main) : ToolWindow("Crop to window", 195, 102) {
     KeepPlacement({.prefix = "cropping_panel", .once_shown_beside_main = true});
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    grid->addWidget(new QLabel(QStringLiteral("start"), this), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("size"), this), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("end"), this), 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("X"), this), 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Y"), this), 2, 0);
-    xStart = NewEdit(this);
-    xSize = NewEdit(this);
-    xEnd = NewEdit(this);
-    yStart = NewEdit(this);
-    ySize = NewEdit(this);
-    yEnd = NewEdit(this);
-    grid->addWidget(xStart, 1, 1);
-    grid->addWidget(xSize, 1, 2);
-    grid->addWidget(xEnd, 1, 3);
-    grid->addWidget(yStart, 2, 1);
-    grid->addWidget(ySize, 2, 2);
-    grid->addWidget(yEnd, 2, 3);
+    const controls::RangeEditWidgets range = controls::AddRangeEdits(*this, *grid, QStringLiteral("X"), QStringLiteral("Y"));
+    xStart = range.x_start, xSize = range.x_size, xEnd = range.x_end;
+    yStart = range.y_start, ySize = range.y_size, yEnd = range.y_end;
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
     CropButton = new QPushButton(QStringLiteral("Crop"), this);
@@ -88,13 +60,9 @@ TCropForm::TCropForm(const MainWindowParts& main) : ToolWindow("Crop to window",
     host_ = std::make_unique<Host>(*this, *main.road);
     model_ = std::make_unique<crop::CropModel>(*host_, crop::CropEdits{*xStart, *xSize, *xEnd, *yStart, *ySize, *yEnd});
 
-    const std::pair<VisualEditableInt*, crop::CropEdit> edits[] = {
-        {xStart, crop::CropEdit::x_start}, {xSize, crop::CropEdit::x_size}, {xEnd, crop::CropEdit::x_end},
-        {yStart, crop::CropEdit::y_start}, {ySize, crop::CropEdit::y_size}, {yEnd, crop::CropEdit::y_end}};
-    for (const auto& [edit, which] : edits)
-        edit->OnExit = [this, which = which] {
-            host_->Road().RunReported(nullptr, [&] { model_->OnSetupChange(which); });
-        };
+    controls::SetRangeEditExits<crop::CropEdit>(RangeEdits(), [this](crop::CropEdit which) {
+        host_->Road().RunReported(nullptr, [&] { model_->OnSetupChange(which); });
+    });
     connect(CropButton, &QPushButton::clicked, this, [this] {
         // The model shows a failure of the command itself; this is the last guard.
         try {
@@ -107,7 +75,7 @@ TCropForm::TCropForm(const MainWindowParts& main) : ToolWindow("Crop to window",
 }
 
 TCropForm::~TCropForm() {
-    for (VisualEditableInt* e : {xStart, xSize, xEnd, yStart, ySize, yEnd}) e->OnExit = nullptr;
+    controls::ClearRangeEditExits(RangeEdits());
 }
 
 void TCropForm::ResetWindow() { model_->ResetWindow(); }

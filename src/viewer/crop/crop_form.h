@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "controls/range_edit_grid.h"
 #include "foundation/image.h"
 #include "viewer/crop/crop_model.h"
 #include "viewer/widgets/tool_window.h"
@@ -57,6 +58,7 @@ public:
     std::function<void()> on_close;
 
     crop::CropModel& Model() { return *model_; }
+    controls::RangeEditWidgets RangeEdits() const { return {xStart, xSize, xEnd, yStart, ySize, yEnd}; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

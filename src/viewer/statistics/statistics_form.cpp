@@ -11,6 +11,7 @@
 
 #include <exception>
 
+#include "controls/range_edit_grid.h"
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include "controls/visual_float.h"
@@ -41,10 +42,7 @@ public:
     void DrawRegionXor(int index) override {
         if (const measurement::ROI* roi = form_.regions_.Region(index)) DrawRegionXorOnDisplay(*roi);
     }
-    void ShowEdits() override {
-        for (VisualEditableInt* e : {form_.xStart, form_.xSize, form_.xEnd, form_.yStart, form_.ySize, form_.yEnd})
-            e->UpdateText();
-    }
+    void ShowEdits() override { controls::ShowRangeEdits(form_.RangeEdits()); }
     void ShowResults(const statistics::Results& r) override {
         form_.SamplesCount->setText(QString::fromStdString(r.samples));
         VisualFloat* labels[statistics::StatLabelCount] = {form_.Min,  form_.Median,         form_.Max,
@@ -85,13 +83,6 @@ private:
 
 namespace {
 
-VisualEditableInt* NewEdit(QWidget* parent) {
-    auto* e = new VisualEditableInt(parent);
-    e->setMaxLength(7);
-    e->Loaded();
-    return e;
-}
-
 VisualFloat* NewResult(QWidget* parent, float relative_resolution) {
     auto* l = new VisualFloat(parent);
     l->RelativeResolution = relative_resolution;
@@ -117,23 +108,10 @@ TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWind
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    grid->addWidget(new QLabel(QStringLiteral("start"), this), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("size"), this), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("end"), this), 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("horizontal"), this), 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("vertical"), this), 2, 0);
-    xStart = NewEdit(this);
-    xSize = NewEdit(this);
-    xEnd = NewEdit(this);
-    yStart = NewEdit(this);
-    ySize = NewEdit(this);
-    yEnd = NewEdit(this);
-    grid->addWidget(xStart, 1, 1);
-    grid->addWidget(xSize, 1, 2);
-    grid->addWidget(xEnd, 1, 3);
-    grid->addWidget(yStart, 2, 1);
-    grid->addWidget(ySize, 2, 2);
-    grid->addWidget(yEnd, 2, 3);
+    const controls::RangeEditWidgets range =
+        controls::AddRangeEdits(*this, *grid, QStringLiteral("horizontal"), QStringLiteral("vertical"));
+    xStart = range.x_start, xSize = range.x_size, xEnd = range.x_end;
+    yStart = range.y_start, ySize = range.y_size, yEnd = range.y_end;
 
     auto* results = new QGridLayout;
     layout->addLayout(results);
@@ -195,12 +173,8 @@ TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWind
     BasicSR->Value = UndefinedFloat;
     BasicSR->UpdateText();
 
-    const std::pair<VisualEditableInt*, statistics::StatEdit> edits[] = {
-        {xStart, statistics::StatEdit::x_start}, {xSize, statistics::StatEdit::x_size},
-        {xEnd, statistics::StatEdit::x_end},     {yStart, statistics::StatEdit::y_start},
-        {ySize, statistics::StatEdit::y_size},   {yEnd, statistics::StatEdit::y_end}};
-    for (const auto& [edit, which] : edits)
-        edit->OnExit = [this, which = which] { Guarded([&] { model_->OnSetupChange(which); }); };
+    controls::SetRangeEditExits<statistics::StatEdit>(
+        RangeEdits(), [this](statistics::StatEdit which) { Guarded([&] { model_->OnSetupChange(which); }); });
     BasicSR->OnExit = [this] { Guarded([&] { OnBasicSRChange(); }); };
     connect(MemButton, &QPushButton::clicked, this, [this] { Guarded([&] { model_->OnMemButtonClick(); }); });
     connect(RecallButton, &QPushButton::clicked, this, [this] { Guarded([&] { model_->OnRecallButtonClick(); }); });
@@ -211,7 +185,7 @@ TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWind
 }
 
 TStatisticsForm::~TStatisticsForm() {
-    for (VisualEditableInt* e : {xStart, xSize, xEnd, yStart, ySize, yEnd}) e->OnExit = nullptr;
+    controls::ClearRangeEditExits(RangeEdits());
     BasicSR->OnExit = nullptr;
     model_.reset();  // closes the export file while the host still stands
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/range_edit_grid.h"
 #include "foundation/image.h"
 #include "shell/region_operations.h"
 #include "viewer/statistics/statistics_model.h"
@@ -49,6 +50,7 @@ public:
     void SetWindowEnd(int x, int y);
 
     statistics::StatisticsModel& Model() { return *model_; }
+    controls::RangeEditWidgets RangeEdits() const { return {xStart, xSize, xEnd, yStart, ySize, yEnd}; }
 
     VisualEditableInt* xStart = nullptr;
     VisualEditableInt* xSize = nullptr;
