@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 
 #include "foundation/program_identity.h"
@@ -49,17 +53,48 @@ std::string DefaultWisdomFile() {
     return settings.empty() ? std::string() : settings + ".fftw-wisdom";
 }
 
+// What the file holds, empty when it cannot be read.
+std::string ReadWisdomText(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::string();
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Saves of the wisdom file one at a time; the planner's lock is taken only
+// for the moments the wisdom is merged and copied, never over the disk.
+std::mutex& SaveMutex() {
+    static std::mutex m;
+    return m;
+}
+
 // Takes in what the file holds (also what another process added since it
 // was read), then writes the whole back. A wisdom file is a cache: a failure
-// to write it only costs the next process its planning time.
-void SaveWisdom(const std::string& file) {
+// to read or write it only costs the next process its planning time.
+void SaveWisdom(const std::string& file) noexcept {
     if (file.empty()) return;
-    fftwf_import_wisdom_from_filename(file.c_str());
     try {
+        std::lock_guard<std::mutex> saving(SaveMutex());
+        const std::string before = ReadWisdomText(file);
+        std::unique_ptr<char, void (*)(void*)> text(nullptr, std::free);
+        {
+            std::lock_guard<std::mutex> planning(PlannerMutex());
+            // FFTW refuses a damaged or foreign text and keeps what it had.
+            if (!before.empty()) fftwf_import_wisdom_from_string(before.c_str());
+            text.reset(fftwf_export_wisdom_to_string());
+        }
+        if (!text) return;
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
         ubrix::ReplacingFile out(file);
-        if (fftwf_export_wisdom_to_filename(out.temp_path().c_str()) != 0) out.Commit();
+        {
+            std::ofstream temp(out.temp_path(), std::ios::binary | std::ios::trunc);
+            temp << text.get();
+            temp.close();
+            if (!temp) return;
+        }
+        out.Commit();
     } catch (const std::exception&) {
     }
 }
@@ -82,8 +117,7 @@ unsigned PlanFlags(std::uint32_t n, std::uint32_t transforms) {
     return FFTW_MEASURE;
 }
 
-Planner::Planner() {
-    PlannerMutex().lock();
+Planner::Planner() : lock_(PlannerMutex()) {
     WisdomState& w = Wisdom();
     if (!w.read) {
         w.read = true;
@@ -94,8 +128,15 @@ Planner::Planner() {
 }
 
 Planner::~Planner() {
-    if (measured_) SaveWisdom(Wisdom().file);
-    PlannerMutex().unlock();
+    if (!measured_) return;
+    std::string file;
+    try {
+        file = Wisdom().file;
+    } catch (const std::bad_alloc&) {
+        return;  // the next process plans again
+    }
+    lock_.unlock();
+    SaveWisdom(file);
 }
 
 void SetWisdomFile(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -30,7 +31,8 @@ unsigned PlanFlags(std::uint32_t n, std::uint32_t transforms);
 // Plans are made under one process-wide lock (the FFTW planner is not
 // thread safe). The process's wisdom is read from the wisdom file at the
 // first plan; every plan is first asked of measured wisdom, and the file is
-// rewritten (temporary file, rename) after a plan was newly measured. A
+// rewritten (temporary file, rename) after a plan was newly measured, once
+// the lock is released, so other threads plan while it is written. A
 // damaged or foreign file is refused by FFTW and then changes nothing.
 class Planner {
 public:
@@ -53,6 +55,8 @@ public:
     bool all_from_wisdom() const { return all_from_wisdom_; }
 
 private:
+    // Taken first, so a failure later in the constructor releases it.
+    std::unique_lock<std::mutex> lock_;
     bool all_from_wisdom_ = true;
     bool measured_ = false;
 };
