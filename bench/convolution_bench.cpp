@@ -5,6 +5,7 @@
 
 #include "image_input/kernel_file.h"
 #include "processing/convolution.h"
+#include "processing/row_parallel.h"
 #include "processing_bench_util.h"
 
 namespace {
@@ -20,7 +21,9 @@ const bench_util::FixtureFile& Kernel15() {
     return file;
 }
 
+// Arg: threads (0: the default).
 void BM_Convolve15x15File(benchmark::State& state) {
+    processing_detail::SetProcessingThreads(static_cast<unsigned>(state.range(0)));
     const auto& im = processing_bench::Noise();
     const std::string& path = Kernel15().path();
     bench_util::AnsweringSink sink;
@@ -30,10 +33,11 @@ void BM_Convolve15x15File(benchmark::State& state) {
         ConvolveRaster(im, k.kernel, k.divisor, k.offset, &out, &sink);
         benchmark::DoNotOptimize(out.data.data());
     }
+    processing_detail::SetProcessingThreads(0);
     processing_bench::SetCounters(state);
 }
 
 BENCHMARK(processing_bench::BM_CopyFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Convolve15x15File)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Convolve15x15File)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

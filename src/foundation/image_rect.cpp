@@ -5,9 +5,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "foundation/worker_pool.h"
 
 template <class T>
 bool ClipRectToImage(const ip::RasterImage<T>& image, int* rect) {
@@ -48,98 +50,6 @@ bool RectWithin(const ip::RasterImage<unsigned short>& image, const int* r) {
     return 0 <= r[0] && r[0] < r[2] && r[2] <= W && 0 <= r[1] && r[1] < r[3] && r[3] <= H;
 }
 
-// Four interleaved tables: runs of equal values (flat backgrounds are common)
-// would otherwise wait on the previous increment of the same counter.
-class RawCounter {
-public:
-    RawCounter() : tables_(4 * 65536, 0) {}
-    void Count(const std::uint16_t* p, std::size_t n) {
-        std::uint32_t* t = tables_.data();
-        std::size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            ++t[p[i]];
-            ++t[65536 + p[i + 1]];
-            ++t[2 * 65536 + p[i + 2]];
-            ++t[3 * 65536 + p[i + 3]];
-        }
-        for (; i < n; ++i) ++t[p[i]];
-    }
-    // The four tables summed into the first, on the thread that counted.
-    void Fold() {
-        std::uint32_t* t = tables_.data();
-        for (std::uint32_t v = 0; v < 65536; ++v) t[v] += t[65536 + v] + t[2 * 65536 + v] + t[3 * 65536 + v];
-    }
-    // Adds the counts of a folded counter.
-    void AddFolded(const RawCounter& other) {
-        for (std::size_t v = 0; v < 65536; ++v) tables_[v] += other.tables_[v];
-    }
-    // bin[out(v)] += count(v): the value LUT is applied to the 65536 bins, not to every pixel.
-    void Emit(const ValueLut16* lut, unsigned int* bins) const {
-        const std::uint32_t* t = tables_.data();
-        std::fill(bins, bins + 65536, 0u);
-        const bool mapped = LutInUse(lut);
-        for (std::uint32_t v = 0; v < 65536; ++v) {
-            const std::uint32_t c = t[v] + t[65536 + v] + t[2 * 65536 + v] + t[3 * 65536 + v];
-            bins[mapped ? lut->table[v] : v] += c;
-        }
-    }
-
-private:
-    std::vector<std::uint32_t> tables_;
-};
-
-// The pixels of columns x0..x1 (exclusive) of rows y0..y1. A large area is
-// counted in bands of rows on a few threads, each into tables of its own,
-// made, counted and folded on that thread, then added into the caller's: one
-// core cannot count 100 megapixels within the time a change notice may
-// take. A band whose thread cannot be started or whose tables cannot be made
-// is left to the calling thread.
-void CountArea(const ip::RasterImage<unsigned short>& image, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
-               std::uint32_t y1, RawCounter* out) {
-    const std::size_t width = x1 - x0;
-    const auto count_band = [&](RawCounter* c, std::uint32_t from, std::uint32_t to) {
-        if (width == image.width) {
-            c->Count(image.row(from), width * (to - from));  // whole rows are one run
-        } else {
-            for (std::uint32_t y = from; y < to; ++y) c->Count(image.row(y) + x0, width);
-        }
-    };
-    constexpr std::uint64_t kPixelsPerThread = std::uint64_t(1) << 22;
-    const std::uint64_t pixels = std::uint64_t(width) * (y1 - y0);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned bands = unsigned(std::min<std::uint64_t>({8, cores, pixels / kPixelsPerThread, y1 - y0}));
-    if (bands <= 1) {
-        count_band(out, y0, y1);
-        return;
-    }
-    std::vector<std::unique_ptr<RawCounter>> partial(bands - 1);
-    std::vector<std::thread> threads;
-    const auto band_start = [&](unsigned b) { return y0 + std::uint32_t(std::uint64_t(y1 - y0) * b / bands); };
-    for (unsigned b = 1; b < bands; ++b) {
-        try {
-            threads.emplace_back([&, b] {
-                try {
-                    auto c = std::make_unique<RawCounter>();
-                    count_band(c.get(), band_start(b), band_start(b + 1));
-                    c->Fold();
-                    partial[b - 1] = std::move(c);
-                } catch (const std::bad_alloc&) {
-                }
-            });
-        } catch (const std::system_error&) {
-        }
-    }
-    count_band(out, band_start(0), band_start(1));
-    for (std::thread& t : threads) t.join();
-    for (unsigned b = 1; b < bands; ++b) {
-        if (partial[b - 1]) {
-            out->AddFolded(*partial[b - 1]);
-        } else {
-            count_band(out, band_start(b), band_start(b + 1));
-        }
-    }
-}
-
 unsigned int* PrepareBins(ubrix::vector<unsigned int>* histogram) {
     if (histogram->size() != 65536) histogram->resize(65536);
     std::fill(histogram->data(), histogram->data() + 65536, 0u);
@@ -147,6 +57,111 @@ unsigned int* PrepareBins(ubrix::vector<unsigned int>* histogram) {
 }
 
 }  // namespace
+
+// Four interleaved tables: runs of equal values (flat backgrounds are common)
+// would otherwise wait on the previous increment of the same counter.
+ValueCounts::ValueCounts() : tables_(4 * 65536, 0) {}
+
+void ValueCounts::Count(const std::uint16_t* p, std::size_t n) {
+    std::uint32_t* t = tables_.data();
+    std::size_t i = 0;
+    if (folded_) {  // the other tables are summed into the first already
+        for (; i < n; ++i) ++t[p[i]];
+        return;
+    }
+    for (; i + 4 <= n; i += 4) {
+        ++t[p[i]];
+        ++t[65536 + p[i + 1]];
+        ++t[2 * 65536 + p[i + 2]];
+        ++t[3 * 65536 + p[i + 3]];
+    }
+    for (; i < n; ++i) ++t[p[i]];
+}
+
+void ValueCounts::Fold() {
+    if (folded_) return;
+    std::uint32_t* t = tables_.data();
+    for (std::uint32_t v = 0; v < 65536; ++v) t[v] += t[65536 + v] + t[2 * 65536 + v] + t[3 * 65536 + v];
+    folded_ = true;
+}
+
+std::uint32_t ValueCounts::Total(std::uint32_t v) const {
+    const std::uint32_t* t = tables_.data();
+    return folded_ ? t[v] : t[v] + t[65536 + v] + t[2 * 65536 + v] + t[3 * 65536 + v];
+}
+
+void ValueCounts::Add(const ValueCounts& other) {
+    Fold();
+    std::uint32_t* t = tables_.data();
+    for (std::uint32_t v = 0; v < 65536; ++v) t[v] += other.Total(v);
+}
+
+std::uint16_t ValueCounts::Largest() const {
+    for (std::uint32_t v = 65536; v-- > 0;)
+        if (Total(v) != 0) return std::uint16_t(v);
+    return 0;
+}
+
+// bin[out(v)] += count(v): the value LUT is applied to the 65536 bins, not to every pixel.
+void ValueCounts::Histogram(const ValueLut16* lut, ubrix::vector<unsigned int>* histogram) const {
+    if (!histogram) return;
+    unsigned int* bins = PrepareBins(histogram);
+    const bool mapped = LutInUse(lut);
+    for (std::uint32_t v = 0; v < 65536; ++v) bins[mapped ? lut->table[v] : v] += Total(v);
+}
+
+// A large area is counted in bands of rows on the workers, each band into
+// tables of its own, made, counted and folded on the thread that takes it up:
+// one core cannot count 100 megapixels within the time a change notice may
+// take. Bands that no worker takes up, or whose tables cannot be made, are
+// counted by the calling thread into out.
+void CountValues(const ip::RasterImage<unsigned short>& image, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
+                 std::uint32_t y1, ValueCounts* out) {
+    const std::size_t width = x1 - x0;
+    const auto count_band = [&](ValueCounts* c, std::uint32_t from, std::uint32_t to) {
+        if (width == image.width) {
+            c->Count(image.row(from), width * (to - from));  // whole rows are one run
+        } else {
+            for (std::uint32_t y = from; y < to; ++y) c->Count(image.row(y) + x0, width);
+        }
+    };
+    constexpr std::uint64_t kPixelsPerBand = std::uint64_t(1) << 22;
+    const std::uint64_t pixels = std::uint64_t(width) * (y1 - y0);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned bands = unsigned(std::min<std::uint64_t>({8, cores, pixels / kPixelsPerBand, y1 - y0}));
+    if (bands <= 1) {
+        count_band(out, y0, y1);
+        return;
+    }
+    const auto band_start = [&](unsigned b) { return y0 + std::uint32_t(std::uint64_t(y1 - y0) * b / bands); };
+    std::vector<std::unique_ptr<ValueCounts>> partial(bands);
+    std::vector<std::uint8_t> left(bands, 0);  // bands a worker could not count
+    std::atomic<unsigned> next{1};             // band 0 is the caller's
+    {
+        ubrix::PoolJob job(bands - 1, [&](unsigned) {
+            for (unsigned b = next.fetch_add(1); b < bands; b = next.fetch_add(1)) {
+                try {
+                    auto c = std::make_unique<ValueCounts>();
+                    count_band(c.get(), band_start(b), band_start(b + 1));
+                    c->Fold();
+                    partial[b] = std::move(c);
+                } catch (const std::bad_alloc&) {
+                    left[b] = 1;
+                }
+            }
+        });
+        count_band(out, band_start(0), band_start(1));
+        for (unsigned b = next.fetch_add(1); b < bands; b = next.fetch_add(1)) count_band(out, band_start(b), band_start(b + 1));
+        job.Finish();
+    }
+    for (unsigned b = 1; b < bands; ++b) {
+        if (partial[b]) {
+            out->Add(*partial[b]);
+        } else if (left[b]) {
+            count_band(out, band_start(b), band_start(b + 1));
+        }
+    }
+}
 
 bool MinMaxInRect(const ip::RasterImage<unsigned short>& image, const int* rect, const ValueLut16* lut,
                   std::uint16_t* min_out, std::uint16_t* max_out) {
@@ -183,20 +198,20 @@ bool MinMaxInRect(const ip::RasterImage<unsigned short>& image, const int* rect,
 void ComputeImageHistogram(const ip::RasterImage<unsigned short>& image, const ValueLut16* lut,
                            ubrix::vector<unsigned int>* histogram) {
     if (!histogram) return;
-    unsigned int* bins = PrepareBins(histogram);
+    PrepareBins(histogram);
     if (image.data.size() == 0) return;
-    RawCounter counter;
-    CountArea(image, 0, image.width, 0, image.height, &counter);
-    counter.Emit(lut, bins);
+    ValueCounts counts;
+    CountValues(image, 0, image.width, 0, image.height, &counts);
+    counts.Histogram(lut, histogram);
 }
 
 void ComputeRectHistogram(const ip::RasterImage<unsigned short>& image, const int* rect, const ValueLut16* lut,
                           ubrix::vector<unsigned int>* histogram) {
     if (!histogram) return;
-    unsigned int* bins = PrepareBins(histogram);
+    PrepareBins(histogram);
     if (image.data.size() == 0 || !RectWithin(image, rect)) return;
-    RawCounter counter;
-    CountArea(image, std::uint32_t(rect[0]), std::uint32_t(rect[2]), std::uint32_t(rect[1]), std::uint32_t(rect[3]),
-              &counter);
-    counter.Emit(lut, bins);
+    ValueCounts counts;
+    CountValues(image, std::uint32_t(rect[0]), std::uint32_t(rect[2]), std::uint32_t(rect[1]), std::uint32_t(rect[3]),
+                &counts);
+    counts.Histogram(lut, histogram);
 }

@@ -2,6 +2,10 @@
 // and bottom edges exclusive. Shared by the writers, the display and the tools.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "foundation/image.h"
 
 // Corners given in reverse are read as inclusive pixel positions (a right edge
@@ -34,3 +38,32 @@ void ComputeImageHistogram(const ip::RasterImage<unsigned short>& image, const V
 // leaves all bins 0.
 void ComputeRectHistogram(const ip::RasterImage<unsigned short>& image, const int* rect, const ValueLut16* lut,
                           ubrix::vector<unsigned int>* histogram);
+
+// The raw values of pixels counted piecewise (bands of rows, each on the
+// thread that reads them) and made into the histogram at the end, so a pass
+// that reads the pixels for something else counts them on the way.
+class ValueCounts {
+public:
+    ValueCounts();
+    void Count(const std::uint16_t* p, std::size_t n);
+    // Sums the counts into one table, on the thread that counted, so that
+    // adding them elsewhere reads a quarter of the memory.
+    void Fold();
+    // Adds other's counts.
+    void Add(const ValueCounts& other);
+    // The largest value counted (0 when none was).
+    std::uint16_t Largest() const;
+    // The histogram of the values counted (65536 bins, through the value
+    // LUT), as ComputeImageHistogram gives it; nothing without a histogram.
+    void Histogram(const ValueLut16* lut, ubrix::vector<unsigned int>* histogram) const;
+
+private:
+    std::uint32_t Total(std::uint32_t v) const;
+    std::vector<std::uint32_t> tables_;
+    bool folded_ = false;
+};
+
+// Counts the pixels of columns x0..x1 (exclusive) of rows y0..y1 into out,
+// a large area in bands on the workers.
+void CountValues(const ip::RasterImage<unsigned short>& image, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
+                 std::uint32_t y1, ValueCounts* out);

@@ -137,7 +137,8 @@ void ConvolveRaster(const Image& src, const ip::RasterImage<float>& kernel, floa
         },
         [&](std::uint32_t y) {
             return !progress || progress->ReportPixels(line1.c_str(), line2.c_str(), (y + 1) * W, total);
-        });
+        },
+        processing_detail::CallSize(std::uint64_t(W) * H, std::uint64_t(kw) * kh));
     if (done < H) std::copy(src.row(done), src.row(0) + std::size_t(W) * H, out.row(done));
     processing_detail::AdoptPixels(out, dst, in_place);
 }

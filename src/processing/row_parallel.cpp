@@ -6,15 +6,21 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "foundation/worker_pool.h"
 
 namespace processing_detail {
 
 namespace {
+
 std::atomic<unsigned> thread_override{0};
-}
+
+// Threads for a call of the given work: 1 below the threshold.
+unsigned ThreadsForWork(unsigned threads, std::uint64_t size) { return size < kAloneBelow ? 1u : threads; }
+
+}  // namespace
 
 unsigned ProcessingThreads() {
     const unsigned set = thread_override.load(std::memory_order_relaxed);
@@ -36,10 +42,11 @@ std::uint32_t SegmentStart(std::uint32_t width, unsigned count, unsigned s) {
 
 std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
                                 const std::function<void(unsigned, std::uint32_t)>& row,
-                                const std::function<bool(std::uint32_t)>& report) {
-    if (segments <= 1) {
+                                const std::function<bool(std::uint32_t)>& report, std::uint64_t size) {
+    if (segments <= 1 || ThreadsForWork(segments, size) <= 1 || ubrix::PoolWorkers() == 0) {
+        // Segment by segment within each row: the same order of calls per segment.
         for (std::uint32_t y = 0; y < rows; ++y) {
-            row(0, y);
+            for (unsigned s = 0; s < std::max(1u, segments); ++s) row(s, y);
             if (!report(y)) return y + 1;
         }
         return rows;
@@ -48,6 +55,7 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
     std::unique_ptr<std::atomic<std::uint32_t>[]> done(new std::atomic<std::uint32_t>[segments]);
     for (unsigned s = 0; s < segments; ++s) done[s].store(0);
     std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
     // Set while the calling thread sleeps on finished_row: workers lock and
     // notify only then, as a lock per row and segment costs more than a row
     // of a small filter. Both sides use sequentially consistent order, so a
@@ -55,28 +63,48 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
     std::atomic<bool> waiting{false};
     std::mutex mutex;
     std::condition_variable finished_row;
-
-    auto worker = [&](unsigned s) {
-        for (std::uint32_t y = 0; y < rows && !stop.load(std::memory_order_relaxed); ++y) {
-            row(s, y);
-            done[s].store(y + 1);
-            if (waiting.load()) {
-                { std::lock_guard<std::mutex> lock(mutex); }
-                finished_row.notify_one();
-            }
+    const auto wake_caller = [&] {
+        if (waiting.load()) {
+            { std::lock_guard<std::mutex> lock(mutex); }
+            finished_row.notify_one();
         }
     };
-    auto all_done = [&] {
+    // Worker i runs segment i + 1; a failure there stops every segment and
+    // passes on from the pool once the caller has stopped waiting.
+    ubrix::PoolJob job(segments - 1, [&](unsigned i) {
+        const unsigned s = i + 1;
+        try {
+            for (std::uint32_t y = 0; y < rows && !stop.load(std::memory_order_relaxed); ++y) {
+                row(s, y);
+                done[s].store(y + 1);
+                wake_caller();
+            }
+        } catch (...) {
+            failed.store(true);
+            stop.store(true);
+            wake_caller();
+            throw;
+        }
+    });
+    const auto all_done = [&] {
         std::uint32_t m = rows;
         for (unsigned s = 0; s < segments; ++s) m = std::min(m, done[s].load());
         return m;
     };
 
-    std::vector<std::thread> threads;
-    std::vector<unsigned> own{0};  // segments run here: 0 and any whose thread could not start
+    // Segments run here: 0, and once its rows are done the ones no worker
+    // has taken up by then. Taken back any sooner, a segment whose worker
+    // the machine holds back a while would keep its one thread to the end.
+    std::vector<unsigned> own{0};
+    own.reserve(segments);
+    bool taken_back = false;
+    const auto take_back = [&] {
+        taken_back = true;
+        for (unsigned s = job.Retract() + 1; s < segments; ++s) own.push_back(s);
+    };
     std::uint32_t reported = 0;
     bool stopped = false;
-    auto report_ready = [&] {
+    const auto report_ready = [&] {
         const std::uint32_t ready = all_done();
         while (!stopped && reported < ready) {
             if (!report(reported)) {
@@ -87,45 +115,41 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
         }
     };
     try {
-        threads.reserve(segments - 1);
-        for (unsigned s = 1; s < segments; ++s) {
-            try {
-                threads.emplace_back(worker, s);
-            } catch (const std::system_error&) {
-                own.push_back(s);
-            }
-        }
-        for (std::uint32_t y = 0; y < rows && !stopped; ++y) {
+        while (!stopped && reported < rows && !failed.load()) {
+            bool ran = false;
             for (unsigned s : own) {
-                row(s, y);
-                done[s].store(y + 1);
+                const std::uint32_t y = done[s].load(std::memory_order_relaxed);
+                if (y < rows) {
+                    row(s, y);
+                    done[s].store(y + 1);
+                    ran = true;
+                }
             }
             report_ready();
-        }
-        while (!stopped && reported < rows) {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                waiting.store(true);
-                finished_row.wait(lock, [&] { return all_done() > reported; });
-                waiting.store(false);
+            if (!taken_back && (!ran || job.AllTaken())) {
+                take_back();
+                continue;
             }
-            report_ready();
+            if (ran || stopped || reported >= rows) continue;
+            std::unique_lock<std::mutex> lock(mutex);
+            waiting.store(true);
+            finished_row.wait(lock, [&] { return all_done() > reported || failed.load(); });
+            waiting.store(false);
         }
     } catch (...) {
         stop.store(true);
-        for (auto& t : threads) t.join();
-        throw;
+        throw;  // the job waits for its running workers as it ends
     }
     stop.store(true);
-    for (auto& t : threads) t.join();
+    job.Finish();
     return reported;
 }
 
 bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<void(unsigned, std::uint32_t)>& work,
-                     const std::function<bool(std::uint32_t)>& step, std::uint32_t ahead) {
-    threads = static_cast<unsigned>(std::min<std::uint64_t>(std::max(1u, threads), units));
+                     const std::function<bool(std::uint32_t)>& step, std::uint32_t ahead, std::uint64_t size) {
+    threads = static_cast<unsigned>(std::min<std::uint64_t>(std::max(1u, ThreadsForWork(threads, size)), units));
     ahead = std::max(1u, ahead);
-    if (threads <= 1) {
+    if (threads <= 1 || ubrix::PoolWorkers() == 0) {
         for (std::uint32_t u = 0; u < units; ++u) {
             work(0, u);
             if (!step(u)) return false;
@@ -138,6 +162,7 @@ bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<
     std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[units]);
     for (std::uint32_t u = 0; u < units; ++u) done[u].store(false);
     std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};  // a unit threw on a worker
     // The units stepped, which a worker waits on when the next unit is
     // `ahead` past them; UINT32_MAX once stopping, to wake every worker.
     std::atomic<std::uint32_t> stepped{0};
@@ -153,37 +178,40 @@ bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<
             finished.notify_one();
         }
     };
-    auto worker = [&](unsigned t) {
+    // A worker taken up late finds the units gone and ends at once; one that
+    // is never taken up leaves its share to the others.
+    // A failure there stops the others and passes on from the pool.
+    ubrix::PoolJob job(threads - 1, [&](unsigned i) {
+        const unsigned t = i + 1;
         for (;;) {
             std::uint32_t u = next.load(std::memory_order_relaxed);
             if (u >= units) return;
             const std::uint32_t s = stepped.load(std::memory_order_acquire);
             if (stop.load(std::memory_order_relaxed)) return;
-            if (!within(u, s))
+            if (!within(u, s)) {
                 stepped.wait(s, std::memory_order_acquire);
-            else if (next.compare_exchange_weak(u, u + 1, std::memory_order_relaxed))
-                finish(t, u);
+            } else if (next.compare_exchange_weak(u, u + 1, std::memory_order_relaxed)) {
+                try {
+                    finish(t, u);
+                } catch (...) {
+                    failed.store(true);
+                    stop.store(true);
+                    { std::lock_guard<std::mutex> lock(mutex); }
+                    finished.notify_one();
+                    throw;
+                }
+            }
         }
-    };
-    std::vector<std::thread> threads_started;
-    const auto end_threads = [&] {
+    });
+    const auto end_workers = [&] {
         stop.store(true, std::memory_order_relaxed);
         stepped.store(UINT32_MAX, std::memory_order_release);
         stepped.notify_all();
-        for (auto& t : threads_started) t.join();
     };
     std::uint32_t reported = 0;
     bool stopped = false;
     try {
-        threads_started.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t) {
-            try {
-                threads_started.emplace_back(worker, t);
-            } catch (const std::system_error&) {
-                break;  // the threads started and this one share the units
-            }
-        }
-        while (!stopped && reported < units) {
+        while (!stopped && reported < units && !failed.load()) {
             if (done[reported].load()) {
                 if (!step(reported)) {
                     stopped = true;
@@ -203,19 +231,20 @@ bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<
             }
             std::unique_lock<std::mutex> lock(mutex);
             waiting.store(true);
-            finished.wait(lock, [&] { return done[reported].load(); });
+            finished.wait(lock, [&] { return done[reported].load() || failed.load(); });
             waiting.store(false);
         }
     } catch (...) {
-        end_threads();
+        end_workers();
         throw;
     }
-    end_threads();
+    end_workers();
+    job.Finish();
     return !stopped;
 }
 
 void RunRowChunks(std::uint32_t rows, unsigned threads, std::uint32_t chunk,
-                  const std::function<void(std::uint32_t, std::uint32_t)>& band) {
+                  const std::function<void(std::uint32_t, std::uint32_t)>& band, std::uint64_t size) {
     chunk = std::max<std::uint32_t>(1, chunk);
     const std::uint32_t chunks = rows / chunk + (rows % chunk != 0);
     std::mutex mutex;
@@ -234,37 +263,33 @@ void RunRowChunks(std::uint32_t rows, unsigned threads, std::uint32_t chunk,
                 failed.store(true);
             }
         },
-        [&](std::uint32_t) { return !failed.load(); });
+        [&](std::uint32_t) { return !failed.load(); }, UINT32_MAX, size);
     if (failure) std::rethrow_exception(failure);
 }
 
-void RunRowBands(std::uint32_t rows, unsigned bands, const std::function<void(std::uint32_t, std::uint32_t)>& band) {
+void RunRowBands(std::uint32_t rows, unsigned bands, const std::function<void(std::uint32_t, std::uint32_t)>& band,
+                 std::uint64_t size) {
     bands = std::max(1u, bands);
-    std::vector<std::thread> threads;
-    std::vector<unsigned> own{0};
     std::vector<std::exception_ptr> failure(bands);
-    auto range = [&](unsigned b) { band(SegmentStart(rows, bands, b), SegmentStart(rows, bands, b + 1)); };
-    try {
-        for (unsigned b = 1; b < bands; ++b) {
-            try {
-                // A failure on a worker (an allocation) is passed on from here.
-                threads.emplace_back([&, b] {
-                    try {
-                        range(b);
-                    } catch (...) {
-                        failure[b] = std::current_exception();
-                    }
-                });
-            } catch (const std::system_error&) {
-                own.push_back(b);
-            }
+    const auto range = [&](unsigned b) {
+        try {
+            band(SegmentStart(rows, bands, b), SegmentStart(rows, bands, b + 1));
+        } catch (...) {
+            failure[b] = std::current_exception();
         }
-        for (unsigned b : own) range(b);
-    } catch (...) {
-        for (auto& t : threads) t.join();
-        throw;
+    };
+    // Bands go to whichever thread is free, the calling one included, so a
+    // band no worker takes up is done here.
+    std::atomic<unsigned> next{0};
+    const auto take_bands = [&] {
+        for (unsigned b = next.fetch_add(1); b < bands; b = next.fetch_add(1)) range(b);
+    };
+    {
+        const unsigned helpers = ThreadsForWork(bands, size) <= 1 ? 0 : bands - 1;
+        ubrix::PoolJob job(helpers, [&](unsigned) { take_bands(); });
+        take_bands();
+        job.Finish();
     }
-    for (auto& t : threads) t.join();
     for (const auto& f : failure)
         if (f) std::rethrow_exception(f);
 }

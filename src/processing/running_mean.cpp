@@ -148,7 +148,7 @@ void WindowMeanRaster(const Image& src, std::uint32_t wx, std::uint32_t wy, Imag
         } else {
             WindowMeanRows<std::uint64_t>(src, wx, wy, y0, y1, &out);
         }
-    });
+    }, std::uint64_t(W) * H);
     processing_detail::AdoptPixels(out, dst, in_place);
 }
 
@@ -186,6 +186,6 @@ void MaskMeanRaster(const Image& src, const ip::RasterImage<unsigned char>& mask
         } else {
             MaskMeanRows<std::uint64_t>(work, shape, mh, y0, y1, &out);
         }
-    });
+    }, processing_detail::CallSize(std::uint64_t(W) * H, members));
     processing_detail::AdoptPixels(out, dst, in_place);
 }

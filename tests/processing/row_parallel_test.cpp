@@ -1,17 +1,24 @@
 // Units spread over threads: each worked once on a thread of its own index
 // at a time, steps on the calling thread in unit order, a refused step
 // stopping the rest, none started too far past the steps; row chunks over
-// threads.
+// threads; segments and bands on the process's workers, failures passed on,
+// small calls on the calling thread, calls made while every worker is busy,
+// nested and concurrent calls, and calls in a forked child.
 #include "processing/row_parallel.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
+
+#include "foundation/worker_pool.h"
 
 namespace {
 
@@ -132,6 +139,204 @@ TEST(RunRowChunks, CoversEveryRowOnceAndPassesAFailureOn) {
                                                      }),
                      std::bad_alloc);
     }
+}
+
+
+// ---- on the workers: segments, bands, failures, small calls, nesting ----
+
+struct SegmentsRun {
+    SegmentsRun(std::uint32_t rows_, unsigned segments_) : rows(rows_), segments(segments_) {}
+    std::uint32_t rows;
+    unsigned segments;
+    std::vector<std::vector<std::uint32_t>> rows_seen;  // per segment, in call order
+    std::vector<std::thread::id> thread_of;             // per segment
+    std::vector<std::uint32_t> reports;
+    bool segment_moved = false;   // a segment's rows on two threads
+    bool early_report = false;    // a row reported before every segment had it
+    bool report_off_caller = false;
+    std::uint32_t returned = 0;
+};
+
+void RunSegments(SegmentsRun& run, std::uint32_t refuse_at = UINT32_MAX,
+                 std::uint64_t size = processing_detail::kLargeCall) {
+    run.rows_seen.assign(run.segments, {});
+    run.thread_of.assign(run.segments, std::thread::id());
+    std::vector<std::mutex> locks(run.segments);
+    std::unique_ptr<std::atomic<std::uint32_t>[]> finished(new std::atomic<std::uint32_t>[run.segments]);
+    for (unsigned s = 0; s < run.segments; ++s) finished[s].store(0);
+    const std::thread::id caller = std::this_thread::get_id();
+    run.returned = processing_detail::RunRowsInSegments(
+        run.rows, run.segments,
+        [&](unsigned s, std::uint32_t y) {
+            std::lock_guard<std::mutex> lock(locks[s]);
+            if (run.thread_of[s] == std::thread::id())
+                run.thread_of[s] = std::this_thread::get_id();
+            else if (run.thread_of[s] != std::this_thread::get_id())
+                run.segment_moved = true;
+            run.rows_seen[s].push_back(y);
+            finished[s].store(y + 1);
+        },
+        [&](std::uint32_t y) {
+            if (std::this_thread::get_id() != caller) run.report_off_caller = true;
+            for (unsigned s = 0; s < run.segments; ++s)
+                if (finished[s].load() <= y) run.early_report = true;
+            run.reports.push_back(y);
+            return y != refuse_at;
+        },
+        size);
+}
+
+TEST(RunRowsInSegments, EverySegmentsRowsOnceInOrderOnOneThreadAndReportsInOrder) {
+    for (const unsigned segments : {1u, 3u, 8u, 20u}) {
+        for (const std::uint32_t rows : {0u, 1u, 300u}) {
+            SCOPED_TRACE(testing::Message() << rows << " rows in " << segments << " segments");
+            SegmentsRun run(rows, segments);
+            RunSegments(run);
+            EXPECT_EQ(run.returned, rows);
+            EXPECT_FALSE(run.segment_moved);
+            EXPECT_FALSE(run.early_report);
+            EXPECT_FALSE(run.report_off_caller);
+            ASSERT_EQ(run.reports.size(), rows);
+            for (std::uint32_t y = 0; y < rows; ++y) EXPECT_EQ(run.reports[y], y);
+            for (unsigned s = 0; s < segments; ++s) {
+                ASSERT_EQ(run.rows_seen[s].size(), rows) << s;
+                for (std::uint32_t y = 0; y < rows; ++y) ASSERT_EQ(run.rows_seen[s][y], y) << s;
+            }
+            if (rows > 0) {
+                EXPECT_EQ(run.thread_of[0], std::this_thread::get_id());
+            }
+        }
+    }
+}
+
+TEST(RunRowsInSegments, ARefusedReportStopsEverySegment) {
+    for (const std::uint32_t refuse_at : {0u, 7u, 299u}) {
+        SCOPED_TRACE(testing::Message() << "refused at " << refuse_at);
+        SegmentsRun run(300, 8);
+        RunSegments(run, refuse_at);
+        EXPECT_EQ(run.returned, refuse_at + 1);
+        ASSERT_EQ(run.reports.size(), refuse_at + 1);
+        for (unsigned s = 0; s < 8; ++s) {
+            // Each segment stopped after its current row: its rows are a start of the image's.
+            EXPECT_GE(run.rows_seen[s].size(), refuse_at + 1) << s;
+            for (std::uint32_t i = 0; i < run.rows_seen[s].size(); ++i) ASSERT_EQ(run.rows_seen[s][i], i) << s;
+        }
+    }
+}
+
+// A call below the size threshold, whatever its thread count, on the calling thread alone.
+TEST(RowParallel, SmallCallsRunOnTheCallingThreadAlone) {
+    const std::thread::id caller = std::this_thread::get_id();
+    const std::uint64_t small = processing_detail::kAloneBelow - 1;
+    std::atomic<bool> elsewhere{false};
+    const auto here = [&] {
+        if (std::this_thread::get_id() != caller) elsewhere.store(true);
+    };
+    std::atomic<std::uint32_t> rows{0};
+    processing_detail::RunRowsInSegments(
+        50, 8, [&](unsigned, std::uint32_t) { here(), ++rows; }, [](std::uint32_t) { return true; }, small);
+    processing_detail::RunRowBands(
+        50, 8, [&](std::uint32_t y0, std::uint32_t y1) { here(), rows += y1 - y0; }, small);
+    processing_detail::RunRowChunks(
+        50, 8, 2, [&](std::uint32_t y0, std::uint32_t y1) { here(), rows += y1 - y0; }, small);
+    processing_detail::RunUnitsInOrder(
+        50, 8, [&](unsigned t, std::uint32_t) { here(), rows += 1 + t; }, [](std::uint32_t) { return true; },
+        UINT32_MAX, small);
+    EXPECT_FALSE(elsewhere.load());
+    EXPECT_EQ(rows.load(), 8u * 50 + 50 + 50 + 50);
+}
+
+TEST(RowParallel, AFailureOnAnyThreadReachesTheCaller) {
+    for (const unsigned where : {0u, 5u, 7u}) {
+        SCOPED_TRACE(testing::Message() << "failing at " << where);
+        EXPECT_THROW(processing_detail::RunRowsInSegments(
+                         200, 8,
+                         [&](unsigned s, std::uint32_t y) {
+                             if (s == where && y == 20) throw std::bad_alloc();
+                         },
+                         [](std::uint32_t) { return true; }),
+                     std::bad_alloc);
+        EXPECT_THROW(processing_detail::RunRowBands(80, 8,
+                                                    [&](std::uint32_t y0, std::uint32_t) {
+                                                        if (y0 == where * 10) throw std::bad_alloc();
+                                                    }),
+                     std::bad_alloc);
+        EXPECT_THROW(processing_detail::RunUnitsInOrder(
+                         100, 8,
+                         [&](unsigned, std::uint32_t u) {
+                             if (u == where * 10) throw std::bad_alloc();
+                         },
+                         [](std::uint32_t) { return true; }),
+                     std::bad_alloc);
+    }
+}
+
+// Every worker held by an outer call: an inner call made meanwhile does on
+// the calling thread what no worker takes up, and finishes.
+TEST(RowParallel, CallsFinishWhileEveryWorkerIsBusy) {
+    const unsigned workers = ubrix::PoolWorkers();
+    ASSERT_GT(workers, 0u);
+    std::atomic<unsigned> holding{0};
+    std::atomic<bool> release{false};
+    ubrix::PoolJob hold(workers, [&](unsigned) {
+        holding.fetch_add(1);
+        while (!release.load()) std::this_thread::yield();
+    });
+    while (holding.load() < workers) std::this_thread::yield();
+
+    SegmentsRun run(100, 8);
+    RunSegments(run);
+    EXPECT_EQ(run.returned, 100u);
+    for (unsigned s = 0; s < 8; ++s) EXPECT_EQ(run.rows_seen[s].size(), 100u) << s;
+    std::atomic<std::uint32_t> rows{0};
+    processing_detail::RunRowBands(100, 8, [&](std::uint32_t y0, std::uint32_t y1) { rows += y1 - y0; });
+    EXPECT_EQ(rows.load(), 100u);
+    UnitsRun units;
+    RunAll(100, 8, UINT32_MAX, units, 3);
+    EXPECT_TRUE(units.result);
+    EXPECT_EQ(units.steps.size(), 100u);
+
+    release.store(true);
+    hold.Finish();
+}
+
+// Calls nested in each other's bands and made from several threads at once.
+TEST(RowParallel, NestedAndConcurrentCallsFinish) {
+    constexpr unsigned kCallers = 4, kRounds = 20;
+    std::atomic<std::uint64_t> rows{0};
+    const auto nested = [&] {
+        processing_detail::RunRowBands(64, 8, [&](std::uint32_t y0, std::uint32_t y1) {
+            for (std::uint32_t y = y0; y < y1; ++y) {
+                processing_detail::RunRowsInSegments(
+                    4, 4, [&](unsigned, std::uint32_t) { rows.fetch_add(1); }, [](std::uint32_t) { return true; });
+            }
+            processing_detail::RunRowChunks(10, 4, 3, [&](std::uint32_t a, std::uint32_t b) { rows.fetch_add(b - a); });
+        });
+    };
+    std::vector<std::thread> callers;
+    for (unsigned c = 0; c < kCallers; ++c)
+        callers.emplace_back([&] {
+            for (unsigned r = 0; r < kRounds; ++r) nested();
+        });
+    for (std::thread& t : callers) t.join();
+    EXPECT_EQ(rows.load(), std::uint64_t(kCallers) * kRounds * (64 * 16 + 8 * 10));
+}
+
+// A forked child has none of the parent's workers; its calls run on its one thread.
+TEST(RowParallel, CallsInAForkedChildRunOnItsThread) {
+    ASSERT_GT(ubrix::PoolWorkers(), 0u);  // the parent's workers are there before the fork
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::atomic<std::uint32_t> rows{0};
+        processing_detail::RunRowBands(100, 8, [&](std::uint32_t y0, std::uint32_t y1) { rows += y1 - y0; });
+        const std::uint32_t reported = processing_detail::RunRowsInSegments(
+            30, 8, [](unsigned, std::uint32_t) {}, [](std::uint32_t) { return true; });
+        _exit(rows.load() == 100 && reported == 30 && ubrix::PoolWorkers() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
