@@ -1,6 +1,9 @@
 // The levers' two hot paths: the histogram of the whole viewed image, run at
 // every change notice (10000 x 10000, limit 60 ms), and Optimize View over a
-// full-HD view at zoom 1 (limit 5 ms). Floor: one bare pass summing the same pixels.
+// full-HD view at zoom 1 (limit 5 ms); and the closing passes of an operation
+// on that image at fit zoom: the display's block means and the levers'
+// histogram and Optimize View (limit 15 ms). Floor: one bare pass summing the
+// same pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -76,10 +79,10 @@ BENCHMARK(BM_FloorSumImage)->Unit(benchmark::kMillisecond);
 // Only what Optimize View reads: the display, the image, no LUT.
 class ViewHost final : public levers::LeversHost {
 public:
-    ViewHost() {
+    explicit ViewHost(float zoom = 1.0f) {
         display.Resize(1920, 1080);
-        display.SetImageAndZoom(const_cast<ip::RasterImage<unsigned short>*>(&Picture()), 1.0f);
-        display.Pan(3000, 4000);
+        display.SetImageAndZoom(const_cast<ip::RasterImage<unsigned short>*>(&Picture()), zoom);
+        if (zoom == 1.0f) display.Pan(3000, 4000);
     }
     GlimmetModel display;
     GlimmetModel* Display() override { return &display; }
@@ -130,5 +133,22 @@ void BM_FloorSumView(benchmark::State& state) {
     bench_util::SetMpixCounters(state, 1920.0 * 1080.0);
 }
 BENCHMARK(BM_FloorSumView)->Unit(benchmark::kMillisecond);
+
+// What follows an operation on the viewed image: the display is handed the
+// changed image (block means at fit zoom, the saturation value) and the
+// values-changed notice reaches the levers (histogram, Optimize View).
+void BM_ClosingPasses(benchmark::State& state) {
+    ViewHost host(1080.0f / float(kSide));
+    levers::LeversModel model(host);
+    for (auto _ : state) {
+        host.display.SetImage(host.display.image);
+        model.ImageChanged();
+        model.OptimizeView();
+        benchmark::DoNotOptimize(host.display.black);
+    }
+    state.counters["limit_ms"] = 15;
+    bench_util::SetMpixCounters(state, double(kSide) * kSide);
+}
+BENCHMARK(BM_ClosingPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

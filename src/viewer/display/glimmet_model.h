@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "foundation/array2d.h"
 #include "foundation/image.h"
+#include "foundation/image_rect.h"
 #include "platform/canvas.h"
 #include "foundation/zoom_limits.h"
 #include "viewer/display/display_lut.h"
@@ -119,6 +121,13 @@ public:
 
     bool MaskUsable() const;
 
+    // The raw value counts of every pixel of `of`, gathered by the block
+    // means of the view that SetImage drew of it at a zoom below 1 showing
+    // the whole image; null when that view did not count them, when the
+    // view was drawn anew since, or when they were taken already. For the
+    // change notice that follows the hand-over of a changed image.
+    std::unique_ptr<ValueCounts> TakeValueCounts(const ip::RasterImage<unsigned short>* of);
+
 protected:
     // A rectangle of the bitmap was rendered anew.
     virtual void VideoRectRendered(const GlimmetRect&) {}
@@ -147,9 +156,17 @@ private:
     // The image's screen rectangle.
     GlimmetRect ImageOnScreen() const;
 
+    void DropValueCounts() {
+        value_counts_.reset();
+        counted_image_ = nullptr;
+    }
+
     // A new image's saturation value is not found yet: found before the
     // first rendering, in the block reduction when it reads every pixel.
     bool saturation_pending_ = false;
+    // What that reduction counted, and of which image (null: nothing held).
+    std::unique_ptr<ValueCounts> value_counts_;
+    const ip::RasterImage<unsigned short>* counted_image_ = nullptr;
 
     int control_width_ = 0;
     int control_height_ = 0;

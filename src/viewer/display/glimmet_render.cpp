@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -214,6 +217,7 @@ void GlimmetModel::RenderReduced(const GlimmetRect& rect) {
 }
 
 void GlimmetModel::UpdateViewRect(GlimmetRect rect) {
+    DropValueCounts();
     rect = Intersect(rect, {0, 0, int(bitmap.width), int(bitmap.height)});
     if (!reduced_image.empty() && image != nullptr && !image->empty() && !rect.IsEmpty()) {
         const ip::RasterImage<unsigned short>& img = *image;
@@ -265,8 +269,22 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
     constexpr std::uint64_t kRowsAfterPixels = std::uint64_t(1) << 20;
     const bool find_top = saturation_pending_ && xb[0] == 0 && yb[0] == 0 &&
                           rows_after * std::uint64_t(w) <= kRowsAfterPixels;
+    // A new image's pass over all its pixels also counts their values, which
+    // the change notice's histogram takes (TakeValueCounts) instead of
+    // reading the image a second time; the largest value comes from them.
+    std::mutex counts_mutex;
+    std::vector<std::unique_ptr<ValueCounts>> band_counts;
+    std::atomic<bool> counted{find_top};
     std::atomic<unsigned> top{0};
     processing_detail::RunRowBands(std::uint32_t(ny), bands, [&](std::uint32_t j0, std::uint32_t j1) {
+        std::unique_ptr<ValueCounts> counts;
+        if (find_top) {
+            try {
+                counts = std::make_unique<ValueCounts>();
+            } catch (const std::bad_alloc&) {
+                counted.store(false);  // the notice counts for itself
+            }
+        }
         std::uint16_t band_top = 0;
         std::vector<std::uint32_t> acc(cols);
         std::vector<std::uint64_t> acc64;
@@ -280,7 +298,9 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
                 const std::uint16_t* src = img.row(std::uint32_t(y)) + xb[0];
                 std::uint32_t* a = acc.data();
                 for (std::size_t c = 0; c < cols; ++c) a[c] += src[c];
-                if (find_top)
+                if (counts)
+                    counts->Count(img.row(std::uint32_t(y)), std::size_t(w));
+                else if (find_top)
                     for (int c = 0; c < w; ++c) band_top = src[c] > band_top ? src[c] : band_top;
                 if (++rows_in_acc == kRowsPer32) {
                     acc64.resize(cols, 0);
@@ -314,12 +334,18 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
                 }
             }
         }
+        if (counts) {
+            counts->Fold();
+            band_top = counts->Largest();
+            std::lock_guard<std::mutex> lock(counts_mutex);
+            band_counts.push_back(std::move(counts));
+        }
         if (find_top) {
             unsigned seen = top.load();
             while (band_top > seen && !top.compare_exchange_weak(seen, band_top)) {
             }
         }
-    });
+    }, area);
     if (find_top) {
         std::uint16_t largest = std::uint16_t(top.load());
         for (int y = yb[ny]; y < h; ++y) {
@@ -328,5 +354,17 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
         }
         saturation_value = SaturationFromMaximum(largest);
         saturation_pending_ = false;
+        if (counted.load() && !band_counts.empty()) {
+            for (std::size_t b = 1; b < band_counts.size(); ++b) band_counts[0]->Add(*band_counts[b]);
+            for (int y = yb[ny]; y < h; ++y) band_counts[0]->Count(img.row(std::uint32_t(y)), std::size_t(w));
+            value_counts_ = std::move(band_counts[0]);
+            counted_image_ = image;
+        }
     }
+}
+
+std::unique_ptr<ValueCounts> GlimmetModel::TakeValueCounts(const ip::RasterImage<unsigned short>* of) {
+    if (of == nullptr || of != counted_image_) return nullptr;
+    counted_image_ = nullptr;
+    return std::move(value_counts_);
 }

@@ -310,7 +310,11 @@ void LeversModel::ImageChanged() {
         host_.ShowMainNegative(negative);
         const ip::RasterImage<unsigned short>* image = host_.Image();
         if (image) {
-            ComputeImageHistogram(*image, host_.Lut(), &histogram);
+            // The display counted the pixels when it was handed the changed image.
+            if (const std::unique_ptr<ValueCounts> counts = d->TakeValueCounts(image))
+                counts->Histogram(host_.Lut(), &histogram);
+            else
+                ComputeImageHistogram(*image, host_.Lut(), &histogram);
             int rect[4];
             std::uint16_t lo = 0, hi = 0;
             const OptimizeWindowCorners& c = optimize_window;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,51 @@ TEST(GlimmetRender, ANewImagesSaturationValueCountsEveryPixel) {
             m.SetImage(&image);
             EXPECT_EQ(m.saturation_value, SaturationValueOf(&image)) << c.name << " zoom " << zoom << " again";
         }
+    processing_detail::SetProcessingThreads(0);
+}
+
+// The block means of a new image with all of it in view count every pixel's
+// value on the way, for the change notice; the counts are given once, only
+// for that image, and not after the view was drawn anew.
+TEST(GlimmetRender, ANewImagesBlockMeansCountItsValuesForTheNotice) {
+    processing_detail::SetProcessingThreads(8);
+    struct Case {
+        std::uint32_t w, h;
+        float zoom;
+        bool counted;  // the whole image in view below zoom 1
+    };
+    ValueLut16 lut;
+    for (std::uint32_t v = 0; v < 65536; ++v) lut.table[v] = std::uint16_t((v * 7) % 65536);
+    lut.linear = false;
+    for (const Case c : {Case{3001, 2003, 0.13f, true}, Case{997, 661, 0.3f, true}, Case{997, 661, 0.5f, false},
+                         Case{300, 200, 1.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " at zoom " << c.zoom);
+        auto image = Pattern(c.w, c.h);
+        image.at(c.w - 1, c.h - 1) = 65535;  // right of and below the last block
+        ProbeModel m(400, 300, 7);
+        m.SetImageAndZoom(&image, c.zoom);
+        auto other = image;
+        EXPECT_EQ(m.TakeValueCounts(&other), nullptr);
+        m.SetImage(&image);
+        const std::unique_ptr<ValueCounts> counts = m.TakeValueCounts(&image);
+        ASSERT_EQ(counts != nullptr, c.counted);
+        EXPECT_EQ(m.TakeValueCounts(&image), nullptr);  // given once
+        if (counts) {
+            const ValueLut16* luts[] = {nullptr, &lut};
+            for (const ValueLut16* l : luts) {
+                ubrix::vector<unsigned int> taken, counted;
+                counts->Histogram(l, &taken);
+                ComputeImageHistogram(image, l, &counted);
+                ASSERT_EQ(taken.size(), 65536u);
+                EXPECT_TRUE(std::equal(taken.data(), taken.data() + 65536, counted.data()));
+            }
+            EXPECT_EQ(counts->Largest(), 65535);
+        }
+        m.SetImage(&image);
+        m.Pan(1, 1);
+        m.SetZoom(c.zoom * 0.9f);
+        EXPECT_EQ(m.TakeValueCounts(&image), nullptr);  // drawn anew since
+    }
     processing_detail::SetProcessingThreads(0);
 }
 
