@@ -1,5 +1,7 @@
 #include "processing/resize.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -97,22 +99,46 @@ std::vector<std::uint32_t> ReplicationIndices(std::uint32_t src_size, std::uint3
     return index;
 }
 
-// Output rows [j0, j1) of the 2 x 2 means.
-__attribute__((target_clones("avx2", "default")))
+// Means of the pairs in 16 source pixels at a and, when b is given, of the
+// 2 x 2 blocks with the 16 below them at b: 8 outputs. The values are biased
+// by -32768 so pairs add in signed 16-bit multiply-adds, and the shifted
+// biased sums land exactly on the biased means, which pack back with signed
+// saturation.
+inline __m128i HalfMeans(const unsigned short* a, const unsigned short* b) {
+    const __m128i bias = _mm_set1_epi16(-32768), ones = _mm_set1_epi16(1);
+    auto pairs = [&](const unsigned short* p) {
+        return _mm_madd_epi16(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), bias), ones);
+    };
+    __m128i lo = pairs(a), hi = pairs(a + 8);
+    if (b != nullptr) {
+        lo = _mm_srai_epi32(_mm_add_epi32(lo, pairs(b)), 2);
+        hi = _mm_srai_epi32(_mm_add_epi32(hi, pairs(b + 8)), 2);
+    } else {
+        lo = _mm_srai_epi32(lo, 1);
+        hi = _mm_srai_epi32(hi, 1);
+    }
+    return _mm_xor_si128(_mm_packs_epi32(lo, hi), bias);
+}
+
+// Output rows [j0, j1) of the 2 x 2 means: each source row read once, eight
+// outputs a step, the columns past the last whole step pixel by pixel.
 void HalfMeanRows(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, std::uint32_t j0,
                   std::uint32_t j1) {
     const std::uint32_t W = src.width, H = src.height;
-    const std::uint32_t pairs = W / 2;
+    const std::uint32_t pairs = W / 2, vector_pairs = pairs & ~7u;
     for (std::uint32_t i = j0; i < j1; ++i) {
-        const unsigned short* __restrict r0 = src.row(2 * i);
-        unsigned short* __restrict o = dst->row(oy + i) + ox;
-        if (2 * i + 1 < H) {
-            const unsigned short* __restrict r1 = src.row(2 * i + 1);
-            for (std::uint32_t j = 0; j < pairs; ++j)
+        const unsigned short* r0 = src.row(2 * i);
+        const unsigned short* r1 = 2 * i + 1 < H ? src.row(2 * i + 1) : nullptr;
+        unsigned short* o = dst->row(oy + i) + ox;
+        for (std::uint32_t j = 0; j < vector_pairs; j += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j),
+                             HalfMeans(r0 + 2 * j, r1 != nullptr ? r1 + 2 * j : nullptr));
+        if (r1 != nullptr) {
+            for (std::uint32_t j = vector_pairs; j < pairs; ++j)
                 o[j] = static_cast<unsigned short>((std::uint32_t(r0[2 * j]) + r0[2 * j + 1] + r1[2 * j] + r1[2 * j + 1]) >> 2);
             if (W & 1) o[pairs] = static_cast<unsigned short>((std::uint32_t(r0[W - 1]) + r1[W - 1]) >> 1);
         } else {
-            for (std::uint32_t j = 0; j < pairs; ++j)
+            for (std::uint32_t j = vector_pairs; j < pairs; ++j)
                 o[j] = static_cast<unsigned short>((std::uint32_t(r0[2 * j]) + r0[2 * j + 1]) >> 1);
             if (W & 1) o[pairs] = r0[W - 1];
         }

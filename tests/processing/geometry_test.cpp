@@ -77,6 +77,49 @@ TEST(Geometry, RoundTripsRestoreTheImage) {
     }
 }
 
+// The quarter turns pixel by pixel from their index mappings.
+Image TurnedByMapping(const Image& src, bool clockwise) {
+    const std::uint32_t W = src.width, H = src.height;
+    Image out;
+    out.resize(H, W);
+    for (std::uint32_t y = 0; y < H; ++y)
+        for (std::uint32_t x = 0; x < W; ++x) {
+            if (clockwise) {
+                out.row(x)[H - 1 - y] = src.row(y)[x];
+            } else {
+                out.row(W - 1 - x)[y] = src.row(y)[x];
+            }
+        }
+    return out;
+}
+
+TEST(Geometry, QuarterTurnsFollowTheMappingOnEverySize) {
+    // Sizes around the 8-pixel blocks and the 64-pixel tiles, odd and even,
+    // single rows and columns; on 8 threads the wider ones cut tiles at the
+    // edges of the threads' bands.
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
+        {1, 1},   {1, 77},   {77, 1},   {7, 9},    {8, 8},   {9, 16},  {16, 9},
+        {64, 64}, {65, 63},  {128, 64}, {130, 201}, {201, 130}, {1, 200}, {300, 2}};
+    for (unsigned threads : {1u, 8u}) {
+        const kernel_reference::ThreadCount count(threads);
+        for (auto [w, h] : sizes)
+            for (bool clockwise : {true, false}) {
+                SCOPED_TRACE(testing::Message() << w << " x " << h << (clockwise ? " cw" : " ccw") << ", threads "
+                                                << threads);
+                const auto turn = clockwise ? Rotate90CWRaster : Rotate90CCWRaster;
+                const Image src = fixtures::WithAttributes(fixtures::Random(w, h, w * 131 + h));
+                const Image want = TurnedByMapping(src, clockwise);
+                Image dst;
+                turn(src, &dst);
+                EXPECT_EQ(Rows(dst), Rows(want));
+                Image self = src;
+                turn(self, &self);
+                EXPECT_EQ(Rows(self), Rows(want));
+                EXPECT_EQ(self.metadata, src.metadata);
+            }
+    }
+}
+
 TEST(Geometry, EmptyAndNullImages) {
     Image empty, dst = FromRows({{1, 2}});
     for (const auto& c : kGeometry) {
@@ -209,28 +252,6 @@ TEST(Resize, TinyFactorsEmptyTheImage) {
     EXPECT_TRUE(im.metadata.empty());
 }
 
-TEST(Resize, FastHalvingEqualsBlockMeans) {
-    // The 2 x 2 path against the general block means for every parity.
-    for (auto [w, h] : {std::pair{7u, 5u}, std::pair{8u, 6u}, std::pair{1u, 3u}, std::pair{9u, 1u}}) {
-        const Image src = fixtures::Random(w, h, w + 31 * h);
-        Image fast;
-        ResizeByFactors(src, 0.5f, 0.5f, kReduceAveraging, kEnlargeReplication, &fast);
-        Image general;
-        general.resize(fast.width, fast.height);
-        // 0.5 by way of two factors just off it would change the blocks; use
-        // the raster entry with an explicit reference instead.
-        for (std::uint32_t y = 0; y < fast.height; ++y)
-            for (std::uint32_t x = 0; x < fast.width; ++x) {
-                float sum = 0;
-                int n = 0;
-                for (std::uint32_t j = 2 * y; j < std::min(h, 2 * y + 2); ++j)
-                    for (std::uint32_t i = 2 * x; i < std::min(w, 2 * x + 2); ++i, ++n) sum += src.row(j)[i];
-                general.row(y)[x] = static_cast<unsigned short>(sum / float(n));
-            }
-        EXPECT_EQ(Rows(fast), Rows(general)) << w << " x " << h;
-    }
-}
-
 TEST(Resize, SourceIndicesStayInsideNearTheEdge) {
     // Factors just below 1 whose single-precision positions reach one past
     // the last column, for both reduction methods.
@@ -314,6 +335,33 @@ Image OracleBlockMeans(const Image& src, float fx, float fy) {
             out.row(j)[i] = static_cast<unsigned short>(sum / count);
         }
     return out;
+}
+
+TEST(Resize, FastHalvingEqualsBlockMeans) {
+    // The 2 x 2 path against the block means by their definition for every
+    // parity, narrower and wider than one vector step of 16 source columns,
+    // single rows and columns, the largest values, into a separate image and
+    // onto the source.
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{7, 5},  {8, 6},  {1, 3},  {9, 1},   {16, 2},
+                                                             {17, 3}, {32, 1}, {1, 33}, {47, 9},  {64, 64},
+                                                             {95, 7}, {33, 34}, {2, 1}, {131, 70}};
+    for (unsigned threads : {1u, 8u}) {
+        const kernel_reference::ThreadCount count(threads);
+        for (auto [w, h] : sizes) {
+            const Image inputs[] = {fixtures::Random(w, h, w + 31 * h), fixtures::Random(w, h, w, 65533, 65535),
+                                    Flat(w, h, 65535), Flat(w, h, 0)};
+            for (const Image& src : inputs) {
+                SCOPED_TRACE(testing::Message() << w << " x " << h << ", threads " << threads);
+                const Image want = OracleBlockMeans(src, 0.5f, 0.5f);
+                Image fast;
+                ResizeByFactors(src, 0.5f, 0.5f, kReduceAveraging, kEnlargeReplication, &fast);
+                EXPECT_EQ(Rows(fast), Rows(want));
+                Image self = src;
+                ResizeByFactors(self, 0.5f, 0.5f, kReduceAveraging, kEnlargeReplication, &self);
+                EXPECT_EQ(Rows(self), Rows(want));
+            }
+        }
+    }
 }
 
 TEST(Resize, BlockMeansAreExactIntegerMeans) {
