@@ -7,22 +7,27 @@
 
 namespace {
 
+// Args: threads (0: the default).
 void BM_Rotate90CW(benchmark::State& state) {
     const auto& im = processing_bench::Noise();
+    processing_detail::SetProcessingThreads(static_cast<unsigned>(state.range(0)));
     ip::RasterImage<unsigned short> out;
     for (auto _ : state) {
         Rotate90CWRaster(im, &out);
         benchmark::DoNotOptimize(out.data.data());
     }
+    processing_detail::SetProcessingThreads(0);
     processing_bench::SetCounters(state);
 }
 
 void BM_Rotate90CWInPlace(benchmark::State& state) {
     ip::RasterImage<unsigned short> im = processing_bench::Noise();
+    processing_detail::SetProcessingThreads(static_cast<unsigned>(state.range(0)));
     for (auto _ : state) {
         Rotate90CWRaster(im, &im);
         benchmark::DoNotOptimize(im.data.data());
     }
+    processing_detail::SetProcessingThreads(0);
     processing_bench::SetCounters(state);
 }
 
@@ -41,8 +46,8 @@ void BM_Resize(benchmark::State& state) {
 }
 
 BENCHMARK(processing_bench::BM_CopyFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rotate90CW)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rotate90CWInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate90CW)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate90CWInPlace)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 0.5: the 2 x 2 means; 0.49: the general block means; nearest neighbours.
 BENCHMARK(BM_Resize)
     ->ArgsProduct({{500, 490}, {kReduceAveraging, kReduceNearest}, {1, 0}})
