@@ -112,14 +112,18 @@ TEST(Morphology, MatchesTheFullScanOnAwkwardSizesAndThreads) {
     struct Size {
         std::uint32_t w, h;
     };
-    const Size sizes[] = {{1, 9}, {9, 1}, {2, 2}, {3, 3}, {5, 5}, {4, 7}, {17, 9}, {37, 23}, {70, 5}, {5, 70}, {129, 31}, {23, 260}};
+    const Size sizes[] = {{1, 9},   {9, 1},   {2, 2},  {3, 3},  {5, 5},    {4, 7},    {17, 9},
+                          {18, 9},  {19, 4},  {37, 23}, {70, 5}, {5, 70}, {129, 31}, {23, 260}};
     struct Window {
         std::uint32_t r, erode_limit, dilate_limit;
     };
-    // Radius 1 with the operations' limits and the extremes; radii whose
-    // extremes are compared directly, by block prefixes (side above 7), and
-    // whose means divide in double precision (more than 255 neighbours).
-    const Window windows[] = {{1, 5, 3}, {1, 0, 8}, {1, 8, 0}, {2, 12, 12}, {3, 20, 30}, {4, 40, 40}, {8, 144, 144}};
+    // Radius 1 with the operations' limits and the extremes; the radii the
+    // vector rows count (sides up to 15, on rows of at least 16 outputs), the
+    // side of 15 with limits past the square; radii whose extremes are
+    // compared by block prefixes and whose means divide in double precision
+    // (more than 255 neighbours).
+    const Window windows[] = {{1, 5, 3},   {1, 0, 8},   {1, 8, 0},      {2, 12, 12},
+                              {3, 20, 30}, {4, 40, 40}, {7, 300, 300}, {7, 100, 0}, {8, 144, 144}};
     for (unsigned threads : {1u, 8u}) {
         const kernel_reference::ThreadCount count(threads);
         for (const Size& s : sizes) {
