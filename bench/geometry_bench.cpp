@@ -45,12 +45,24 @@ void BM_Resize(benchmark::State& state) {
     processing_bench::SetCounters(state);
 }
 
+// The peer, timed interleaved with these in the same minutes (3 rounds,
+// medians; 8 shared cores under a load of about 40, so the figures are far
+// above those of an idle machine):
+//   /usr/bin/python3 -c "import cv2, numpy as np, time; cv2.setNumThreads(8);
+//     im = np.random.default_rng(1).integers(0, 65536, (4096, 4096), dtype=np.uint16);
+//     t = time.perf_counter(); cv2.rotate(im, cv2.ROTATE_90_CLOCKWISE); print(time.perf_counter() - t)"
+// (and cv2.resize(im, (2048, 2048), interpolation=cv2.INTER_AREA)), median of 15 calls each:
+//   cv2.rotate 90.2 ms on 8 threads, 61.2 ms on 1;  BM_Rotate90CW 35.9 ms (default), 25.3 ms (1)
+//   INTER_AREA 0.5 5.0 ms on 8 threads, 6.4 ms on 1;  BM_Resize/500/0 16.7 ms (default), 7.2 ms (1)
+// The default-thread figures here include starting the helper's threads on
+// every call, which a loaded machine makes slow.
 BENCHMARK(processing_bench::BM_CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate90CW)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rotate90CWInPlace)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-// 0.5: the 2 x 2 means; 0.49: the general block means; nearest neighbours.
+// 0.5: the 2 x 2 means; 0.25: blocks of one width; 0.49: the general block
+// means; nearest neighbours.
 BENCHMARK(BM_Resize)
-    ->ArgsProduct({{500, 490}, {kReduceAveraging, kReduceNearest}, {1, 0}})
+    ->ArgsProduct({{500, 250, 490}, {kReduceAveraging, kReduceNearest}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

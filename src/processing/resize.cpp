@@ -159,27 +159,64 @@ void AddRows(const Image& src, std::uint32_t first, std::uint32_t last, S* __res
     }
 }
 
+// The width of every block but the last when the blocks tile the source
+// from its start in equal widths (an integer reduction; the last may be
+// narrower), else 0.
+std::uint32_t UniformWidth(const Blocks& b) {
+    const std::size_t count = b.first.size();
+    if (count == 0 || b.first[0] != 0) return 0;
+    const std::uint64_t n = std::uint64_t(b.last[0]) + 1;
+    for (std::size_t i = 1; i < count; ++i) {
+        if (b.first[i] != i * n) return 0;
+        if (i + 1 < count ? b.last[i] != b.first[i] + n - 1 : b.last[i] < b.first[i]) return 0;
+    }
+    return std::uint32_t(n);
+}
+
+// n / d with the fraction discarded, d >= 1.
+inline std::uint32_t Divide(std::uint32_t n, std::uint32_t d, const processing_detail::ExactDivider& by) {
+    return d == 1 ? n : by(n);
+}
+
 // Output rows [j0, j1) of the block means: each block summed exactly in 64
 // bits (column sums over the block's rows, then prefix sums across them) and
 // divided with the fraction discarded. A double quotient of an exact sum
 // truncates exactly: it errs by less than 2^-37 below 65536, and a fraction
-// lies at least 1 / count (count < 2^32) from the next integer.
+// lies at least 1 / count (count < 2^32) from the next integer. Blocks of
+// one width `uniform` whose sums fit 32 bits add their column sums directly
+// and divide by a multiply, which gives the same truncated quotients.
 template <class S>
 void BlockMeanRows(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, const Blocks& bx,
-                   const Blocks& by, std::uint32_t j0, std::uint32_t j1) {
+                   const Blocks& by, std::uint32_t uniform, std::uint32_t j0, std::uint32_t j1) {
     const std::uint32_t W = src.width, w = std::uint32_t(bx.first.size());
     std::vector<S> sums(W);
     std::vector<std::uint64_t> prefix(std::size_t(W) + 1);
     for (std::uint32_t j = j0; j < j1; ++j) {
         AddRows(src, by.first[j], by.last[j], sums.data());
+        const std::uint32_t rows = by.last[j] - by.first[j] + 1;
+        unsigned short* o = dst->row(oy + j) + ox;
+        if (uniform != 0 && std::uint64_t(rows) * uniform <= 65537) {
+            const std::uint32_t count = rows * uniform;
+            const processing_detail::ExactDivider divide(std::max(2u, count));
+            for (std::uint32_t i = 0; i + 1 < w; ++i) {
+                const S* p = sums.data() + std::size_t(i) * uniform;
+                std::uint32_t sum = 0;
+                for (std::uint32_t t = 0; t < uniform; ++t) sum += std::uint32_t(p[t]);
+                o[i] = static_cast<unsigned short>(Divide(sum, count, divide));
+            }
+            const std::uint32_t last_width = bx.last[w - 1] - bx.first[w - 1] + 1, last_count = rows * last_width;
+            std::uint32_t sum = 0;
+            for (std::uint32_t x = bx.first[w - 1]; x <= bx.last[w - 1]; ++x) sum += std::uint32_t(sums[x]);
+            const processing_detail::ExactDivider divide_last(std::max(2u, last_count));
+            o[w - 1] = static_cast<unsigned short>(Divide(sum, last_count, divide_last));
+            continue;
+        }
         std::uint64_t run = 0;
         prefix[0] = 0;
         for (std::uint32_t x = 0; x < W; ++x) prefix[x + 1] = run += sums[x];
-        const double rows = double(by.last[j] - by.first[j] + 1);
-        unsigned short* o = dst->row(oy + j) + ox;
         for (std::uint32_t i = 0; i < w; ++i) {
             const std::uint64_t sum = prefix[bx.last[i] + 1] - prefix[bx.first[i]];
-            const double count = rows * double(bx.last[i] - bx.first[i] + 1);
+            const double count = double(rows) * double(bx.last[i] - bx.first[i] + 1);
             o[i] = static_cast<unsigned short>(static_cast<std::uint64_t>(double(sum) / count));
         }
     }
@@ -258,11 +295,12 @@ void ResizeRaster(const Image& src, float fx, float fy, ResizeReduceMethod reduc
             std::uint32_t tallest = 0;
             for (std::uint32_t j = 0; j < h; ++j) tallest = std::max(tallest, by.last[j] - by.first[j] + 1);
             const std::uint64_t per_row = std::uint64_t(src.width) * src.height / h;
+            const std::uint32_t uniform = UniformWidth(bx);
             InBands(h, per_row, [&](std::uint32_t j0, std::uint32_t j1) {
                 if (tallest <= 65537) {
-                    BlockMeanRows<std::uint32_t>(src, dst, ox, oy, bx, by, j0, j1);
+                    BlockMeanRows<std::uint32_t>(src, dst, ox, oy, bx, by, uniform, j0, j1);
                 } else {
-                    BlockMeanRows<std::uint64_t>(src, dst, ox, oy, bx, by, j0, j1);
+                    BlockMeanRows<std::uint64_t>(src, dst, ox, oy, bx, by, uniform, j0, j1);
                 }
             });
             break;

@@ -382,6 +382,14 @@ TEST(Resize, BlockMeansAreExactIntegerMeans) {
         {"noise 77 x 1", fixtures::Random(77, 1, 6), 0.11f, 1.0f},
         {"noise near 1", fixtures::Random(333, 41, 7), 0.99f, 0.98f},
         {"extremes", fixtures::Random(64, 64, 8, 65534, 65535), 0.37f, 0.37f},
+        // Integer reductions: blocks of one width, the last one narrower.
+        {"noise by 1/4", fixtures::Random(103, 37, 9), 0.25f, 0.25f},
+        {"noise by 1/3 and 1/5", fixtures::Random(101, 52, 10), 1.0f / 3.0f, 0.2f},
+        {"rows only by 1/4", fixtures::Random(9, 40, 11), 1.0f, 0.25f},
+        {"columns only by 1/7", fixtures::Random(50, 3, 12), 1.0f / 7.0f, 1.0f},
+        {"extremes by 1/4", fixtures::Random(66, 66, 13, 65534, 65535), 0.25f, 0.25f},
+        {"256 x 256 of 65535 by 1/256", Flat(256, 256, 65535), 1.0f / 256.0f, 1.0f / 256.0f},
+        {"257 x 300 of 65535 by 1/256", Flat(257, 300, 65535), 1.0f / 256.0f, 1.0f / 256.0f},
     };
     for (unsigned threads : {1u, 8u}) {
         const kernel_reference::ThreadCount count(threads);
