@@ -92,8 +92,8 @@ void RunOperation(OperationHost& host, OperationRowId id, const OperationSteps& 
         busy.Unlock();
         busy.Cursor();
     } catch (...) {
-        for (std::size_t i = 0; i < row.catch_count; ++i) {
-            switch (row.catch_steps[i]) {
+        for (const CatchStep step : row.catch_steps) {
+            switch (step) {
                 case CatchStep::DeleteSink: busy.sink.reset(); break;
                 case CatchStep::Display: if (writing && !busy.shown) busy.Display(); break;
                 case CatchStep::Notice: if (writing && !busy.notified) busy.Notice(); break;
@@ -101,13 +101,6 @@ void RunOperation(OperationHost& host, OperationRowId id, const OperationSteps& 
                 case CatchStep::Cursor: busy.Cursor(); break;
             }
         }
-        // Whatever the row leaves out is still put right: a changed image is
-        // shown and marked, no lock or hourglass outlives the run.
-        if (writing && !busy.shown) busy.Display();
-        if (writing && !busy.notified) busy.Notice();
-        busy.sink.reset();
-        busy.Unlock();
-        busy.Cursor();
         throw;
     }
 }

@@ -34,6 +34,9 @@ enum class ProgressUse : std::uint8_t {
 };
 
 enum class CatchStep : std::uint8_t { DeleteSink, Display, Notice, Unlock, Cursor };
+inline constexpr std::size_t kCatchStepCount = 5;
+// Every step once, in the order the failure path takes them.
+using CatchSteps = std::array<CatchStep, kCatchStepCount>;
 
 enum class OperationRowId : std::uint8_t {
     Geometry,       // rotate_180, rotate_90cw, rotate_90ccw, flip_horizontal, flip_vertical
@@ -58,10 +61,10 @@ struct OperationRow {
     HourglassRule hourglass;
     ProgressUse progress;
     ChangeNotice notice;
-    // The failure path, in order. Display and Notice run only when the
-    // operation had begun to write into the image.
-    std::array<CatchStep, 5> catch_steps;
-    std::size_t catch_count;
+    // The whole failure path, in order. Display and Notice run only when the
+    // operation had begun to write into the image; a step with nothing to undo
+    // (no sink, no lock, the cursor untouched) does nothing.
+    CatchSteps catch_steps;
     // The computation runs for an image without pixels too (busy indication,
     // display and notice included).
     bool runs_on_empty = false;

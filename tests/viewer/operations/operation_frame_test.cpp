@@ -2,6 +2,7 @@
 // busy indication, notice and failure path of every row of the table.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -169,6 +170,22 @@ INSTANTIATE_TEST_SUITE_P(EveryRow, FrameRow, testing::ValuesIn(kCases), [](const
 TEST(Frame, EveryRowOfTheTableIsTested) {
     ASSERT_EQ(RowCount(), std::size(kCases));
     for (std::size_t i = 0; i < RowCount(); ++i) EXPECT_EQ(RowAt(i).id, kCases[i].row);
+}
+
+// The frame runs a row's failure path and nothing after it, so a step left
+// out of a row would leave a lock, an hourglass or an unshown image behind.
+TEST(Frame, EveryRowsFailurePathTakesEveryStepOnce) {
+    for (std::size_t i = 0; i < RowCount(); ++i) {
+        const OperationRow& row = RowAt(i);
+        SCOPED_TRACE(row.words);
+        std::array<int, kCatchStepCount> taken{};
+        for (const CatchStep step : row.catch_steps) {
+            ASSERT_LT(std::size_t(step), kCatchStepCount);
+            ++taken[std::size_t(step)];
+        }
+        for (std::size_t step = 0; step < kCatchStepCount; ++step) EXPECT_EQ(taken[step], 1) << "step " << step;
+        EXPECT_EQ(row.catch_steps.front(), CatchStep::DeleteSink) << "the progress window closes first";
+    }
 }
 
 TEST(Frame, TheGuardComesBeforeTheEmptyImageAndTheChecks) {
