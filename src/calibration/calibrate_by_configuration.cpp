@@ -12,6 +12,7 @@
 #include "calibration/leakage_mapping.h"
 #include "calibration/pixel_calibration.h"
 #include "calibration/reference_grey_values.h"
+#include "foundation/interruption_noting_progress.h"
 #include "image_input/load_image.h"
 #include "image_output/tiff_writer.h"
 #include "platform/c_locale.h"
@@ -83,13 +84,18 @@ void WarnOfManyBadPixels(const BadPixelMap& map, float warning_share, ubrix::Mes
 
 }  // namespace
 
-void CalibrateByConfiguration(const Image& source, const char* config_path, Image* destination,
-                              ubrix::ProgressInterface* progress, ubrix::MessagingInterface* messages) {
-    if (!config_path || !destination) return;
+bool CalibrateByConfiguration(const Image& source, const char* config_path, Image* destination,
+                              ubrix::ProgressInterface* window, ubrix::MessagingInterface* messages) {
+    if (!config_path || !destination) return false;
     if (source.empty()) {
         MakeEmpty(destination);
-        return;
+        return true;
     }
+    // The reports' answers tell whether the run was stopped: the offset
+    // correction ends early on a stop without saying so, and the leakage
+    // mapping and the bad-pixel correction run on after one.
+    ubrix::InterruptionNotingProgress noting(window);
+    ubrix::ProgressInterface* const progress = noting.Sink();
     const CalibrationConfig config = ReadCalibrationConfig(config_path, messages);
     const RunFiles files = ResolveFiles(config, ConfigurationFolder(config_path));
     RefuseMapOverInput(config, files, config_path);
@@ -104,7 +110,7 @@ void CalibrateByConfiguration(const Image& source, const char* config_path, Imag
     std::vector<float> targets = config.target_grey_values;
     if (!EstimateReferenceGreyValues(references, targets, progress)) {
         MakeEmpty(destination);
-        return;
+        return false;
     }
 
     BadPixelMap map;
@@ -115,12 +121,12 @@ void CalibrateByConfiguration(const Image& source, const char* config_path, Imag
         if (config.gain_analysis &&
             !DetectBadPixelsByGain(references, targets, config.gain_sigma_factor, config.local_sigma_factor, &map,
                                    progress))
-            return;
+            return false;
         if (!config.detection_files.empty()) {
             const std::vector<Image> detections = LoadImages(files.detections);
             if (!DetectBadPixelsByCalibration(references, targets, refresh, config.use_2d_order, detections,
                                               config.detection_threshold, &map, progress, messages))
-                return;
+                return false;
         }
         if (!map.empty()) {
             if (!files.save_map.empty()) {
@@ -134,8 +140,9 @@ void CalibrateByConfiguration(const Image& source, const char* config_path, Imag
     if (!CalibratePixels(source, references, targets, refresh, config.adjust_black, config.use_2d_order, destination,
                          progress, messages)) {
         MakeEmpty(destination);
-        return;
+        return false;
     }
     if (config.map_leakage) MapPixelLeakage(*destination, &map, progress, messages);
     CorrectBadPixels(*destination, map, 7, progress, messages);
+    return !noting.Interrupted();
 }

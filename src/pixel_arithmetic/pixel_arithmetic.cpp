@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundation/interruption_noting_progress.h"
 #include "image_input/load_image.h"
 #include "pixel_arithmetic/pixel_rule.h"
 #include "pixel_arithmetic/result_bounds.h"
@@ -309,36 +310,6 @@ void ForOperation(int op, F&& f) {
     }
 }
 
-// Forwards every report to the window's sink and notes an interruption, so
-// that an operand read that stopped early is not combined.
-class NotingSink : public ubrix::ProgressInterface {
-public:
-    explicit NotingSink(ubrix::ProgressInterface* to) : to_(to) {}
-    bool Interrupted() const { return interrupted_; }
-    bool ReportBytes(const char* a, const char* b, unsigned done, unsigned total) override {
-        return Note(to_->ReportBytes(a, b, done, total));
-    }
-    bool ReportPixels(const char* a, const char* b, unsigned done, unsigned total) override {
-        return Note(to_->ReportPixels(a, b, done, total));
-    }
-    bool ReportPercent(const char* a, const char* b, float done, float total) override {
-        return Note(to_->ReportPercent(a, b, done, total));
-    }
-    bool ReportCount(const char* a, const char* b, unsigned done, unsigned total) override {
-        return Note(to_->ReportCount(a, b, done, total));
-    }
-    bool ReportUnknown(const char* a, const char* b) override { return Note(to_->ReportUnknown(a, b)); }
-    void Restart() override { to_->Restart(); }
-
-private:
-    bool Note(bool go_on) {
-        if (!go_on) interrupted_ = true;
-        return go_on;
-    }
-    ubrix::ProgressInterface* to_;
-    bool interrupted_ = false;
-};
-
 }  // namespace
 
 void CheckNumbers(int op, int kind, float value, float scale, float offset) {
@@ -391,13 +362,10 @@ void PixelArithmetics(Image* image, int op, int kind, float value, const std::st
     CheckNumbers(op, kind, value, scale, offset);
     if (kind == kImageOperand) {
         FloatImage operand;
-        if (progress) {
-            NotingSink sink(progress);
-            LoadImage<float>(image_path.c_str(), &operand, &sink);
-            if (sink.Interrupted()) return;
-        } else {
-            LoadImage<float>(image_path.c_str(), &operand, nullptr);
-        }
+        // An operand read that stopped early is not combined.
+        ubrix::InterruptionNotingProgress noting(progress);
+        LoadImage<float>(image_path.c_str(), &operand, noting.Sink());
+        if (noting.Interrupted()) return;
         CombineWithImage(image, operand, op, scale, offset, progress);
     } else if (kind == kRandomOperand) {
         CombineWithRandom(image, op, value, scale, offset, progress);

@@ -56,8 +56,9 @@ protected:
 
     std::string Path(const std::string& name) const { return dir.file(name); }
     void Config(const std::string& text) const { testing_support::WriteFile(Path("set.txt"), text); }
-    void Run(const Image& source, Image* destination, ubrix::ProgressInterface* progress = nullptr) {
-        CalibrateByConfiguration(source, Path("set.txt").c_str(), destination, progress, &messages);
+    // Whether the run went to its end.
+    bool Run(const Image& source, Image* destination, ubrix::ProgressInterface* progress = nullptr) {
+        return CalibrateByConfiguration(source, Path("set.txt").c_str(), destination, progress, &messages);
     }
     // The message of the exception a run throws ("" when none).
     std::string Refusal(const Image& source, Image* destination) {
@@ -76,11 +77,11 @@ TEST_F(CalibrateByConfigurationTest, ImageWithoutPixelsOpensNothing) {
     destination.pixel_size_x = 5;
     destination.metadata.emplace_back(0, "k", 1, "v");
     // No configuration file exists at all.
-    Run(empty, &destination);
+    EXPECT_TRUE(Run(empty, &destination));
     EXPECT_TRUE(destination.empty());
     EXPECT_EQ(destination.pixel_size_x, 0);
     EXPECT_TRUE(destination.metadata.empty());
-    CalibrateByConfiguration(Filled(2, 2, 1), nullptr, &destination, nullptr, nullptr);  // null path: nothing
+    EXPECT_FALSE(CalibrateByConfiguration(Filled(2, 2, 1), nullptr, &destination, nullptr, nullptr));  // null path: nothing
 }
 
 TEST_F(CalibrateByConfigurationTest, OffsetCorrectionFromTheFolderOfTheFile) {
@@ -181,7 +182,7 @@ TEST_F(CalibrateByConfigurationTest, GivenMapOfAnotherSizeSkipsLeakageAndReplace
     WriteImage(Path("given.tif"), map);
     Config("dark.tif 0\n$bad_pixels_map given.tif\n");
     Image image = Filled(kW, kH, 1100);
-    Run(image, &image);
+    EXPECT_TRUE(Run(image, &image));  // a skipped step is no stop
     EXPECT_EQ(image.at(5, 5), 1000);  // calibrated all the same
     const std::vector<RecordingMessages::Message> want = {
         {'E', "Dimentions of the bad pixel map do not match image size.  Bad pixel leakage mapping is skipped."},
@@ -295,7 +296,7 @@ protected:
 TEST_F(CalibrateByConfigurationStages, StepsReportInTheirOrder) {
     ProgressRecorder progress;
     Image image = source;
-    Run(image, &image, &progress);
+    EXPECT_TRUE(Run(image, &image, &progress));
     std::vector<std::string> stages;
     for (const auto& e : progress.events)
         if (e.kind != ProgressRecorder::Kind::restart && (stages.empty() || stages.back() != Stage(e)))
@@ -337,7 +338,7 @@ TEST_F(CalibrateByConfigurationStages, InterruptionAtEachStep) {
         ProgressRecorder progress;
         progress.stop_at_report = reports;
         Image image = source;
-        Run(image, &image, &progress);
+        EXPECT_FALSE(Run(image, &image, &progress)) << "a stop is told, also where the steps run on";
         // Nothing reports after the stop but the steps that still run.
         switch (c.leaves) {
             case Empty: EXPECT_TRUE(image.empty()); break;
@@ -356,7 +357,7 @@ TEST_F(CalibrateByConfigurationTest, StoppedOffsetCorrectionKeepsItsRows) {
     ProgressRecorder progress;
     progress.stop_at_report = 2;
     Image image = Filled(kW, kH, 1100);
-    Run(image, &image, &progress);
+    EXPECT_FALSE(Run(image, &image, &progress));
     for (std::uint32_t y = 0; y < kH; ++y) EXPECT_EQ(image.at(0, y), y <= 2 ? 1000 : 1100) << y;
 }
 

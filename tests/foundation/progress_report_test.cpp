@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
+#include "foundation/interruption_noting_progress.h"
 #include "foundation/progress_interface.h"
 
 namespace {
@@ -42,6 +44,69 @@ TEST(ReportBytes64, TotalsBeyondThirtyTwoBitsAreHalvedWithTheCountDone) {
     }
     sink.answer = false;
     EXPECT_FALSE(ubrix::ReportBytes64(&sink, "a", "b", 1, 2));
+}
+
+// Records every call it gets and answers each report as told.
+class Recorder : public ubrix::ProgressInterface {
+public:
+    bool ReportBytes(const char* a, const char* b, unsigned d, unsigned t) override { return Note("bytes", a, b, d, t); }
+    bool ReportPixels(const char* a, const char* b, unsigned d, unsigned t) override {
+        return Note("pixels", a, b, d, t);
+    }
+    bool ReportPercent(const char* a, const char* b, float d, float t) override {
+        return Note("percent", a, b, double(d), double(t));
+    }
+    bool ReportCount(const char* a, const char* b, unsigned d, unsigned t) override { return Note("count", a, b, d, t); }
+    bool ReportUnknown(const char* a, const char* b) override { return Note("unknown", a, b, 0, 0); }
+    void Restart() override { calls += "restart;"; }
+    std::string calls;
+    bool answer = true;
+
+private:
+    bool Note(const char* kind, const char* a, const char* b, double d, double t) {
+        calls += std::string(kind) + " " + a + "/" + b + " " + std::to_string(int(d)) + " of " + std::to_string(int(t)) + ";";
+        return answer;
+    }
+};
+
+TEST(InterruptionNotingProgress, PassesEveryCallOnAndKeepsTheFirstStop) {
+    Recorder to;
+    ubrix::InterruptionNotingProgress noting(&to);
+    ASSERT_EQ(noting.Sink(), &noting);
+    ubrix::ProgressInterface& sink = *noting.Sink();
+    EXPECT_TRUE(sink.ReportBytes("a", "b", 1, 2));
+    EXPECT_TRUE(sink.ReportPixels("c", "d", 3, 4));
+    sink.Restart();
+    EXPECT_TRUE(sink.ReportPercent("e", "f", 5, 6));
+    EXPECT_TRUE(sink.ReportCount("g", "h", 7, 8));
+    EXPECT_TRUE(sink.ReportUnknown("i", "j"));
+    EXPECT_FALSE(noting.Interrupted());
+    EXPECT_EQ(to.calls,
+              "bytes a/b 1 of 2;pixels c/d 3 of 4;restart;percent e/f 5 of 6;count g/h 7 of 8;unknown i/j 0 of 0;");
+
+    // Any kind of report may be the one answered "stop"; a later "go on" does not undo it.
+    for (int kind = 0; kind < 5; ++kind) {
+        SCOPED_TRACE(kind);
+        Recorder target;
+        ubrix::InterruptionNotingProgress watch(&target);
+        target.answer = false;
+        const bool answer = kind == 0   ? watch.ReportBytes("", "", 0, 1)
+                            : kind == 1 ? watch.ReportPixels("", "", 0, 1)
+                            : kind == 2 ? watch.ReportPercent("", "", 0, 1)
+                            : kind == 3 ? watch.ReportCount("", "", 0, 1)
+                                        : watch.ReportUnknown("", "");
+        EXPECT_FALSE(answer);
+        EXPECT_TRUE(watch.Interrupted());
+        target.answer = true;
+        EXPECT_TRUE(watch.ReportPixels("", "", 1, 1));
+        EXPECT_TRUE(watch.Interrupted());
+    }
+}
+
+TEST(InterruptionNotingProgress, WithoutATargetTheCalleeGetsNoSink) {
+    ubrix::InterruptionNotingProgress noting(nullptr);
+    EXPECT_EQ(noting.Sink(), nullptr);
+    EXPECT_FALSE(noting.Interrupted());
 }
 
 }  // namespace
