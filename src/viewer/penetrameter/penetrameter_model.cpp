@@ -23,6 +23,8 @@ namespace {
 using measurement::RoiKind;
 
 constexpr float kHalfLargestFloat = FLT_MAX / 2;
+// Between a result and its precision in the Value cell.
+constexpr const char* kPlusMinus = " +/- ";
 
 bool IsPenetro(const measurement::ROI& roi) { return roi.kind == RoiKind::relative_penetrametry; }
 
@@ -166,11 +168,7 @@ void PenetrameterModel::Recalculate() {
 
 void PenetrameterModel::DoRecalculate() {
     const measurement::Image16* image = host_.Image();
-    if (image && image->width > 0 && image->height > 0)
-        SetFieldLimits(int(std::min<std::int64_t>(std::int64_t(image->width) - 1, INT32_MAX)),
-                       int(std::min<std::int64_t>(std::int64_t(image->height) - 1, INT32_MAX)));
-    else
-        SetFieldLimits(-1, -1);
+    LimitFieldsToImage(image);
 
     measurement::ROI* roi = Region();
     if (!roi || !IsPenetro(*roi)) {
@@ -183,31 +181,8 @@ void PenetrameterModel::DoRecalculate() {
     const bool estimation = d.attenuation_calc_mode;
     SetBox(Box::estimation, estimation);
     host_.ShowMode(estimation);
-
-    // The mode's inputs, filled when unset.
-    if (estimation) {
-        if (d.mes_thickness_precision < 0) d.mes_thickness_precision = FetchRefThicknessPrecision();
-        ShowOrEmpty(edits_.mes_thickness_precision, d.mes_thickness_precision >= 0, d.mes_thickness_precision);
-    } else {
-        if (!(d.attenuation_k > 0)) d.attenuation_k = defaults_.attenuation_k;
-        ShowOrEmpty(edits_.attenuation, d.attenuation_k > 0, d.attenuation_k);
-        if (!(d.attenuation_k_precision >= 0)) d.attenuation_k_precision = defaults_.attenuation_k_precision;
-        ShowOrEmpty(edits_.attenuation_precision, d.attenuation_k_precision >= 0, d.attenuation_k_precision);
-    }
-
-    // The areas.
-    Show(edits_.ref_x, d.ref_x);
-    Show(edits_.ref_y, d.ref_y);
-    if (d.ref_size == 0) d.ref_size = std::uint16_t(std::uint32_t(FetchRefSize()));
-    Show(edits_.ref_size, d.ref_size);
-    ShowOrEmpty(edits_.ref_thickness, d.ref_thickness >= 0, d.ref_thickness);
-    if (!(d.ref_thickness_precision >= 0)) d.ref_thickness_precision = FetchRefThicknessPrecision();
-    ShowOrEmpty(edits_.ref_thickness_precision, d.ref_thickness_precision >= 0, d.ref_thickness_precision);
-    Show(edits_.mes_x, d.mes_x);
-    Show(edits_.mes_y, d.mes_y);
-    if (d.mes_size == 0) d.mes_size = std::uint16_t(std::uint32_t(FetchMesSize()));
-    Show(edits_.mes_size, d.mes_size);
-    SetBox(Box::osd, d.osd);
+    FillUnsetInputs(d, estimation);
+    ShowInputs(d, estimation);
     // A handler run by the boxes may have changed the list: resolve again.
     roi = Region();
     if (!roi) {
@@ -216,67 +191,19 @@ void PenetrameterModel::DoRecalculate() {
     }
     measurement::PenetroData& data = roi->penetro_data;
 
-    // The squares' grey values.
     measurement::AreaGrey ref, mes;
-    const measurement::ValueLut* lut = host_.Lut();
-    const bool ref_ok = image && edits_.ref_x.HasValidValue() && edits_.ref_y.HasValidValue() &&
-                        edits_.ref_size.HasValidValue() &&
-                        measurement::SquareGreyValue(*image, lut, data.ref_x, data.ref_y, data.ref_size, &ref);
-    const bool mes_ok = image && edits_.mes_x.HasValidValue() && edits_.mes_y.HasValidValue() &&
-                        edits_.mes_size.HasValidValue() &&
-                        measurement::SquareGreyValue(*image, lut, data.mes_x, data.mes_y, data.mes_size, &mes);
-
-    const std::string sep = " +/- ";
-    if (ref_ok && mes_ok && ref.mean >= 0 && mes.mean >= 0 && edits_.ref_thickness.HasValidValue()) {
-        if (!estimation) {
-            if (edits_.attenuation.HasValidValue()) {
-                data.mes_thickness =
-                    measurement::MeasuredThickness(ref, mes, data.ref_thickness, data.attenuation_k);
-                Show(edits_.mes_thickness, data.mes_thickness);
-                if (edits_.attenuation_precision.HasValidValue() && edits_.ref_thickness_precision.HasValidValue()) {
-                    data.mes_thickness_precision = measurement::MeasuredThicknessPrecision(
-                        ref, mes, data.attenuation_k, data.attenuation_k_precision, data.ref_thickness_precision);
-                    Show(edits_.mes_thickness_precision, data.mes_thickness_precision);
-                } else {
-                    data.mes_thickness_precision = -1;
-                    edits_.mes_thickness_precision.Value = UndefinedFloat;
-                }
-                std::string value = ShownText(edits_.mes_thickness);
-                if (data.mes_thickness_precision >= 0) value += sep + ShownText(edits_.mes_thickness_precision);
-                regions_.SetRoiValue(roi_index_, value + " mm");
-            } else {
-                edits_.mes_thickness.Value = UndefinedFloat;
-                edits_.mes_thickness_precision.Value = UndefinedFloat;
-                regions_.SetRoiValue(roi_index_, "");
-            }
+    const bool measured = MeasureSquares(image, data, &ref, &mes) && edits_.ref_thickness.HasValidValue();
+    if (estimation) {
+        // Without the squares the Value cell keeps what it shows.
+        if (measured) {
+            EstimateAttenuation(ref, mes, data);
+            regions_.SetRoiValue(roi_index_, AttenuationText(data));
         } else {
-            ShowOrEmpty(edits_.mes_thickness, data.mes_thickness > edits_.mes_thickness.Min, data.mes_thickness);
-            ShowOrEmpty(edits_.mes_thickness_precision, data.mes_thickness_precision >= 0,
-                        data.mes_thickness_precision);
-            float mu = 0;
-            if (edits_.mes_thickness.HasValidValue() &&
-                measurement::EstimatedAttenuation(ref, mes, data.ref_thickness, data.mes_thickness, &mu)) {
-                data.attenuation_k = mu;
-                Show(edits_.attenuation, mu);
-                if (edits_.mes_thickness_precision.HasValidValue() &&
-                    edits_.ref_thickness_precision.HasValidValue()) {
-                    data.attenuation_k_precision = measurement::EstimatedAttenuationPrecision(
-                        ref, mes, data.ref_thickness, data.mes_thickness, mu, data.ref_thickness_precision,
-                        data.mes_thickness_precision);
-                    Show(edits_.attenuation_precision, data.attenuation_k_precision);
-                } else {
-                    data.attenuation_k_precision = -1;
-                    edits_.attenuation_precision.Value = UndefinedFloat;
-                }
-            } else {
-                edits_.attenuation.Value = UndefinedFloat;
-            }
-            std::string value = ShownText(edits_.attenuation);
-            if (data.attenuation_k_precision >= 0) value += sep + ShownText(edits_.attenuation_precision);
-            regions_.SetRoiValue(roi_index_, value + " 1/mm");
+            edits_.attenuation.Value = UndefinedFloat;
         }
-    } else if (estimation) {
-        edits_.attenuation.Value = UndefinedFloat;
+    } else if (measured && edits_.attenuation.HasValidValue()) {
+        ComputeThickness(ref, mes, data);
+        regions_.SetRoiValue(roi_index_, ThicknessText(data));
     } else {
         edits_.mes_thickness.Value = UndefinedFloat;
         edits_.mes_thickness_precision.Value = UndefinedFloat;
@@ -285,6 +212,108 @@ void PenetrameterModel::DoRecalculate() {
     host_.ShowEdits();
     recall_enabled_ = true;
     host_.EnableRecall(true);
+}
+
+void PenetrameterModel::LimitFieldsToImage(const measurement::Image16* image) {
+    if (image && image->width > 0 && image->height > 0)
+        SetFieldLimits(int(std::min<std::int64_t>(std::int64_t(image->width) - 1, INT32_MAX)),
+                       int(std::min<std::int64_t>(std::int64_t(image->height) - 1, INT32_MAX)));
+    else
+        SetFieldLimits(-1, -1);
+}
+
+void PenetrameterModel::FillUnsetInputs(measurement::PenetroData& d, bool estimation) {
+    if (estimation) {
+        if (d.mes_thickness_precision < 0) d.mes_thickness_precision = FetchRefThicknessPrecision();
+    } else {
+        if (!(d.attenuation_k > 0)) d.attenuation_k = defaults_.attenuation_k;
+        if (!(d.attenuation_k_precision >= 0)) d.attenuation_k_precision = defaults_.attenuation_k_precision;
+    }
+    if (d.ref_size == 0) d.ref_size = std::uint16_t(std::uint32_t(FetchRefSize()));
+    if (!(d.ref_thickness_precision >= 0)) d.ref_thickness_precision = FetchRefThicknessPrecision();
+    if (d.mes_size == 0) d.mes_size = std::uint16_t(std::uint32_t(FetchMesSize()));
+}
+
+void PenetrameterModel::ShowInputs(const measurement::PenetroData& d, bool estimation) {
+    // The mode's inputs: the measured precision, or µ and σµ.
+    if (estimation) {
+        ShowOrEmpty(edits_.mes_thickness_precision, d.mes_thickness_precision >= 0, d.mes_thickness_precision);
+    } else {
+        ShowOrEmpty(edits_.attenuation, d.attenuation_k > 0, d.attenuation_k);
+        ShowOrEmpty(edits_.attenuation_precision, d.attenuation_k_precision >= 0, d.attenuation_k_precision);
+    }
+    // The areas.
+    Show(edits_.ref_x, d.ref_x);
+    Show(edits_.ref_y, d.ref_y);
+    Show(edits_.ref_size, d.ref_size);
+    ShowOrEmpty(edits_.ref_thickness, d.ref_thickness >= 0, d.ref_thickness);
+    ShowOrEmpty(edits_.ref_thickness_precision, d.ref_thickness_precision >= 0, d.ref_thickness_precision);
+    Show(edits_.mes_x, d.mes_x);
+    Show(edits_.mes_y, d.mes_y);
+    Show(edits_.mes_size, d.mes_size);
+    SetBox(Box::osd, d.osd);
+}
+
+bool PenetrameterModel::MeasureSquares(const measurement::Image16* image, const measurement::PenetroData& d,
+                                       measurement::AreaGrey* ref, measurement::AreaGrey* mes) {
+    const measurement::ValueLut* lut = host_.Lut();
+    const bool ref_ok = image && edits_.ref_x.HasValidValue() && edits_.ref_y.HasValidValue() &&
+                        edits_.ref_size.HasValidValue() &&
+                        measurement::SquareGreyValue(*image, lut, d.ref_x, d.ref_y, d.ref_size, ref);
+    const bool mes_ok = image && edits_.mes_x.HasValidValue() && edits_.mes_y.HasValidValue() &&
+                        edits_.mes_size.HasValidValue() &&
+                        measurement::SquareGreyValue(*image, lut, d.mes_x, d.mes_y, d.mes_size, mes);
+    return ref_ok && mes_ok && ref->mean >= 0 && mes->mean >= 0;
+}
+
+void PenetrameterModel::ComputeThickness(const measurement::AreaGrey& ref, const measurement::AreaGrey& mes,
+                                         measurement::PenetroData& d) {
+    d.mes_thickness = measurement::MeasuredThickness(ref, mes, d.ref_thickness, d.attenuation_k);
+    Show(edits_.mes_thickness, d.mes_thickness);
+    if (edits_.attenuation_precision.HasValidValue() && edits_.ref_thickness_precision.HasValidValue()) {
+        d.mes_thickness_precision = measurement::MeasuredThicknessPrecision(ref, mes, d.attenuation_k,
+                                                                            d.attenuation_k_precision,
+                                                                            d.ref_thickness_precision);
+        Show(edits_.mes_thickness_precision, d.mes_thickness_precision);
+    } else {
+        d.mes_thickness_precision = -1;
+        edits_.mes_thickness_precision.Value = UndefinedFloat;
+    }
+}
+
+void PenetrameterModel::EstimateAttenuation(const measurement::AreaGrey& ref, const measurement::AreaGrey& mes,
+                                            measurement::PenetroData& d) {
+    ShowOrEmpty(edits_.mes_thickness, d.mes_thickness > edits_.mes_thickness.Min, d.mes_thickness);
+    ShowOrEmpty(edits_.mes_thickness_precision, d.mes_thickness_precision >= 0, d.mes_thickness_precision);
+    float mu = 0;
+    if (!edits_.mes_thickness.HasValidValue() ||
+        !measurement::EstimatedAttenuation(ref, mes, d.ref_thickness, d.mes_thickness, &mu)) {
+        edits_.attenuation.Value = UndefinedFloat;
+        return;
+    }
+    d.attenuation_k = mu;
+    Show(edits_.attenuation, mu);
+    if (edits_.mes_thickness_precision.HasValidValue() && edits_.ref_thickness_precision.HasValidValue()) {
+        d.attenuation_k_precision = measurement::EstimatedAttenuationPrecision(
+            ref, mes, d.ref_thickness, d.mes_thickness, mu, d.ref_thickness_precision, d.mes_thickness_precision);
+        Show(edits_.attenuation_precision, d.attenuation_k_precision);
+    } else {
+        d.attenuation_k_precision = -1;
+        edits_.attenuation_precision.Value = UndefinedFloat;
+    }
+}
+
+// The Value cell: the result as its editor shows it, with its precision when there is one.
+std::string PenetrameterModel::ThicknessText(const measurement::PenetroData& d) const {
+    std::string value = ShownText(edits_.mes_thickness);
+    if (d.mes_thickness_precision >= 0) value += kPlusMinus + ShownText(edits_.mes_thickness_precision);
+    return value + " mm";
+}
+
+std::string PenetrameterModel::AttenuationText(const measurement::PenetroData& d) const {
+    std::string value = ShownText(edits_.attenuation);
+    if (d.attenuation_k_precision >= 0) value += kPlusMinus + ShownText(edits_.attenuation_precision);
+    return value + " 1/mm";
 }
 
 // ---- the controls ----

@@ -15,6 +15,10 @@
 
 class Registrator;
 
+namespace measurement {
+struct AreaGrey;
+}
+
 namespace penetrameter {
 
 // The six float editors, in the window's order.
@@ -141,7 +145,22 @@ public:
 private:
     measurement::ROI* Region() { return regions_.Region(roi_index_); }
     controls::EditableFloatModel& Float(FloatEdit which);
+    // The recomputation's steps, in their order: the editors' limits from the
+    // image; the region's unset inputs filled from the settings and defaults;
+    // the inputs shown; the squares measured (false: no result); the mode's
+    // result computed and shown; its Value-cell text.
     void DoRecalculate();
+    void LimitFieldsToImage(const measurement::Image16* image);
+    void FillUnsetInputs(measurement::PenetroData& d, bool estimation);
+    void ShowInputs(const measurement::PenetroData& d, bool estimation);
+    bool MeasureSquares(const measurement::Image16* image, const measurement::PenetroData& d,
+                        measurement::AreaGrey* ref, measurement::AreaGrey* mes);
+    void ComputeThickness(const measurement::AreaGrey& ref, const measurement::AreaGrey& mes,
+                          measurement::PenetroData& d);
+    void EstimateAttenuation(const measurement::AreaGrey& ref, const measurement::AreaGrey& mes,
+                             measurement::PenetroData& d);
+    std::string ThicknessText(const measurement::PenetroData& d) const;
+    std::string AttenuationText(const measurement::PenetroData& d) const;
     void ClearEditors();
     void RunBoxHandler(Box box);
     // The line mirrored when ticked, then run; failures shown (other_failure
