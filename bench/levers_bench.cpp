@@ -115,7 +115,9 @@ public:
 
 void BM_OptimizeView(benchmark::State& state) {
     ViewHost host;
-    levers::LeversModel model(host);
+    controls::EditableIntModel black, white, start, end;
+    controls::EditableFloatModel gamma, keep_area;
+    levers::LeversModel model(host, {black, white, gamma, keep_area, start, end});
     for (auto _ : state) {
         // The display forgets its mapping so that every round does the whole work.
         host.display.black = 0;

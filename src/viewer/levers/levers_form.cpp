@@ -46,18 +46,18 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         const int x = int(e->position().x());
         const bool ctrl = (e->modifiers() & Qt::ControlModifier) != 0;
-        form_.road_.RunReported(nullptr, [&] { form_.model.OnPlotMouseDown(x, ctrl); });
+        form_.road_.RunReported(nullptr, [&] { form_.model_->OnPlotMouseDown(x, ctrl); });
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         const int x = int(e->position().x());
-        form_.road_.RunReported(nullptr, [&] { form_.model.OnPlotMouseMove(x); });
+        form_.road_.RunReported(nullptr, [&] { form_.model_->OnPlotMouseMove(x); });
     }
-    void mouseReleaseEvent(QMouseEvent*) override { form_.model.OnPlotMouseUp(); }
+    void mouseReleaseEvent(QMouseEvent*) override { form_.model_->OnPlotMouseUp(); }
     // The plot's own size decides its columns, whenever the layout gives it one.
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
         form_.plot_stale_ = true;
-        form_.road_.RunReported(nullptr, [&] { form_.model.OnResize(); });
+        form_.road_.RunReported(nullptr, [&] { form_.model_->OnResize(); });
     }
 
 private:
@@ -122,10 +122,13 @@ QSlider* PointSlider(QWidget* parent, const char* hint, QSlider::TickPosition ti
 }  // namespace
 
 TLeversForm::TLeversForm(viewer::CommandRoad& road)
-    : ToolWindow("Data to screen mapping", 569, 262), model(*this), road_(road) {
+    : ToolWindow("Data to screen mapping", 569, 262), road_(road) {
     KeepPlacement({.prefix = "levers_panel", .size = true});
     setMinimumSize(585, 300);
     BuildControls();
+    levers::LeversHost& host = *this;  // a private base, reachable only here
+    model_ = std::make_unique<levers::LeversModel>(
+        host, levers::LeversEdits{*BlackPoint, *WhitePoint, *Gamma, *KeepArea, *HistogramStart, *HistogramEnd});
     Connect();
     bool log_histogram = true, latitude = false, negative = false;
     float keep = 99.0f;
@@ -135,7 +138,7 @@ TLeversForm::TLeversForm(viewer::CommandRoad& road)
         AppRegistrator->FetchBool("levers_display_negative", &negative);
         AppRegistrator->FetchFloat("levers_keep_area", &keep);
     }
-    road_.RunReported(nullptr, [&] { model.Initialise(log_histogram, latitude, negative, keep); });
+    road_.RunReported(nullptr, [&] { model_->Initialise(log_histogram, latitude, negative, keep); });
 }
 
 TLeversForm::~TLeversForm() = default;
@@ -241,10 +244,10 @@ void TLeversForm::BuildControls() {
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
 
-    connect(start_dec, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model.DecHistogramStart(); }); });
-    connect(start_inc, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model.IncHistogramStart(); }); });
-    connect(end_dec, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model.DecHistogramEnd(); }); });
-    connect(end_inc, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model.IncHistogramEnd(); }); });
+    connect(start_dec, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model_->DecHistogramStart(); }); });
+    connect(start_inc, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model_->IncHistogramStart(); }); });
+    connect(end_dec, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model_->DecHistogramEnd(); }); });
+    connect(end_inc, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model_->IncHistogramEnd(); }); });
 }
 
 void TLeversForm::Connect() {
@@ -254,20 +257,20 @@ void TLeversForm::Connect() {
     // makes (the View menu, a dataset) runs the handler as a click does.
     const auto bar = [this](QSlider* s, Bar b) {
         connect(s, &QSlider::valueChanged, this,
-                [this, b](int v) { road_.RunReported(nullptr, [&] { model.SetTrackBarPosition(b, v); }); });
+                [this, b](int v) { road_.RunReported(nullptr, [&] { model_->SetTrackBarPosition(b, v); }); });
     };
     bar(BlackPointTrackBar, Bar::Black);
     bar(WhitePointTrackBar, Bar::White);
     bar(GammaTrackBar, Bar::Gamma);
     const auto box = [this](QCheckBox* c, Box b) {
         connect(c, &QCheckBox::toggled, this,
-                [this, b](bool on) { road_.RunReported(nullptr, [&] { model.SetChecked(b, on); }); });
+                [this, b](bool on) { road_.RunReported(nullptr, [&] { model_->SetChecked(b, on); }); });
     };
     box(LogYScaleCheckBox, Box::LogYScale);
     box(LatitudeWarningCheckBox, Box::LatitudeWarning);
     box(NegativeCheckBox, Box::Negative);
     const auto button = [this](QPushButton* b, void (levers::LeversModel::*fn)()) {
-        connect(b, &QPushButton::clicked, this, [this, fn] { road_.RunReported(nullptr, [&] { (model.*fn)(); }); });
+        connect(b, &QPushButton::clicked, this, [this, fn] { road_.RunReported(nullptr, [&] { ((*model_).*fn)(); }); });
     };
     button(ResetButton, &levers::LeversModel::OnResetClick);
     button(OptimizeFullButton, &levers::LeversModel::OnOptimizeFullClick);
@@ -275,37 +278,19 @@ void TLeversForm::Connect() {
     button(G1Button, &levers::LeversModel::SetGammaTo1);
     button(SetHistogramStartButton, &levers::LeversModel::OnSetHistogramStartClick);
     button(SetHistogramEndButton, &levers::LeversModel::OnSetHistogramEndClick);
-    // The edits' exits: the typed value becomes the model's, then its handler runs.
-    BlackPoint->OnExit = [this] {
-        model.black.value = BlackPoint->Value;
-        road_.RunReported(nullptr, [&] { model.OnInteractiveChange(); });
-    };
-    WhitePoint->OnExit = [this] {
-        model.white.value = WhitePoint->Value;
-        road_.RunReported(nullptr, [&] { model.OnInteractiveChange(); });
-    };
-    Gamma->OnExit = [this] {
-        model.gamma.Set(Gamma->Value);
-        road_.RunReported(nullptr, [&] { model.OnInteractiveChange(); });
-    };
-    HistogramStart->OnExit = [this] {
-        model.histogram_start.value = HistogramStart->Value;
-        road_.RunReported(nullptr, [&] { model.OnHistogramScopeChange(); });
-    };
-    HistogramEnd->OnExit = [this] {
-        model.histogram_end.value = HistogramEnd->Value;
-        road_.RunReported(nullptr, [&] { model.OnHistogramScopeChange(); });
-    };
-    KeepArea->OnExit = [this] {
-        model.keep_area.Set(KeepArea->Value);
-        model.OnKeepAreaExit();
-    };
+    // The edits' exits: the edit has taken the typed value over; its handler runs.
+    for (VisualEditableInt* e : {BlackPoint, WhitePoint})
+        e->OnExit = [this] { road_.RunReported(nullptr, [&] { model_->OnInteractiveChange(); }); };
+    Gamma->OnExit = [this] { road_.RunReported(nullptr, [&] { model_->OnInteractiveChange(); }); };
+    for (VisualEditableInt* e : {HistogramStart, HistogramEnd})
+        e->OnExit = [this] { road_.RunReported(nullptr, [&] { model_->OnHistogramScopeChange(); }); };
+    KeepArea->OnExit = [this] { model_->OnKeepAreaExit(); };
 }
 
 bool TLeversForm::GetBlackWhite(int* black, int* white) const {
-    if (!model.black.Valid() || !model.white.Valid()) return false;
-    *black = model.black.value;
-    *white = model.white.value;
+    if (!model_->black.HasValidValue() || !model_->white.HasValidValue()) return false;
+    *black = model_->black.Value;
+    *white = model_->white.Value;
     return true;
 }
 
@@ -372,32 +357,9 @@ void TLeversForm::StoreFloat(const char* name, float value) {
     if (AppRegistrator) AppRegistrator->StoreFloat(name, value);
 }
 
-namespace {
-
-void ShowInt(VisualEditableInt* e, const levers::IntEdit& m) {
-    e->Min = m.min;
-    e->Max = m.max;
-    e->Value = m.value;
-    e->UpdateText();
-}
-
-void ShowFloat(VisualEditableFloat* e, const levers::FloatEdit& m) {
-    e->Min = m.min;
-    e->Max = m.max;
-    e->Decimals = std::uint8_t(m.decimals);
-    e->Value = m.value;
-    e->UpdateText();
-}
-
-}  // namespace
-
 void TLeversForm::ShowEdits() {
-    ShowInt(BlackPoint, model.black);
-    ShowInt(WhitePoint, model.white);
-    ShowFloat(Gamma, model.gamma);
-    ShowFloat(KeepArea, model.keep_area);
-    ShowInt(HistogramStart, model.histogram_start);
-    ShowInt(HistogramEnd, model.histogram_end);
+    for (VisualEditableInt* e : {BlackPoint, WhitePoint, HistogramStart, HistogramEnd}) e->UpdateText();
+    for (VisualEditableFloat* e : {Gamma, KeepArea}) e->UpdateText();
 }
 
 QSlider* TLeversForm::BarSlider(levers::Bar bar) const {
@@ -422,7 +384,7 @@ QCheckBox* TLeversForm::BoxCheck(levers::Box box) const {
 void TLeversForm::ShowTrackBar(levers::Bar bar) {
     QSlider* s = BarSlider(bar);
     if (!s) return;
-    const levers::TrackBar& t = model.Track(bar);
+    const levers::TrackBar& t = model_->Track(bar);
     const QSignalBlocker block(s);
     s->setRange(t.min, t.max);
     s->setValue(t.position);
@@ -432,7 +394,7 @@ void TLeversForm::ShowChecked(levers::Box box) {
     QCheckBox* c = BoxCheck(box);
     if (!c) return;
     const QSignalBlocker block(c);
-    c->setChecked(model.Checked(box));
+    c->setChecked(model_->Checked(box));
 }
 
 void TLeversForm::ShowRangeSelection(int first, int last) {
@@ -481,25 +443,25 @@ void TLeversForm::PaintPlot() {
     if (w <= 0 || h <= 0) return;
     QPainter p(&plot_image_);
     p.setPen(Qt::black);
-    const std::size_t columns = std::min<std::size_t>(std::size_t(w), model.plot_heights.size());
-    if (model.plot_max > 0)
+    const std::size_t columns = std::min<std::size_t>(std::size_t(w), model_->plot_heights.size());
+    if (model_->plot_max > 0)
         for (std::size_t x = 0; x < columns; ++x) {
-            const int y = int(h - h * model.plot_heights[x] / model.plot_max);
+            const int y = int(h - h * model_->plot_heights[x] / model_->plot_max);
             if (y < h) p.drawLine(int(x), std::max(y, 0), int(x), h);
         }
     p.setPen(Qt::red);
     QPoint previous;
     for (int x = 0; x < w; ++x) {
-        const int g = model.PlotXToGreyValue(x);
-        const QPoint point(x, RoundHalfUp((1.0 - model.MappedFraction(g)) * (h - 1)));
+        const int g = model_->PlotXToGreyValue(x);
+        const QPoint point(x, RoundHalfUp((1.0 - model_->MappedFraction(g)) * (h - 1)));
         if (x > 0) p.drawLine(previous, point);
         previous = point;
     }
     p.end();
-    const int marker = model.info_marker;
+    const int marker = model_->info_marker;
     if (marker >= 0 && marker < w)
         for (int y = 0; y < h; ++y) reinterpret_cast<QRgb*>(plot_image_.scanLine(y))[marker] ^= 0x00FF0000u;
-    ShowMarkerTexts(model.InfoMarkerTexts(marker));
+    ShowMarkerTexts(model_->InfoMarkerTexts(marker));
 }
 
 // ------------------------------------------------------------------ notices
@@ -511,7 +473,7 @@ void TLeversForm::ImageReplaced() {
 
 void TLeversForm::PixelValuesChanged() {
     ImageChanged();
-    const auto& w = optimize_window;
+    const auto& w = model_->optimize_window;
     if (w.x0 == UndefinedInt || w.y0 == UndefinedInt || w.x1 == UndefinedInt || w.y1 == UndefinedInt) OptimizeView();
 }
 
@@ -519,7 +481,8 @@ void TLeversForm::ImageGeometryChanged() { OptimizeWindow(UndefinedInt, Undefine
 
 bool TLeversForm::DrawOverlay(viewer::MouseMode mode, viewer::OverlayCanvas& canvas) {
     if (mode != viewer::MouseMode::HistogramOptimization) return false;
-    canvas.DrawImageRect(optimize_window.x0, optimize_window.y0, optimize_window.x1, optimize_window.y1);
+    const levers::OptimizeWindowCorners& w = model_->optimize_window;
+    canvas.DrawImageRect(w.x0, w.y0, w.x1, w.y1);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QImage>
 
@@ -45,25 +46,25 @@ public:
     void Attach(const MainParts& parts) { main_ = parts; }
     const MainParts& Attached() const { return main_; }
 
-    levers::LeversModel model;
-    // The remembered optimisation window (corners; UndefinedInt = unset).
-    levers::OptimizeWindowCorners& optimize_window = model.optimize_window;
+    // Made once the edits it binds exist.
+    levers::LeversModel& Model() { return *model_; }
+    const levers::LeversModel& Model() const { return *model_; }
 
-    void ImageChanged() { model.ImageChanged(); }
-    void OptimizeFull() { model.OptimizeFull(); }
-    void OptimizeView() { model.OptimizeView(); }
-    void OptimizeWindow(int x0, int y0, int x1, int y1) { model.OptimizeWindow(x0, y0, x1, y1); }
-    void SelectOptimizeWindow(int x0, int y0, int x1, int y1) { model.SelectOptimizeWindow(x0, y0, x1, y1); }
-    void ResetLevers() { model.ResetLevers(); }
-    void SetBlackWhiteGamma(int black, int white, float gamma) { model.SetBlackWhiteGamma(black, white, gamma); }
-    void SetBlackPoint(int value) { model.SetBlackPoint(value); }
-    void SetWhitePoint(int value) { model.SetWhitePoint(value); }
-    void SetGamma(float value) { model.SetGamma(value); }
-    void SetBlackWhite(int black, int white) { model.SetBlackWhite(black, white); }
+    void ImageChanged() { model_->ImageChanged(); }
+    void OptimizeFull() { model_->OptimizeFull(); }
+    void OptimizeView() { model_->OptimizeView(); }
+    void OptimizeWindow(int x0, int y0, int x1, int y1) { model_->OptimizeWindow(x0, y0, x1, y1); }
+    void SelectOptimizeWindow(int x0, int y0, int x1, int y1) { model_->SelectOptimizeWindow(x0, y0, x1, y1); }
+    void ResetLevers() { model_->ResetLevers(); }
+    void SetBlackWhiteGamma(int black, int white, float gamma) { model_->SetBlackWhiteGamma(black, white, gamma); }
+    void SetBlackPoint(int value) { model_->SetBlackPoint(value); }
+    void SetWhitePoint(int value) { model_->SetWhitePoint(value); }
+    void SetGamma(float value) { model_->SetGamma(value); }
+    void SetBlackWhite(int black, int white) { model_->SetBlackWhite(black, white); }
     // The black and white edits' values; false when either is not valid.
     bool GetBlackWhite(int* black, int* white) const;
-    void SetNegativeRepresentation(bool on) { model.SetNegativeRepresentation(on); }
-    void SetLatitudeWarning(bool on) { model.SetLatitudeWarning(on); }
+    void SetNegativeRepresentation(bool on) { model_->SetNegativeRepresentation(on); }
+    void SetLatitudeWarning(bool on) { model_->SetLatitudeWarning(on); }
 
     // The change notices: a new image is optimised in full; changed values
     // re-optimise the view unless a window is remembered; a new geometry
@@ -145,6 +146,7 @@ private:
     QSlider* BarSlider(levers::Bar bar) const;
     QCheckBox* BoxCheck(levers::Box box) const;
 
+    std::unique_ptr<levers::LeversModel> model_;
     viewer::CommandRoad& road_;
     MainParts main_;
     QImage plot_image_;

@@ -10,16 +10,13 @@
 
 namespace levers {
 
-void FloatEdit::Set(float v) {
-    if (v == UndefinedFloat || !std::isfinite(v)) {
-        value = v;
-        return;
-    }
-    // What the edit shows is what it holds.
-    value = float(ubrix::StrToDoubleC(ubrix::FormatC("%.*f", decimals, double(v)).c_str(), nullptr));
-}
-
 namespace {
+
+// What a float edit shows is what it holds: v is read back from its text.
+void SetShown(controls::EditableFloatModel& edit, float v) {
+    edit.Value = v;
+    edit.UpdateText('.');
+}
 
 class WaitCursorScope {
 public:
@@ -36,19 +33,33 @@ const char* const kBoxSetting[3] = {"levers_log_histogram", "levers_latitude_war
 
 }  // namespace
 
-LeversModel::LeversModel(LeversHost& host) : host_(host) {
-    black = {0, 0, 65535};
-    white = {65535, 0, 65535};
-    gamma.decimals = 2;
-    gamma.min = 0.1f;
-    gamma.max = 8.0f;
-    gamma.value = 1.0f;
-    keep_area.decimals = 1;
-    keep_area.min = 1.0f;
-    keep_area.max = 100.0f;
-    keep_area.value = 99.0f;
-    histogram_start = {0, 0, 65535};
-    histogram_end = {65535, 0, 65535};
+LeversModel::LeversModel(LeversHost& host, LeversEdits edits)
+    : black(edits.black),
+      white(edits.white),
+      gamma(edits.gamma),
+      keep_area(edits.keep_area),
+      histogram_start(edits.histogram_start),
+      histogram_end(edits.histogram_end),
+      host_(host) {
+    // Set once: nothing changes the four mapping edits' limits, and the
+    // histogram range's follow black and white (ApplyLevers).
+    const auto int_edit = [](controls::EditableIntModel& e, int value) {
+        e.Min = 0;
+        e.Max = 65535;
+        e.Value = value;
+    };
+    const auto float_edit = [](controls::EditableFloatModel& e, float min, float max, int decimals, float value) {
+        e.Min = min;
+        e.Max = max;
+        e.Decimals = std::uint8_t(decimals);
+        e.Value = value;
+    };
+    int_edit(black, 0);
+    int_edit(white, 65535);
+    float_edit(gamma, 0.1f, 8.0f, 2, 1.0f);
+    float_edit(keep_area, 1.0f, 100.0f, 1, 99.0f);
+    int_edit(histogram_start, 0);
+    int_edit(histogram_end, 65535);
     bars_[int(Bar::Black)] = {0, 65535, 0};
     bars_[int(Bar::White)] = {0, 65535, 65535};
     bars_[int(Bar::Gamma)] = {kGammaTrackMin, kGammaTrackMax, 128};
@@ -60,7 +71,7 @@ void LeversModel::Initialise(bool log_histogram, bool latitude_warning, bool neg
     SetChecked(Box::LatitudeWarning, latitude_warning);
     SetChecked(Box::Negative, negative);
     // Not range-checked: a stored value outside 1..100 stands invalid.
-    keep_area.Set(keep_area_percent);
+    SetShown(keep_area, keep_area_percent);
     // The controls start from the model's state, also where nothing changed.
     for (Box box : {Box::LogYScale, Box::LatitudeWarning, Box::Negative}) host_.ShowChecked(box);
     for (Bar bar : {Bar::Black, Bar::White, Bar::Gamma}) host_.ShowTrackBar(bar);
@@ -70,55 +81,47 @@ void LeversModel::Initialise(bool log_histogram, bool latitude_warning, bool neg
 // ---------------------------------------------------------------- operations
 
 void LeversModel::ResetLevers() {
-    black.min = white.min = 0;
-    black.max = white.max = 65535;
-    gamma.min = 0.1f;
-    gamma.max = 8.0f;
-    gamma.decimals = 2;
-    keep_area.min = 1.0f;
-    keep_area.max = 100.0f;
-    keep_area.decimals = 1;
-    black.value = 0;
-    white.value = 65535;
-    gamma.Set(1.0f);
+    black.Value = 0;
+    white.Value = 65535;
+    SetShown(gamma, 1.0f);
     ApplyLevers();
 }
 
 void LeversModel::SetBlackWhiteGamma(int b, int w, float g) {
     GlimmetModel* d = host_.Display();
     if (!d || (b == d->black && w == d->white && g == d->gamma)) return;
-    black.value = b;
-    white.value = w;
-    if (gamma.value != g) gamma.Set(g);
+    black.Value = b;
+    white.Value = w;
+    if (gamma.Value != g) SetShown(gamma, g);
     ApplyLevers();
 }
 
 void LeversModel::SetBlackWhite(int b, int w) {
     GlimmetModel* d = host_.Display();
     if (!d || (b == d->black && w == d->white)) return;
-    black.value = b;
-    white.value = w;
+    black.Value = b;
+    white.Value = w;
     ApplyLevers();
 }
 
 void LeversModel::SetBlackPoint(int b) {
     GlimmetModel* d = host_.Display();
     if (!d || b == d->black) return;
-    black.value = b;
+    black.Value = b;
     ApplyLevers();
 }
 
 void LeversModel::SetWhitePoint(int w) {
     GlimmetModel* d = host_.Display();
     if (!d || w == d->white) return;
-    white.value = w;
+    white.Value = w;
     ApplyLevers();
 }
 
 void LeversModel::SetGamma(float g) {
     GlimmetModel* d = host_.Display();
     if (!d || g == d->gamma) return;
-    gamma.Set(g);
+    SetShown(gamma, g);
     ApplyLevers();
 }
 
@@ -198,8 +201,8 @@ void LeversModel::SelectOptimizeWindow(int x0, int y0, int x1, int y1) {
     if (!corners.AnyUnset() && image && WindowToRect(*image, x0, y0, x1, y1, rect) && RectArea(rect) > 1 &&
         FindBlackWhiteForArea(rect, KeepFraction(), &b, &w) && (b != d->black || w != d->white)) {
         optimize_window = corners;
-        black.value = b;
-        white.value = w;
+        black.Value = b;
+        white.Value = w;
         ApplyLevers();
         host_.InvalidateDisplay();
         return;
@@ -211,8 +214,8 @@ void LeversModel::SelectOptimizeWindow(int x0, int y0, int x1, int y1) {
 }
 
 void LeversModel::StoreRange(int start, int end) {
-    if (histogram_start.value != start) histogram_start.value = start;
-    if (histogram_end.value != end) histogram_end.value = end;
+    if (histogram_start.Value != start) histogram_start.Value = start;
+    if (histogram_end.Value != end) histogram_end.Value = end;
     OnHistogramScopeChange();
 }
 
@@ -262,9 +265,9 @@ void LeversModel::EnableSetLimitButtons(bool start, bool end) {
 void LeversModel::ApplyLevers() {
     host_.InvalidatePlot();
     host_.ShowEdits();
-    if (!black.Valid() || !white.Valid() || !gamma.Valid()) return;
-    const int b = black.value, w = white.value;
-    const float g = gamma.value;
+    if (!black.HasValidValue() || !white.HasValidValue() || !gamma.HasValidValue()) return;
+    const int b = black.Value, w = white.Value;
+    const float g = gamma.Value;
     if (GlimmetModel* d = host_.Display()) {
         if (d->black != b || d->white != w || d->gamma != g) {
             d->black = b;
@@ -274,16 +277,16 @@ void LeversModel::ApplyLevers() {
             d->UpdateVideo();
         }
     }
-    const bool were_valid = histogram_start.Valid() && histogram_end.Valid();
-    histogram_start.min = 0;
-    histogram_start.max = std::min(b, w);
-    histogram_end.min = std::max(b, w);
-    histogram_end.max = 65535;
-    if (histogram_start.Valid() && histogram_end.Valid()) {
+    const bool were_valid = histogram_start.HasValidValue() && histogram_end.HasValidValue();
+    histogram_start.Min = 0;
+    histogram_start.Max = std::min(b, w);
+    histogram_end.Min = std::max(b, w);
+    histogram_end.Max = 65535;
+    if (histogram_start.HasValidValue() && histogram_end.HasValidValue()) {
         if (!were_valid) OnHistogramScopeChange();
     } else {
-        if (!histogram_start.Valid()) histogram_start.value = std::min(b, w);
-        if (!histogram_end.Valid()) histogram_end.value = std::max(b, w);
+        if (!histogram_start.HasValidValue()) histogram_start.Value = std::min(b, w);
+        if (!histogram_end.HasValidValue()) histogram_end.Value = std::max(b, w);
         OnHistogramScopeChange();
     }
     host_.ShowEdits();
@@ -367,34 +370,34 @@ void LeversModel::SetChecked(Box box, bool on) {
 
 void LeversModel::OnPointTrackBarChange(Bar bar) {
     const bool is_black = bar == Bar::Black;
-    IntEdit& own = is_black ? black : white;
-    IntEdit& other = is_black ? white : black;
+    controls::EditableIntModel& own = is_black ? black : white;
+    controls::EditableIntModel& other = is_black ? white : black;
     const Bar other_bar = is_black ? Bar::White : Bar::Black;
     const int position = Track(bar).position;
-    if (!own.Valid()) {
-        own.value = position;
+    if (!own.HasValidValue()) {
+        own.Value = position;
     } else {
-        const int v = own.value;
+        const int v = own.Value;
         if (position == v) return;
         if (host_.CtrlHeld()) {
-            if (!other.Valid()) {
+            if (!other.HasValidValue()) {
                 SetTrackBarPosition(bar, v);
                 return;
             }
             // The other point moves with this one until it meets the end of the range.
             std::int64_t d = std::int64_t(position) - v;
-            std::int64_t moved = other.value + d;
+            std::int64_t moved = other.Value + d;
             const TrackBar& ot = Track(other_bar);
             if (moved < ot.min || moved > ot.max) {
                 moved = std::clamp<std::int64_t>(moved, ot.min, ot.max);
-                d = moved - other.value;
+                d = moved - other.Value;
             }
-            other.value = int(moved);
+            other.Value = int(moved);
             SetTrackBarPosition(other_bar, int(moved));
-            own.value = int(v + d);
+            own.Value = int(v + d);
             SetTrackBarPosition(bar, int(v + d));
         } else {
-            own.value = position;
+            own.Value = position;
         }
     }
     host_.ShowEdits();
@@ -403,8 +406,8 @@ void LeversModel::OnPointTrackBarChange(Bar bar) {
 
 void LeversModel::OnGammaTrackBarChange() {
     const float g = TrackPositionToGamma(Track(Bar::Gamma).position);
-    if (gamma.Valid() && gamma.value == g) return;
-    if (gamma.value != g) gamma.Set(g);
+    if (gamma.HasValidValue() && gamma.Value == g) return;
+    if (gamma.Value != g) SetShown(gamma, g);
     host_.ShowEdits();
     OnInteractiveChange();
 }
@@ -415,27 +418,27 @@ void LeversModel::OnInteractiveChange() {
     OptimizeWindow(UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt);
     d = host_.Display();
     if (!d) return;
-    const bool black_changed = black.Valid() && black.value != d->black;
-    const bool white_changed = white.Valid() && white.value != d->white;
+    const bool black_changed = black.HasValidValue() && black.Value != d->black;
+    const bool white_changed = white.HasValidValue() && white.Value != d->white;
     if (black_changed || white_changed) {
         if (host_.MirrorBlackWhite()) {
             // The controlled instance gets shifts relative to its own range.
             const double range = d->white == d->black ? 1.0 : double(d->white - d->black);
-            const double shift_b = black.Valid() ? (black.value - d->black) / range : 0.0;
-            const double shift_w = white.Valid() ? (white.value - d->white) / range : 0.0;
+            const double shift_b = black.HasValidValue() ? (black.Value - d->black) / range : 0.0;
+            const double shift_w = white.HasValidValue() ? (white.Value - d->white) / range : 0.0;
             host_.ForwardCommand("set_black_white_rel", ShortestNumber(shift_b) + " " + ShortestNumber(shift_w));
         }
         if (black_changed && white_changed)
-            host_.ExecuteCommand("set_black_white_gamma " + std::to_string(black.value) + " " +
-                                 std::to_string(white.value) + " " + ubrix::FormatC("%.2f", double(d->gamma)));
+            host_.ExecuteCommand("set_black_white_gamma " + std::to_string(black.Value) + " " +
+                                 std::to_string(white.Value) + " " + ubrix::FormatC("%.2f", double(d->gamma)));
         else if (black_changed)
-            host_.ExecuteCommand("set_black_point " + std::to_string(black.value));
+            host_.ExecuteCommand("set_black_point " + std::to_string(black.Value));
         else
-            host_.ExecuteCommand("set_white_point " + std::to_string(white.value));
+            host_.ExecuteCommand("set_white_point " + std::to_string(white.Value));
     }
     d = host_.Display();
-    if (d && gamma.Valid() && gamma.value != d->gamma) {
-        const std::string text = ubrix::FormatC("%.2f", double(gamma.value));
+    if (d && gamma.HasValidValue() && gamma.Value != d->gamma) {
+        const std::string text = ubrix::FormatC("%.2f", double(gamma.Value));
         host_.IssueCommand("set_gamma", text);
     }
 }
@@ -457,7 +460,7 @@ void LeversModel::RunButton(const char* word) {
 }
 
 void LeversModel::OnKeepAreaExit() {
-    if (keep_area.Valid()) host_.StoreFloat("levers_keep_area", keep_area.value);
+    if (keep_area.HasValidValue()) host_.StoreFloat("levers_keep_area", keep_area.Value);
 }
 
 // ---------------------------------------------------------------------- plot
@@ -518,11 +521,11 @@ MarkerTexts LeversModel::InfoMarkerTexts(int x) const {
 }
 
 void LeversModel::OnHistogramScopeChange() {
-    if (!histogram_start.Valid() || !histogram_end.Valid()) return;
+    if (!histogram_start.HasValidValue() || !histogram_end.HasValidValue()) return;
     info_marker = -1;
     EnableSetLimitButtons(false, false);
     host_.ShowMarkerTexts({});
-    const int start = histogram_start.value, end = histogram_end.value;
+    const int start = histogram_start.Value, end = histogram_end.Value;
     host_.ShowRangeSelection(start / 16, end / 16);
     SetTrackBarRange(Bar::Black, start, end);
     SetTrackBarRange(Bar::White, start, end);
@@ -564,7 +567,7 @@ void LeversModel::OnSetHistogramStartClick() {
         EnableSetLimitButtons(false, set_end_enabled_);
         return;
     }
-    histogram_start.value = g;
+    histogram_start.Value = g;
     OnHistogramScopeChange();
 }
 
@@ -574,7 +577,7 @@ void LeversModel::OnSetHistogramEndClick() {
         EnableSetLimitButtons(set_start_enabled_, false);
         return;
     }
-    histogram_end.value = g;
+    histogram_end.Value = g;
     OnHistogramScopeChange();
 }
 
@@ -584,25 +587,25 @@ int RangeStep(const TrackBar& b, const TrackBar& w) { return (w.max - b.min) / 1
 
 void LeversModel::DecHistogramStart() {
     const TrackBar &b = Track(Bar::Black), &w = Track(Bar::White);
-    histogram_start.value = std::max(0, b.min - RangeStep(b, w));
+    histogram_start.Value = std::max(0, b.min - RangeStep(b, w));
     OnHistogramScopeChange();
 }
 
 void LeversModel::IncHistogramStart() {
     const TrackBar &b = Track(Bar::Black), &w = Track(Bar::White);
-    histogram_start.value = std::min({b.min + RangeStep(b, w), b.position, w.position});
+    histogram_start.Value = std::min({b.min + RangeStep(b, w), b.position, w.position});
     OnHistogramScopeChange();
 }
 
 void LeversModel::DecHistogramEnd() {
     const TrackBar &b = Track(Bar::Black), &w = Track(Bar::White);
-    histogram_end.value = std::max({w.max - RangeStep(b, w), b.position, w.position});
+    histogram_end.Value = std::max({w.max - RangeStep(b, w), b.position, w.position});
     OnHistogramScopeChange();
 }
 
 void LeversModel::IncHistogramEnd() {
     const TrackBar &b = Track(Bar::Black), &w = Track(Bar::White);
-    histogram_end.value = std::min(65535, w.max + RangeStep(b, w));
+    histogram_end.Value = std::min(65535, w.max + RangeStep(b, w));
     OnHistogramScopeChange();
 }
 

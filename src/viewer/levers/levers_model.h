@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/editable_number_model.h"
 #include "foundation/constants.h"
 #include "foundation/image.h"
 #include "viewer/display/display_lut.h"
@@ -18,23 +19,15 @@ class GlimmetModel;
 
 namespace levers {
 
-// An integer edit: the value may be anything, it counts only when set and
-// within its limits.
-struct IntEdit {
-    int value = 0;
-    int min = INT32_MIN;
-    int max = INT32_MAX;
-    bool Valid() const { return value != UndefinedInt && value >= min && value <= max; }
-};
-
-// A float edit keeps its value rounded to the decimals it shows.
-struct FloatEdit {
-    float value = 0;
-    float min = -UndefinedFloat;
-    float max = UndefinedFloat;
-    int decimals = 2;
-    bool Valid() const { return value != UndefinedFloat && value >= min && value <= max; }
-    void Set(float v);
+// The window's six edits, owned by it (its widgets are the models). A value
+// may be anything; it counts only when set and within its edit's limits.
+struct LeversEdits {
+    controls::EditableIntModel& black;
+    controls::EditableIntModel& white;
+    controls::EditableFloatModel& gamma;
+    controls::EditableFloatModel& keep_area;
+    controls::EditableIntModel& histogram_start;
+    controls::EditableIntModel& histogram_end;
 };
 
 struct TrackBar {
@@ -104,12 +97,19 @@ public:
 
 class LeversModel {
 public:
-    explicit LeversModel(LeversHost& host);
+    // Sets the edits' limits, decimals and first values.
+    LeversModel(LeversHost& host, LeversEdits edits);
+    LeversModel(const LeversModel&) = delete;
+    LeversModel& operator=(const LeversModel&) = delete;
 
-    // The edits.
-    IntEdit black, white;
-    FloatEdit gamma, keep_area;
-    IntEdit histogram_start, histogram_end;
+    // The edits. A float edit keeps its value as it shows it, rounded to its
+    // decimals; the histogram range's limits follow black and white.
+    controls::EditableIntModel& black;
+    controls::EditableIntModel& white;
+    controls::EditableFloatModel& gamma;
+    controls::EditableFloatModel& keep_area;
+    controls::EditableIntModel& histogram_start;
+    controls::EditableIntModel& histogram_end;
 
     OptimizeWindowCorners optimize_window;
     // Counts of the viewed image's values after the value LUT.
@@ -142,7 +142,7 @@ public:
     void ApplyLevers();
     void ImageChanged();
     bool FindBlackWhiteForArea(const int* rect, float keep, std::uint16_t* b, std::uint16_t* w);
-    float KeepFraction() const { return keep_area.Valid() ? keep_area.value * 0.01f : 1.0f; }
+    float KeepFraction() const { return keep_area.HasValidValue() ? keep_area.Value * 0.01f : 1.0f; }
 
     // ---- controls: a change of a track bar or check box runs its handler ----
     void SetTrackBarPosition(Bar bar, int position);

@@ -153,7 +153,7 @@ void TViewerForm::LoadDataset(const std::string& given) {
         // Its handler runs when the state changes: logged, mirrored and stored as a click.
         if (LeversForm) {
             const bool negative = ini.ReadBool("general_data", "negative_display", false);
-            ReportFailures(nullptr, [&] { LeversForm->model.SetChecked(levers::Box::Negative, negative); });
+            ReportFailures(nullptr, [&] { LeversForm->Model().SetChecked(levers::Box::Negative, negative); });
         }
         if (PenetrameterForm) {
             PenetrameterForm->default_attenuation_k = ini.ReadFiniteFloat("general_data", "default_attenuation_k", 0);
@@ -226,7 +226,7 @@ void TViewerForm::SaveDatasetAs(const std::string& given) {
     content.lut = lut.linear ? std::string() : lut_name;
     content.pixel_size = GetPixelSize();
     content.basic_spatial_resolution = GetBasicSpatialResolution();
-    content.negative_display = LeversForm && LeversForm->model.Checked(levers::Box::Negative);
+    content.negative_display = LeversForm && LeversForm->Model().Checked(levers::Box::Negative);
     if (PenetrameterForm) {
         content.default_attenuation_k = PenetrameterForm->default_attenuation_k;
         content.default_attenuation_k_precision = PenetrameterForm->default_attenuation_k_precision;

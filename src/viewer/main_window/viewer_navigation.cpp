@@ -61,7 +61,7 @@ public:
 
     viewer::CornerWindow OptimizeWindow() const override {
         if (!LeversForm) return {};
-        const auto& w = LeversForm->optimize_window;
+        const auto& w = LeversForm->Model().optimize_window;
         return {w.x0, w.y0, w.x1, w.y1};
     }
     void SelectOptimizeWindow(int x0, int y0, int x1, int y1) override {
@@ -430,13 +430,13 @@ void TViewerForm::ZoomOut() {
 // command and sets the menu item and the tool button.
 void TViewerForm::ToggleNegativeRepresentation() {
     if (!LeversForm) return;
-    levers::LeversModel& levers = LeversForm->model;
+    levers::LeversModel& levers = LeversForm->Model();
     ReportFailures(nullptr, [&] { levers.SetChecked(levers::Box::Negative, !levers.Checked(levers::Box::Negative)); });
 }
 
 void TViewerForm::ToggleLatitudeWarning() {
     if (!LeversForm) return;
-    levers::LeversModel& levers = LeversForm->model;
+    levers::LeversModel& levers = LeversForm->Model();
     ReportFailures(nullptr, [&] {
         levers.SetChecked(levers::Box::LatitudeWarning, !levers.Checked(levers::Box::LatitudeWarning));
     });

@@ -14,6 +14,14 @@
 
 namespace levers_test {
 
+// The six edits the window would own.
+struct Edits {
+    controls::EditableIntModel black, white;
+    controls::EditableFloatModel gamma, keep_area;
+    controls::EditableIntModel histogram_start, histogram_end;
+    levers::LeversEdits Bound() { return {black, white, gamma, keep_area, histogram_start, histogram_end}; }
+};
+
 struct Host : levers::LeversHost, shell::DisplayOperations {
     GlimmetModel display;
     ip::RasterImage<unsigned short> image;
@@ -107,9 +115,9 @@ struct Host : levers::LeversHost, shell::DisplayOperations {
     void SetGamma(float v) override { model->SetGamma(v); }
     void SetBlackWhite(int b, int w) override { model->SetBlackWhite(b, w); }
     bool GetBlackWhite(int* b, int* w) const override {
-        if (!model->black.Valid() || !model->white.Valid()) return false;
-        *b = model->black.value;
-        *w = model->white.value;
+        if (!model->black.HasValidValue() || !model->white.HasValidValue()) return false;
+        *b = model->black.Value;
+        *w = model->white.Value;
         return true;
     }
     void SetNegativeRepresentation(bool on) override { model->SetNegativeRepresentation(on); }
@@ -129,7 +137,8 @@ struct Host : levers::LeversHost, shell::DisplayOperations {
 // an image whose values are given by fn(x, y).
 struct Levers {
     Host host;
-    levers::LeversModel model{host};
+    Edits edits;
+    levers::LeversModel model{host, edits.Bound()};
     Levers() {
         host.model = &model;
         host.has_viewer = false;

@@ -83,7 +83,7 @@ TEST_F(LeversFormTest, TheControlsStartFromTheStoredSettings) {
     TLeversForm second(ProgramRoad());
     EXPECT_FALSE(second.LogYScaleCheckBox->isChecked());
     EXPECT_TRUE(second.NegativeCheckBox->isChecked());
-    EXPECT_FLOAT_EQ(second.model.KeepFraction(), 0.955f);
+    EXPECT_FLOAT_EQ(second.Model().KeepFraction(), 0.955f);
 }
 
 TEST_F(LeversFormTest, OffGridGammaIsReissuedThroughTheTrackBar) {
@@ -151,21 +151,21 @@ TEST_F(LeversFormTest, TheInfoMarkerIsXorDrawnOnThePlotAndCtrlClickRemovesIt) {
     QApplication::processEvents();
     const QRgb before = LeversForm->PlotImage().pixel(10, 0);
     QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(10, plot->height() / 2));
-    EXPECT_EQ(LeversForm->model.info_marker, 10);
+    EXPECT_EQ(LeversForm->Model().info_marker, 10);
     EXPECT_EQ(LeversForm->PlotImage().pixel(10, 0), before ^ 0x00FF0000u);
     EXPECT_FALSE(LeversForm->InputGv->text().isEmpty());
     QTest::mouseClick(plot, Qt::LeftButton, Qt::ControlModifier, QPoint(30, plot->height() / 2));
-    EXPECT_EQ(LeversForm->model.info_marker, -1);
+    EXPECT_EQ(LeversForm->Model().info_marker, -1);
     EXPECT_EQ(LeversForm->PlotImage().pixel(10, 0), before);
     EXPECT_FALSE(LeversForm->SetHistogramStartButton->isEnabled());
 }
 
 TEST_F(LeversFormTest, ThePlotHasOneColumnPerPixelOfItsWidth) {
     QWidget* plot = reinterpret_cast<QWidget*>(LeversForm->paint_box);
-    EXPECT_EQ(LeversForm->model.plot_counts.size(), std::size_t(plot->width()));
+    EXPECT_EQ(LeversForm->Model().plot_counts.size(), std::size_t(plot->width()));
     LeversForm->resize(LeversForm->width() + 120, LeversForm->height());
     QApplication::processEvents();
-    EXPECT_EQ(LeversForm->model.plot_counts.size(), std::size_t(plot->width()));
+    EXPECT_EQ(LeversForm->Model().plot_counts.size(), std::size_t(plot->width()));
 }
 
 // The remembered window shows on the display after the command, and goes with it.

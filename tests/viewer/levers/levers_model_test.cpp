@@ -19,17 +19,18 @@ using Lines = std::vector<std::string>;
 TEST(LeversModel, StartsResetWithTheStoredSwitchesAndKeepArea) {
     levers_test::Host host;
     host.has_viewer = false;
-    levers::LeversModel m(host);
+    levers_test::Edits edits;
+    levers::LeversModel m(host, edits.Bound());
     m.Initialise(false, true, false, 150.0f);
-    EXPECT_EQ(m.black.value, 0);
-    EXPECT_EQ(m.white.value, 65535);
-    EXPECT_FLOAT_EQ(m.gamma.value, 1.0f);
+    EXPECT_EQ(m.black.Value, 0);
+    EXPECT_EQ(m.white.Value, 65535);
+    EXPECT_FLOAT_EQ(m.gamma.Value, 1.0f);
     EXPECT_FALSE(m.Checked(Box::LogYScale));
     EXPECT_TRUE(m.Checked(Box::LatitudeWarning));
     EXPECT_EQ(host.stored["levers_latitude_warning"], 1.0f);  // the box's handler stored it again
     EXPECT_TRUE(host.executed.empty());                       // no viewer: no command
     // A stored keep area outside 1..100 stands invalid: the optimisations keep everything.
-    EXPECT_FALSE(m.keep_area.Valid());
+    EXPECT_FALSE(m.keep_area.HasValidValue());
     EXPECT_FLOAT_EQ(m.KeepFraction(), 1.0f);
 }
 
@@ -40,7 +41,7 @@ TEST(LeversModel, SetGammaOffTheTrackBarGridIsReissuedByTheTrackBar) {
     EXPECT_EQ(l.host.executed, (Lines{"set_gamma 1.5", "set_gamma 1.49"}));
     EXPECT_EQ(l.host.forwarded, (Lines{"set_gamma 1.49"}));
     EXPECT_FLOAT_EQ(l.host.display.gamma, 1.49f);
-    EXPECT_FLOAT_EQ(l.model.gamma.value, 1.49f);
+    EXPECT_FLOAT_EQ(l.model.gamma.Value, 1.49f);
     // Gammas on the grid stay exact.
     for (const char* g : {"2", "3", "1"}) {
         l.host.ClearRecords();
@@ -57,14 +58,14 @@ TEST(LeversModel, SetGammaOffTheTrackBarGridIsReissuedByTheTrackBar) {
 TEST(LeversModel, OutOfRangeValuesAreHeldButNotApplied) {
     Levers l;
     l.host.Run("set_black_point 70000");
-    EXPECT_EQ(l.model.black.value, 70000);
-    EXPECT_FALSE(l.model.black.Valid());
+    EXPECT_EQ(l.model.black.Value, 70000);
+    EXPECT_FALSE(l.model.black.HasValidValue());
     EXPECT_EQ(l.host.display.black, 0);
     l.host.Run("set_black_white_gamma 40000 1000 1");  // inverted mapping
     EXPECT_EQ(l.host.display.black, 40000);
     EXPECT_EQ(l.host.display.white, 1000);
-    EXPECT_LE(l.model.histogram_start.value, 1000);
-    EXPECT_GE(l.model.histogram_end.value, 40000);
+    EXPECT_LE(l.model.histogram_start.Value, 1000);
+    EXPECT_GE(l.model.histogram_end.Value, 40000);
     EXPECT_EQ(l.model.Track(Bar::Black).position, 40000);
     EXPECT_EQ(l.model.Track(Bar::White).position, 1000);
 }
@@ -72,16 +73,16 @@ TEST(LeversModel, OutOfRangeValuesAreHeldButNotApplied) {
 TEST(LeversModel, ResetAfterNarrowingRestoresTheFullRange) {
     Levers l;
     l.host.Run("set_black_white_gamma 1000 3000 2");
-    l.model.histogram_start.value = 900;
-    l.model.histogram_end.value = 3100;
+    l.model.histogram_start.Value = 900;
+    l.model.histogram_end.Value = 3100;
     l.model.OnHistogramScopeChange();
     EXPECT_EQ(l.model.Track(Bar::Black).min, 900);
     l.host.Run("reset_levers");
     EXPECT_EQ(l.host.display.black, 0);
     EXPECT_EQ(l.host.display.white, 65535);
     EXPECT_FLOAT_EQ(l.host.display.gamma, 1.0f);
-    EXPECT_EQ(l.model.histogram_start.value, 0);
-    EXPECT_EQ(l.model.histogram_end.value, 65535);
+    EXPECT_EQ(l.model.histogram_start.Value, 0);
+    EXPECT_EQ(l.model.histogram_end.Value, 65535);
     EXPECT_EQ(l.model.Track(Bar::Black).min, 0);
     EXPECT_EQ(l.model.Track(Bar::White).max, 65535);
 }
@@ -99,11 +100,11 @@ TEST(LeversModel, OptimizeFullCutsTheWholeHistogramAndNarrowsThePlot) {
     // 10000 distinct values, 1 % kept out: 50 cut at each end.
     EXPECT_EQ(l.host.display.black, 1050);
     EXPECT_EQ(l.host.display.white, 10949);
-    EXPECT_EQ(l.model.histogram_start.value, 1050);
-    EXPECT_EQ(l.model.histogram_end.value, 10949);
+    EXPECT_EQ(l.model.histogram_start.Value, 1050);
+    EXPECT_EQ(l.model.histogram_end.Value, 10949);
     EXPECT_EQ(l.model.Track(Bar::Black).min, 1050);
     EXPECT_EQ(l.host.open_waits, 0);
-    l.model.keep_area.Set(100.0f);
+    l.model.keep_area.Value = 100.0f;
     l.host.Run("optimize_full");
     EXPECT_EQ(l.host.display.black, 1000);
     EXPECT_EQ(l.host.display.white, 10999);
@@ -114,7 +115,7 @@ TEST(LeversModel, OptimizeViewCutsTheVisiblePart) {
     l.host.display.Resize(50, 40);
     Ramp(l);
     l.host.display.SetImageAndZoom(&l.host.image, 1.0f);
-    l.model.keep_area.Set(100.0f);
+    l.model.keep_area.Value = 100.0f;
     l.host.Run("optimize_view");
     int r[4];
     levers::VisibleRect(l.host.display.zoom, l.host.display.offset_x, l.host.display.offset_y, 50, 40, r);
@@ -140,13 +141,13 @@ TEST(LeversModel, OptimizeWithoutImageOnlyForgetsTheWindow) {
 TEST(LeversModel, OptimizeWindowCornersOrderRepeatAndSinglePixel) {
     Levers l;
     Ramp(l);
-    l.model.keep_area.Set(100.0f);
+    l.model.keep_area.Value = 100.0f;
     l.host.Run("optimize_win 200 150 10 20");  // clipped to the image
     EXPECT_EQ(l.host.display.black, 1000 + 10 + 2000);
     EXPECT_EQ(l.host.display.white, 10999);
     Levers k;
     Ramp(k);
-    k.model.keep_area.Set(100.0f);
+    k.model.keep_area.Value = 100.0f;
     k.host.Run("optimize_win 10 20 200 150");
     EXPECT_EQ(k.host.display.black, l.host.display.black);
     EXPECT_EQ(k.host.display.white, l.host.display.white);
@@ -220,8 +221,8 @@ TEST(LeversModel, DraggingTheBlackPointMirrorsARelativeShiftAndRunsTheAbsoluteLi
 TEST(LeversModel, CtrlDragKeepsTheDistanceUntilTheOtherPointMeetsTheRangeEnd) {
     Levers l;
     l.host.Run("set_black_white_gamma 1000 3000 1");
-    l.model.histogram_start.value = 500;
-    l.model.histogram_end.value = 4000;
+    l.model.histogram_start.Value = 500;
+    l.model.histogram_end.Value = 4000;
     l.model.OnHistogramScopeChange();
     l.host.ctrl = true;
     l.host.ClearRecords();
@@ -271,8 +272,8 @@ TEST(LeversPlot, ColumnsCountsAndMarkerTexts) {
     EXPECT_TRUE(l.host.start_enabled);
     EXPECT_FALSE(l.host.end_enabled);
     // A range narrower than the plot: neighbouring columns repeat one value.
-    l.model.histogram_start.value = 100;
-    l.model.histogram_end.value = 299;
+    l.model.histogram_start.Value = 100;
+    l.model.histogram_end.Value = 299;
     l.host.Run("set_black_white_gamma 150 250 1");
     l.model.OnHistogramScopeChange();
     EXPECT_EQ(l.model.info_marker, -1);  // a range change drops the marker
@@ -299,9 +300,9 @@ TEST(LeversPlot, MarkerTrackingCtrlClickAndTheRangeButtons) {
     EXPECT_EQ(l.model.info_marker, 493);
     EXPECT_EQ(l.host.markers, (std::vector<int>{10, 10, 493}));  // drawn, erased, drawn
     EXPECT_TRUE(l.host.end_enabled);
-    const int start = l.model.histogram_start.value;
+    const int start = l.model.histogram_start.Value;
     l.model.OnSetHistogramStartClick();  // the marker lies above black: refused, the other button stays
-    EXPECT_EQ(l.model.histogram_start.value, start);
+    EXPECT_EQ(l.model.histogram_start.Value, start);
     EXPECT_FALSE(l.host.start_enabled);
     EXPECT_TRUE(l.host.end_enabled);
     l.model.OnPlotMouseUp();
@@ -314,25 +315,25 @@ TEST(LeversPlot, MarkerTrackingCtrlClickAndTheRangeButtons) {
     EXPECT_TRUE(l.host.texts.input.empty());
 
     l.host.Run("set_black_white_gamma 30000 40000 1");
-    l.model.histogram_start.value = 20000;
-    l.model.histogram_end.value = 50000;
+    l.model.histogram_start.Value = 20000;
+    l.model.histogram_end.Value = 50000;
     l.model.OnHistogramScopeChange();
     l.model.DecHistogramStart();  // a tenth of 30001
-    EXPECT_EQ(l.model.histogram_start.value, 17000);
+    EXPECT_EQ(l.model.histogram_start.Value, 17000);
     for (int i = 0; i < 20; ++i) l.model.DecHistogramStart();
-    EXPECT_EQ(l.model.histogram_start.value, 0);
+    EXPECT_EQ(l.model.histogram_start.Value, 0);
     for (int i = 0; i < 20; ++i) l.model.IncHistogramEnd();
-    EXPECT_EQ(l.model.histogram_end.value, 65535);
+    EXPECT_EQ(l.model.histogram_end.Value, 65535);
     // The marker's value becomes the range start.
     l.model.OnPlotMouseDown(10, false);
     EXPECT_TRUE(l.host.start_enabled);
     l.model.OnSetHistogramStartClick();
-    EXPECT_EQ(l.model.histogram_start.value, 10 * 65536 / 494);
+    EXPECT_EQ(l.model.histogram_start.Value, 10 * 65536 / 494);
     EXPECT_EQ(l.model.info_marker, -1);
     l.model.OnSetHistogramEndClick();  // no marker: refused
-    EXPECT_EQ(l.model.histogram_end.value, 65535);
+    EXPECT_EQ(l.model.histogram_end.Value, 65535);
     for (int i = 0; i < 30; ++i) l.model.IncHistogramStart();
-    EXPECT_EQ(l.model.histogram_start.value, 30000);  // not past the black point
+    EXPECT_EQ(l.model.histogram_start.Value, 30000);  // not past the black point
 }
 
 TEST(LeversPlot, ANotYetLaidOutPlotIsEmpty) {

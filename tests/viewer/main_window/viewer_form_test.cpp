@@ -247,7 +247,7 @@ TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
     QApplication::processEvents();
     ASSERT_EQ(RedPixels(form.scope->ScreenImage()), 0);
 
-    LeversForm->optimize_window = {5, 5, 30, 30};
+    LeversForm->Model().optimize_window = {5, 5, 30, 30};
     form.scope->UpdateView();
     form.scope->PaintBox()->repaint();
     QApplication::processEvents();
