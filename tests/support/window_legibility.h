@@ -1,0 +1,36 @@
+// Whether a window's texts can be read: each shown text fits its widget, is
+// drawn in a colour apart from what lies behind it, and the caption fits the
+// title bar. Show the window (offscreen) before asking, so its layout is set.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QAbstractItemView;
+class QWidget;
+
+namespace testing_support {
+
+struct LegibilityOptions {
+    // Item views whose cells are checked too, by column (headers are always).
+    struct Columns {
+        const QAbstractItemView* view;
+        std::vector<int> columns;
+    };
+    std::vector<Columns> cells;
+    // What the window manager's title buttons and frame take from a title bar.
+    int title_buttons_width = 100;
+    // False for a window whose caption is not shown (a child form).
+    bool check_caption = true;
+};
+
+// One line per problem, naming the widget, its text and what is wrong: a text
+// wider (or taller) than its widget leaves for it; a widget reaching out of
+// its parent; a foreground colour close to its background's (by palette and
+// as rendered, so a background no one paints shows too); a caption longer
+// than the title bar. Empty when every text can be read. Checks the visible
+// labels, buttons with text, group box titles, combo boxes (current and
+// longest item), item view headers and the cells asked for.
+std::vector<std::string> LegibilityProblems(const QWidget& window, const LegibilityOptions& options = {});
+
+}  // namespace testing_support
