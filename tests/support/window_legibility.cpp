@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -102,6 +103,7 @@ public:
             return;
         }
         if (options_.check_caption) CheckCaption();
+        if (options_.screen_width > 0) CheckScreen();
         QList<QWidget*> widgets = window_.findChildren<QWidget*>();
         for (QWidget* w : widgets) {
             if (!w->isVisibleTo(&window_) || w->isWindow()) continue;
@@ -126,6 +128,20 @@ private:
         if (needed > room)
             Add(&window_, title,
                 "caption needs " + std::to_string(needed) + " px, the title bar shows " + std::to_string(room));
+    }
+
+    void CheckScreen() {
+        // Until a window manager frames the window, its frame is a guess:
+        // a title bar and thin borders.
+        const QSize frame(8, 32);
+        QSize least = window_.minimumSize();
+        if (window_.layout()) least = least.expandedTo(window_.layout()->totalMinimumSize());
+        least += frame;
+        if (least.width() > options_.screen_width || least.height() > options_.screen_height)
+            Add(&window_, window_.windowTitle(),
+                "needs at least " + std::to_string(least.width()) + " x " + std::to_string(least.height()) +
+                    " with its frame, the screen holds " + std::to_string(options_.screen_width) + " x " +
+                    std::to_string(options_.screen_height));
     }
 
     void Fits(const QWidget* w, const QString& text, QSize needed, QSize room) {
@@ -195,7 +211,7 @@ private:
 
     void CheckLabel(const QLabel* l) {
         const QString text = l->text();
-        if (text.isEmpty()) return;
+        if (text.trimmed().isEmpty()) return;  // blanks that hold a place
         QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
         int indent = l->indent();
         if (indent < 0) indent = l->frameWidth() > 0 ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;

@@ -22,13 +22,18 @@ struct LegibilityOptions {
     int title_buttons_width = 100;
     // False for a window whose caption is not shown (a child form).
     bool check_caption = true;
+    // The smallest screen the window must fit on, its frame included: 1600 x
+    // 1000 at a scale factor of 1.5. 0: not checked.
+    int screen_width = 1066;
+    int screen_height = 666;
 };
 
 // One line per problem, naming the widget, its text and what is wrong: a text
 // wider (or taller) than its widget leaves for it; a widget reaching out of
 // its parent; a foreground colour close to its background's (by palette and
 // as rendered, so a background no one paints shows too); a caption longer
-// than the title bar. Empty when every text can be read. Checks the visible
+// than the title bar; a window whose least size does not fit the screen.
+// Empty when every text can be read. Checks the visible
 // labels, buttons with text, group box titles, combo boxes (current and
 // longest item), item view headers and the cells asked for.
 std::vector<std::string> LegibilityProblems(const QWidget& window, const LegibilityOptions& options = {});

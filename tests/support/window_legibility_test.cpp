@@ -167,6 +167,13 @@ const Case kCases[] = {
          l.addWidget(new QCheckBox(QStringLiteral("Detrend"), &p));
      },
      "QCheckBox \"Detrend\": nothing paints the background behind it"},
+    {"a window larger than the smallest screen",
+     [](QWidget& p, QVBoxLayout& l) {
+         auto* label = new QLabel(QStringLiteral("wide"), &p);
+         label->setMinimumWidth(1200);
+         l.addWidget(label);
+     },
+     "needs at least"},
     {"a caption longer than the title bar",
      [](QWidget& p, QVBoxLayout& l) {
          p.setWindowTitle(QStringLiteral("Bessel band pass FFT filter with a long caption"));

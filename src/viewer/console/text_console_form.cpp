@@ -9,10 +9,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "controls/field_width.h"
 #include "controls/visual_editable_int.h"
 #include "foundation/constants.h"
 #include "services/registrator.h"
@@ -38,7 +41,6 @@ ApplicationClipboard application_clipboard;
 TTextConsoleForm::TTextConsoleForm()
     : ToolWindow("Log Console", 542, 173), model(AppRegistrator), clipboard(&application_clipboard) {
     KeepPlacement({.prefix = "text_console", .size = true});
-    setMinimumSize(550, 200);
     QFont f = font();
     f.setPixelSize(11);
     setFont(f);
@@ -54,10 +56,12 @@ TTextConsoleForm::TTextConsoleForm()
     // The log is trimmed line by line for as long as the program runs: an
     // undo history of those edits would keep every line ever shown.
     Console->setUndoRedoEnabled(false);
+    // Some lines stay in view however small the window is made.
+    Console->setMinimumHeight(6 * Console->fontMetrics().lineSpacing());
     layout->addWidget(Console, 1);
 
     ControlsPanel = new QWidget(this);
-    ControlsPanel->setFixedHeight(31);
+    ControlsPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(ControlsPanel);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(4);
@@ -70,7 +74,7 @@ TTextConsoleForm::TTextConsoleForm()
     LogLengthLabel = new QLabel(QStringLiteral("Log length:"), ControlsPanel);
     HistoryLength = new VisualEditableInt(ControlsPanel);
     HistoryLength->setToolTip(QStringLiteral("length of the history shown in the log console"));
-    HistoryLength->setFixedWidth(HistoryLength->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
+    HistoryLength->setFixedWidth(FieldWidthFor(*HistoryLength, QStringLiteral("0000000")));
     ClearButton = new QPushButton(QStringLiteral("Clear"), ControlsPanel);
     ClearButton->setToolTip(QStringLiteral("clear log console"));
     CopyToClipboardButton = new QPushButton(QStringLiteral("mkbatch"), ControlsPanel);
@@ -79,7 +83,11 @@ TTextConsoleForm::TTextConsoleForm()
                        "pasted in your favourite text editor "));
     // Buttons as narrow as their captions, so the stretching check box keeps its text.
     for (QPushButton* b : {ClearButton, CopyToClipboardButton}) {
-        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        const QSize text = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
+        b->setMaximumWidth(style()->sizeFromContents(QStyle::CT_PushButton, &option, text, b).width());
     }
     row->addWidget(GroupSequencesCheckBox);
     row->addWidget(RepresentationCommandsCheckBox, 1);

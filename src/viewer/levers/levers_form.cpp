@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/field_width.h"
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include "foundation/rounding.h"
@@ -104,7 +105,7 @@ template <class Edit>
 Edit* NumberEdit(QWidget* parent, int chars, const char* hint) {
     auto* e = new Edit(parent);
     e->setToolTip(QString::fromUtf8(hint));
-    e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (chars + 2) + 8);
+    e->setMaximumWidth(FieldWidthFor(*e, QString(chars + 1, QLatin1Char('0'))));
     e->Loaded();
     return e;
 }
@@ -124,7 +125,6 @@ QSlider* PointSlider(QWidget* parent, const char* hint, QSlider::TickPosition ti
 TLeversForm::TLeversForm(viewer::CommandRoad& road)
     : ToolWindow("Data to screen mapping", 569, 262), road_(road) {
     KeepPlacement({.prefix = "levers_panel", .size = true});
-    setMinimumSize(585, 300);
     BuildControls();
     levers::LeversHost& host = *this;  // a private base, reachable only here
     model_ = std::make_unique<levers::LeversModel>(
@@ -168,6 +168,9 @@ void TLeversForm::BuildControls() {
     BlackPointTrackBar = PointSlider(this, "set viewer black", QSlider::TicksAbove);
     BlackPoint = NumberEdit<VisualEditableInt>(this, 5, "viwer black");
     paint_box = new LeversPlotBox(*this);
+    // The window's least size is its layout's: the controls in their font
+    // around a histogram of some size.
+    paint_box->setMinimumSize(256, 96);
     paint_box->setToolTip(
         QStringLiteral("Click (and move) to set (reposition) info-marker;  Ctrl-Click to discard"));
     auto* white_row = new QHBoxLayout;

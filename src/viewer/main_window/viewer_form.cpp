@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "controls/field_width.h"
 #include "controls/visual_editable_float.h"
 #include "controls/window_placement.h"
 #include "foundation/image_guard.h"
@@ -318,11 +319,13 @@ void TViewerForm::BuildToolBar() {
 void TViewerForm::BuildStatusBar() {
     StatusBar = statusBar();
     ZoomSetting = new VisualEditableFloat(StatusBar);
-    ZoomSetting->setFixedWidth(60);
+    // Panels from the bar's font: the zoom field holds a zoom such as
+    // "1600%" after its leading blanks, the pixel readout some 83 characters.
+    ZoomSetting->setFixedWidth(FieldWidthFor(*ZoomSetting, QStringLiteral("     1600%")));
     ZoomSetting->setAlignment(Qt::AlignCenter);
     ZoomSetting->setText(QStringLiteral("     100%"));
     StatusPanel1 = new QLabel(StatusBar);
-    StatusPanel1->setFixedWidth(500);
+    StatusPanel1->setFixedWidth(83 * StatusPanel1->fontMetrics().averageCharWidth());
     StatusPanel2 = new QLabel(StatusBar);
     StatusBar->addWidget(ZoomSetting);
     StatusBar->addWidget(StatusPanel1);

@@ -6,18 +6,31 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "foundation/constants.h"
+#include "metainfo/meta_keys.h"
 #include "services/registrator.h"
 
 TMetaInfoForm* MetaInfoForm = nullptr;
 
 namespace {
 
-constexpr int kColumnWidths[3] = {64, 164, 1006};
-constexpr int kRowHeight = 19;
+// The columns in the grid's font: Type holds its longest word, Tag a name of
+// some 27 characters, Value a long text (the grid scrolls to it).
+void SizeColumns(QTableWidget& grid) {
+    const QFontMetrics metrics = grid.fontMetrics();
+    const int cell_margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 2;
+    grid.verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+    int type = 0;
+    for (const char* word : {metainfo::kAsciiWord, metainfo::kDicondeWord, metainfo::kDicomWord, metainfo::kTiffWord})
+        type = std::max(type, metrics.horizontalAdvance(QString::fromUtf8(word)));
+    grid.setColumnWidth(0, type + cell_margins);
+    grid.setColumnWidth(1, 27 * metrics.averageCharWidth() + cell_margins);
+    grid.setColumnWidth(2, 168 * metrics.averageCharWidth());
+}
 
 }  // namespace
 
@@ -32,10 +45,9 @@ TMetaInfoForm::TMetaInfoForm(MetaRecordDialogRunner dialog_runner)
     layout->addWidget(MetaPiecesGrid);
     MetaPiecesGrid->verticalHeader()->setVisible(false);
     MetaPiecesGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    MetaPiecesGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     MetaPiecesGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     MetaPiecesGrid->horizontalHeader()->setHighlightSections(false);
-    for (int c = 0; c < 3; ++c) MetaPiecesGrid->setColumnWidth(c, kColumnWidths[c]);
+    SizeColumns(*MetaPiecesGrid);
     MetaPiecesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     MetaPiecesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     MetaPiecesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);

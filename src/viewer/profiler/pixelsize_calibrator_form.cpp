@@ -4,10 +4,10 @@
 #include <QGridLayout>
 #include <QHideEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
+#include <algorithm>
 #include <exception>
 
 #include "controls/visual_editable_float.h"
@@ -77,10 +77,15 @@ TPixelsizeCalibratorForm::TPixelsizeCalibratorForm(std::unique_ptr<profiler::Pix
     : ToolWindow("Pixel Size Calibrator", 263, 132), own_host_(std::move(own)) {
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     auto* layout = new QGridLayout(this);
-    Instruction = new QPlainTextEdit(QString::fromUtf8(profiler::kCalibratorInstruction), this);
-    Instruction->setReadOnly(true);
-    Instruction->setFrameShape(QFrame::NoFrame);
-    Instruction->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The whole instruction is shown, in its own lines where the window is
+    // wide enough for them and wrapped where it is not.
+    Instruction = new QLabel(QString::fromUtf8(profiler::kCalibratorInstruction), this);
+    Instruction->setTextFormat(Qt::PlainText);
+    Instruction->setWordWrap(true);
+    int widest = 0;
+    for (const QString& line : Instruction->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, Instruction->fontMetrics().horizontalAdvance(line));
+    Instruction->setMinimumWidth(std::min(widest + 1, 60 * Instruction->fontMetrics().averageCharWidth()));
     IntendedSize = new VisualEditableFloat(this);
     IntendedSize->setToolTip(QStringLiteral("true object size (mm)"));
     UnitsLabel = new QLabel(QStringLiteral("mm"), this);

@@ -9,7 +9,6 @@
 #include "viewer/widgets/tool_window.h"
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class TPixelSizeForm;
 class TProfilerForm;
@@ -30,7 +29,7 @@ public:
     // Recalibrates from the profiler's markers (nothing reported on failure).
     void Calibrate();
 
-    QPlainTextEdit* Instruction = nullptr;
+    QLabel* Instruction = nullptr;
     VisualEditableFloat* IntendedSize = nullptr;
     QLabel* UnitsLabel = nullptr;
     QPushButton* CloseButton = nullptr;

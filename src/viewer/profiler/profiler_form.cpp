@@ -10,10 +10,13 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <exception>
 #include <utility>
 
+#include "controls/field_width.h"
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include "controls/visual_float.h"
@@ -208,15 +211,15 @@ void TProfilerForm::Handle(F&& f) {
 }
 
 void TProfilerForm::Build() {
-    setMinimumSize(590, 414);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The window paints its background in the palette's colours: its
+    // captions are drawn on it. Only the plot paints all of itself.
     auto* layout = new QVBoxLayout(this);
 
     const auto int_edit = [this](int max_length, const char* hint) {
         auto* e = new VisualEditableInt(this);
         e->setMaxLength(max_length);
         e->setToolTip(QString::fromUtf8(hint));
-        e->setFixedWidth(56);
+        e->setFixedWidth(FieldWidthFor(*e, QString(max_length, QLatin1Char('0'))));
         return e;
     };
     auto* geometry = new QHBoxLayout();
@@ -258,14 +261,26 @@ void TProfilerForm::Build() {
     const auto button = [this](const char* caption, const char* hint) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setToolTip(QString::fromUtf8(hint));
+        // A short caption may take less than the style's usual button width
+        // when the window is narrow: the row holds the longest mode besides.
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        const QSize text = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
+        const int margins =
+            style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(1000, text.height()), b).width() - 1000;
+        b->setMinimumWidth(text.width() + margins);
         return b;
     };
     auto* choices = new QHBoxLayout();
     layout->addLayout(choices);
     AutomationComboBox = new QComboBox(this);
+    // Wide enough for every mode, whichever is shown.
+    AutomationComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     AutomationComboBox->setToolTip(QStringLiteral("markers automation"));
     for (const char* item : kAutomationItems) AutomationComboBox->addItem(QString::fromUtf8(item));
     RepresentationComboBox = new QComboBox(this);
+    RepresentationComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     RepresentationComboBox->setToolTip(QStringLiteral("profile plot representation"));
     RepresentationComboBox->addItem(QStringLiteral("zero-order"));
     RepresentationComboBox->addItem(QStringLiteral("first-order"));
@@ -297,8 +312,9 @@ void TProfilerForm::Build() {
     PlotYMax->setToolTip(QStringLiteral("enter profile top limit; double-click to reset"));
     PlotYMin = new VisualEditableFloat(ProfilePlotPanel);
     PlotYMin->setToolTip(QStringLiteral("enter profiler lower limit; double-click to reset"));
-    PlotYMax->setFixedWidth(64);
-    PlotYMin->setFixedWidth(64);
+    // Room for a range such as "-123456.7" in the field's font.
+    PlotYMax->setFixedWidth(FieldWidthFor(*PlotYMax, QStringLiteral("-123456.7")));
+    PlotYMin->setFixedWidth(FieldWidthFor(*PlotYMin, QStringLiteral("-123456.7")));
     ProfilePlotPaintBox = new ProfilerPlotBox(ProfilePlotPanel);
     ProfilePlotPaintBox->setToolTip(QStringLiteral(
         "Left-Click to Set or Right-Click to Move measurement points; Ctrl-Click to cancel a measurement point"));
@@ -320,7 +336,8 @@ void TProfilerForm::Build() {
         v->setToolTip(QString::fromUtf8(kReadouts[i].hint));
         v->setStyleSheet(QStringLiteral("color: %1").arg(QString::fromUtf8(kReadouts[i].color)));
         v->RelativeResolution = kReadouts[i].resolution;
-        v->setMinimumWidth(48);
+        // A usual readout ("-1234.5") fits, and a wider one widens its column.
+        v->setMinimumWidth(v->fontMetrics().horizontalAdvance(QStringLiteral("-1234.5")));
         v->Clear();
         *labels[i] = v;
     }
@@ -342,6 +359,7 @@ void TProfilerForm::Build() {
     Percentage->setToolTip(QStringLiteral(
         "relative contrast, i.e. (cursor_gv - min_marker_gv) / abs(marker1_gv - marker2_gv)"));
     Percentage->setStyleSheet(QStringLiteral("color: red"));
+    Percentage->setMinimumWidth(Percentage->fontMetrics().horizontalAdvance(QStringLiteral("(-100.0%)")));
     readouts->addWidget(Percentage, 1, 12);
     OSDCheckBox = new QCheckBox(QStringLiteral("OSD"), ProfilePlotPanel);
     OSDCheckBox->setToolTip(QStringLiteral("show markers in the image viewer window (OSD)"));

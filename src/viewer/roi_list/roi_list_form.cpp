@@ -8,6 +8,7 @@
 #include <QHideEvent>
 #include <QMenu>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,7 +62,6 @@ void TRoiListForm::LinkMeasurementWindows(TProfilerForm* profiler, TPenetrameter
 }
 
 void TRoiListForm::Build() {
-    setMinimumSize(325, 149);
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout();
     layout->addLayout(buttons);
@@ -98,10 +98,19 @@ void TRoiListForm::Build() {
     RoiList = new QTableWidget(1, 3, this);
     RoiList->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Description"), QStringLiteral("Value")});
     RoiList->verticalHeader()->setVisible(false);
-    RoiList->verticalHeader()->setDefaultSectionSize(19);
-    RoiList->setColumnWidth(0, 50);
-    RoiList->setColumnWidth(1, 172);
-    RoiList->setColumnWidth(2, 89);
+    // Rows and columns from the grid's font: a column holds its usual
+    // values ("Roi12", a description of some 28 characters, "16.52 +/- 0.41 mm")
+    // with the cell's margins, and the window shows the three side by side.
+    const QFontMetrics metrics = RoiList->fontMetrics();
+    RoiList->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+    const int cell_margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, RoiList) + 1) + 2;
+    const int widths[3] = {metrics.horizontalAdvance(QStringLiteral("Roi000")) + cell_margins,
+                           28 * metrics.averageCharWidth() + cell_margins,
+                           metrics.horizontalAdvance(QStringLiteral("16.52 +/- 0.41 mm")) + cell_margins};
+    for (int c = 0; c < 3; ++c) RoiList->setColumnWidth(c, widths[c]);
+    RoiList->setMinimumSize(widths[0] + widths[1] + widths[2] + 2 * RoiList->frameWidth() +
+                                style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, RoiList) + 2,
+                            RoiList->horizontalHeader()->sizeHint().height() + 4 * (metrics.height() + 6));
     RoiList->setSelectionMode(QAbstractItemView::SingleSelection);
     RoiList->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(RoiList);

@@ -1,7 +1,10 @@
 #include "viewer/widgets/tool_window.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHideEvent>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
@@ -91,7 +94,28 @@ void ToolWindow::hideEvent(QHideEvent* event) {
     Tick(false);
 }
 
+void ToolWindow::FitToContents() {
+    // A window manager's title bar takes about this much for its buttons and
+    // draws the caption in a bold face of about the program's font.
+    constexpr int kTitleButtons = 100;
+    QFont title = QApplication::font();
+    title.setBold(true);
+    QSize want = size().expandedTo(sizeHint());
+    want.setWidth(std::max(want.width(), QFontMetrics(title).horizontalAdvance(windowTitle()) + kTitleButtons));
+    if (const QScreen* s = screen()) {
+        // Until the window is framed its frame is guessed as a title bar and thin borders.
+        const QSize frame = frameGeometry().size() - size();
+        const QSize margins = frame.isEmpty() ? QSize(8, 32) : frame;
+        want = want.boundedTo(s->availableGeometry().size() - margins);
+    }
+    resize(want.expandedTo(minimumSize()));
+}
+
 void ToolWindow::showEvent(QShowEvent* event) {
+    if (!fitted_ && !event->spontaneous()) {
+        fitted_ = true;
+        FitToContents();
+    }
     QWidget::showEvent(event);
     Tick(true);
     QWidget* main = MainWindow();

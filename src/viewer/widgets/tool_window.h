@@ -65,10 +65,15 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The given client size is a start: at the first show the window grows to
+    // what its layout and caption need in its real font, within the screen.
+    void FitToContents();
+
     void Tick(bool on);
     std::string PlacementName(const char* suffix) const;
 
     bool placed_ = false;
+    bool fitted_ = false;
     bool shown_beside_main_ = false;
     Placement placement_;
     std::vector<QPointer<QAction>> toggles_;

@@ -1,6 +1,7 @@
 // The crop window in the whole program offscreen: the cropping tool shows it,
 // typed corners crop the image, and its close box, Cancel and Crop return the
 // main window to panning.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include "controls/visual_editable_int.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
+#include "support/window_legibility.h"
 #include "viewer/crop/crop_form.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
@@ -123,6 +125,13 @@ TEST_F(CropInProgram, TheMouseCornersAreClampedAndANewImageClearsThem) {
     EXPECT_EQ(CropForm->xStart->text(), "");
     EXPECT_EQ(CropForm->Corners().x0, UndefinedInt);
     EXPECT_FALSE(CropForm->CropButton->isEnabled());
+}
+
+
+TEST_F(CropInProgram, EveryTextCanBeReadWithAnImageShown) {
+    ViewerForm->CropMenu->trigger();
+    ASSERT_TRUE(CropForm->isVisible());
+    EXPECT_THAT(testing_support::LegibilityProblems(*CropForm), ::testing::IsEmpty());
 }
 
 }  // namespace

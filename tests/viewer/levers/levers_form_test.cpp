@@ -1,6 +1,7 @@
 // The levers window on the main window and the real interpreter: command
 // lines re-enter through the window's controls, the switches follow every
 // way they can be set, and a track-bar move runs and logs its command.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include "services/registrator.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
+#include "support/window_legibility.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
@@ -199,6 +201,15 @@ TEST_F(LeversFormTest, ThePlacementIsKeptRelativeToTheMainWindow) {
     int left = 0;
     AppRegistrator->FetchInt("levers_panel_left", &left);
     EXPECT_EQ(left, 15);
+}
+
+
+TEST_F(LeversFormTest, EveryTextCanBeReadWithAnImageShown) {
+    // A marker set on the plot fills the readouts below it.
+    QWidget* plot = reinterpret_cast<QWidget*>(LeversForm->paint_box);
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(plot->width() / 2, plot->height() / 2));
+    EXPECT_FALSE(LeversForm->InputGv->text().isEmpty());
+    EXPECT_THAT(testing_support::LegibilityProblems(*LeversForm), ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The main window offscreen: its menus, tool bar and shortcuts, the reset at
 // start, tool windows following a resize, the placement round trip, closing
 // with the discard question, and the About box's counters.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,12 +20,16 @@
 #include "services/registrator.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
+#include "support/window_legibility.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
+#include "viewer/loading/pixel_size_form.h"
 #include "viewer/main_window/about_box.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
 #include "viewer/program.h"
+#include "viewer/remote/remote_controller_form.h"
 
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;
@@ -273,4 +278,17 @@ TEST_F(ViewerFormTest, AWindowSideCommandReportsItsFailureUnderTheHandlersLeadIn
               "Failed to switch due to the following error:\n\nTry to change to unknown mouse mode!");
     EXPECT_FALSE(form.ReportFailures(nullptr, [] { throw 1; }));
     EXPECT_EQ(dialogs.boxes.back().text, "some unknown error");
+}
+
+// The main window with an image, and the small windows reached from its menus.
+TEST_F(ViewerFormTest, EveryTextOfTheMainWindowConsoleRemoteControllerAndPixelSizeWindowCanBeRead) {
+    RecordingDialogs dialogs;
+    testing_support::ProgramWindows windows;
+    ViewerForm->image.resize(64, 48);
+    ViewerForm->OnImageReplaced();
+    ViewerForm->ExecuteCommand("set_pixelsize 0.05");
+    for (QWidget* w : std::initializer_list<QWidget*>{ViewerForm, TextConsoleForm, RemoteControllerForm, PixelSizeForm}) {
+        w->show();
+        EXPECT_THAT(testing_support::LegibilityProblems(*w), ::testing::IsEmpty()) << w->windowTitle().toStdString();
+    }
 }

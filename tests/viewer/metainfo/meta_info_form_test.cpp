@@ -2,6 +2,7 @@
 // designed over the records, the context menu, a double click that opens
 // the editor, the dialog following what the user types, the View item, the
 // placement beside a moved main window, and a public DICOM sample named.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include "image_input/load_image.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
+#include "support/window_legibility.h"
 #include "viewer/main_window/viewer_form.h"
 #include "viewer/metainfo/meta_info_form.h"
 #include "viewer/metainfo/meta_record_editor_form.h"
@@ -74,13 +76,8 @@ TEST(MetaInfoForm, TheGridShowsTheRecordsAsDesigned) {
     ASSERT_EQ(grid->columnCount(), 3);
     ASSERT_EQ(grid->rowCount(), 3);
     const char* header[] = {"Type", "Tag", "Value"};
-    const int widths[] = {64, 164, 1006};
-    for (int c = 0; c < 3; ++c) {
-        EXPECT_EQ(grid->horizontalHeaderItem(c)->text().toStdString(), header[c]);
-        EXPECT_EQ(grid->columnWidth(c), widths[c]);
-    }
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(grid->horizontalHeaderItem(c)->text().toStdString(), header[c]);
     EXPECT_EQ(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
-    EXPECT_EQ(grid->rowHeight(0), 19);
     EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
     const std::vector<std::vector<std::string>> rows = {
         {"TIFF", "Creator", "scanner"}, {"DICONDE-DR", "Component Name", "Blade 7"}, {"ASCII", "Operator", "Smith"}};
@@ -327,6 +324,15 @@ TEST_F(MetaInfoInProgram, ASavedDatasetHoldsTheEditsAndLoadsBackUnmodified) {
     EXPECT_EQ(operators, 0u);  // the TIFF itself carries none of these records
     EXPECT_FALSE(MetaInfoForm->metadata_modified);
     EXPECT_EQ(MetaInfoForm->MetaPiecesGrid->rowCount(), static_cast<int>(v.image.metadata.size()));
+}
+
+
+TEST(MetaInfoForm, EveryTextCanBeReadAndTheTypeColumnHoldsEachKind) {
+    Window w({{1, "0x13b", 1, "scanner"}, {2, "0x0010:0x0010", 1, "Blade 7"}, {2, "0x0011:0x1234", 1, "x"},
+              {0, "Operator", 1, "Smith"}});
+    w.form.show();
+    EXPECT_THAT(testing_support::LegibilityProblems(w.form, {.cells = {{w.form.MetaPiecesGrid, {0}}}}),
+                ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // issue their lines, the mouse side redraws the region in exclusive-or during
 // a drag, and "->  Default" gives the dataset its defaults. On its own, the
 // window's lines take the road it was made with.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include "services/registrator.h"
 #include "support/recording_canvas.h"
 #include "support/test_support.h"
+#include "support/window_legibility.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/core/command_road.h"
 #include "viewer/display/glimmet.h"
@@ -265,6 +267,14 @@ TEST(PenetrameterWindow, ItsLinesTakeTheRoadItWasMadeWithAndBeforeAttachTheStore
     }
     DeleteAppRegistrator();
     unsetenv("VUMA_SETTINGS_FILE");
+}
+
+
+TEST_F(PenetrameterInProgram, EveryTextCanBeReadWithAnImageShown) {
+    ViewerForm->ExecuteCommand("activate_roi 0");
+    ViewerForm->ExecuteCommand("change_tool 4");
+    ASSERT_TRUE(PenetrameterForm->isVisible());
+    EXPECT_THAT(testing_support::LegibilityProblems(*PenetrameterForm), ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // command shows its values and readouts, the window follows activate_roi, the
 // calibrator sets the pixel size from the markers, and the placement is kept
 // relative to the main window's lower right corner.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "controls/visual_editable_float.h"
@@ -23,6 +26,7 @@
 #include "platform/application_state.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
+#include "support/window_legibility.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/loading/pixel_size_form.h"
 #include "viewer/main_window/tool_windows.h"
@@ -132,7 +136,10 @@ TEST_F(ProfilerForm_, PlacementIsKeptFromTheMainWindowsLowerRightCorner) {
     ViewerForm->setGeometry(20, 20, 400, 300);
     TProfilerForm& p = *ProfilerForm;
     p.show();
-    p.setGeometry(150, 120, 620, 430);
+    // Sizes above the least the window's layout takes in the test font.
+    const QSize stored = p.minimumSize() + QSize(30, 16);
+    const QRect screen = p.screen()->availableGeometry();
+    p.setGeometry(std::max(0, screen.right() - stored.width() - 10), 120, stored.width(), stored.height());
     const QRect shown = p.frameGeometry();
     p.hide();
     int top = 0, left = 0, height = 0, width = 0;
@@ -143,13 +150,13 @@ TEST_F(ProfilerForm_, PlacementIsKeptFromTheMainWindowsLowerRightCorner) {
     const QRect main = ViewerForm->frameGeometry();
     EXPECT_EQ(top, shown.top() - (main.top() + main.height()));
     EXPECT_EQ(left, shown.left() - (main.left() + main.width()));
-    EXPECT_EQ(width, 620);
-    EXPECT_EQ(height, 430);
+    EXPECT_EQ(width, stored.width());
+    EXPECT_EQ(height, stored.height());
     p.move(0, 0);
-    p.resize(600, 420);
+    p.resize(stored - QSize(20, 10));
     p.show();
     EXPECT_EQ(p.frameGeometry().topLeft(), shown.topLeft());
-    EXPECT_EQ(p.size(), QSize(620, 430));
+    EXPECT_EQ(p.size(), stored);
 }
 
 TEST_F(ProfilerForm_, ARealBoxClickRunsTheModelsHandlerAndAFailureIsShown) {
@@ -210,6 +217,28 @@ TEST_F(ProfilerForm_, ALongOperationLocksTheRegionListButNotTheProfiler) {
     EXPECT_TRUE(ProfilerForm->isEnabled());
     ViewerForm->AllowImageOperations(true);
     EXPECT_TRUE(RoiListForm->isEnabled());
+}
+
+
+TEST_F(ProfilerForm_, EveryTextOfTheProfilerAndItsCalibrationWindowsCanBeRead) {
+    Run("activate_roi 0");
+    Run("profile_startend 10 5 109 5");
+    Run("profile_markers 10 30");
+    TProfilerForm& p = *ProfilerForm;
+    ASSERT_TRUE(p.isVisible());
+    EXPECT_THAT(testing_support::LegibilityProblems(p), ::testing::IsEmpty());
+    // Every mode of the automation fits its box, not only the one shown.
+    p.AutomationComboBox->setCurrentIndex(p.AutomationComboBox->count() - 1);
+    EXPECT_THAT(testing_support::LegibilityProblems(p), ::testing::IsEmpty());
+    p.AutomationComboBox->setCurrentIndex(0);
+
+    QTest::mouseClick(p.CalibratePixelSizeButton, Qt::LeftButton);
+    ASSERT_TRUE(PixelsizeCalibratorForm->isVisible());
+    ASSERT_TRUE(PixelSizeForm->isVisible());
+    EXPECT_THAT(testing_support::LegibilityProblems(*PixelsizeCalibratorForm), ::testing::IsEmpty());
+    EXPECT_THAT(testing_support::LegibilityProblems(*PixelSizeForm), ::testing::IsEmpty());
+    // The instruction is shown whole, not in a box that scrolls.
+    EXPECT_EQ(PixelsizeCalibratorForm->Instruction->text().toStdString(), profiler::kCalibratorInstruction);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // issues activate_roi, typed cells reach the records and the discard
 // question, the region words and the pixel size reach the grid, datasets
 // keep the list, the pop-up menu and the placement beside the main window.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -19,6 +20,7 @@
 
 #include "services/registrator.h"
 #include "support/test_support.h"
+#include "support/window_legibility.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
@@ -283,4 +285,13 @@ TEST_F(RoiListInProgram, TheViewItemShowsTheWindowAndThePlacementFollowsTheMainW
     RoiListForm->show();
     EXPECT_EQ(RoiListForm->pos(), before + QPoint(30, 20));
     EXPECT_EQ(RoiListForm->size(), QSize(400, 180));
+}
+
+TEST_F(RoiListInProgram, EveryTextCanBeReadAndTheValueColumnHoldsAMeasurement) {
+    Run("add_roi");
+    RoiListForm->Model().SetRoiValue(1, "6.52 +/- 0.41 mm");
+    RoiListForm->show();
+    ASSERT_EQ(Cell(1, 2), "6.52 +/- 0.41 mm");
+    EXPECT_THAT(testing_support::LegibilityProblems(*RoiListForm, {.cells = {{RoiListForm->RoiList, {0, 2}}}}),
+                ::testing::IsEmpty());
 }

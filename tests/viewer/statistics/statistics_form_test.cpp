@@ -3,6 +3,7 @@
 // issue the word, the mouse side redraws the window in exclusive-or during a
 // drag, and its BasicSR editor hands its value to the pixel size window, which
 // issues set_basicspatialresolution.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include "services/registrator.h"
 #include "support/recording_canvas.h"
 #include "support/test_support.h"
+#include "support/window_legibility.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/loading/pixel_size_form.h"
@@ -154,6 +156,14 @@ TEST_F(StatisticsInProgram, RecordIsEnabledWithAnOpenFileAndResultsAndAppendsARo
     EXPECT_FALSE(StatisticsForm->RecordButton->isEnabled());
     ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
     EXPECT_FALSE(StatisticsForm->RecordButton->isEnabled());  // until a file is chosen again
+}
+
+
+TEST_F(StatisticsInProgram, EveryTextCanBeReadWithResultsShown) {
+    ViewerForm->ExecuteCommand("activate_roi 0");
+    ViewerForm->ExecuteCommand("statistics_win 10 10 100 80");
+    ASSERT_TRUE(StatisticsForm->isVisible());
+    EXPECT_THAT(testing_support::LegibilityProblems(*StatisticsForm), ::testing::IsEmpty());
 }
 
 }  // namespace
