@@ -1,75 +1,133 @@
 #include "controls/window_placement.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPoint>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
-#include <algorithm>
-#include <cstdint>
+#include <QWindow>
 
 namespace {
 
-// One axis of the rule; 64-bit sums, so no placement overflows.
-int KeepOnAxis(int start, int extent, long long start_of_area, long long end_of_area) {
-    if (start > start_of_area && static_cast<long long>(start) + extent > end_of_area)
-        return static_cast<int>(std::max(start_of_area, end_of_area - extent));
-    if (start < start_of_area) return static_cast<int>(start_of_area);
-    return start;
+FormPlacement PlacementOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+bool IsPlacedWindow(const QWidget* w) {
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
 }
+
+// The margins of a visible, framed window other than window.
+FrameMargins ShownWindowMargins(const QWidget* window) {
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == window || !w->isVisible() || !IsPlacedWindow(w)) continue;
+        const FrameMargins m = MarginsBetween(PlacementOf(w->frameGeometry()), PlacementOf(w->geometry()));
+        if (m.left || m.top || m.right || m.bottom) return m;
+    }
+    return {};
+}
+
+bool Known(const FrameMargins& m) { return m.left || m.top || m.right || m.bottom; }
+
+FrameMargins OwnMargins(const QWidget* w) {
+    return MarginsBetween(PlacementOf(w->frameGeometry()), PlacementOf(w->geometry()));
+}
+
+bool Same(const FrameMargins& a, const FrameMargins& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The client area for a frame at left, top reckoned with the margins given.
+void PutClient(QWidget* window, int left, int top, const FrameMargins& m) {
+    const FormPlacement client = ClientWithin({left, top, 0, 0}, m);
+    if (client.left == window->geometry().x() && client.top == window->geometry().y()) return;
+    // setGeometry places the client area itself; move() before the first show
+    // would take the point for the client and after it for the frame.
+    window->setGeometry(client.left, client.top, window->width(), window->height());
+}
+
+// A window placed before the window manager framed it was reckoned with
+// another window's margins: once it is first exposed (framed by then) with
+// margins of its own that differ, its frame goes back to where it was put.
+class FramePlaceKeeper : public QObject {
+public:
+    explicit FramePlaceKeeper(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+    void Keep(int left, int top, const FrameMargins& used) {
+        left_ = left;
+        top_ = top;
+        used_ = used;
+        Watch();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Show) Watch();
+        if (event->type() == QEvent::Expose && window_ && watched == window_->windowHandle() &&
+            window_->windowHandle()->isExposed()) {
+            const FrameMargins own = OwnMargins(window_);
+            if (Known(own) && !Same(own, used_)) {
+                PutClient(window_, left_, top_, own);
+                KeepFormInWorkArea(window_);
+            }
+            window_->removeEventFilter(this);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void Watch() {
+        if (window_ && window_->windowHandle() && !watching_) {
+            window_->windowHandle()->installEventFilter(this);
+            watching_ = true;
+        }
+    }
+
+    QPointer<QWidget> window_;
+    int left_ = 0;
+    int top_ = 0;
+    FrameMargins used_;
+    bool watching_ = false;
+};
 
 }  // namespace
 
-FormPlacement KeepInWorkArea(const FormPlacement& form, int work_area_right, int work_area_bottom) {
-    FormPlacement out = form;
-    out.left = KeepOnAxis(form.left, form.width, 0, work_area_right);
-    out.top = KeepOnAxis(form.top, form.height, 0, work_area_bottom);
-    return out;
+FormPlacement ClientRectOf(const QWidget* window) { return PlacementOf(window->geometry()); }
+
+FrameMargins FrameMarginsOf(const QWidget* window) {
+    return MarginsToUse(PlacementOf(window->frameGeometry()), ClientRectOf(window), ShownWindowMargins(window));
 }
 
-FormPlacement KeepInWorkArea(const FormPlacement& form, const FormPlacement& area) {
-    FormPlacement out = form;
-    out.left = KeepOnAxis(form.left, form.width, area.left, static_cast<long long>(area.left) + area.width);
-    out.top = KeepOnAxis(form.top, form.height, area.top, static_cast<long long>(area.top) + area.height);
-    return out;
+FormPlacement FrameRectOf(const QWidget* window) { return FrameAround(ClientRectOf(window), FrameMarginsOf(window)); }
+
+FormPlacement WorkArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? PlacementOf(screen->availableGeometry()) : FormPlacement{};
 }
 
-FormPlacement BesideMainWindow(const FormPlacement& main, int width, int height, const FormPlacement& area) {
-    const long long area_right = static_cast<long long>(area.left) + area.width;
-    const long long area_bottom = static_cast<long long>(area.top) + area.height;
-    const long long main_right = static_cast<long long>(main.left) + main.width;
-    const long long main_bottom = static_cast<long long>(main.top) + main.height;
-    // Room on each side of the main window inside the work area.
-    const long long room[4] = {area_right - main_right, static_cast<long long>(main.left) - area.left,
-                               area_bottom - main_bottom, static_cast<long long>(main.top) - area.top};
-    const long long need[4] = {width, width, height, height};
-    int side = -1;
-    for (int s = 0; s < 4 && side < 0; ++s)
-        if (room[s] >= need[s]) side = s;
-    if (side < 0) {
-        // Nowhere without covering: the side with the most room relative to the need.
-        side = 0;
-        for (int s = 1; s < 4; ++s)
-            if (room[s] - need[s] > room[side] - need[side]) side = s;
-    }
-    FormPlacement out{0, 0, width, height};
-    const auto clamp = [](long long v) {
-        return static_cast<int>(std::clamp<long long>(v, INT32_MIN / 2, INT32_MAX / 2));
-    };
-    switch (side) {
-    case 0: out.left = clamp(main_right); out.top = main.top; break;
-    case 1: out.left = clamp(static_cast<long long>(main.left) - width); out.top = main.top; break;
-    case 2: out.left = main.left; out.top = clamp(main_bottom); break;
-    default: out.left = main.left; out.top = clamp(static_cast<long long>(main.top) - height); break;
-    }
-    return KeepInWorkArea(out, area);
+void MoveFrameTo(QWidget* window, int left, int top) {
+    if (!window) return;
+    const FrameMargins margins = FrameMarginsOf(window);
+    PutClient(window, left, top, margins);
+    if (Known(OwnMargins(window))) return;
+    auto* keeper = window->findChild<FramePlaceKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!keeper) keeper = new FramePlaceKeeper(window);
+    keeper->Keep(left, top, margins);
 }
 
 void KeepFormInWorkArea(QWidget* form) {
-    if (!form || form->isMaximized()) return;
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const QRect frame = form->frameGeometry();
-    const FormPlacement now{frame.x(), frame.y(), frame.width(), frame.height()};
-    const FormPlacement moved = KeepInWorkArea(now, {area.x(), area.y(), area.width(), area.height()});
-    if (moved.left != now.left || moved.top != now.top) form->move(moved.left, moved.top);
+    if (!form || form->isMaximized() || !QGuiApplication::primaryScreen()) return;
+    const FormPlacement now = FrameRectOf(form);
+    const FormPlacement moved = KeepInWorkArea(now, WorkArea());
+    if (moved.left != now.left || moved.top != now.top) MoveFrameTo(form, moved.left, moved.top);
+}
+
+void PlaceDialogAtCursor(QWidget* dialog, const QPoint& cursor) {
+    if (!dialog) return;
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    MoveFrameTo(dialog, cursor.x(), cursor.y());
+    KeepFormInWorkArea(dialog);
 }

@@ -1,33 +1,34 @@
-// KeepFormInWorkArea: moves a window that sticks out of the desktop work area
-// back into it; the rule itself is a plain function of rectangles.
+// KeepFormInWorkArea and the Qt side of placing windows: a window's frame as
+// the window manager draws it (or as it will, before it was first shown), the
+// work area, and moving a frame to a place the rules of frame_placement.h gave.
 #pragma once
 
+#include "controls/frame_placement.h"
+
+class QPoint;
 class QWidget;
 
-struct FormPlacement {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
+// The window's client area (geometry()) and its frame margins: its own once
+// the window manager framed it, else those of another visible top-level
+// window that is framed (all windows of the program get the same frame), else
+// none.
+FormPlacement ClientRectOf(const QWidget* window);
+FrameMargins FrameMarginsOf(const QWidget* window);
+// The client area with those margins around it.
+FormPlacement FrameRectOf(const QWidget* window);
+// The desktop work area of the primary screen (an empty rectangle without one).
+FormPlacement WorkArea();
 
-// The new place of a form on a work area whose left and top count as 0:
-// a form sticking out at the right (bottom) with a positive left (top) moves
-// back by the overhang, but not beyond 0; a negative left (top) becomes 0; a
-// left (top) of exactly 0 stays, however wide (high) the form is.
-FormPlacement KeepInWorkArea(const FormPlacement& form, int work_area_right, int work_area_bottom);
-// The same rule on a work area with its own left and top (a panel at the
-// left or top of the screen is kept clear): they take the place of 0.
-FormPlacement KeepInWorkArea(const FormPlacement& form, const FormPlacement& work_area);
+// Moves the window so that its frame's top left corner lands at left, top.
+// The client area is moved, so the place does not depend on whether the
+// window is shown or framed yet.
+void MoveFrameTo(QWidget* window, int left, int top);
 
-// Where a tool window of the given frame size goes when no placement of its
-// own is stored: beside the main window's frame inside the work area (to its
-// right, else its left, else below, else above, each aligned with the main
-// window's near edge and slid along it to stay inside); where the screen has
-// no such room, at the side with the most room, kept in the work area.
-FormPlacement BesideMainWindow(const FormPlacement& main_frame, int width, int height,
-                               const FormPlacement& work_area);
-
-// Applies the rule to form (frame position and size) with the whole available
-// geometry of the primary screen; a maximised form is left alone.
+// Applies KeepInWorkArea to the window's whole frame with the work area; a
+// maximised form is left alone.
 void KeepFormInWorkArea(QWidget* form);
+
+// Puts a modal dialog's frame with its top left corner at the cursor, kept
+// wholly in the work area, and makes it stay on top, so that the tool windows
+// (which stay on top) do not cover it. Call before it is shown.
+void PlaceDialogAtCursor(QWidget* dialog, const QPoint& cursor);

@@ -1,0 +1,227 @@
+#include "controls/frame_placement.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+// Every sum is taken in 64 bits and brought back into a range any window
+// system can hold, so no placement overflows.
+int Fit(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2)); }
+
+long long Right(const FormPlacement& r) { return static_cast<long long>(r.left) + r.width; }
+long long Bottom(const FormPlacement& r) { return static_cast<long long>(r.top) + r.height; }
+
+// One axis of the work-area rule.
+int KeepOnAxis(int start, int extent, long long start_of_area, long long end_of_area) {
+    if (start > start_of_area && static_cast<long long>(start) + extent > end_of_area)
+        return Fit(std::max(start_of_area, end_of_area - extent));
+    if (start < start_of_area) return Fit(start_of_area);
+    return start;
+}
+
+bool Overlap(const FormPlacement& a, const FormPlacement& b) {
+    return a.left < Right(b) && b.left < Right(a) && a.top < Bottom(b) && b.top < Bottom(a);
+}
+
+bool Inside(const FormPlacement& r, const FormPlacement& area) {
+    return r.left >= area.left && r.top >= area.top && Right(r) <= Right(area) && Bottom(r) <= Bottom(area);
+}
+
+// A start on one axis slid to keep the extent inside the area where it can.
+long long Slide(long long start, long long extent, long long area_start, long long area_end) {
+    return std::max(area_start, std::min(start, area_end - extent));
+}
+
+// The room on a side of the main window inside the work area, against the need.
+long long Room(MainWindowSide side, const FormPlacement& main, const FormPlacement& area) {
+    switch (side) {
+    case MainWindowSide::Right: return Right(area) - Right(main);
+    case MainWindowSide::Left: return static_cast<long long>(main.left) - area.left;
+    case MainWindowSide::Below: return Bottom(area) - Bottom(main);
+    case MainWindowSide::Above: return static_cast<long long>(main.top) - area.top;
+    }
+    return 0;
+}
+
+long long Need(MainWindowSide side, int width, int height) {
+    return side == MainWindowSide::Right || side == MainWindowSide::Left ? width : height;
+}
+
+// The place on a side, aligned with the main window's near edge and slid
+// along it into the work area.
+FormPlacement OnSide(MainWindowSide side, const FormPlacement& main, int width, int height,
+                     const FormPlacement& area) {
+    FormPlacement out{0, 0, width, height};
+    switch (side) {
+    case MainWindowSide::Right: out.left = Fit(Right(main)); out.top = main.top; break;
+    case MainWindowSide::Left: out.left = Fit(static_cast<long long>(main.left) - width); out.top = main.top; break;
+    case MainWindowSide::Below: out.left = main.left; out.top = Fit(Bottom(main)); break;
+    case MainWindowSide::Above: out.left = main.left; out.top = Fit(static_cast<long long>(main.top) - height); break;
+    }
+    return KeepInWorkArea(out, area);
+}
+
+// The first place on one side clear of the other windows, if any. Across the
+// side, the window starts at the main window's edge or beyond another window
+// standing out there; along it, at the main window's near edge, after another
+// window's far edge, or slid to the work area's end.
+std::optional<FormPlacement> FreeOnSide(MainWindowSide side, const FirstPlacementRequest& rq) {
+    const FormPlacement& main = rq.main_frame;
+    const FormPlacement& area = rq.work_area;
+    const long long w = rq.width, h = rq.height;
+    const bool beside = side == MainWindowSide::Right || side == MainWindowSide::Left;
+    std::vector<long long> across, along;
+    switch (side) {
+    case MainWindowSide::Right:
+        across.push_back(Right(main));
+        for (const FormPlacement& o : rq.others) across.push_back(Right(o));
+        break;
+    case MainWindowSide::Left:
+        across.push_back(main.left - w);
+        for (const FormPlacement& o : rq.others) across.push_back(o.left - w);
+        break;
+    case MainWindowSide::Below:
+        across.push_back(Bottom(main));
+        for (const FormPlacement& o : rq.others) across.push_back(Bottom(o));
+        break;
+    case MainWindowSide::Above:
+        across.push_back(main.top - h);
+        for (const FormPlacement& o : rq.others) across.push_back(o.top - h);
+        break;
+    }
+    // Outwards from the main window: never back over it.
+    const long long first = across.front();
+    const bool outwards_grows = side == MainWindowSide::Right || side == MainWindowSide::Below;
+    across.erase(std::remove_if(across.begin(), across.end(),
+                                [&](long long v) { return outwards_grows ? v < first : v > first; }),
+                 across.end());
+    std::sort(across.begin(), across.end());
+    if (!outwards_grows) std::reverse(across.begin(), across.end());
+
+    const long long near_edge = beside ? main.top : main.left;
+    const long long extent = beside ? h : w;
+    const long long area_start = beside ? area.top : area.left;
+    const long long area_end = beside ? Bottom(area) : Right(area);
+    along.push_back(near_edge);
+    for (const FormPlacement& o : rq.others) {
+        const long long far_edge = beside ? Bottom(o) : Right(o);
+        if (far_edge > near_edge) along.push_back(far_edge);
+    }
+    std::sort(along.begin() + 1, along.end());
+    along.push_back(area_end - extent);
+    for (long long& v : along) v = Slide(v, extent, area_start, area_end);
+
+    for (long long a : across) {
+        for (long long b : along) {
+            FormPlacement at{Fit(beside ? a : b), Fit(beside ? b : a), rq.width, rq.height};
+            if (!Inside(at, area)) continue;
+            if (std::none_of(rq.others.begin(), rq.others.end(),
+                             [&](const FormPlacement& o) { return Overlap(at, o); }))
+                return at;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+FrameMargins MarginsBetween(const FormPlacement& frame, const FormPlacement& client) {
+    return {Fit(static_cast<long long>(client.left) - frame.left), Fit(static_cast<long long>(client.top) - frame.top),
+            Fit(Right(frame) - Right(client)), Fit(Bottom(frame) - Bottom(client))};
+}
+
+FormPlacement FrameAround(const FormPlacement& client, const FrameMargins& m) {
+    return {Fit(static_cast<long long>(client.left) - m.left), Fit(static_cast<long long>(client.top) - m.top),
+            Fit(static_cast<long long>(client.width) + m.left + m.right),
+            Fit(static_cast<long long>(client.height) + m.top + m.bottom)};
+}
+
+FormPlacement ClientWithin(const FormPlacement& frame, const FrameMargins& m) {
+    return {Fit(static_cast<long long>(frame.left) + m.left), Fit(static_cast<long long>(frame.top) + m.top),
+            Fit(std::max<long long>(0, static_cast<long long>(frame.width) - m.left - m.right)),
+            Fit(std::max<long long>(0, static_cast<long long>(frame.height) - m.top - m.bottom))};
+}
+
+FrameMargins MarginsToUse(const FormPlacement& frame, const FormPlacement& client, const FrameMargins& shown_window) {
+    const FrameMargins own = MarginsBetween(frame, client);
+    if (own.left || own.top || own.right || own.bottom) return own;
+    return shown_window;
+}
+
+FormPlacement KeepInWorkArea(const FormPlacement& form, int work_area_right, int work_area_bottom) {
+    FormPlacement out = form;
+    out.left = KeepOnAxis(form.left, form.width, 0, work_area_right);
+    out.top = KeepOnAxis(form.top, form.height, 0, work_area_bottom);
+    return out;
+}
+
+FormPlacement KeepInWorkArea(const FormPlacement& form, const FormPlacement& area) {
+    FormPlacement out = form;
+    out.left = KeepOnAxis(form.left, form.width, area.left, Right(area));
+    out.top = KeepOnAxis(form.top, form.height, area.top, Bottom(area));
+    return out;
+}
+
+FormPlacement BesideMainWindow(const FormPlacement& main, int width, int height, const FormPlacement& area) {
+    constexpr MainWindowSide order[] = {MainWindowSide::Right, MainWindowSide::Left, MainWindowSide::Below,
+                                        MainWindowSide::Above};
+    for (MainWindowSide side : order)
+        if (Room(side, main, area) >= Need(side, width, height)) return OnSide(side, main, width, height, area);
+    // Nowhere without covering: the side with the most room relative to the need.
+    MainWindowSide best = order[0];
+    for (MainWindowSide side : order)
+        if (Room(side, main, area) - Need(side, width, height) > Room(best, main, area) - Need(best, width, height))
+            best = side;
+    return OnSide(best, main, width, height, area);
+}
+
+FormPlacement FirstPlacement(const FirstPlacementRequest& rq) {
+    for (MainWindowSide side : rq.sides)
+        if (Room(side, rq.main_frame, rq.work_area) >= Need(side, rq.width, rq.height))
+            if (std::optional<FormPlacement> at = FreeOnSide(side, rq)) return *at;
+    // The first side in the order with room, else the side with the most room.
+    std::optional<MainWindowSide> chosen;
+    for (MainWindowSide side : rq.sides)
+        if (!chosen && Room(side, rq.main_frame, rq.work_area) >= Need(side, rq.width, rq.height)) chosen = side;
+    if (!chosen && !rq.sides.empty()) {
+        chosen = rq.sides.front();
+        for (MainWindowSide side : rq.sides)
+            if (Room(side, rq.main_frame, rq.work_area) - Need(side, rq.width, rq.height) >
+                Room(*chosen, rq.main_frame, rq.work_area) - Need(*chosen, rq.width, rq.height))
+                chosen = side;
+    }
+    const FormPlacement base = chosen ? OnSide(*chosen, rq.main_frame, rq.width, rq.height, rq.work_area)
+                                      : KeepInWorkArea({rq.main_frame.left, rq.main_frame.top, rq.width, rq.height},
+                                                       rq.work_area);
+    const long long step = std::max(1, rq.cascade_step);
+    const auto title_hidden = [&](const FormPlacement& at) {
+        return std::any_of(rq.others.begin(), rq.others.end(), [&](const FormPlacement& o) {
+            return std::llabs(static_cast<long long>(o.left) - at.left) < step &&
+                   std::llabs(static_cast<long long>(o.top) - at.top) < step;
+        });
+    };
+    // Each other window stands in the way of at most two steps of the cascade.
+    const long long tries = 2 * static_cast<long long>(rq.others.size()) + 1;
+    for (long long k = 0; k <= tries; ++k) {
+        const FormPlacement at = KeepInWorkArea(
+            {Fit(base.left + k * step), Fit(base.top + k * step), rq.width, rq.height}, rq.work_area);
+        if (!title_hidden(at)) return at;
+    }
+    return base;
+}
+
+CornerOffsets OffsetsFromMainCorner(const FormPlacement& frame, const std::optional<FormPlacement>& main) {
+    const long long right = main ? Right(*main) : 0, bottom = main ? Bottom(*main) : 0;
+    return {Fit(frame.left - right), Fit(frame.top - bottom)};
+}
+
+FormPlacement FrameAtOffsets(const FormPlacement& frame, const std::optional<FormPlacement>& main,
+                             std::optional<int> left, std::optional<int> top) {
+    const long long right = main ? Right(*main) : 0, bottom = main ? Bottom(*main) : 0;
+    FormPlacement out = frame;
+    if (left) out.left = Fit(right + *left);
+    if (top) out.top = Fit(bottom + *top);
+    return out;
+}

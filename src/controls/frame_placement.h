@@ -1,0 +1,90 @@
+// Where windows go on the screen, as plain arithmetic on rectangles: the
+// window manager's frame around a client area, the work area, the first place
+// of a tool window beside the main window, and the stored offsets of a frame
+// from the main window's lower right corner.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+// A rectangle in screen pixels (a window's frame or client area, a work area).
+struct FormPlacement {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What a window manager's frame adds around a client area: the borders at the
+// left, right and bottom and the title bar (with its border) at the top.
+// Without a window manager all four are 0.
+struct FrameMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+FrameMargins MarginsBetween(const FormPlacement& frame, const FormPlacement& client);
+FormPlacement FrameAround(const FormPlacement& client, const FrameMargins& margins);
+FormPlacement ClientWithin(const FormPlacement& frame, const FrameMargins& margins);
+
+// The margins to reckon a window's frame with: its own once the window manager
+// has framed it (its frame differs from its client area); before that (not yet
+// shown, or no window manager) those of a window already shown, which every
+// window of the program gets alike.
+FrameMargins MarginsToUse(const FormPlacement& frame, const FormPlacement& client, const FrameMargins& shown_window);
+
+// The new place of a form on a work area whose left and top count as 0:
+// a form sticking out at the right (bottom) with a positive left (top) moves
+// back by the overhang, but not beyond 0; a negative left (top) becomes 0; a
+// left (top) of exactly 0 stays, however wide (high) the form is.
+FormPlacement KeepInWorkArea(const FormPlacement& form, int work_area_right, int work_area_bottom);
+// The same rule on a work area with its own left and top (a panel at the
+// left or top of the screen is kept clear): they take the place of 0.
+FormPlacement KeepInWorkArea(const FormPlacement& form, const FormPlacement& work_area);
+
+// The sides of the main window a first placement tries, in the order given.
+enum class MainWindowSide { Right, Left, Below, Above };
+
+// Where a tool window of the given frame size goes when no placement of its
+// own is stored: beside the main window's frame inside the work area, on the
+// first side (in the order given) with room for it, aligned with the main
+// window's near edge and slid along it to stay inside; where the screen has no
+// such room, at the side with the most room, kept in the work area.
+FormPlacement BesideMainWindow(const FormPlacement& main_frame, int width, int height,
+                               const FormPlacement& work_area);
+
+// The same, clear of the frames of the other visible tool windows: on each
+// side with room, the window goes where the main window's near edge starts, or
+// after another window's far edge (further down the side first, then further
+// out); the first such place inside the work area that covers none of them
+// wins. Where no side has a free place, the window cascades from the place
+// BesideMainWindow gives by cascade_step (the title bar's height) right and
+// down until no other window's top left corner lies within that step of its
+// own, so every title bar stays in sight. Returns the frame.
+struct FirstPlacementRequest {
+    FormPlacement main_frame;
+    int width = 0;   // of the frame
+    int height = 0;  // of the frame
+    FormPlacement work_area;
+    std::vector<FormPlacement> others;  // the other visible tool windows' frames
+    std::vector<MainWindowSide> sides = {MainWindowSide::Right, MainWindowSide::Left, MainWindowSide::Below,
+                                         MainWindowSide::Above};
+    int cascade_step = 20;
+};
+FormPlacement FirstPlacement(const FirstPlacementRequest& request);
+
+// The stored place of a tool window: the offsets of its frame's left and top
+// from the main window frame's right and bottom edges (from 0 without a main
+// window). Written and read against the same rectangles, so a window comes
+// back exactly where it was.
+struct CornerOffsets {
+    int left = 0;
+    int top = 0;
+};
+CornerOffsets OffsetsFromMainCorner(const FormPlacement& frame, const std::optional<FormPlacement>& main_frame);
+// The frame at the stored offsets: each offset present moves its edge, a
+// missing one leaves it where frame has it.
+FormPlacement FrameAtOffsets(const FormPlacement& frame, const std::optional<FormPlacement>& main_frame,
+                             std::optional<int> left, std::optional<int> top);

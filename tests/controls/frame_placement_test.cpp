@@ -1,0 +1,316 @@
+// The placement arithmetic: frames around client areas, the work area, the
+// first place beside the main window and the stored offsets' round trip.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "controls/frame_placement.h"
+
+namespace {
+
+bool SameRect(const FormPlacement& a, const FormPlacement& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+std::string Text(const FormPlacement& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+bool Overlap(const FormPlacement& a, const FormPlacement& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+bool Inside(const FormPlacement& r, const FormPlacement& area) {
+    return r.left >= area.left && r.top >= area.top && r.left + r.width <= area.left + area.width &&
+           r.top + r.height <= area.top + area.height;
+}
+
+constexpr FrameMargins kOpenbox{1, 20, 1, 1};  // 1 px sides, a 20 px title bar
+constexpr FrameMargins kNone{};
+
+}  // namespace
+
+TEST(FrameMargins, FrameAndClientConvertBothWays) {
+    const FormPlacement client{432, 157, 888, 715};
+    const FormPlacement frame = FrameAround(client, kOpenbox);
+    EXPECT_TRUE(SameRect(frame, {431, 137, 890, 736})) << Text(frame);
+    EXPECT_TRUE(SameRect(ClientWithin(frame, kOpenbox), client));
+    const FrameMargins m = MarginsBetween(frame, client);
+    EXPECT_EQ(m.left, 1);
+    EXPECT_EQ(m.top, 20);
+    EXPECT_EQ(m.right, 1);
+    EXPECT_EQ(m.bottom, 1);
+    EXPECT_TRUE(SameRect(FrameAround(client, kNone), client));
+}
+
+TEST(FrameMargins, AnUnframedWindowReckonsWithAShownWindowsMargins) {
+    const struct {
+        const char* what;
+        FormPlacement frame, client;
+        FrameMargins shown;
+        FrameMargins expected;
+    } cases[] = {
+        {"framed: its own", {99, 80, 102, 121}, {100, 100, 100, 100}, {2, 30, 2, 2}, {1, 20, 1, 1}},
+        {"not yet framed: the shown window's", {100, 100, 100, 100}, {100, 100, 100, 100}, kOpenbox, kOpenbox},
+        {"no window manager anywhere", {100, 100, 100, 100}, {100, 100, 100, 100}, kNone, kNone},
+    };
+    for (const auto& c : cases) {
+        const FrameMargins m = MarginsToUse(c.frame, c.client, c.shown);
+        EXPECT_EQ(m.left, c.expected.left) << c.what;
+        EXPECT_EQ(m.top, c.expected.top) << c.what;
+        EXPECT_EQ(m.right, c.expected.right) << c.what;
+        EXPECT_EQ(m.bottom, c.expected.bottom) << c.what;
+    }
+}
+
+TEST(KeepInWorkArea, MovesOnlyWhatSticksOut) {
+    const struct {
+        const char* what;
+        FormPlacement form;
+        int right, bottom;
+        int left, top;
+    } cases[] = {
+        {"inside", {100, 100, 400, 300}, 1920, 1080, 100, 100},
+        {"right overhang", {1700, 100, 400, 300}, 1920, 1080, 1520, 100},
+        {"exactly at the edge", {1520, 780, 400, 300}, 1920, 1080, 1520, 780},
+        {"bottom overhang", {10, 900, 400, 300}, 1920, 1080, 10, 780},
+        {"wider than the area, left 0 stays", {0, 0, 2500, 1500}, 1920, 1080, 0, 0},
+        {"wider than the area, left 5 goes to 0", {5, 5, 2500, 1500}, 1920, 1080, 0, 0},
+        {"negative", {-30, -1, 400, 300}, 1920, 1080, 0, 0},
+        {"negative and wider", {-30, 10, 2500, 300}, 1920, 1080, 0, 10},
+        {"far beyond", {INT_MAX, INT_MAX, INT_MAX, 300}, 1920, 1080, 0, 780},
+    };
+    for (const auto& c : cases) {
+        const FormPlacement out = KeepInWorkArea(c.form, c.right, c.bottom);
+        EXPECT_EQ(out.left, c.left) << c.what;
+        EXPECT_EQ(out.top, c.top) << c.what;
+        EXPECT_EQ(out.width, c.form.width) << c.what;
+        EXPECT_EQ(out.height, c.form.height) << c.what;
+    }
+}
+
+TEST(KeepInWorkArea, AnOffsetWorkAreaKeepsItsLeftAndTopClear) {
+    const FormPlacement area{60, 30, 1860, 1050};  // panels at the left and at the top
+    const struct {
+        const char* what;
+        FormPlacement form;
+        int left, top;
+    } cases[] = {
+        {"inside", {100, 100, 400, 300}, 100, 100},
+        {"under the panels", {10, 5, 400, 300}, 60, 30},
+        {"right and bottom overhang", {1700, 900, 400, 300}, 1520, 780},
+        {"wider than the area", {100, 100, 2500, 1500}, 60, 30},
+        {"at the area's corner, however wide", {60, 30, 2500, 1500}, 60, 30},
+    };
+    for (const auto& c : cases) {
+        const FormPlacement out = KeepInWorkArea(c.form, area);
+        EXPECT_EQ(out.left, c.left) << c.what;
+        EXPECT_EQ(out.top, c.top) << c.what;
+    }
+}
+
+// The frame, not the client area, is what must stay on the screen: a client
+// that just fits still has its title bar above and its borders around it.
+TEST(KeepInWorkArea, TheWholeFrameComesOnTheScreen) {
+    const FormPlacement area{0, 0, 1920, 1080};
+    const struct {
+        const char* what;
+        FormPlacement client;
+        FormPlacement expected_client;
+    } cases[] = {
+        {"client at the top edge: the title bar comes down", {500, 0, 400, 300}, {500, 20, 400, 300}},
+        {"client at the right edge: the border comes in", {1520, 100, 400, 300}, {1519, 100, 400, 300}},
+        {"client on the bottom edge", {100, 780, 400, 300}, {100, 779, 400, 300}},
+        {"frame just inside stays", {1, 20, 1918, 1059}, {1, 20, 1918, 1059}},
+    };
+    for (const auto& c : cases) {
+        const FormPlacement frame = KeepInWorkArea(FrameAround(c.client, kOpenbox), area);
+        EXPECT_TRUE(SameRect(ClientWithin(frame, kOpenbox), c.expected_client))
+            << c.what << ": " << Text(ClientWithin(frame, kOpenbox));
+    }
+}
+
+TEST(BesideMainWindow, TakesTheFirstSideWithRoomAndNeverCoversWhereTheScreenAllows) {
+    const FormPlacement area{0, 30, 1600, 970};  // a panel at the top
+    const struct {
+        const char* what;
+        FormPlacement main;
+        int width, height;
+        int left, top;
+    } cases[] = {
+        {"room at the right", {100, 100, 800, 600}, 400, 300, 900, 100},
+        {"right full, room at the left", {700, 100, 800, 600}, 400, 300, 300, 100},
+        {"no room at the sides, below", {100, 100, 1400, 500}, 400, 300, 100, 600},
+        {"only above", {100, 500, 1400, 480}, 400, 300, 100, 200},
+        {"right, slid up to stay inside", {100, 800, 800, 100}, 400, 300, 900, 700},
+        {"main window under the top panel", {100, 0, 800, 600}, 400, 300, 900, 30},
+        {"main fills the screen: the least covering side, inside", {0, 30, 1600, 970}, 400, 300, 0, 700},
+    };
+    for (const auto& c : cases) {
+        const FormPlacement out = BesideMainWindow(c.main, c.width, c.height, area);
+        EXPECT_EQ(out.left, c.left) << c.what;
+        EXPECT_EQ(out.top, c.top) << c.what;
+        EXPECT_EQ(out.width, c.width) << c.what;
+        EXPECT_EQ(out.height, c.height) << c.what;
+        // With no other window about, the first placement agrees.
+        FirstPlacementRequest rq;
+        rq.main_frame = c.main;
+        rq.width = c.width;
+        rq.height = c.height;
+        rq.work_area = area;
+        EXPECT_TRUE(SameRect(FirstPlacement(rq), out)) << c.what;
+    }
+}
+
+TEST(BesideMainWindow, ExtremeGeometryStaysInTheWorkArea) {
+    const FormPlacement area{0, 0, 1920, 1080};
+    const FormPlacement out = BesideMainWindow({INT_MAX - 10, INT_MAX - 10, 1000, 1000}, 300, 200, area);
+    EXPECT_TRUE(Inside(out, area)) << Text(out);
+    FirstPlacementRequest rq{{INT_MAX - 10, INT_MAX - 10, 1000, 1000}, 300, 200, area, {{0, 0, 300, 200}}};
+    EXPECT_TRUE(Inside(FirstPlacement(rq), area));
+}
+
+// The main window of the designed size on a 1920 x 1080 screen: its frame at
+// 431,137 with 890 x 736; 589 px of room at its right, 431 at its left.
+TEST(FirstPlacement, OpensBesideTheMainWindowAndClearOfTheOthers) {
+    const FormPlacement area{0, 0, 1920, 1080};
+    const FormPlacement main{431, 137, 890, 736};
+    using S = MainWindowSide;
+    const std::vector<S> tool_order = {S::Right, S::Left, S::Below, S::Above};
+    const std::vector<S> below_first = {S::Below, S::Right, S::Left};
+    const struct {
+        const char* what;
+        int width, height;
+        std::vector<FormPlacement> others;
+        std::vector<S> sides;
+        FormPlacement expected;
+    } cases[] = {
+        {"alone: right of the main window, its top aligned", 422, 205, {}, tool_order, {1321, 137, 422, 205}},
+        {"below the one already there", 422, 205, {{1321, 137, 422, 205}}, tool_order, {1321, 342, 422, 205}},
+        {"below the lowest of a column",
+         300,
+         300,
+         {{1321, 137, 422, 205}, {1321, 342, 587, 325}},
+         tool_order,
+         {1321, 667, 300, 300}},
+        {"column full: a second column beyond the narrow window",
+         160,
+         400,
+         {{1321, 137, 422, 500}, {1321, 637, 587, 400}},
+         tool_order,
+         {1743, 137, 160, 400}},
+        {"right side full: at the left",
+         420,
+         300,
+         {{1321, 0, 599, 1080}},
+         tool_order,
+         {11, 137, 420, 300}},
+        {"left taken too: below, where 207 px of room remain",
+         500,
+         200,
+         {{1321, 0, 599, 1080}, {0, 0, 431, 1080}},
+         tool_order,
+         {431, 873, 500, 200}},
+        {"below first (the remote controller at start)", 600, 190, {}, below_first, {431, 873, 600, 190}},
+        {"below first, too high for below: right", 580, 300, {}, below_first, {1321, 137, 580, 300}},
+        {"slid up at the right to stay inside", 400, 1000, {}, tool_order, {1321, 80, 400, 1000}},
+    };
+    for (const auto& c : cases) {
+        FirstPlacementRequest rq;
+        rq.main_frame = main;
+        rq.width = c.width;
+        rq.height = c.height;
+        rq.work_area = area;
+        rq.others = c.others;
+        rq.sides = c.sides;
+        const FormPlacement out = FirstPlacement(rq);
+        EXPECT_TRUE(SameRect(out, c.expected)) << c.what << ": " << Text(out);
+        EXPECT_TRUE(Inside(out, area)) << c.what;
+        EXPECT_FALSE(Overlap(out, main)) << c.what;
+        for (const FormPlacement& o : c.others) EXPECT_FALSE(Overlap(out, o)) << c.what << " over " << Text(o);
+    }
+}
+
+TEST(FirstPlacement, CascadesByTheTitleBarWhenNoSideHasAFreePlace) {
+    const FormPlacement area{0, 0, 1600, 1000};
+    const FormPlacement main{0, 0, 1200, 980};  // room only at the right, 400 px
+    FirstPlacementRequest rq;
+    rq.main_frame = main;
+    rq.width = 390;
+    rq.height = 700;
+    rq.work_area = area;
+    rq.cascade_step = 20;
+    // Windows opened one after another: the first at the right, each next one
+    // a title bar lower and further right, never with its title bar under
+    // another's, always wholly on the screen.
+    std::vector<FormPlacement> opened;
+    for (int i = 0; i < 6; ++i) {
+        rq.others = opened;
+        const FormPlacement out = FirstPlacement(rq);
+        EXPECT_TRUE(Inside(out, area)) << i << ": " << Text(out);
+        for (const FormPlacement& o : opened)
+            EXPECT_FALSE(std::abs(o.left - out.left) < 20 && std::abs(o.top - out.top) < 20)
+                << i << ": " << Text(out) << " hides the title of " << Text(o);
+        opened.push_back(out);
+    }
+    EXPECT_TRUE(SameRect(opened[0], {1200, 0, 390, 700})) << Text(opened[0]);
+    // The cascade runs down the screen (the right edge holds it in).
+    EXPECT_EQ(opened[1].top, 20);
+    EXPECT_EQ(opened[2].top, 40);
+    EXPECT_EQ(opened[1].left, 1210);
+}
+
+// A window stored where it was left comes back to the same client area after
+// a restart: offsets are written from its frame and read back into a frame,
+// reckoned before the window manager framed it with the main window's margins.
+TEST(CornerOffsets, ARestartPutsTheWindowBackExactlyWhereItWas) {
+    const FormPlacement area{0, 0, 1920, 1080};
+    const struct {
+        const char* what;
+        FrameMargins margins;
+        FormPlacement main_client, client;
+    } cases[] = {
+        {"the console beside the main window", kOpenbox, {432, 157, 888, 715}, {1321, 137, 585, 300}},
+        {"the ROI list lower down", kOpenbox, {432, 157, 888, 715}, {1321, 407, 420, 180}},
+        {"the remote controller below", kOpenbox, {432, 157, 888, 715}, {832, 770, 387, 171}},
+        {"at the work area's top left, title bar on the screen", kOpenbox, {432, 157, 888, 715}, {1, 20, 300, 200}},
+        {"at the work area's lower right corner", kOpenbox, {432, 157, 888, 715}, {1619, 878, 300, 201}},
+        {"a thicker bottom border", {1, 20, 1, 5}, {432, 157, 888, 715}, {1321, 137, 585, 300}},
+        {"no window manager", kNone, {432, 157, 888, 715}, {1320, 137, 585, 300}},
+    };
+    for (const auto& c : cases) {
+        const FormPlacement main_frame = FrameAround(c.main_client, c.margins);
+        // First session: the framed window is stored.
+        const CornerOffsets stored = OffsetsFromMainCorner(FrameAround(c.client, c.margins), main_frame);
+        // Next session: not yet shown, the window stands unframed somewhere.
+        const FormPlacement unshown{0, 0, c.client.width, c.client.height};
+        const FrameMargins margins = MarginsToUse(unshown, unshown, MarginsBetween(main_frame, c.main_client));
+        const FormPlacement frame = KeepInWorkArea(
+            FrameAtOffsets(FrameAround(unshown, margins), main_frame, stored.left, stored.top), area);
+        EXPECT_TRUE(SameRect(ClientWithin(frame, margins), c.client))
+            << c.what << ": " << Text(ClientWithin(frame, margins));
+        // Stored again from there, the offsets do not creep.
+        const CornerOffsets again = OffsetsFromMainCorner(frame, main_frame);
+        EXPECT_EQ(again.left, stored.left) << c.what;
+        EXPECT_EQ(again.top, stored.top) << c.what;
+    }
+}
+
+TEST(CornerOffsets, EachStoredOffsetMovesOnlyItsEdgeAndCountsFromZeroWithoutAMainWindow) {
+    const FormPlacement main{431, 137, 890, 736};  // corner 1321,873
+    const FormPlacement frame{10, 20, 300, 200};
+    EXPECT_TRUE(SameRect(FrameAtOffsets(frame, main, -100, std::nullopt), {1221, 20, 300, 200}));
+    EXPECT_TRUE(SameRect(FrameAtOffsets(frame, main, std::nullopt, -300), {10, 573, 300, 200}));
+    EXPECT_TRUE(SameRect(FrameAtOffsets(frame, main, std::nullopt, std::nullopt), frame));
+    EXPECT_TRUE(SameRect(FrameAtOffsets(frame, std::nullopt, 50, 60), {50, 60, 300, 200}));
+    const CornerOffsets o = OffsetsFromMainCorner(frame, std::nullopt);
+    EXPECT_EQ(o.left, 10);
+    EXPECT_EQ(o.top, 20);
+    // Any stored value gives a position a window system can hold.
+    const FormPlacement far = FrameAtOffsets(frame, main, INT_MAX, INT_MIN);
+    EXPECT_EQ(far.left, INT_MAX / 2);
+    EXPECT_EQ(far.top, INT_MIN / 2);
+}
