@@ -202,12 +202,15 @@ FormPlacement FirstPlacement(const FirstPlacementRequest& rq) {
                    std::llabs(static_cast<long long>(o.top) - at.top) < step;
         });
     };
-    // Each other window stands in the way of at most two steps of the cascade.
+    // Each other window stands in the way of at most two steps of a cascade;
+    // one that runs into the work area's edge starts again at its top left.
     const long long tries = 2 * static_cast<long long>(rq.others.size()) + 1;
-    for (long long k = 0; k <= tries; ++k) {
-        const FormPlacement at = KeepInWorkArea(
-            {Fit(base.left + k * step), Fit(base.top + k * step), rq.width, rq.height}, rq.work_area);
-        if (!title_hidden(at)) return at;
+    for (const FormPlacement& start : {base, FormPlacement{rq.work_area.left, rq.work_area.top, 0, 0}}) {
+        for (long long k = 0; k <= tries; ++k) {
+            const FormPlacement at = KeepInWorkArea(
+                {Fit(start.left + k * step), Fit(start.top + k * step), rq.width, rq.height}, rq.work_area);
+            if (!title_hidden(at)) return at;
+        }
     }
     return base;
 }

@@ -113,7 +113,9 @@ void MoveFrameTo(QWidget* window, int left, int top) {
     const FrameMargins margins = FrameMarginsOf(window);
     PutClient(window, left, top, margins);
     if (Known(OwnMargins(window))) return;
-    auto* keeper = window->findChild<FramePlaceKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    FramePlaceKeeper* keeper = nullptr;
+    for (QObject* child : window->children())
+        if (!keeper) keeper = dynamic_cast<FramePlaceKeeper*>(child);
     if (!keeper) keeper = new FramePlaceKeeper(window);
     keeper->Keep(left, top, margins);
 }

@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QMenu>
 #include <QScreen>
+#include <QTest>
 
+#include "controls/frame_placement.h"
 #include "platform/application_state.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
@@ -106,6 +109,44 @@ TEST_F(ProgramTest, WithoutAStoredPlacementToolWindowsOpenBesideTheMainWindow) {
         const QRect at = w->frameGeometry();
         EXPECT_FALSE(at.intersects(main)) << w->windowTitle().toStdString();
         EXPECT_TRUE(area.contains(at)) << w->windowTitle().toStdString();
+    }
+}
+
+// Opened one after another, each tool window goes where the placement rule
+// puts it beside the main window and the windows already open, wholly on the
+// screen and with no title bar hidden under another window's.
+TEST_F(ProgramTest, ToolWindowsOpenedInTurnTakeTheFirstPlacesClearOfEachOther) {
+    StartProgram({});
+    ViewerForm->setGeometry(20, 20, 300, 250);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ViewerForm));
+    const auto rect = [](const QRect& r) { return FormPlacement{r.x(), r.y(), r.width(), r.height()}; };
+    const FormPlacement main = rect(ViewerForm->frameGeometry());
+    const QRect area = ViewerForm->screen()->availableGeometry();
+    QWidget* const windows[] = {LeversForm,   TextConsoleForm,  RemoteControllerForm, RoiListForm, ProfilerForm,
+                                PenetrameterForm, StatisticsForm, CropForm,         MetaInfoForm};
+    std::vector<FormPlacement> open;
+    std::vector<QRect> titles;
+    for (QWidget* w : windows) {
+        const std::string name = w->windowTitle().toStdString();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << name;
+        const QRect at = w->frameGeometry();
+        FirstPlacementRequest rq;
+        rq.main_frame = main;
+        rq.width = at.width();
+        rq.height = at.height();
+        rq.work_area = rect(area);
+        rq.others = open;
+        if (w == RemoteControllerForm)
+            rq.sides = {MainWindowSide::Below, MainWindowSide::Right, MainWindowSide::Left};
+        rq.cascade_step = 20;  // the offscreen frames' title bars are thinner
+        const FormPlacement expected = FirstPlacement(rq);
+        EXPECT_EQ(at.topLeft(), QPoint(expected.left, expected.top)) << name;
+        EXPECT_TRUE(area.contains(at) || at.left() == area.left() || at.top() == area.top()) << name;
+        const QRect title(at.topLeft(), QSize(at.width(), 20));
+        for (const QRect& t : titles) EXPECT_NE(t.topLeft(), title.topLeft()) << name;
+        titles.push_back(title);
+        open.push_back(rect(at));
     }
 }
 

@@ -41,7 +41,7 @@ private:
 };
 
 TCropForm::TCropForm(const MainWindowParts& main) : ToolWindow("Crop to window", 195, 102) {
-    KeepPlacement({.prefix = "cropping_panel", .once_shown_beside_main = true});
+    KeepPlacement({.prefix = "cropping_panel"});
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);

@@ -22,8 +22,9 @@ ParameterDialog::ParameterDialog(viewer::CommandRoad& road, QWidget* owner, Regi
 ParameterDialog::~ParameterDialog() {
     if (!settings_ || !placement_prefix_) return;
     const std::string prefix = placement_prefix_;
-    settings_->StoreInt(prefix + "top", y());
-    settings_->StoreInt(prefix + "left", x());
+    const FormPlacement frame = FrameRectOf(this);
+    settings_->StoreInt(prefix + "top", frame.top);
+    settings_->StoreInt(prefix + "left", frame.left);
 }
 
 void ParameterDialog::Begin() {
@@ -36,10 +37,11 @@ void ParameterDialog::Begin() {
 void ParameterDialog::LoadPlacement() {
     if (!settings_ || !placement_prefix_) return;
     const std::string prefix = placement_prefix_;
-    int top = y(), left = x();
+    const FormPlacement frame = FrameRectOf(this);
+    int top = frame.top, left = frame.left;
     settings_->FetchInt(prefix + "top", &top);
     settings_->FetchInt(prefix + "left", &left);
-    move(left, top);
+    MoveFrameTo(this, left, top);
     KeepFormInWorkArea(this);
 }
 

@@ -30,7 +30,7 @@ void Reported(Fn&& fn) {
 
 TPixelSizeForm::TPixelSizeForm(viewer::CommandRoad& road)
     : ToolWindow("Pixel Size Direct Input", 300, 100), road_(road) {
-    KeepPlacement({.prefix = "pixelsize_panel", .from_main_frame = true});
+    KeepPlacement({.prefix = "pixelsize_panel"});
     auto* layout = new QGridLayout(this);
     PixelSize = new VisualEditableFloat(this);
     BasicSR = new VisualEditableFloat(this);

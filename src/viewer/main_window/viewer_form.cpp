@@ -464,7 +464,8 @@ void TViewerForm::MoveToolWindowsAlong() {
                             PenetrameterForm, StatisticsForm, CropForm, RemoteControllerForm, TextConsoleForm};
     for (QWidget* w : following) {
         if (!w) continue;
-        w->move(w->x() + shift.dx, w->y() + shift.dy);
+        const FormPlacement frame = FrameRectOf(w);
+        MoveFrameTo(w, frame.left + shift.dx, frame.top + shift.dy);
         KeepFormInWorkArea(w);
     }
 }

@@ -73,8 +73,7 @@ private:
         } catch (const std::bad_alloc&) {
             throw std::runtime_error(dialogs::kDialogCreationFailed);
         }
-        dialog->move(CursorQuery() ? CursorQuery()() : QCursor::pos());
-        KeepFormInWorkArea(dialog.get());
+        PlaceDialogAtCursor(dialog.get(), CursorQuery() ? CursorQuery()() : QCursor::pos());
         if (Runner()) {
             Runner()(*dialog);
         } else {

@@ -386,8 +386,7 @@ void TViewerForm::OnPixelsizeMenuItemClick() {
         PixelSizeForm->close();
         return;
     }
-    PixelSizeForm->move(QCursor::pos());
-    KeepFormInWorkArea(PixelSizeForm);
+    PixelSizeForm->PlaceFrameAt(QCursor::pos().x(), QCursor::pos().y());
     PixelSizeForm->show();
 }
 

@@ -138,8 +138,7 @@ void TMetaRecordEditorForm::resizeEvent(QResizeEvent* event) {
 }
 
 void RunMetaRecordDialogAtCursor(TMetaRecordEditorForm& dialog) {
-    dialog.move(QCursor::pos());
-    KeepFormInWorkArea(&dialog);
+    PlaceDialogAtCursor(&dialog, QCursor::pos());
     dialog.exec();
 }
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
@@ -133,7 +134,7 @@ void Guarded(F&& f) {
 
 TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
     : ToolWindow("Penetrameter", 341, 222), regions_(regions) {
-    KeepPlacement({.prefix = "penetrameter_panel", .once_shown_beside_main = true});
+    KeepPlacement({.prefix = "penetrameter_panel"});
     auto* layout = new QVBoxLayout(this);
 
     KnownAbsorbsionCoefficientPanel = new QWidget(this);
@@ -269,11 +270,12 @@ void TPenetrameterForm::MoveMeasurement(int x, int y) { model_->MoveMeasurement(
 // the main window.
 void TPenetrameterForm::LoadUnboundPlacement(Registrator* store) {
     if (!store) return;
-    QPoint at = pos();
+    std::optional<int> top, left;
     int v = 0;
-    if (store->FetchInt("penetrameter_panel_top", &v)) at.setY(v);
-    if (store->FetchInt("penetrameter_panel_left", &v)) at.setX(v);
-    move(at);
+    if (store->FetchInt("penetrameter_panel_top", &v)) top = v;
+    if (store->FetchInt("penetrameter_panel_left", &v)) left = v;
+    const FormPlacement frame = FrameAtOffsets(FrameRectOf(this), std::nullopt, left, top);
+    MoveFrameTo(this, frame.left, frame.top);
     KeepFormInWorkArea(this);
 }
 

@@ -99,20 +99,18 @@ public:
     }
     profiler::WindowFrame ProfilerFrame() override {
         if (!profiler) return {};
-        const QRect g = profiler->frameGeometry();
-        return {g.left(), g.top(), g.width(), g.height()};
+        const FormPlacement g = FrameRectOf(profiler);
+        return {g.left, g.top, g.width, g.height};
     }
-    int PixelSizeWindowHeight() override { return pixel_size ? pixel_size->frameGeometry().height() : 0; }
-    int CalibratorHeight() override { return calibrator ? calibrator->frameGeometry().height() : 0; }
+    int PixelSizeWindowHeight() override { return pixel_size ? FrameRectOf(pixel_size).height : 0; }
+    int CalibratorHeight() override { return calibrator ? FrameRectOf(calibrator).height : 0; }
     void ShowCalibrationWindows(int left, int pixel_size_top, int calibrator_top) override {
         if (pixel_size) {
-            pixel_size->move(left, pixel_size_top);
-            KeepFormInWorkArea(pixel_size);
+            pixel_size->PlaceFrameAt(left, pixel_size_top);
             pixel_size->show();
         }
         if (calibrator) {
-            calibrator->move(left, calibrator_top);
-            KeepFormInWorkArea(calibrator);
+            calibrator->PlaceFrameAt(left, calibrator_top);
             calibrator->show();
             calibrator->activateWindow();
             calibrator->setFocus();
@@ -180,7 +178,7 @@ TProfilerForm::TProfilerForm(profiler::ProfilerHost& host) : TProfilerForm(nullp
 
 TProfilerForm::TProfilerForm(std::unique_ptr<profiler::ProfilerHost> own, profiler::ProfilerHost* host)
     : ToolWindow("Profiler", 570, 372), own_host_(std::move(own)), host_(host ? *host : *own_host_) {
-    KeepPlacement({.prefix = "profiler_panel", .size = true, .from_main_frame = true});
+    KeepPlacement({.prefix = "profiler_panel", .size = true});
     Build();
     profiler::ProfilerView& view = *this;
     model_ = std::make_unique<profiler::ProfilerModel>(

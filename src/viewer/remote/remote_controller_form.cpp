@@ -66,7 +66,9 @@ TRemoteControllerForm::TRemoteControllerForm()
           },
           ShowError)),
       client_(std::make_unique<remote::MirrorClient>(ShowError)) {
-    KeepPlacement({.prefix = "remote_controller", .from_main_frame = true});
+    // Shown at start by --listen: below the main window where there is room, never over its menu bar.
+    KeepPlacement({.prefix = "remote_controller",
+                   .sides = {MainWindowSide::Below, MainWindowSide::Right, MainWindowSide::Left}});
     auto* layout = new QGridLayout(this);
     auto box = [this](const char* caption, bool checked) {
         auto* b = new QCheckBox(QString::fromUtf8(caption), this);

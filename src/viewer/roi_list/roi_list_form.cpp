@@ -50,7 +50,7 @@ TRoiListForm::TRoiListForm(std::unique_ptr<roi_list::RoiListHost> own, roi_list:
       host_(host ? *host : *own_host_),
       model_(host_, *this),
       initial_caption_(kCaption) {
-    KeepPlacement({.prefix = "roi_panel", .size = true, .once_shown_beside_main = true});
+    KeepPlacement({.prefix = "roi_panel", .size = true});
     Build();
 }
 

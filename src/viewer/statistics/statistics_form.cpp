@@ -104,7 +104,7 @@ void Guarded(F&& f) {
 
 TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
     : ToolWindow("Statistics in window", 360, 300), regions_(regions) {
-    KeepPlacement({.prefix = "statistics_panel", .once_shown_beside_main = true});
+    KeepPlacement({.prefix = "statistics_panel"});
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);

@@ -6,11 +6,10 @@
 #include <QHideEvent>
 #include <QLayout>
 #include <QPointer>
-#include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
-#include <climits>
+#include <optional>
 
 #include "controls/window_placement.h"
 #include "services/registrator.h"
@@ -22,19 +21,19 @@ QPointer<QWidget>& MainWindowPointer() {
     return main_window;
 }
 
-FormPlacement PlacementOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
-
-// The corner the placement's offsets count from.
-QPoint MainCorner(bool from_frame) {
+std::optional<FormPlacement> MainFrame() {
     const QWidget* main = ToolWindow::MainWindow();
-    if (!main) return {0, 0};
-    const QRect m = from_frame ? main->frameGeometry() : QRect(main->pos(), main->size());
-    return {m.x() + m.width(), m.y() + m.height()};
+    if (!main) return std::nullopt;
+    return FrameRectOf(main);
 }
 
-// A stored offset from an edge; any stored value gives a position Qt can hold.
-int FromEdge(int edge, int offset) {
-    return int(std::clamp<long long>((long long)edge + offset, INT_MIN / 2, INT_MAX / 2));
+// The frames of the other visible tool windows, which a first show keeps clear of.
+std::vector<FormPlacement> OtherToolWindows(const QWidget* window) {
+    std::vector<FormPlacement> frames;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != window && w != ToolWindow::MainWindow() && w->isVisible() && w->windowType() == Qt::Tool)
+            frames.push_back(FrameRectOf(w));
+    return frames;
 }
 
 }  // namespace
@@ -57,11 +56,10 @@ void ToolWindow::AddToggle(QAction* action) {
 std::string ToolWindow::PlacementName(const char* suffix) const { return std::string(placement_.prefix) + suffix; }
 
 void ToolWindow::SavePlacement(Registrator* store) {
-    if (!store || !placement_.prefix) return;
-    if (placement_.once_shown_beside_main && !shown_beside_main_) return;
-    const QPoint corner = MainCorner(placement_.from_main_frame);
-    store->StoreInt(PlacementName("_top").c_str(), y() - corner.y());
-    store->StoreInt(PlacementName("_left").c_str(), x() - corner.x());
+    if (!store || !placement_.prefix || !shown_beside_main_) return;
+    const CornerOffsets at = OffsetsFromMainCorner(FrameRectOf(this), MainFrame());
+    store->StoreInt(PlacementName("_top").c_str(), at.top);
+    store->StoreInt(PlacementName("_left").c_str(), at.left);
     if (!placement_.size) return;
     store->StoreInt(PlacementName("_height").c_str(), height());
     store->StoreInt(PlacementName("_width").c_str(), width());
@@ -69,19 +67,28 @@ void ToolWindow::SavePlacement(Registrator* store) {
 
 void ToolWindow::LoadPlacement(Registrator* store) {
     if (!store || !placement_.prefix) return;
-    const QPoint corner = MainCorner(placement_.from_main_frame);
-    QPoint at = pos();
-    int v = 0;
-    if (store->FetchInt(PlacementName("_top").c_str(), &v)) at.setY(FromEdge(corner.y(), v));
-    if (store->FetchInt(PlacementName("_left").c_str(), &v)) at.setX(FromEdge(corner.x(), v));
+    const auto fetch = [&](const char* suffix) -> std::optional<int> {
+        int v = 0;
+        if (store->FetchInt(PlacementName(suffix).c_str(), &v)) return v;
+        return std::nullopt;
+    };
+    const std::optional<int> top = fetch("_top"), left = fetch("_left");
     if (placement_.size) {
         QSize size = this->size();
-        if (store->FetchInt(PlacementName("_height").c_str(), &v) && v > 0) size.setHeight(v);
-        if (store->FetchInt(PlacementName("_width").c_str(), &v) && v > 0) size.setWidth(v);
+        if (const std::optional<int> v = fetch("_height"); v && *v > 0) size.setHeight(*v);
+        if (const std::optional<int> v = fetch("_width"); v && *v > 0) size.setWidth(*v);
         resize(size);
     }
-    move(at);
-    KeepFormInWorkArea(this);
+    const FormPlacement frame = FrameAtOffsets(FrameRectOf(this), MainFrame(), left, top);
+    const FormPlacement kept = KeepInWorkArea(frame, WorkArea());
+    MoveFrameTo(this, kept.left, kept.top);
+}
+
+void ToolWindow::PlaceFrameAt(int left, int top) {
+    const FormPlacement frame = FrameRectOf(this);
+    const FormPlacement kept = KeepInWorkArea({left, top, frame.width, frame.height}, WorkArea());
+    MoveFrameTo(this, kept.left, kept.top);
+    placed_ = true;
 }
 
 void ToolWindow::Tick(bool on) {
@@ -122,12 +129,17 @@ void ToolWindow::showEvent(QShowEvent* event) {
     if (main && main->isVisible()) shown_beside_main_ = true;
     if (placed_ || !main || !main->isVisible() || event->spontaneous()) return;
     placed_ = true;
-    QScreen* screen = main->screen();
-    if (!screen) return;
-    // The frame's margins are known only once the window manager has framed
-    // it; until then the client size stands for the frame.
-    const QRect frame = frameGeometry();
-    const FormPlacement at = BesideMainWindow(PlacementOf(main->frameGeometry()), frame.width(), frame.height(),
-                                              PlacementOf(screen->availableGeometry()));
-    move(at.left, at.top);
+    FirstPlacementRequest request;
+    request.main_frame = FrameRectOf(main);
+    const FormPlacement frame = FrameRectOf(this);
+    request.width = frame.width;
+    request.height = frame.height;
+    request.work_area = WorkArea();
+    request.others = OtherToolWindows(this);
+    request.sides = placement_.sides;
+    // Cascaded windows step by the title bar's height, at least by a usual
+    // one (without a window manager there are no title bars).
+    request.cascade_step = std::max(FrameMarginsOf(this).top, 20);
+    const FormPlacement at = FirstPlacement(request);
+    MoveFrameTo(this, at.left, at.top);
 }

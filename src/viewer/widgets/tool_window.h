@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/frame_placement.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -34,33 +36,38 @@ public:
     void AddToggle(QAction* action);
 
     // The placement under the names KeepPlacement gave: prefix_top and
-    // prefix_left, the offsets of the window's frame from the main window's
-    // lower right corner (0 stands for that corner without a main window),
-    // and with a size prefix_height and prefix_width, the client area.
-    // Loading applies each value present (a size only when positive), then
-    // keeps the window in the work area. Nothing without a store or names.
+    // prefix_left, the offsets of the window's frame from the main window
+    // frame's lower right corner (0 stands for that corner without a main
+    // window), and with a size prefix_height and prefix_width, the client
+    // area. Loading applies each value present (a size only when positive),
+    // then keeps the whole frame in the work area. Nothing without a store or
+    // names. Until the window was shown while the main window was visible it
+    // stands where no one put it: saving then stores nothing, so a place
+    // stored before stays and without one the first show goes beside the main
+    // window.
     void SavePlacement(Registrator* store);
     void LoadPlacement(Registrator* store);
+
+    // Puts the window's frame at left, top, kept in the work area; its first
+    // show then stays there instead of going beside the main window (a
+    // stored placement still takes precedence).
+    void PlaceFrameAt(int left, int top);
 
 protected:
     struct Placement {
         const char* prefix = nullptr;
         // prefix_height and prefix_width too.
         bool size = false;
-        // Until the window was shown while the main window was visible it
-        // stands where no one put it: nothing is stored (its first show then
-        // goes beside the main window).
-        bool once_shown_beside_main = false;
-        // The main window's corner: its frame's lower right corner, or its
-        // frame's top left plus its client size. Stored settings hold
-        // offsets from either (they differ by the frame's margins).
-        bool from_main_frame = false;
+        // The sides of the main window the first show tries, in this order.
+        std::vector<MainWindowSide> sides = {MainWindowSide::Right, MainWindowSide::Left, MainWindowSide::Below,
+                                             MainWindowSide::Above};
     };
     void KeepPlacement(const Placement& placement) { placement_ = placement; }
 
     // The first show while the main window is visible puts the window beside
-    // it (BesideMainWindow); a stored placement, applied after this by the
-    // window's own show handler, takes precedence.
+    // it, clear of the other visible tool windows (FirstPlacement); a stored
+    // placement, applied after this by the window's own show handler, takes
+    // precedence.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -196,7 +196,11 @@ TEST_F(LeversFormTest, TheOptimisationWindowIsShownOnTheDisplayUntilForgotten) {
 }
 
 TEST_F(LeversFormTest, ThePlacementIsKeptRelativeToTheMainWindow) {
-    LeversForm->move(ViewerForm->x() + ViewerForm->width() + 15, LeversForm->y());
+    // A window never shown while the main window is visible stores nothing.
+    ViewerForm->show();
+    LeversForm->hide();
+    LeversForm->show();
+    LeversForm->move(ViewerForm->frameGeometry().right() + 1 + 15, LeversForm->y());
     LeversForm->SavePlacement(AppRegistrator);
     int left = 0;
     AppRegistrator->FetchInt("levers_panel_left", &left);

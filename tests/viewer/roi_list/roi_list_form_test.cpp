@@ -275,8 +275,10 @@ TEST_F(RoiListInProgram, TheViewItemShowsTheWindowAndThePlacementFollowsTheMainW
     AppRegistrator->FetchInt("roi_panel_left", &left);
     AppRegistrator->FetchInt("roi_panel_height", &height);
     AppRegistrator->FetchInt("roi_panel_width", &width);
-    EXPECT_EQ(top, before.y() - (ViewerForm->y() + ViewerForm->height()));
-    EXPECT_EQ(left, before.x() - (ViewerForm->x() + ViewerForm->width()));
+    // From the main window frame's lower right corner.
+    const QRect main = ViewerForm->frameGeometry();
+    EXPECT_EQ(top, before.y() - (main.y() + main.height()));
+    EXPECT_EQ(left, before.x() - (main.x() + main.width()));
     EXPECT_EQ(height, 180);
     EXPECT_EQ(width, 400);
 
