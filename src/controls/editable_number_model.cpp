@@ -9,7 +9,9 @@ namespace controls {
 
 bool EditableFloatModel::HasValidValue() const { return Value != UndefinedFloat && Min <= Value && Value <= Max; }
 
-bool EditableFloatModel::ShowsOutOfRange() const { return !HasValidValue() && Value != UndefinedFloat; }
+bool EditableFloatModel::ShowsOutOfRange() const {
+    return !HasValidValue() && (kept_ || Value != UndefinedFloat);
+}
 
 const char* EditFloatFormat(unsigned decimals) {
     switch (decimals) {
@@ -23,7 +25,17 @@ const char* EditFloatFormat(unsigned decimals) {
     }
 }
 
+namespace {
+
+// Printable 8-bit characters are typed as they are.
+bool Printable(unsigned char c) { return (c >= 32 && c < 127) || c >= 160; }
+
+}  // namespace
+
 std::string EditableFloatModel::UpdateText(char decimal_separator) {
+    typing_ = false;
+    if (kept_ && Value == kept_value_) return kept_text_;
+    kept_ = false;
     if (Value == UndefinedFloat) return "";
     const std::string text = FormatFloat(EditFloatFormat(Decimals), Value, decimal_separator);
     long double shown;
@@ -35,58 +47,87 @@ std::string EditableFloatModel::UpdateText(char decimal_separator) {
 
 TakeOverResult EditableFloatModel::TakeOver(const std::string& text, char decimal_separator) {
     TakeOverResult result;
-    if (text.empty()) {
-        Value = UndefinedFloat;
-        return result;
-    }
-    const std::size_t percent = text.find('%');
-    const std::string number = percent == std::string::npos ? text : text.substr(0, percent);
-    long double v;
-    if (TryStrToFloat(number, decimal_separator, v)) {
-        if (percent != std::string::npos) v *= 0.01;
-        // A number beyond the float range cannot be held: refused like a bad text.
-        if (std::fabs(v) <= FLT_MAX) {
-            Value = float(v);
-            result.update_text = true;
-            return result;
-        }
-    }
+    typing_ = false;
+    kept_ = false;
     Value = UndefinedFloat;
-    result.error = InvalidFloatMessage(number);
-    result.update_text = true;
+    if (text.empty()) {
+        kept_ = !AcceptsEmpty;
+    } else {
+        const std::size_t percent = text.find('%');
+        const std::string number = percent == std::string::npos ? text : text.substr(0, percent);
+        long double v;
+        const bool converted = TryStrToFloat(number, decimal_separator, v);
+        if (converted && percent != std::string::npos) v *= 0.01;
+        // A number beyond the float range cannot be held: refused like a bad text.
+        if (converted && std::fabs(v) <= FLT_MAX) {
+            Value = float(v);
+            if (HasValidValue()) {
+                result.update_text = true;
+                return result;
+            }
+        } else {
+            result.error = InvalidFloatMessage(number);
+        }
+        kept_ = true;
+    }
+    kept_text_ = text;
+    kept_value_ = Value;
     return result;
+}
+
+TakeOverResult EditableFloatModel::Leave(const std::string& text, char decimal_separator) {
+    if (!typing_) return {};
+    return TakeOver(text, decimal_separator);
 }
 
 char EditableFloatModel::FilterChar(char c, char decimal_separator) {
     if (c == '.' || c == ',') c = decimal_separator;
-    const bool accepted = (c >= '0' && c <= '9') || c == decimal_separator || c == '-' || c == ' ' || c == '%' ||
-                          c == 8 || c == '.' || c == 12;
-    return accepted ? c : 0;
+    return Printable(static_cast<unsigned char>(c)) || c == 8 || c == 12 ? c : 0;
 }
 
 bool EditableIntModel::HasValidValue() const { return Value != UndefinedInt && Min <= Value && Value <= Max; }
 
-bool EditableIntModel::ShowsOutOfRange() const { return !HasValidValue() && Value != UndefinedInt; }
+bool EditableIntModel::ShowsOutOfRange() const { return !HasValidValue() && (kept_ || Value != UndefinedInt); }
 
-std::string EditableIntModel::UpdateText() const { return Value == UndefinedInt ? "" : std::to_string(Value); }
+std::string EditableIntModel::UpdateText() {
+    typing_ = false;
+    if (kept_ && Value == kept_value_) return kept_text_;
+    kept_ = false;
+    return Value == UndefinedInt ? "" : std::to_string(Value);
+}
 
 TakeOverResult EditableIntModel::TakeOver(const std::string& text) {
     TakeOverResult result;
+    typing_ = false;
+    kept_ = false;
+    Value = UndefinedInt;
     if (text.empty()) {
-        Value = UndefinedInt;
-        return result;
-    }
-    std::int32_t v;
-    if (TryStrToInt(text, v)) {
-        Value = v;
+        kept_ = !AcceptsEmpty;
     } else {
-        Value = UndefinedInt;
-        result.error = InvalidIntegerMessage(text);
+        std::int32_t v;
+        if (TryStrToInt(text, v)) {
+            Value = v;
+            if (HasValidValue()) {
+                result.update_text = true;
+                return result;
+            }
+        } else {
+            result.error = InvalidIntegerMessage(text);
+        }
+        kept_ = true;
     }
-    result.update_text = true;
+    kept_text_ = text;
+    kept_value_ = Value;
     return result;
 }
 
-char EditableIntModel::FilterChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == 8 ? c : 0; }
+TakeOverResult EditableIntModel::Leave(const std::string& text) {
+    if (!typing_) return {};
+    return TakeOver(text);
+}
+
+char EditableIntModel::FilterChar(char c) {
+    return Printable(static_cast<unsigned char>(c)) || c == 8 ? c : 0;
+}
 
 }  // namespace controls

@@ -19,9 +19,14 @@ void VisualEditableFloat::UpdateText() {
 }
 
 void VisualEditableFloat::DoExit() {
-    const controls::TakeOverResult result = TakeOver(text().toStdString(), platform::UiDecimalSeparator());
+    const bool typed = Typing();
+    const controls::TakeOverResult result = Leave(text().toStdString(), platform::UiDecimalSeparator());
     if (!result.error.empty()) platform::Dialogs().Show(platform::MessageKind::Plain, result.error);
-    if (result.update_text) UpdateText();
+    if (result.update_text) {
+        UpdateText();
+    } else if (typed) {
+        ShowColors(ShowsOutOfRange());
+    }
     RaiseExit();
 }
 

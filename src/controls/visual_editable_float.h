@@ -19,5 +19,6 @@ public:
 
 protected:
     void ClearValue() override { Clear(); }
+    controls::TypedEntry& Entry() override { return *this; }
     char FilterChar(char c) const override;
 };

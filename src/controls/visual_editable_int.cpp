@@ -15,9 +15,14 @@ void VisualEditableInt::Clear() { SetValue(UndefinedInt); }
 void VisualEditableInt::UpdateText() { ShowText(EditableIntModel::UpdateText(), ShowsOutOfRange()); }
 
 void VisualEditableInt::DoExit() {
-    const controls::TakeOverResult result = TakeOver(text().toStdString());
+    const bool typed = Typing();
+    const controls::TakeOverResult result = Leave(text().toStdString());
     if (!result.error.empty()) platform::Dialogs().Show(platform::MessageKind::Plain, result.error);
-    if (result.update_text) UpdateText();
+    if (result.update_text) {
+        UpdateText();
+    } else if (typed) {
+        ShowColors(ShowsOutOfRange());
+    }
     RaiseExit();
 }
 

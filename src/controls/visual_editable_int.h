@@ -18,5 +18,6 @@ public:
 
 protected:
     void ClearValue() override { Clear(); }
+    controls::TypedEntry& Entry() override { return *this; }
     char FilterChar(char c) const override;
 };

@@ -56,14 +56,27 @@ void VisualNumericEdit::SetColors(const QColor& font, const QColor& background) 
 }
 
 void VisualNumericEdit::ShowText(const std::string& text, bool out_of_range) {
-    setText(QString::fromStdString(text));
-    setCursorPosition(0);  // as a Windows edit does when its text is set
+    const QString shown = QString::fromStdString(text);
+    if (shown != this->text()) {
+        setText(shown);
+        setCursorPosition(0);  // as a Windows edit does when its text is set
+    }
+    ShowColors(out_of_range);
+}
+
+void VisualNumericEdit::ShowColors(bool out_of_range) {
     if (out_of_range) {
         SetColors(kWhite, kRed);
     } else {
         SetColors(NormalFontColor, NormalColor);
     }
     update();
+}
+
+void VisualNumericEdit::EnterText(const QString& text) {
+    setText(text);
+    Entry().MarkTyped();
+    DoExit();
 }
 
 void VisualNumericEdit::RaiseExit() {
@@ -100,7 +113,9 @@ void VisualNumericEdit::HandleKey(QKeyEvent* event) {
     key = 0;
     if (OnKeyDown) OnKeyDown(key);
     char c = 0;
-    if (event->key() == Qt::Key_Backspace) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        // A shortcut types nothing (its character is a control character).
+    } else if (event->key() == Qt::Key_Backspace) {
         c = 8;
     } else {
         const QString text = event->text();
@@ -112,13 +127,17 @@ void VisualNumericEdit::HandleKey(QKeyEvent* event) {
 
 void VisualNumericEdit::KeyPress(char c) {
     c = FilterChar(c);
-    if (c != 0 && (palette().color(QPalette::Text) != kRed || palette().color(QPalette::Base) != kWhite)) {
+    // The owner's handler may show the value anew (more decimals); the text
+    // counts as typed only from the character on.
+    if (OnKeyPress) OnKeyPress(c);
+    if (c == 0) return;
+    Entry().MarkTyped();
+    if (palette().color(QPalette::Text) != kRed || palette().color(QPalette::Base) != kWhite) {
         // Red on white marks a text that has not been taken over yet.
         SetColors(kRed, kWhite);
         update();
     }
-    if (OnKeyPress) OnKeyPress(c);
-    if (c != 0) Type(c);
+    Type(c);
 }
 
 void VisualNumericEdit::inputMethodEvent(QInputMethodEvent* event) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "controls/editable_number_model.h"
+
 class VisualNumericEdit : public QLineEdit {
 public:
     explicit VisualNumericEdit(QWidget* parent = nullptr);
@@ -29,14 +31,20 @@ public:
 
     // Takes the text over as leaving the control does, and raises OnExit.
     virtual void DoExit() = 0;
+    // Puts text in as if the user had typed it, then leaves as DoExit does.
+    void EnterText(const QString& text);
 
 protected:
     virtual void ClearValue() = 0;
+    virtual controls::TypedEntry& Entry() = 0;
     // The character to type, or 0 to refuse it.
     virtual char FilterChar(char c) const = 0;
 
     // Shows a text built by the model, with normal or white-on-red colours.
+    // The caret stays where it is when the text does not change.
     void ShowText(const std::string& text, bool out_of_range);
+    // After a take-over that keeps the typed text: only the colours change.
+    void ShowColors(bool out_of_range);
     void RaiseExit();
 
     void keyPressEvent(QKeyEvent* event) override;

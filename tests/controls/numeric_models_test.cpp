@@ -10,22 +10,22 @@ using controls::CaptionFormat;
 using controls::EditableFloatModel;
 using controls::EditableIntModel;
 
-TEST(EditableFloatModel, KeyFilterUnderBothSeparators) {
+TEST(EditableFloatModel, KeyFilterTypesEveryPrintableCharacterAndRefusesControlOnes) {
     for (const char separator : {'.', ','}) {
         SCOPED_TRACE(separator);
-        for (const char c : {'0', '5', '9', '-', ' ', '%', char(8), char(12)})
+        for (const char c : {'0', '5', '9', '-', '+', 'e', 'E', 'a', '!', ' ', '%', char(8), char(12), char(0xE9)})
             EXPECT_EQ(EditableFloatModel::FilterChar(c, separator), c) << int(c);
         EXPECT_EQ(EditableFloatModel::FilterChar('.', separator), separator);
         EXPECT_EQ(EditableFloatModel::FilterChar(',', separator), separator);
-        for (const char c : {'a', 'e', 'E', '+', char(13), char(127), char(27), '\t'})
+        for (const char c : {char(1), char(13), char(127), char(27), '\t'})
             EXPECT_EQ(EditableFloatModel::FilterChar(c, separator), 0) << int(c);
     }
 }
 
-TEST(EditableIntModel, KeyFilterTakesDigitsMinusAndBackspaceOnly) {
-    for (const char c : {'0', '7', '9', '-', char(8)}) EXPECT_EQ(EditableIntModel::FilterChar(c), c) << int(c);
-    for (const char c : {'.', ',', ' ', '+', '%', 'a', char(12), char(13), char(127)})
-        EXPECT_EQ(EditableIntModel::FilterChar(c), 0) << int(c);
+TEST(EditableIntModel, KeyFilterTypesEveryPrintableCharacterAndBackspace) {
+    for (const char c : {'0', '7', '9', '-', '.', ',', ' ', '+', '%', 'a', char(8)})
+        EXPECT_EQ(EditableIntModel::FilterChar(c), c) << int(c);
+    for (const char c : {char(1), char(12), char(13), char(127)}) EXPECT_EQ(EditableIntModel::FilterChar(c), 0) << int(c);
 }
 
 TEST(EditableFloatModel, TakeOverConvertsReadsBackTheShownTextAndReportsBadText) {
@@ -46,11 +46,18 @@ TEST(EditableFloatModel, TakeOverConvertsReadsBackTheShownTextAndReportsBadText)
         {"2.5", '.', 0, 3.0f, "3", ""},
         {"1.23456789", '.', 9, 1.234568f, "1.234568", ""},
         {" 7 ", '.', 1, 7.0f, "7.0", ""},
-        {"%", '.', 2, UndefinedFloat, "", "'' is not a valid floating point value"},
-        {"1.5", ',', 2, UndefinedFloat, "", "'1.5' is not a valid floating point value"},
-        {"1-2", '.', 2, UndefinedFloat, "", "'1-2' is not a valid floating point value"},
+        {"1e3", '.', 2, 1000.0f, "1000.0", ""},
+        {"-2.5E-1", '.', 3, -0.25f, "-0.25", ""},
+        // A text that gives no value stays as typed, never another number.
+        {"%", '.', 2, UndefinedFloat, "%", "'' is not a valid floating point value"},
+        {"1.5", ',', 2, UndefinedFloat, "1.5", "'1.5' is not a valid floating point value"},
+        {"1-2", '.', 2, UndefinedFloat, "1-2", "'1-2' is not a valid floating point value"},
+        {"1e", '.', 2, UndefinedFloat, "1e", "'1e' is not a valid floating point value"},
+        {"abc", '.', 2, UndefinedFloat, "abc", "'abc' is not a valid floating point value"},
         // Beyond the float range: refused like a bad text, not held as infinity.
-        {"999999999999999999999999999999999999999999", '.', 2, UndefinedFloat, "",
+        {"1e39", '.', 2, UndefinedFloat, "1e39", "'1e39' is not a valid floating point value"},
+        {"999999999999999999999999999999999999999999", '.', 2, UndefinedFloat,
+         "999999999999999999999999999999999999999999",
          "'999999999999999999999999999999999999999999' is not a valid floating point value"},
     };
     for (const Case& c : cases) {
@@ -58,24 +65,87 @@ TEST(EditableFloatModel, TakeOverConvertsReadsBackTheShownTextAndReportsBadText)
         EditableFloatModel model;
         model.Decimals = std::uint8_t(c.decimals);
         const controls::TakeOverResult result = model.TakeOver(c.text, c.separator);
-        EXPECT_TRUE(result.update_text);
+        EXPECT_EQ(result.update_text, c.error[0] == 0);
         EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(model.HoldsInvalidEntry(), c.error[0] != 0);
+        EXPECT_EQ(model.ShowsOutOfRange(), c.error[0] != 0);
         const std::string shown = model.UpdateText(c.separator);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(model.Value, c.value);
     }
 }
 
-TEST(EditableFloatModel, EmptyTextIsNoValueAndLeavesTheTextAlone) {
+TEST(EditableFloatModel, AnEmptiedFieldIsAnInvalidEntryUnlessEmptyMeansAValue) {
+    for (const bool accepts_empty : {false, true}) {
+        SCOPED_TRACE(accepts_empty);
+        EditableFloatModel model;
+        model.AcceptsEmpty = accepts_empty;
+        model.Value = 4;
+        const controls::TakeOverResult result = model.TakeOver("", '.');
+        EXPECT_FALSE(result.update_text);
+        EXPECT_TRUE(result.error.empty());
+        EXPECT_EQ(model.Value, UndefinedFloat);
+        EXPECT_FALSE(model.HasValidValue());
+        EXPECT_EQ(model.HoldsInvalidEntry(), !accepts_empty);
+        EXPECT_EQ(model.ShowsOutOfRange(), !accepts_empty);
+        EXPECT_EQ(model.UpdateText('.'), "");
+    }
+}
+
+// A typed entry stays shown while the program leaves the value alone (a
+// refresh of every field), and gives way to the first value the program sets.
+TEST(EditableFloatModel, AKeptEntryStaysUntilTheProgramSetsAValue) {
+    struct Case { const char* text; float value_left; };
+    const Case cases[] = {{"abc", UndefinedFloat}, {"", UndefinedFloat}, {"1e30", 1e30f}, {"-3", -3.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EditableFloatModel model;
+        model.Min = 0;
+        model.Max = 999;
+        model.Decimals = 3;
+        model.Value = 0.6615f;
+        model.MarkTyped();
+        model.Leave(c.text, '.');
+        EXPECT_FALSE(model.Typing());
+        EXPECT_EQ(model.Value, c.value_left);
+        EXPECT_TRUE(model.HoldsInvalidEntry());
+        EXPECT_EQ(model.UpdateText('.'), c.text);  // a refresh
+        EXPECT_TRUE(model.ShowsOutOfRange());
+        model.Value = 16.25f;  // the program's value
+        EXPECT_EQ(model.UpdateText('.'), "16.25");
+        EXPECT_FALSE(model.HoldsInvalidEntry());
+        EXPECT_FALSE(model.ShowsOutOfRange());
+    }
+}
+
+// Only a text the user typed is taken over (and so checked with a box); a
+// value the program put there is left as it is, however often the field is left.
+TEST(EditableNumberModels, LeavingTakesOverOnlyWhatWasTypedSince) {
     EditableFloatModel model;
-    model.Value = 4;
-    const controls::TakeOverResult result = model.TakeOver("", '.');
-    EXPECT_FALSE(result.update_text);
-    EXPECT_TRUE(result.error.empty());
-    EXPECT_EQ(model.Value, UndefinedFloat);
-    EXPECT_FALSE(model.HasValidValue());
-    EXPECT_FALSE(model.ShowsOutOfRange());
-    EXPECT_EQ(model.UpdateText('.'), "");
+    model.Value = 7;
+    EXPECT_EQ(model.UpdateText('.'), "7.0");
+    const controls::TakeOverResult untouched = model.Leave("inf", '.');
+    EXPECT_TRUE(untouched.error.empty());
+    EXPECT_FALSE(untouched.update_text);
+    EXPECT_EQ(model.Value, 7.0f);
+
+    model.MarkTyped();
+    EXPECT_EQ(model.Leave("x", '.').error, "'x' is not a valid floating point value");
+    EXPECT_TRUE(model.Leave("x", '.').error.empty());  // left again without typing: no second box
+    EXPECT_TRUE(model.HoldsInvalidEntry());
+
+    model.MarkTyped();
+    model.UpdateText('.');  // the program shows a value while the user types
+    EXPECT_FALSE(model.Typing());
+
+    EditableIntModel ints;
+    ints.Value = 3;
+    EXPECT_TRUE(ints.Leave("zz").error.empty());
+    EXPECT_EQ(ints.Value, 3);
+    ints.MarkTyped();
+    EXPECT_EQ(ints.Leave("zz").error, "'zz' is not a valid integer value");
+    EXPECT_EQ(ints.Value, UndefinedInt);
+    EXPECT_EQ(ints.UpdateText(), "zz");
 }
 
 TEST(EditableFloatModel, RangeIsInclusiveAndOutOfRangeValuesStay) {
@@ -110,22 +180,25 @@ TEST(EditFloatFormat, PatternByNumberOfDecimals) {
 }
 
 TEST(EditableIntModel, TakeOverAndRange) {
-    struct Case { const char* text; std::int32_t value; const char* shown; const char* error; };
+    struct Case { const char* text; std::int32_t value; const char* shown; const char* error; bool kept; };
     const Case cases[] = {
-        {"-12", -12, "-12", ""},
-        {"007", 7, "7", ""},
-        {"99999999999", UndefinedInt, "", "'99999999999' is not a valid integer value"},
-        {"-", UndefinedInt, "", "'-' is not a valid integer value"},
-        {"1-", UndefinedInt, "", "'1-' is not a valid integer value"},
-        {"-2147483648", UndefinedInt, "", ""},  // the lowest integer is the "no value" marker
+        {"-12", -12, "-12", "", false},
+        {"007", 7, "7", "", false},
+        {"99999999999", UndefinedInt, "99999999999", "'99999999999' is not a valid integer value", true},
+        {"-", UndefinedInt, "-", "'-' is not a valid integer value", true},
+        {"1-", UndefinedInt, "1-", "'1-' is not a valid integer value", true},
+        {"1.5", UndefinedInt, "1.5", "'1.5' is not a valid integer value", true},
+        // The lowest integer is the "no value" marker: kept as typed, never a value.
+        {"-2147483648", UndefinedInt, "-2147483648", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EditableIntModel model;
         const controls::TakeOverResult result = model.TakeOver(c.text);
-        EXPECT_TRUE(result.update_text);
+        EXPECT_EQ(result.update_text, !c.kept);
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(model.Value, c.value);
+        EXPECT_EQ(model.HoldsInvalidEntry(), c.kept);
         EXPECT_EQ(model.UpdateText(), c.shown);
     }
     EditableIntModel model;
@@ -133,11 +206,20 @@ TEST(EditableIntModel, TakeOverAndRange) {
     model.Max = 5;
     EXPECT_FALSE(model.TakeOver("").update_text);
     EXPECT_EQ(model.Value, UndefinedInt);
-    EXPECT_FALSE(model.ShowsOutOfRange());
-    model.TakeOver("6");
     EXPECT_TRUE(model.ShowsOutOfRange());
+    const controls::TakeOverResult beyond = model.TakeOver("06");
+    EXPECT_FALSE(beyond.update_text);  // out of range: the typed text stays
+    EXPECT_EQ(model.Value, 6);
+    EXPECT_TRUE(model.ShowsOutOfRange());
+    EXPECT_TRUE(model.HoldsInvalidEntry());
+    EXPECT_EQ(model.UpdateText(), "06");
     model.TakeOver("5");
     EXPECT_TRUE(model.HasValidValue());
+    EXPECT_FALSE(model.ShowsOutOfRange());
+    model.Value = 9;  // out of range by the program: its own text, white on red
+    EXPECT_EQ(model.UpdateText(), "9");
+    EXPECT_TRUE(model.ShowsOutOfRange());
+    EXPECT_FALSE(model.HoldsInvalidEntry());
 }
 
 TEST(VisualFloatCaption, DecimalsFollowTheMagnitude) {

@@ -73,7 +73,9 @@ void PixelSizeEditors::SetBasicSpatialResolution(float v) {
 std::optional<std::string> PixelSizeEditors::Change(const Rule& rule, bool from_user) {
     controls::EditableFloatModel& editor = rule.editor;
     if (!editor.HasValidValue()) {
+        if (from_user) return std::nullopt;  // shown as invalid; the value in force stays
         if (editor.Value == UndefinedFloat) rule.last = 0;
+        rule.in_force = 0;
         return std::nullopt;
     }
     float v = editor.Value;
@@ -87,25 +89,20 @@ std::optional<std::string> PixelSizeEditors::Change(const Rule& rule, bool from_
         if (from_user) command = controls::FormatFloat(controls::EditFloatFormat(editor.Decimals), v, '.');
     }
     if (v == 0) Empty(editor, rule.last);
+    rule.in_force = v;
     return command;
 }
 
 std::optional<std::string> PixelSizeEditors::OnPixelsizeChange(bool from_user) {
-    return Change({pixel_size_, last_pixel_size, 3, 4, 5}, from_user);
+    return Change({pixel_size_, last_pixel_size, pixel_size_in_force_, 3, 4, 5}, from_user);
 }
 
 std::optional<std::string> PixelSizeEditors::OnBsrChange(bool from_user) {
-    return Change({basic_sr_, last_basic_sr, 2, 3, 4}, from_user);
+    return Change({basic_sr_, last_basic_sr, basic_sr_in_force_, 2, 3, 4}, from_user);
 }
 
 void PixelSizeEditors::OnEditKeyPress(controls::EditableFloatModel& editor) {
     if (editor.Decimals == 5) return;
     editor.Decimals = 5;
     refresh_(editor);
-}
-
-float PixelSizeEditors::GetPixelSize() const { return pixel_size_.HasValidValue() ? pixel_size_.Value : 0; }
-
-float PixelSizeEditors::GetBasicSpatialResolution() const {
-    return basic_sr_.HasValidValue() ? basic_sr_.Value : 0;
 }

@@ -50,9 +50,11 @@ public:
     // A key was typed into the editor: it shows five decimals from now on.
     void OnEditKeyPress(controls::EditableFloatModel& editor);
 
-    // The value when the editor holds a valid one, else 0.
-    float GetPixelSize() const;
-    float GetBasicSpatialResolution() const;
+    // The value in force: the editor's valid value, 0 for an invalid one the
+    // program set; a user's entry that is no valid value (an emptied editor,
+    // a number beyond the limit) leaves the value in force as it was.
+    float GetPixelSize() const { return pixel_size_in_force_; }
+    float GetBasicSpatialResolution() const { return basic_sr_in_force_; }
 
     float last_pixel_size = 0;
     float last_basic_sr = 0;
@@ -61,11 +63,15 @@ private:
     struct Rule {
         controls::EditableFloatModel& editor;
         float& last;
+        float& in_force;
         int decimals_above_1, decimals_above_01, decimals_else;
     };
     void Set(controls::EditableFloatModel& editor, float v);
     std::optional<std::string> Change(const Rule& rule, bool from_user);
     void Empty(controls::EditableFloatModel& editor, float& last);
+
+    float pixel_size_in_force_ = 0;
+    float basic_sr_in_force_ = 0;
 
     controls::EditableFloatModel& pixel_size_;
     controls::EditableFloatModel& basic_sr_;

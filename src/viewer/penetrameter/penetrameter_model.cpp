@@ -81,6 +81,7 @@ PenetrameterModel::PenetrameterModel(PenetrameterHost& host, roi_list::RegionAcc
     for (controls::EditableIntModel* e : {&edits_.ref_size, &edits_.mes_size}) {
         e->Min = 1;
         e->Max = 65535;
+        e->AcceptsEmpty = true;  // an empty size is the stored default size
     }
     ClearEditors();
 }
@@ -332,7 +333,12 @@ void PenetrameterModel::Issue(const std::string& word, std::string args, const c
 void PenetrameterModel::OnEditorExit(FloatEdit which) {
     measurement::ROI* roi = Region();
     controls::EditableFloatModel& e = Float(which);
-    if (!roi || !e.HasValidValue()) return;
+    if (!roi) return;
+    if (e.HoldsInvalidEntry()) {
+        HideResultsOf(which);
+        return;
+    }
+    if (!e.HasValidValue()) return;
     const measurement::PenetroData& d = roi->penetro_data;
     const auto with_value = [](const controls::EditableFloatModel& value, const controls::EditableFloatModel& sigma) {
         const std::string v = ShownText(value);
@@ -346,23 +352,48 @@ void PenetrameterModel::OnEditorExit(FloatEdit which) {
         field = d.attenuation_k, word = "penetrameter_mue", args = ShownText(e);
         break;
     case FloatEdit::attenuation_precision:
+        if (edits_.attenuation.HoldsInvalidEntry()) return;
         field = d.attenuation_k_precision, word = "penetrameter_mue", args = with_value(edits_.attenuation, e);
         break;
     case FloatEdit::ref_thickness:
         field = d.ref_thickness, word = "penetrameter_ref_th", args = ShownText(e);
         break;
     case FloatEdit::ref_thickness_precision:
+        if (edits_.ref_thickness.HoldsInvalidEntry()) return;
         field = d.ref_thickness_precision, word = "penetrameter_ref_th", args = with_value(edits_.ref_thickness, e);
         break;
     case FloatEdit::mes_thickness:
         field = d.mes_thickness, word = "penetrameter_mes_th", args = ShownText(e);
         break;
     case FloatEdit::mes_thickness_precision:
+        if (edits_.mes_thickness.HoldsInvalidEntry()) return;
         field = d.mes_thickness_precision, word = "penetrameter_mes_th", args = with_value(edits_.mes_thickness, e);
         break;
     }
     if (IsPenetro(*roi) && e.Value == field) return;
     Issue(word, args, kUnknownError);
+}
+
+// The region keeps its values in force; the window shows no result of an
+// input it does not show.
+void PenetrameterModel::HideResultsOf(FloatEdit input) {
+    const bool estimation = Checked(Box::estimation);
+    controls::EditableFloatModel& value = estimation ? edits_.attenuation : edits_.mes_thickness;
+    controls::EditableFloatModel& precision =
+        estimation ? edits_.attenuation_precision : edits_.mes_thickness_precision;
+    bool value_input = false, precision_input = false;
+    switch (input) {
+    case FloatEdit::attenuation: value_input = !estimation; break;
+    case FloatEdit::mes_thickness: value_input = estimation; break;
+    case FloatEdit::ref_thickness: value_input = true; break;
+    case FloatEdit::attenuation_precision: precision_input = !estimation; break;
+    case FloatEdit::mes_thickness_precision: precision_input = estimation; break;
+    case FloatEdit::ref_thickness_precision: precision_input = true; break;
+    }
+    if (!value_input && !precision_input) return;
+    if (value_input) value.Value = UndefinedFloat;
+    precision.Value = UndefinedFloat;
+    host_.ShowEdits();
 }
 
 void PenetrameterModel::SetBox(Box box, bool on) {

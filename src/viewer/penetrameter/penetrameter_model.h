@@ -163,6 +163,7 @@ private:
     std::string AttenuationText(const measurement::PenetroData& d) const;
     void ClearEditors();
     void RunBoxHandler(Box box);
+    void HideResultsOf(FloatEdit input);
     // The line mirrored when ticked, then run; failures shown (other_failure
     // for anything that is no standard exception).
     void Issue(const std::string& word, std::string args, const char* other_failure);

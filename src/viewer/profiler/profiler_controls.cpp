@@ -50,6 +50,10 @@ void ProfilerModel::OnChangeOfStartEndGUI() {
         Reset(true);
         return;
     }
+    // A coordinate the user typed that is no valid one is shown as such; the
+    // line in force stays, and no unset coordinate goes out for it.
+    for (const controls::EditableIntModel* e : {&edits().StartX, &edits().StartY, &edits().EndX, &edits().EndY})
+        if (e->HoldsInvalidEntry()) return;
     const std::int32_t x0 = FieldValue(edits().StartX), y0 = FieldValue(edits().StartY);
     const std::int32_t x1 = FieldValue(edits().EndX), y1 = FieldValue(edits().EndY);
     const measurement::ROI* r = Roi();

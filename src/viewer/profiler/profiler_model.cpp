@@ -46,6 +46,8 @@ ProfilerModel::ProfilerModel(ProfilerHost& host, ProfilerView& view, const Profi
         e->Max = 65535;
         e->Decimals = 0;
     }
+    // An empty range field is the automatic end of the plot.
+    edits_.PlotYMin.AcceptsEmpty = edits_.PlotYMax.AcceptsEmpty = true;
     edits_.PlotYMin.Value = 0;
     edits_.PlotYMax.Value = 65535;
     for (ProfilerEdit e : {ProfilerEdit::StartX, ProfilerEdit::StartY, ProfilerEdit::EndX, ProfilerEdit::EndY,

@@ -225,9 +225,11 @@ void TStatisticsForm::OnBasicSRChange() {
         return;
     }
     if (BasicSR->text() == pixel_size_basic_sr_->text()) return;
+    // An entry that is no valid value stays here, already reported; the
+    // value in force stays.
+    if (BasicSR->HoldsInvalidEntry()) return;
     // Its exit issues set_basicspatialresolution, which recomputes the statistics.
-    pixel_size_basic_sr_->setText(BasicSR->text());
-    pixel_size_basic_sr_->DoExit();
+    pixel_size_basic_sr_->EnterText(BasicSR->text());
 }
 
 void TStatisticsForm::ApplyWindowCommand(int x0, int y0, int x1, int y1) {

@@ -243,6 +243,11 @@ void StatisticsModel::OnSetupChange(StatEdit sender) {
         if (run_x) controls::LinkRangeEdits({edits_.x_start, edits_.x_size, edits_.x_end}, x);
         if (run_y) controls::LinkRangeEdits({edits_.y_start, edits_.y_size, edits_.y_end}, y);
         host_.ShowEdits();
+        // An edit the user typed that holds no valid value stays shown as
+        // such, and the window in force stays: no unset corner goes out for it.
+        for (const controls::EditableIntModel* e : {&edits_.x_start, &edits_.x_size, &edits_.x_end, &edits_.y_start,
+                                                    &edits_.y_size, &edits_.y_end})
+            if (e->HoldsInvalidEntry()) return;
         const int x0 = ValueOrUndefined(edits_.x_start), y0 = ValueOrUndefined(edits_.y_start);
         const int x1 = ValueOrUndefined(edits_.x_end), y1 = ValueOrUndefined(edits_.y_end);
         if (Unchanged(x0, y0, x1, y1)) return;
@@ -310,7 +315,6 @@ void StatisticsModel::OnSelectFileButtonClick() {
         start, {{"Text files (*.txt)", "*.txt"}, {"All files (*)", "*"}}, &filter);
     if (name.empty()) return;
     if (!HasExtension(name)) name += ".txt";
-    host_.ShowExportName(name);
     if (OpenExportFile(name) && store) store->StoreString("statistics_export_filename", name);
 }
 
@@ -332,6 +336,7 @@ bool StatisticsModel::OpenExportFile(const std::string& name) {
         "median_line_mean    median_line_stdev   unnormed_snr    basic_spatial_resolution    normed_snr\n\n";
     std::fputs(header.c_str(), export_);
     std::fflush(export_);
+    host_.ShowExportName(name);
     UpdateRecord();
     return true;
 }
@@ -342,6 +347,9 @@ void StatisticsModel::CloseExportFile() {
         std::fclose(export_);
         export_ = nullptr;
     }
+    // The field names the file of an open session only, so it never shows a
+    // recording that has ended.
+    host_.ShowExportName("");
     record_enabled_ = false;
     host_.EnableRecord(false);
 }

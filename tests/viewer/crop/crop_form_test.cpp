@@ -39,8 +39,7 @@ protected:
         unsetenv("VUMA_SETTINGS_FILE");
     }
     static void Type(VisualEditableInt* edit, int value) {
-        edit->setText(QString::number(value));
-        edit->DoExit();
+        edit->EnterText(QString::number(value));
     }
 
     TempDir dir;

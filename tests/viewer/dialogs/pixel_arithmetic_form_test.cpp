@@ -135,8 +135,7 @@ TEST_F(PixelArithmeticFormTest, TheMenuItemRunsTheLineTheDialogBuilds) {
         {"scalar",
          [](TPixelArithmeticForm& f, const std::string&) {
              f.OperationsListBox->setCurrentRow(1);
-             f.Scalar->setText("2,5");
-             f.Scalar->DoExit();
+             f.Scalar->EnterText("2,5");
              f.OkButton->click();
          },
          {"1 0 2.500000 [] 1.000000 0.000000"}},
@@ -145,8 +144,7 @@ TEST_F(PixelArithmeticFormTest, TheMenuItemRunsTheLineTheDialogBuilds) {
              f.OperationsListBox->setCurrentRow(3);
              f.ImageRadioButton->setChecked(true);
              f.ImageName->setText(QString::fromStdString(name));
-             f.NormalizationScale->setText("0,5");
-             f.NormalizationScale->DoExit();
+             f.NormalizationScale->EnterText("0,5");
              f.OkButton->click();
          },
          {"3 1 0.000000 [" + image + "] 0.500000 0.000000"}},
@@ -181,8 +179,7 @@ TEST_F(PixelArithmeticFormTest, TheMenuItemCombinesTheViewedImageEndToEnd) {
     SetImageMenuDialogRunner([](QDialog& d) {
         auto& f = dynamic_cast<TPixelArithmeticForm&>(d);
         f.OperationsListBox->setCurrentRow(1);
-        f.Scalar->setText("2,5");
-        f.Scalar->DoExit();
+        f.Scalar->EnterText("2,5");
         f.OkButton->click();
     });
     ViewerForm->PixelArithmeticsMenuItem->trigger();

@@ -96,7 +96,8 @@ TEST(PixelSizeEditors, ProgramSetsIssueNothingUserEditsIssueChangedValues) {
     EXPECT_EQ(w.TypePixelSize("0,05"), "0.05");       // the user's ',' goes out as '.'
     EXPECT_EQ(w.TypePixelSize("2,345678"), "2.346");
     EXPECT_EQ(w.TypePixelSize("1500"), std::nullopt);  // out of range: shown invalid, no command
-    EXPECT_EQ(w.editors.GetPixelSize(), 0);
+    EXPECT_TRUE(w.pixel_size.HoldsInvalidEntry());
+    EXPECT_FLOAT_EQ(w.editors.GetPixelSize(), 2.346f);  // the value in force stays
     EXPECT_EQ(w.TypePixelSize("0"), "0.0");  // the text the editor shows
     EXPECT_EQ(w.pixel_size.Value, UndefinedFloat);  // 0 empties the editor
 }
@@ -112,4 +113,33 @@ TEST(PixelSizeEditors, AnEmptiedEditorForgetsItsLastValue) {
     w.editors.SetBasicSpatialResolution(0);
     w.basic_sr.TakeOver("0,2", ',');
     EXPECT_EQ(w.editors.OnBsrChange(true), "0.2");
+}
+
+// A user's entry that is no valid pixel size (emptied, beyond the limit, no
+// number) is shown as invalid and leaves the pixel size in force, so the
+// status bar, the image and the lengths keep agreeing; a program's invalid
+// value is no pixel size.
+TEST(PixelSizeEditors, AnInvalidEntryKeepsTheValueInForce) {
+    for (const char* typed : {"", "1500", "1e30", "abc"}) {
+        SCOPED_TRACE(typed);
+        Window w;
+        w.editors.SetPixelSize(0.6615f);
+        w.pixel_size.MarkTyped();
+        w.pixel_size.Leave(typed, ',');
+        EXPECT_EQ(w.editors.OnPixelsizeChange(true), std::nullopt);
+        EXPECT_TRUE(w.pixel_size.ShowsOutOfRange());
+        EXPECT_EQ(w.pixel_size.UpdateText(','), typed);
+        EXPECT_FLOAT_EQ(w.editors.GetPixelSize(), 0.6615f);
+        EXPECT_EQ(w.TypePixelSize("0,6615"), std::nullopt);  // already in force
+        EXPECT_FALSE(w.pixel_size.HoldsInvalidEntry());
+    }
+    Window w;
+    w.editors.SetPixelSize(0.6615f);
+    w.editors.SetPixelSize(1500);
+    EXPECT_EQ(w.editors.GetPixelSize(), 0);
+    w.editors.SetBasicSpatialResolution(0.08f);
+    w.basic_sr.MarkTyped();
+    w.basic_sr.Leave("", ',');
+    EXPECT_EQ(w.editors.OnBsrChange(true), std::nullopt);
+    EXPECT_FLOAT_EQ(w.editors.GetBasicSpatialResolution(), 0.08f);
 }

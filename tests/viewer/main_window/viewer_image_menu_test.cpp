@@ -177,12 +177,10 @@ TEST_F(ViewerImageMenuTest, WidgetsShowTheirModelsStateAndForwardTheUsersEntries
     SetImageMenuDialogRunner([](QDialog& d) {
         auto& form = dynamic_cast<TResizeForm&>(d);
         EXPECT_TRUE(form.ProportionalCheckBox->isChecked());
-        form.XFactor->setText("2");
-        form.XFactor->DoExit();
+        form.XFactor->EnterText("2");
         EXPECT_EQ(form.YFactor->text(), "2.0") << "proportional";
         form.ProportionalCheckBox->setChecked(false);
-        form.YFactor->setText("0.5");
-        form.YFactor->DoExit();
+        form.YFactor->EnterText("0.5");
         EXPECT_EQ(form.XFactor->text(), "2.0");
         form.ReplicationRadioButton->setChecked(true);
         d.reject();

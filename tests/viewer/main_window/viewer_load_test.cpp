@@ -292,8 +292,7 @@ TEST_F(ViewerLoad, MenuHandlersGoThroughDialogsAndCommands) {
     EXPECT_EQ(stored, "");
 
     // A typed pixel size leaves the editor as the command.
-    PixelSizeForm->PixelSize->setText(QStringLiteral("0.25"));
-    PixelSizeForm->PixelSize->DoExit();
+    PixelSizeForm->PixelSize->EnterText(QStringLiteral("0.25"));
     EXPECT_FLOAT_EQ(form->image.pixel_size_x, 250.0f);
     EXPECT_TRUE(form->image_modified);
 }

@@ -121,14 +121,12 @@ TEST_F(ViewerNavigationTest, TheZoomFieldZoomsAboutTheCentreOnExit) {
         TextConsoleForm->model.Clear();
         form->scope->zoom = 1.0f;
         form->ZoomSetting->setFocus();
-        form->ZoomSetting->setText(QString::fromLatin1(text));
-        form->ZoomSetting->DoExit();
+        form->ZoomSetting->EnterText(QString::fromLatin1(text));
         EXPECT_TRUE(Logged("zoom_to 1.500000 " + centre)) << text;
     }
     // Zero is out of range: nothing is issued.
     TextConsoleForm->model.Clear();
-    form->ZoomSetting->setText(QStringLiteral("0"));
-    form->ZoomSetting->DoExit();
+    form->ZoomSetting->EnterText(QStringLiteral("0"));
     EXPECT_TRUE(TextConsoleForm->model.Lines().empty());
 }
 
@@ -151,8 +149,7 @@ TEST_F(ViewerNavigationTest, TheZoomFieldReadsAPercentageAfterALoadAndAFocusChan
     EXPECT_TRUE(percent()) << form->ZoomSetting->text().toStdString();
     // Leaving the field at the zoom it shows changes nothing and still reads a percentage.
     form->ExecuteCommand("zoom_to 1 0 0");
-    form->ZoomSetting->setText(QStringLiteral("     100%"));
-    form->ZoomSetting->DoExit();
+    form->ZoomSetting->EnterText(QStringLiteral("     100%"));
     EXPECT_EQ(form->ZoomSetting->text().toStdString(), "     100%");
 }
 

@@ -61,8 +61,7 @@ protected:
         return lines.empty() ? std::string() : lines.back();
     }
     static void Type(VisualNumericEdit* edit, const char* text) {
-        edit->setText(QString::fromUtf8(text));
-        edit->DoExit();
+        edit->EnterText(QString::fromUtf8(text));
     }
     static std::string Text(const QWidget* edit) {
         return static_cast<const QLineEdit*>(edit)->text().toStdString();
@@ -255,8 +254,7 @@ TEST(PenetrameterWindow, ItsLinesTakeTheRoadItWasMadeWithAndBeforeAttachTheStore
         form.Attach(&image, nullptr, nullptr);
         form.SetRoi(0);
 
-        form.RefThickness->setText("10");
-        form.RefThickness->DoExit();
+        form.RefThickness->EnterText("10");
         ends.ticked = true;
         form.SetGeometry(5, 6, 70, 8);  // the measurement centre clamped onto the last column
         EXPECT_EQ(ends.events, (std::vector<std::string>{"run penetrameter_ref_th 10.0",

@@ -253,6 +253,51 @@ TEST(PenetrameterCommandEffects, OsdOnAProfileRegionMakesItADensitometryRegion) 
     EXPECT_TRUE(w.Data().osd);
 }
 
+// An input the user typed that gives no value (emptied, no number, out of its
+// limits) issues nothing and leaves the region's values in force; the
+// window shows no result computed from a value it no longer shows.
+TEST(PenetrameterControls, AnInvalidTypedInputKeepsTheValuesAndShowsNoResultOfIt) {
+    struct Case {
+        controls::EditableFloatModel Window::*edit;
+        FloatEdit which;
+        const char* typed;
+        bool value_hidden;  // else only the sigma
+    };
+    const Case cases[] = {
+        {&Window::mu, FloatEdit::attenuation, "", true},
+        {&Window::mu, FloatEdit::attenuation, "0,05x", true},
+        {&Window::rt, FloatEdit::ref_thickness, "-1", true},
+        {&Window::mu_s, FloatEdit::attenuation_precision, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Window w;
+        Place(w);
+        w.Run("penetrameter_ref_th 10 0.1");
+        w.Run("penetrameter_mue 0.05 0.005");
+        const float thickness = w.Data().mes_thickness;
+        ASSERT_TRUE(w.mt.HasValidValue());
+        ASSERT_TRUE(w.mt_s.HasValidValue());
+        w.host.events.clear();
+        controls::EditableFloatModel& e = w.*c.edit;
+        e.MarkTyped();
+        e.Leave(c.typed, '.');
+        w.model.OnEditorExit(c.which);
+        EXPECT_TRUE(w.Runs().empty());
+        EXPECT_EQ(w.Data().attenuation_k, 0.05f);
+        EXPECT_EQ(w.Data().ref_thickness, 10.0f);
+        EXPECT_EQ(w.Data().mes_thickness, thickness);
+        EXPECT_EQ(w.mt.HasValidValue(), !c.value_hidden);
+        EXPECT_FALSE(w.mt_s.HasValidValue());
+        EXPECT_EQ(e.UpdateText('.'), c.typed);  // the entry stays shown
+        // A sigma beside the invalid value issues no line with its text either.
+        if (c.which == FloatEdit::attenuation) {
+            w.Leave(w.mu_s, FloatEdit::attenuation_precision, 0.004f);
+            EXPECT_TRUE(w.Runs().empty());
+        }
+    }
+}
+
 TEST(PenetrameterControls, ValueEditorsIssueTheirLinesOnlyForAChange) {
     for (const char separator : {'.', ','}) {
         DecimalSeparator sep(separator);

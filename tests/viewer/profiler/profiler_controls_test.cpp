@@ -145,6 +145,29 @@ TEST(ProfilerControls, HandlersIssueTheirLinesInOrder) {
              f.model.OnChangeOfStartEndGUI();
          },
          {"issue profile_startend 10 5 -2147483648 5"}},
+        // What the user typed that is no coordinate stays shown; the line in
+        // force stays, and no unset coordinate goes out for it.
+        {"a typed end beyond the image", [](Profile&) {},
+         [](RunningFixture& f) {
+             f.view.end_x.MarkTyped();
+             f.view.end_x.Leave("99999");
+             f.model.OnChangeOfStartEndGUI();
+         },
+         {}},
+        {"an emptied start", [](Profile&) {},
+         [](RunningFixture& f) {
+             f.view.start_y.MarkTyped();
+             f.view.start_y.Leave("");
+             f.model.OnChangeOfStartEndGUI();
+         },
+         {}},
+        {"a typed text that is no number", [](Profile&) {},
+         [](RunningFixture& f) {
+             f.view.start_x.MarkTyped();
+             f.view.start_x.Leave("1e3");
+             f.model.OnChangeOfStartEndGUI();
+         },
+         {}},
         {"the same line issues nothing", [](Profile&) {},
          [](RunningFixture& f) { f.model.OnChangeOfStartEndGUI(); },
          {}},

@@ -117,8 +117,7 @@ TEST_F(ProfilerForm_, TheCalibratorSetsThePixelSizeFromTheMarkers) {
     EXPECT_FALSE(PixelSizeForm->PixelSize->isEnabled());
     EXPECT_FALSE(ProfilerForm->FTCheckBox->isEnabled());
     EXPECT_FALSE(ProfilerForm->CalibratePixelSizeButton->isEnabled());
-    c.IntendedSize->setText(QStringLiteral("1"));
-    c.IntendedSize->DoExit();
+    c.IntendedSize->EnterText(QStringLiteral("1"));
     EXPECT_FLOAT_EQ(ViewerForm->GetPixelSize(), 0.05f);
     // Moving a marker recalibrates at once, before the readouts take the size.
     Run("profile_markers 10 50");

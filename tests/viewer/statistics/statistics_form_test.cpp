@@ -54,8 +54,7 @@ protected:
         return lines.empty() ? std::string() : lines.back();
     }
     static void Type(VisualNumericEdit* edit, const char* text) {
-        edit->setText(QString::fromUtf8(text));
-        edit->DoExit();
+        edit->EnterText(QString::fromUtf8(text));
     }
 
     TempDir dir;

@@ -127,6 +127,27 @@ struct Window {
     const statistics::LabelShow& L(StatLabel l) const { return model.Shown()[l]; }
 };
 
+// A typed text that gives no edge stays shown as typed; no line goes out and
+// the window in force stays.
+TEST(StatisticsModel, TypedTextsThatGiveNoEdgeIssueNothingAndKeepTheWindow) {
+    for (const char* typed : {"9999", "", "-2147483648", "12a"}) {
+        SCOPED_TRACE(typed);
+        Window w;
+        w.model.ApplyWindowCommand(2, 3, 10, 20);
+        w.xe.MarkTyped();
+        w.xe.Leave(typed);
+        w.model.OnSetupChange(StatEdit::x_end);
+        EXPECT_TRUE(w.host.run.empty());
+        EXPECT_TRUE(w.xe.HoldsInvalidEntry());
+        EXPECT_EQ(w.xe.UpdateText(), typed);
+        EXPECT_EQ(w.xz.Value, 9);
+        EXPECT_EQ(w.regions.rois[0].statistics_window.end_x, 10);
+        EXPECT_TRUE(w.L(StatLabel::mean).has_value);
+        w.Type(w.ye, StatEdit::y_end, 30);  // nor while it stands beside a valid edit
+        EXPECT_TRUE(w.host.run.empty());
+    }
+}
+
 TEST(StatisticsModel, TypedEditsLinkStartSizeAndEndAndIssueTheWindow) {
     using testing_support::AxisEdit;
     const int U = UndefinedInt;
@@ -386,6 +407,7 @@ TEST_F(StoredSettings, ExportSessionsHeadersRowsAndEnds) {
     w.model.ApplyWindowCommand(0, 0, 3, 5000);  // cleared results end the session
     EXPECT_FALSE(w.model.RecordEnabled());
     EXPECT_FALSE(w.model.ExportFileOpen());
+    EXPECT_EQ(w.host.export_name, "");  // no name of an ended session stays
 
     const std::string head = std::string("\n\\\\window-statistics of <unknown image> exported from Vuma! v1.11.1 :\n\n");
     const std::string got = Read(file);
