@@ -47,6 +47,8 @@ TMetaInfoForm::TMetaInfoForm(MetaRecordDialogRunner dialog_runner)
     MetaPiecesGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     MetaPiecesGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     MetaPiecesGrid->horizontalHeader()->setHighlightSections(false);
+    // The Value column runs far to the right: its caption stands at its start, in view.
+    MetaPiecesGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SizeColumns(*MetaPiecesGrid);
     MetaPiecesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     MetaPiecesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
