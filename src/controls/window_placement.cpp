@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 
 FormPlacement PlacementOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
@@ -48,15 +50,16 @@ void PutClient(QWidget* window, int left, int top, const FrameMargins& m) {
 }
 
 // A window placed before the window manager framed it was reckoned with
-// another window's margins: once it is first exposed (framed by then) with
-// margins of its own that differ, its frame goes back to where it was put.
+// another window's margins, perhaps against a main window not framed yet
+// either: once it is first exposed (framed by then), its place is reckoned
+// again and its frame goes there when the margins or the place differ.
 class FramePlaceKeeper : public QObject {
 public:
     explicit FramePlaceKeeper(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
 
-    void Keep(int left, int top, const FrameMargins& used) {
-        left_ = left;
-        top_ = top;
+    void Keep(std::function<QPoint()> place, const QPoint& at, const FrameMargins& used) {
+        place_ = std::move(place);
+        at_ = at;
         used_ = used;
         Watch();
     }
@@ -66,13 +69,14 @@ protected:
         if (watched == window_ && event->type() == QEvent::Show) Watch();
         if (event->type() == QEvent::Expose && window_ && watched == window_->windowHandle() &&
             window_->windowHandle()->isExposed()) {
-            const FrameMargins own = OwnMargins(window_);
-            if (Known(own) && !Same(own, used_)) {
-                PutClient(window_, left_, top_, own);
-                KeepFormInWorkArea(window_);
-            }
             window_->removeEventFilter(this);
             watched->removeEventFilter(this);
+            const FrameMargins own = OwnMargins(window_);
+            const QPoint at = place_ ? place_() : at_;
+            if (Known(own) && (!Same(own, used_) || at != at_)) {
+                PutClient(window_, at.x(), at.y(), own);
+                KeepFormInWorkArea(window_);
+            }
             deleteLater();
         }
         return false;
@@ -87,8 +91,8 @@ private:
     }
 
     QPointer<QWidget> window_;
-    int left_ = 0;
-    int top_ = 0;
+    std::function<QPoint()> place_;
+    QPoint at_;
     FrameMargins used_;
     bool watching_ = false;
 };
@@ -108,16 +112,19 @@ FormPlacement WorkArea() {
     return screen ? PlacementOf(screen->availableGeometry()) : FormPlacement{};
 }
 
-void MoveFrameTo(QWidget* window, int left, int top) {
-    if (!window) return;
+void MoveFrameTo(QWidget* window, int left, int top) { MoveFrameTo(window, [left, top] { return QPoint(left, top); }); }
+
+void MoveFrameTo(QWidget* window, const std::function<QPoint()>& place) {
+    if (!window || !place) return;
+    const QPoint at = place();
     const FrameMargins margins = FrameMarginsOf(window);
-    PutClient(window, left, top, margins);
+    PutClient(window, at.x(), at.y(), margins);
     if (Known(OwnMargins(window))) return;
     FramePlaceKeeper* keeper = nullptr;
     for (QObject* child : window->children())
         if (!keeper) keeper = dynamic_cast<FramePlaceKeeper*>(child);
     if (!keeper) keeper = new FramePlaceKeeper(window);
-    keeper->Keep(left, top, margins);
+    keeper->Keep(place, at, margins);
 }
 
 void KeepFormInWorkArea(QWidget* form) {

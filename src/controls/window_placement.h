@@ -3,9 +3,12 @@
 // work area, and moving a frame to a place the rules of frame_placement.h gave.
 #pragma once
 
+#include <functional>
+
+#include <QPoint>
+
 #include "controls/frame_placement.h"
 
-class QPoint;
 class QWidget;
 
 // The window's client area (geometry()) and its frame margins: its own once
@@ -23,6 +26,10 @@ FormPlacement WorkArea();
 // The client area is moved, so the place does not depend on whether the
 // window is shown or framed yet.
 void MoveFrameTo(QWidget* window, int left, int top);
+// The same with the place reckoned by place (frame rules that read other
+// windows): before the window manager framed the window, place is asked
+// again at its first exposure, when the real frames are known.
+void MoveFrameTo(QWidget* window, const std::function<QPoint()>& place);
 
 // Applies KeepInWorkArea to the window's whole frame with the work area; a
 // maximised form is left alone.

@@ -79,9 +79,16 @@ void ToolWindow::LoadPlacement(Registrator* store) {
         if (const std::optional<int> v = fetch("_width"); v && *v > 0) size.setWidth(*v);
         resize(size);
     }
-    const FormPlacement frame = FrameAtOffsets(FrameRectOf(this), MainFrame(), left, top);
-    const FormPlacement kept = KeepInWorkArea(frame, WorkArea());
-    MoveFrameTo(this, kept.left, kept.top);
+    if (!top && !left) {
+        // Where the first show put it (or where it stands): the rule that put
+        // it there stays in charge until the window is framed.
+        KeepFormInWorkArea(this);
+        return;
+    }
+    MoveFrameTo(this, [this, left, top] {
+        const FormPlacement kept = KeepInWorkArea(FrameAtOffsets(FrameRectOf(this), MainFrame(), left, top), WorkArea());
+        return QPoint(kept.left, kept.top);
+    });
 }
 
 void ToolWindow::PlaceFrameAt(int left, int top) {
@@ -129,17 +136,21 @@ void ToolWindow::showEvent(QShowEvent* event) {
     if (main && main->isVisible()) shown_beside_main_ = true;
     if (placed_ || !main || !main->isVisible() || event->spontaneous()) return;
     placed_ = true;
-    FirstPlacementRequest request;
-    request.main_frame = FrameRectOf(main);
-    const FormPlacement frame = FrameRectOf(this);
-    request.width = frame.width;
-    request.height = frame.height;
-    request.work_area = WorkArea();
-    request.others = OtherToolWindows(this);
-    request.sides = placement_.sides;
-    // Cascaded windows step by the title bar's height, at least by a usual
-    // one (without a window manager there are no title bars).
-    request.cascade_step = std::max(FrameMarginsOf(this).top, 20);
-    const FormPlacement at = FirstPlacement(request);
-    MoveFrameTo(this, at.left, at.top);
+    // Asked again once the window is framed: the frames are known then.
+    const std::vector<FormPlacement> others = OtherToolWindows(this);
+    MoveFrameTo(this, [this, main = QPointer<QWidget>(main), others] {
+        FirstPlacementRequest request;
+        if (main) request.main_frame = FrameRectOf(main);
+        const FormPlacement frame = FrameRectOf(this);
+        request.width = frame.width;
+        request.height = frame.height;
+        request.work_area = WorkArea();
+        request.others = others;
+        request.sides = placement_.sides;
+        // Cascaded windows step by the title bar's height, at least by a
+        // usual one (without a window manager there are no title bars).
+        request.cascade_step = std::max(FrameMarginsOf(this).top, 20);
+        const FormPlacement at = FirstPlacement(request);
+        return QPoint(at.left, at.top);
+    });
 }
