@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -68,21 +69,33 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_ && event->type() == QEvent::Show) Watch();
         if (event->type() == QEvent::Expose && window_ && watched == window_->windowHandle() &&
-            window_->windowHandle()->isExposed()) {
+            window_->windowHandle()->isExposed() && !checking_) {
             window_->removeEventFilter(this);
             watched->removeEventFilter(this);
-            const FrameMargins own = OwnMargins(window_);
-            const QPoint at = place_ ? place_() : at_;
-            if (Known(own) && (!Same(own, used_) || at != at_)) {
-                PutClient(window_, at.x(), at.y(), own);
-                KeepFormInWorkArea(window_);
-            }
-            deleteLater();
+            checking_ = true;
+            Check();
         }
         return false;
     }
 
 private:
+    // The window manager may report the frame a little after the first
+    // exposure; without one there is none to wait for.
+    void Check() {
+        if (!window_) return deleteLater();
+        const FrameMargins own = OwnMargins(window_);
+        if (!Known(own) && ++checks_ < 20) {
+            QTimer::singleShot(25, this, [this] { Check(); });
+            return;
+        }
+        const QPoint at = place_ ? place_() : at_;
+        if (Known(own) && (!Same(own, used_) || at != at_)) {
+            PutClient(window_, at.x(), at.y(), own);
+            KeepFormInWorkArea(window_);
+        }
+        deleteLater();
+    }
+
     void Watch() {
         if (window_ && window_->windowHandle() && !watching_) {
             window_->windowHandle()->installEventFilter(this);
@@ -95,6 +108,8 @@ private:
     QPoint at_;
     FrameMargins used_;
     bool watching_ = false;
+    bool checking_ = false;
+    int checks_ = 0;
 };
 
 }  // namespace
