@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controls/field_width.h"
@@ -181,6 +183,15 @@ void TTextConsoleForm::CaretToEnd() {
     // long last line still brings its end into view.
     Console->horizontalScrollBar()->setValue(0);
     Console->ensureCursorVisible();
+    // The last line at the bottom of the view, not merely somewhere in it.
+    QScrollBar* vertical = Console->verticalScrollBar();
+    vertical->setValue(vertical->maximum());
+}
+
+void TTextConsoleForm::KeepEndInView() {
+    if (!Console->textCursor().atEnd()) return;  // the user looks elsewhere
+    QScrollBar* vertical = Console->verticalScrollBar();
+    vertical->setValue(vertical->maximum());
 }
 
 void TTextConsoleForm::OnGroupSequencesCheckBoxClick() { model.SetGroupSequences(GroupSequencesCheckBox->isChecked()); }
@@ -203,6 +214,15 @@ void TTextConsoleForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
     if (lines_changed_unseen_) ShowAllLines();
     LoadPlacement(AppRegistrator);
+    // Once the placement and the layout have given the view its size.
+    QTimer::singleShot(0, this, [this] { KeepEndInView(); });
+}
+
+void TTextConsoleForm::resizeEvent(QResizeEvent* event) {
+    ToolWindow::resizeEvent(event);
+    // The view keeps its first line when it shrinks: a newest line at the
+    // bottom would slide out of sight. The layout resizes it after this event.
+    QTimer::singleShot(0, this, [this] { KeepEndInView(); });
 }
 
 void TTextConsoleForm::hideEvent(QHideEvent* event) {

@@ -14,6 +14,7 @@ class QHideEvent;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QResizeEvent;
 class QShowEvent;
 class QWidget;
 class Registrator;
@@ -58,12 +59,15 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ShowChange(const shell::LogChange& change);
     // Puts every line of the model into the widget at once.
     void ShowAllLines();
     void CaretToEnd();
+    // Scrolls the newest line back into view while the caret is at the end.
+    void KeepEndInView();
 
     // The widget mirrors the model only while the window is shown: laying out
     // each line of a long session nobody sees would cost nearly all its time.

@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <cstdlib>
 #include <optional>
@@ -182,6 +184,52 @@ TEST_F(ViewerCommandsTest, ANewLineIsShownFromItsFirstColumn) {
         EXPECT_EQ(c.Console->horizontalScrollBar()->value() == 0, t.from_first_column)
             << c.Console->horizontalScrollBar()->value();
     }
+}
+
+// The newest line is within the view after every way lines arrive: one by
+// one, several in one text, a grouped repetition, trimmed at the front, and
+// while the console was hidden.
+TEST_F(ViewerCommandsTest, TheNewestLineIsAlwaysInView) {
+    TTextConsoleForm& c = *TextConsoleForm;
+    c.resize(550, 200);
+    c.show();
+    QApplication::processEvents();
+    const auto expect_last_line_in_view = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ExpectMirrored();
+        const QTextDocument* doc = c.Console->document();
+        QTextCursor last(doc->lastBlock());
+        last.movePosition(QTextCursor::EndOfBlock);
+        const QRect line = c.Console->cursorRect(last);
+        EXPECT_TRUE(c.Console->viewport()->rect().contains(line))
+            << "line " << line.top() << ".." << line.bottom() << " view 0.." << c.Console->viewport()->height();
+    };
+    for (int i = 0; i < 60; ++i) {
+        c.LogCommand("load", "image_" + std::to_string(i) + ".tif", false);
+        if (i % 7 == 0) expect_last_line_in_view("one by one, checked at once");
+    }
+    expect_last_line_in_view("one by one");
+    QApplication::processEvents();
+    expect_last_line_in_view("one by one, after the events");
+    c.AppendText("# first\r\n# second\r\n# third\r\n");
+    expect_last_line_in_view("several in one text");
+    c.LogCommand("zoom_to", "2", true);
+    c.LogCommand("zoom_to", "3", true);
+    expect_last_line_in_view("a grouped repetition");
+    c.HistoryLength->SetValue(40);
+    c.OnHistoryLengthChange();
+    for (int i = 0; i < 30; ++i) c.LogCommand("pan", std::to_string(i), false);
+    expect_last_line_in_view("trimmed at the front");
+    c.hide();
+    for (int i = 0; i < 30; ++i) c.LogCommand("load", std::to_string(i), false);
+    c.show();
+    expect_last_line_in_view("shown after lines came while hidden");
+    QApplication::processEvents();
+    expect_last_line_in_view("shown after lines came while hidden, after the events");
+    c.resize(550, 300);
+    QApplication::processEvents();
+    c.LogCommand("load", "after a resize", false);
+    expect_last_line_in_view("after a resize");
 }
 
 TEST_F(ViewerCommandsTest, HelpHoldsTheToolWindowsSections) {
