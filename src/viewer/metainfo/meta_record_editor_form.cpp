@@ -64,7 +64,8 @@ TMetaRecordEditorForm::TMetaRecordEditorForm(metainfo::MetaRecordEditor& editor,
     CancelButton->setGeometry(418, 35, 75, 21);
     OkButton = new QPushButton(QStringLiteral("Ok"), this);
     OkButton->setGeometry(499, 35, 75, 21);
-    OkButton->setAutoDefault(false);
+    // Enter in any field presses Ok; Escape cancels (reject()).
+    OkButton->setDefault(true);
     CancelButton->setAutoDefault(false);
 
     // A selection made by code runs no handler: only the user's choices count.
@@ -83,10 +84,7 @@ TMetaRecordEditorForm::TMetaRecordEditorForm(metainfo::MetaRecordEditor& editor,
         editor_.OnOkButtonClick();
         accept();
     });
-    connect(CancelButton, &QPushButton::clicked, this, [this] {
-        editor_.OnCancelButtonClick();
-        reject();
-    });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { reject(); });
     ShowEditor();
 }
 
@@ -127,6 +125,11 @@ void TMetaRecordEditorForm::ShowEditor() {
     KeyEdit->setVisible(editor_.hex_visible());
     KeyLabel->setVisible(editor_.hex_visible());
     if (MetaValueEdit->text() != Q(editor_.value_text())) MetaValueEdit->setText(Q(editor_.value_text()));
+}
+
+void TMetaRecordEditorForm::reject() {
+    editor_.OnCancelButtonClick();
+    QDialog::reject();
 }
 
 void TMetaRecordEditorForm::resizeEvent(QResizeEvent* event) {

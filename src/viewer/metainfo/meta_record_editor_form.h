@@ -22,6 +22,9 @@ public:
     // Shows the editor's state in the controls (their change signals blocked).
     void ShowEditor();
 
+    // Cancel, Escape and the window's close all leave the editor unaccepted.
+    void reject() override;
+
     QComboBox* KeyTypeComboBox = nullptr;
     QComboBox* KeyComboBox = nullptr;
     QLineEdit* MetaValueEdit = nullptr;

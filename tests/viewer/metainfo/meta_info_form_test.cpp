@@ -201,6 +201,34 @@ TEST(MetaRecordEditorForm, TheDialogFollowsTheUsersTyping) {
     EXPECT_EQ(record, (MetaPiece{0, "Operator", 0, "vw"}));
 }
 
+// Enter in any field presses Ok, Escape presses Cancel.
+TEST(MetaRecordEditorForm, EnterPressesOkAndEscapeCancels) {
+    std::vector<ip::KnownPrivateCreatorItem> reservations;
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        bool accepted;
+    };
+    for (const Case& t : {Case{"Enter", Qt::Key_Return, true}, Case{"keypad Enter", Qt::Key_Enter, true},
+                          Case{"Escape", Qt::Key_Escape, false}}) {
+        for (int field = 0; field < 2; ++field) {
+            SCOPED_TRACE(std::string(t.name) + (field ? " in the hex field" : " in the value field"));
+            metainfo::MetaRecordEditor editor;
+            editor.reservations = &reservations;
+            metainfo::LoadRecordIntoEditor({2, "0x0010:0x0010", 1, "v"}, &editor);
+            editor.accepted = !t.accepted;
+            TMetaRecordEditorForm d(editor, nullptr);
+            d.show();
+            QLineEdit* edit = field ? d.KeyEdit : d.MetaValueEdit;
+            edit->setFocus();
+            QTest::keyClick(edit, t.key);
+            EXPECT_EQ(d.result(), t.accepted ? QDialog::Accepted : QDialog::Rejected);
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(editor.accepted, t.accepted);
+        }
+    }
+}
+
 TEST(MetaInfoForm, APublicDicomSampleListsItsRecordsWithNames) {
     const std::string dir = testing_support::RealDataDir();
     if (dir.empty()) GTEST_SKIP() << "no sample folder";
