@@ -15,7 +15,8 @@ ResizeModel::ResizeModel(Registrator* settings) : settings_(settings) {
     FetchField(settings_, "x_resize_factor", XFactor);
     FetchField(settings_, "y_resize_factor", YFactor);
     OnProportionalCheckBoxClick(XFactor.Value == YFactor.Value);
-    bool averaging = true, interpolation = true;
+    // First use enlarges by replication: the resize command refuses interpolation.
+    bool averaging = true, interpolation = false;
     if (settings_) {
         settings_->FetchBool("reduce_by_averaging", &averaging);
         settings_->FetchBool("enlarge_by_interpolation", &interpolation);

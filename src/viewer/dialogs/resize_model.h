@@ -21,7 +21,7 @@ public:
     controls::EditableFloatModel YFactor;
     bool Proportional = false;
     bool Averaging = true;      // else nearest neighbour
-    bool Interpolation = true;  // else pixel replication
+    bool Interpolation = false;  // else pixel replication
     bool confirmed = false;
 
     // The user left a factor field (its Value already taken over).

@@ -46,7 +46,7 @@ TEST_F(DialogModelTest, ResizeFirstUseProportionalTieAndRememberedMethods) {
     EXPECT_EQ(m.YFactor.Value, 1);
     EXPECT_TRUE(m.Proportional);
     EXPECT_TRUE(m.Averaging);
-    EXPECT_TRUE(m.Interpolation);
+    EXPECT_FALSE(m.Interpolation) << "first use enlarges by replication";
     EXPECT_TRUE(m.OnOkClick());
     EXPECT_EQ(m.Arguments(), std::nullopt) << "factors 1 and 1 issue nothing";
 
@@ -64,7 +64,7 @@ TEST_F(DialogModelTest, ResizeFirstUseProportionalTieAndRememberedMethods) {
     m.OnProportionalCheckBoxClick(true);
     EXPECT_EQ(m.XFactor.Value, 0.25f) << "ticking with only Y valid copies Y";
     m.Averaging = false;
-    m.Interpolation = false;
+    m.Interpolation = true;
     Enter(m.XFactor, 2000);
     m.OnFormClose();  // a cancel stores all the same
 
@@ -73,7 +73,7 @@ TEST_F(DialogModelTest, ResizeFirstUseProportionalTieAndRememberedMethods) {
     EXPECT_EQ(next.YFactor.Value, 0.25f);
     EXPECT_FALSE(next.Proportional);
     EXPECT_FALSE(next.Averaging);
-    EXPECT_FALSE(next.Interpolation);
+    EXPECT_TRUE(next.Interpolation) << "a stored choice wins over the first-use default";
     EXPECT_FALSE(next.confirmed);
 }
 
@@ -397,11 +397,11 @@ TEST_P(ArgumentTextTest, PseudoPlastFourierLosRemovalAndResize) {
     ResizeModel resize(nullptr);
     Enter(resize.XFactor, 0.5f);
     Enter(resize.YFactor, 0.5f);
-    EXPECT_EQ(resize.Arguments(), "0.500000 0.500000 averaging interpolation");
+    EXPECT_EQ(resize.Arguments(), "0.500000 0.500000 averaging replication");
     resize.Averaging = false;
-    resize.Interpolation = false;
+    resize.Interpolation = true;
     Enter(resize.YFactor, 2);
-    EXPECT_EQ(resize.Arguments(), "0.500000 2.000000 nearestneighbour replication");
+    EXPECT_EQ(resize.Arguments(), "0.500000 2.000000 nearestneighbour interpolation");
     Enter(resize.XFactor, 1);
     Enter(resize.YFactor, 1);
     EXPECT_EQ(resize.Arguments(), std::nullopt);

@@ -224,8 +224,8 @@ TEST_F(ImageMenuHandlersTest, DialogItemsRunTheirLineAfterTheLutAndOnlyWhenConfi
     };
     host.fail = true;
     OnImageMenuItemClick(host, ImageMenuItem::Resize);
-    EXPECT_EQ(host.steps, (Steps{"dialog", "dialog", "mirror resize|0.500000 0.500000 averaging interpolation",
-                                 "run resize 0.500000 0.500000 averaging interpolation",
+    EXPECT_EQ(host.steps, (Steps{"dialog", "dialog", "mirror resize|0.500000 0.500000 averaging replication",
+                                 "run resize 0.500000 0.500000 averaging replication",
                                  "box Failed to resize image due to the following error:\n\nboom"}));
 }
 

@@ -177,21 +177,22 @@ TEST_F(ViewerImageMenuTest, WidgetsShowTheirModelsStateAndForwardTheUsersEntries
     SetImageMenuDialogRunner([](QDialog& d) {
         auto& form = dynamic_cast<TResizeForm&>(d);
         EXPECT_TRUE(form.ProportionalCheckBox->isChecked());
+        EXPECT_TRUE(form.ReplicationRadioButton->isChecked()) << "first use";
         form.XFactor->EnterText("2");
         EXPECT_EQ(form.YFactor->text(), "2.0") << "proportional";
         form.ProportionalCheckBox->setChecked(false);
         form.YFactor->EnterText("0.5");
         EXPECT_EQ(form.XFactor->text(), "2.0");
-        form.ReplicationRadioButton->setChecked(true);
+        form.InterpolationRadioButton->setChecked(true);
         d.reject();
     });
     ViewerForm->ResizeMenu->trigger();
     float y = 0;
-    bool interpolation = true;
+    bool interpolation = false;
     AppRegistrator->FetchFloat("y_resize_factor", &y);
     AppRegistrator->FetchBool("enlarge_by_interpolation", &interpolation);
     EXPECT_EQ(y, 0.5f);
-    EXPECT_FALSE(interpolation);
+    EXPECT_TRUE(interpolation);
 
     SetImageMenuDialogRunner([](QDialog& d) {
         auto& form = dynamic_cast<TFftForm&>(d);
@@ -215,6 +216,23 @@ TEST_F(ViewerImageMenuTest, WidgetsShowTheirModelsStateAndForwardTheUsersEntries
     });
     ViewerForm->LosRemovalMenuItem->trigger();
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// On first use only a factor is typed: Ok enlarges the image, and no box refuses the method.
+TEST_F(ViewerImageMenuTest, ResizeWithTheFirstUseMethodsEnlargesTheImage) {
+    View(Ramp(8, 6));
+    SetImageMenuDialogRunner([](QDialog& d) {
+        auto& form = dynamic_cast<TResizeForm&>(d);
+        d.show();
+        form.XFactor->setText("2");
+        form.XFactor->DoExit();
+        QTest::mouseClick(form.OkButton, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+    });
+    ViewerForm->ResizeMenu->trigger();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(ViewerForm->image.width, 16u);
+    EXPECT_EQ(ViewerForm->image.height, 12u);
 }
 
 TEST_F(ViewerImageMenuTest, RunningMedianFromTheMenuFiltersTheImage) {
