@@ -12,6 +12,7 @@
 #include "calibration/leakage_mapping.h"
 #include "calibration/pixel_calibration.h"
 #include "calibration/reference_grey_values.h"
+#include "foundation/exceptions.h"
 #include "foundation/interruption_noting_progress.h"
 #include "image_input/load_image.h"
 #include "image_output/tiff_writer.h"
@@ -61,9 +62,24 @@ void RefuseMapOverInput(const CalibrationConfig& config, const RunFiles& files, 
     }
 }
 
+// A run reads many files: a failure to read one says which, after the standard text.
+template <typename Read>
+auto NamingTheFile(const std::string& path, Read read) {
+    try {
+        return read();
+    } catch (const ubrix::io_error& e) {
+        throw ubrix::io_error(std::string(e.what()) + ": \"" + path + "\"");
+    }
+}
+
+template <typename T>
+void LoadNamed(const std::string& path, ip::RasterImage<T>* image) {
+    NamingTheFile(path, [&] { LoadImage<T>(path.c_str(), image, nullptr); });
+}
+
 std::vector<Image> LoadImages(const std::vector<std::string>& names) {
     std::vector<Image> images(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) LoadImage<unsigned short>(names[i].c_str(), &images[i], nullptr);
+    for (std::size_t i = 0; i < names.size(); ++i) LoadNamed(names[i], &images[i]);
     return images;
 }
 
@@ -96,13 +112,14 @@ bool CalibrateByConfiguration(const Image& source, const char* config_path, Imag
     // mapping and the bad-pixel correction run on after one.
     ubrix::InterruptionNotingProgress noting(window);
     ubrix::ProgressInterface* const progress = noting.Sink();
-    const CalibrationConfig config = ReadCalibrationConfig(config_path, messages);
+    const CalibrationConfig config =
+        NamingTheFile(config_path, [&] { return ReadCalibrationConfig(config_path, messages); });
     const RunFiles files = ResolveFiles(config, ConfigurationFolder(config_path));
     RefuseMapOverInput(config, files, config_path);
 
     std::vector<Image> references = LoadImages(files.references);
     Image refresh;
-    if (!files.refresh.empty()) LoadImage<unsigned short>(files.refresh.c_str(), &refresh, nullptr);
+    if (!files.refresh.empty()) LoadNamed(files.refresh, &refresh);
     // Before any detector: a detector would otherwise meet these first and
     // end the run without saying why.
     CheckCalibrationImages(source, references, refresh);
@@ -116,7 +133,7 @@ bool CalibrateByConfiguration(const Image& source, const char* config_path, Imag
     BadPixelMap map;
     if (!files.map.empty()) {
         // A given map is used whatever it holds.
-        LoadImage<unsigned char>(files.map.c_str(), &map, nullptr);
+        LoadNamed(files.map, &map);
     } else {
         if (config.gain_analysis &&
             !DetectBadPixelsByGain(references, targets, config.gain_sigma_factor, config.local_sigma_factor, &map,

@@ -273,6 +273,40 @@ TEST_F(CalibrateByConfigurationTest, FailuresOfFilesPassOnWithTheImageUnchanged)
     EXPECT_EQ(Pixels(image), Pixels(Filled(kW, kH, 1100)));
 }
 
+// A file that cannot be read is named after the standard text: the
+// configuration itself or whichever file it names.
+TEST_F(CalibrateByConfigurationTest, AMissingFileIsNamedInTheMessage) {
+    WriteImage(Path("dark.tif"), Filled(kW, kH, 100));
+    const struct {
+        const char* name;
+        const char* config;  // none: the configuration itself is missing
+        const char* missing;
+    } cases[] = {
+        {"the configuration", nullptr, "set.txt"},
+        {"a reference", "dark.tif 0\ngone.tif 1000\n", "gone.tif"},
+        {"the first reference", "gone.tif 0\ndark.tif 1000\n", "gone.tif"},
+        {"the refresh image", "dark.tif\n$dark_frame_refresh gone.tif\n", "gone.tif"},
+        {"the bad pixel map", "dark.tif 0\n$bad_pixels_map gone.tif\n", "gone.tif"},
+        {"a detection image", "dark.tif 0\n$detect_bad_pixels gone.tif\n", "gone.tif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.config) {
+            Config(c.config);
+        } else {
+            std::filesystem::remove(Path("set.txt"));
+        }
+        Image image = Filled(kW, kH, 1100);
+        try {
+            Run(image, &image);
+            ADD_FAILURE() << "no failure";
+        } catch (const ubrix::io_error& e) {
+            EXPECT_EQ(e.what(), std::string(ubrix::io_error_message) + ": \"" + Path(c.missing) + "\"");
+        }
+        EXPECT_EQ(Pixels(image), Pixels(Filled(kW, kH, 1100)));
+    }
+}
+
 // The key of a report: its second line, or its first when that is empty.
 std::string Stage(const ProgressRecorder::Event& e) { return e.line2.empty() ? e.line1 : e.line2; }
 

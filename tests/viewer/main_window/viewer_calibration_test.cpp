@@ -79,7 +79,7 @@ TEST_F(ViewerCalibrationTest, FailureLeavesImageAndMark) {
     EXPECT_TRUE(ViewerForm->image_operations_allowed);
     const auto& lines = TextConsoleForm->model.Lines();
     ASSERT_GE(lines.size(), 1u);
-    EXPECT_EQ(lines.back(), std::string("# --> Error: ") + ubrix::io_error_message);
+    EXPECT_EQ(lines.back(), std::string("# --> Error: ") + ubrix::io_error_message + ": \"" + dir.file("missing.txt") + "\"");
 }
 
 TEST_F(ViewerCalibrationTest, MenuItemIsEnabledWithTheImageMenu) {
@@ -109,7 +109,8 @@ TEST_F(ViewerCalibrationTest, MenuItemRunsTheChosenFileAndReportsAFailureOnce) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Error);
     EXPECT_EQ(dialogs.boxes[0].text,
-              std::string("Failed to proceed due to the following error:\n\n") + ubrix::io_error_message);
+              std::string("Failed to proceed due to the following error:\n\n") + ubrix::io_error_message + ": \"" +
+                  dir.file("missing.txt") + "\"");
     EXPECT_EQ(ViewerForm->image.at(3, 3), 1100);
     EXPECT_FALSE(ViewerForm->image_modified);
     EXPECT_TRUE(ViewerForm->image_operations_allowed);
