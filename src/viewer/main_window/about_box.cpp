@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -36,6 +37,16 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindows
     EditionID->setFont(bold);
     EditionID->setAlignment(Qt::AlignCenter);
     LogoImage = new QLabel(this);
+    LogoImage->setAlignment(Qt::AlignCenter);
+    {
+        // The logo fills the picture's strip across the box, whole and undistorted.
+        constexpr int kLogoHeight = 32;
+        const QMargins m = layout->contentsMargins();
+        const QSize area(width() - m.left() - m.right(), kLogoHeight);
+        LogoImage->setFixedHeight(kLogoHeight);
+        LogoImage->setPixmap(
+            QPixmap(QStringLiteral(":/images/logo.png")).scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
     InfoMemo = new QPlainTextEdit(this);
     InfoMemo->setReadOnly(true);
     InfoMemo->setFrameStyle(QFrame::NoFrame);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QToolBar>
 
 #include "controls/visual_editable_float.h"
@@ -225,6 +226,26 @@ TEST_F(ViewerFormTest, AboutBoxShowsVersionAndCounters) {
     EXPECT_EQ(box.StatsLabel->text(), "Vuma! local executions / image loads: 1 / 0");
     AppRegistrator->StoreInt("image_opens_counter", 3);
     EXPECT_EQ(TAboutBox::StatsText(AppRegistrator), "Vuma! local executions / image loads: 1 / 3");
+}
+
+// The logo is shown whole, centred and undistorted inside its strip of the box.
+TEST_F(ViewerFormTest, AboutBoxShowsTheLogoCentredAndProportional) {
+    const QPixmap original(QStringLiteral(":/images/logo.png"));
+    ASSERT_FALSE(original.isNull()) << "the logo is compiled into the program";
+    TViewerForm owner;
+    TAboutBox box(&owner);
+    box.show();
+    QApplication::processEvents();
+    const QPixmap shown = box.LogoImage->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(box.LogoImage->alignment(), Qt::AlignCenter);
+    EXPECT_LE(shown.width(), box.LogoImage->contentsRect().width());
+    EXPECT_LE(shown.height(), box.LogoImage->contentsRect().height());
+    EXPECT_TRUE(shown.width() == box.LogoImage->contentsRect().width() ||
+                shown.height() == box.LogoImage->contentsRect().height())
+        << "as large as the strip allows";
+    EXPECT_NEAR(double(shown.width()) / shown.height(), double(original.width()) / original.height(), 0.05);
+    EXPECT_TRUE(box.rect().contains(box.LogoImage->geometry()));
 }
 
 namespace {
