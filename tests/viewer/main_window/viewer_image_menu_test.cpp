@@ -224,8 +224,7 @@ TEST_F(ViewerImageMenuTest, ResizeWithTheFirstUseMethodsEnlargesTheImage) {
     SetImageMenuDialogRunner([](QDialog& d) {
         auto& form = dynamic_cast<TResizeForm&>(d);
         d.show();
-        form.XFactor->setText("2");
-        form.XFactor->DoExit();
+        form.XFactor->EnterText("2");
         QTest::mouseClick(form.OkButton, Qt::LeftButton);
         EXPECT_FALSE(d.isVisible());
     });
