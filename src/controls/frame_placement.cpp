@@ -192,9 +192,32 @@ FormPlacement FirstPlacement(const FirstPlacementRequest& rq) {
                 Room(*chosen, rq.main_frame, rq.work_area) - Need(*chosen, rq.width, rq.height))
                 chosen = side;
     }
-    const FormPlacement base = chosen ? OnSide(*chosen, rq.main_frame, rq.width, rq.height, rq.work_area)
-                                      : KeepInWorkArea({rq.main_frame.left, rq.main_frame.top, rq.width, rq.height},
-                                                       rq.work_area);
+    FormPlacement base = chosen ? OnSide(*chosen, rq.main_frame, rq.width, rq.height, rq.work_area)
+                                : KeepInWorkArea({rq.main_frame.left, rq.main_frame.top, rq.width, rq.height},
+                                                 rq.work_area);
+    const FormPlacement band{rq.main_frame.left, rq.main_frame.top, rq.main_frame.width, std::max(0, rq.main_top_band)};
+    const long long below_band = Bottom(band);
+    if (band.height > 0 && Overlap(base, band)) {
+        base.top = Fit(below_band);
+        base = KeepInWorkArea(base, rq.work_area);
+        // Over the main window anyway: a place there clear of the others.
+        std::vector<long long> xs = {base.left, rq.work_area.left, Right(rq.work_area) - rq.width};
+        std::vector<long long> ys = {below_band, Bottom(rq.work_area) - rq.height};
+        for (const FormPlacement& o : rq.others) {
+            xs.push_back(Right(o));
+            ys.push_back(Bottom(o));
+        }
+        std::sort(ys.begin() + 1, ys.end());
+        for (long long y : ys) {
+            for (long long x : xs) {
+                const FormPlacement at{Fit(x), Fit(y), rq.width, rq.height};
+                if (!Inside(at, rq.work_area) || Overlap(at, band)) continue;
+                if (std::none_of(rq.others.begin(), rq.others.end(),
+                                 [&](const FormPlacement& o) { return Overlap(at, o); }))
+                    return at;
+            }
+        }
+    }
     const long long step = std::max(1, rq.cascade_step);
     const auto title_hidden = [&](const FormPlacement& at) {
         return std::any_of(rq.others.begin(), rq.others.end(), [&](const FormPlacement& o) {

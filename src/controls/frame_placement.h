@@ -59,10 +59,12 @@ FormPlacement BesideMainWindow(const FormPlacement& main_frame, int width, int h
 // side with room, the window goes where the main window's near edge starts, or
 // after another window's far edge (further down the side first, then further
 // out); the first such place inside the work area that covers none of them
-// wins. Where no side has a free place, the window cascades from the place
-// BesideMainWindow gives by cascade_step (the title bar's height) right and
-// down until no other window's top left corner lies within that step of its
-// own, so every title bar stays in sight. Returns the frame.
+// wins. Where no side has room, the window covers the main window, below its
+// top band, where it covers no other window if it can. Where there is no
+// such place, it cascades from the place BesideMainWindow gives (moved below
+// the band) by cascade_step (the title bar's height) right and down until no
+// other window's top left corner lies within that step of its own, so every
+// title bar stays in sight. Returns the frame.
 struct FirstPlacementRequest {
     FormPlacement main_frame;
     int width = 0;   // of the frame
@@ -72,6 +74,10 @@ struct FirstPlacementRequest {
     std::vector<MainWindowSide> sides = {MainWindowSide::Right, MainWindowSide::Left, MainWindowSide::Below,
                                          MainWindowSide::Above};
     int cascade_step = 20;
+    // The height at the top of the main window's frame that no window may
+    // cover (its title, menu and tool bars) when it has to cover the main
+    // window.
+    int main_top_band = 0;
 };
 FormPlacement FirstPlacement(const FirstPlacementRequest& request);
 

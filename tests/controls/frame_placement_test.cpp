@@ -263,6 +263,29 @@ TEST(FirstPlacement, CascadesByTheTitleBarWhenNoSideHasAFreePlace) {
     EXPECT_EQ(opened[1].left, 1210);
 }
 
+// On 1600 x 1000 the designed main window leaves no side wide or high enough:
+// the windows cover it, never its title and menu bars, and not each other
+// while there is room for that.
+TEST(FirstPlacement, WithoutRoomBesideTheMainWindowItsTopBandStaysClear) {
+    FirstPlacementRequest rq;
+    rq.main_frame = {431, 137, 890, 804};
+    rq.work_area = {0, 0, 1600, 1000};
+    rq.main_top_band = 50;  // title and menu bar
+    const FormPlacement band{431, 137, 890, 50};
+    const int sizes[][2] = {{587, 325}, {552, 225}, {422, 205}, {592, 439}};
+    std::vector<FormPlacement> opened;
+    for (const auto& size : sizes) {
+        rq.width = size[0];
+        rq.height = size[1];
+        rq.others = opened;
+        const FormPlacement out = FirstPlacement(rq);
+        EXPECT_TRUE(Inside(out, rq.work_area)) << Text(out);
+        EXPECT_FALSE(Overlap(out, band)) << Text(out);
+        for (const FormPlacement& o : opened) EXPECT_FALSE(Overlap(out, o)) << Text(out) << " over " << Text(o);
+        opened.push_back(out);
+    }
+}
+
 // A window stored where it was left comes back to the same client area after
 // a restart: offsets are written from its frame and read back into a frame,
 // reckoned before the window manager framed it with the main window's margins.

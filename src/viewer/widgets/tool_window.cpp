@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHideEvent>
 #include <QLayout>
+#include <QMainWindow>
 #include <QPointer>
 #include <QShowEvent>
 
@@ -25,6 +26,16 @@ std::optional<FormPlacement> MainFrame() {
     const QWidget* main = ToolWindow::MainWindow();
     if (!main) return std::nullopt;
     return FrameRectOf(main);
+}
+
+// The main window's title, menu and tool bars: from its frame's top down to
+// its central widget.
+int TopBand(const QWidget& main) {
+    const FormPlacement frame = FrameRectOf(&main);
+    const auto* window = qobject_cast<const QMainWindow*>(&main);
+    const QWidget* central = window ? window->centralWidget() : nullptr;
+    if (!central || !central->isVisible()) return FrameMarginsOf(&main).top;
+    return central->mapToGlobal(QPoint(0, 0)).y() - frame.top;
 }
 
 // The frames of the other visible tool windows, which a first show keeps clear of.
@@ -150,6 +161,7 @@ void ToolWindow::showEvent(QShowEvent* event) {
         // Cascaded windows step by the title bar's height, at least by a
         // usual one (without a window manager there are no title bars).
         request.cascade_step = std::max(FrameMarginsOf(this).top, 20);
+        if (main) request.main_top_band = TopBand(*main);
         const FormPlacement at = FirstPlacement(request);
         return QPoint(at.left, at.top);
     });

@@ -298,8 +298,10 @@ TEST_F(MetaInfoInProgram, ThePlacementFollowsTheMainWindowsLowerRightCorner) {
     AppRegistrator->FetchInt("meta_panel_left", &left);
     AppRegistrator->FetchInt("meta_panel_height", &height);
     AppRegistrator->FetchInt("meta_panel_width", &width);
-    EXPECT_EQ(top, before.y() - (ViewerForm->y() + ViewerForm->height()));
-    EXPECT_EQ(left, before.x() - (ViewerForm->x() + ViewerForm->width()));
+    // From the main window frame's lower right corner.
+    const QRect main = ViewerForm->frameGeometry();
+    EXPECT_EQ(top, before.y() - (main.y() + main.height()));
+    EXPECT_EQ(left, before.x() - (main.x() + main.width()));
     EXPECT_EQ(height, 160);
     EXPECT_EQ(width, 210);
 
