@@ -141,7 +141,9 @@ BENCHMARK(BM_FloorSumView)->Unit(benchmark::kMillisecond);
 // values-changed notice reaches the levers (histogram, Optimize View).
 void BM_ClosingPasses(benchmark::State& state) {
     ViewHost host(1080.0f / float(kSide));
-    levers::LeversModel model(host);
+    controls::EditableIntModel black, white, start, end;
+    controls::EditableFloatModel gamma, keep_area;
+    levers::LeversModel model(host, {black, white, gamma, keep_area, start, end});
     for (auto _ : state) {
         host.display.SetImage(host.display.image);
         model.ImageChanged();

@@ -232,7 +232,7 @@ TEST_F(ViewerFormTest, AboutBoxShowsVersionAndCounters) {
 TEST_F(ViewerFormTest, AboutBoxShowsTheLogoCentredAndProportional) {
     const QPixmap original(QStringLiteral(":/images/logo.png"));
     ASSERT_FALSE(original.isNull()) << "the logo is compiled into the program";
-    TViewerForm owner;
+    TViewerForm owner(ProgramRoad());
     TAboutBox box(&owner);
     box.show();
     QApplication::processEvents();
