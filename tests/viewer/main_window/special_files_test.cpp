@@ -141,7 +141,11 @@ TEST_F(SpecialFilesTest, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
                 blocked = watch.ReaderBlocked();
             }
             EXPECT_FALSE(blocked);
-            EXPECT_EQ(error, ubrix::io_error_message);
+            // Adjust Pixels names the file it could not read, the configuration or a reference.
+            const std::string expected = line.rfind("adjust_pixels", 0) == 0
+                                             ? std::string(ubrix::io_error_message) + ": \"" + name + "\""
+                                             : std::string(ubrix::io_error_message);
+            EXPECT_EQ(error, expected);
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
             // A failed load of the viewed image leaves it empty; every other word leaves it as it was.
             if (line.rfind("load_image", 0) != 0 && line.rfind("load ", 0) != 0 && line.rfind("load_dataset", 0) != 0) {

@@ -130,7 +130,10 @@ TEST_F(AdjustPixels, FailuresLeaveTheImageAndUnlock) {
             ImageOperations(host).AdjustPixels(path);
             ADD_FAILURE() << "no failure";
         } catch (const std::exception& e) {
-            EXPECT_STREQ(e.what(), c.message);
+            // A configuration that cannot be read is named in the message.
+            const std::string expected =
+                c.config.empty() ? std::string(c.message) + ": \"" + path + "\"" : std::string(c.message);
+            EXPECT_EQ(e.what(), expected);
         }
         EXPECT_EQ(host.Events(), "lock, progress, sink deleted, unlock");
         EXPECT_EQ(Pixels(host.image), Pixels(raw));
