@@ -52,22 +52,44 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
         return rows;
     }
 
-    std::unique_ptr<std::atomic<std::uint32_t>[]> done(new std::atomic<std::uint32_t>[segments]);
-    for (unsigned s = 0; s < segments; ++s) done[s].store(0);
+    // Each segment's count of finished rows on a cache line of its own: the
+    // workers store theirs after every row, and sharing one line between
+    // them would make every store wait on the others'.
+    struct alignas(64) RowCount {
+        std::atomic<std::uint32_t> value{0};
+    };
+    std::unique_ptr<RowCount[]> done(new RowCount[segments]);
     std::atomic<bool> stop{false};
     std::atomic<bool> failed{false};
-    // Set while the calling thread sleeps on finished_row: workers lock and
-    // notify only then, as a lock per row and segment costs more than a row
-    // of a small filter. Both sides use sequentially consistent order, so a
-    // row finished just as the caller decides to sleep is seen by one of them.
+    const auto all_done = [&] {
+        std::uint32_t m = rows;
+        for (unsigned s = 0; s < segments; ++s) m = std::min(m, done[s].value.load());
+        return m;
+    };
+    // The calling thread, once it has no rows of its own left, sleeps on
+    // finished_row until every segment has reached the next checkpoint
+    // (every report_batch rows, and the last row): a worker looks at the
+    // caller and the others' counts only at a checkpoint of its own, and
+    // locks and notifies only when none is missing, as a wake per row and
+    // segment, or a full fence after every row, costs more than a row of a
+    // small filter and, on a loaded machine, takes the cores from the
+    // workers. Counts at checkpoints and every access to waiting and wake_at
+    // are sequentially consistent: of the segments' counts reaching a
+    // checkpoint, the last one stored sees both the caller waiting and every
+    // other count there. So reports and a stop come at most report_batch
+    // rows late.
+    const std::uint32_t report_batch = std::max<std::uint32_t>(1, rows / 64);
+    const auto checkpoint = [&](std::uint32_t n) { return n % report_batch == 0 || n == rows; };
     std::atomic<bool> waiting{false};
+    std::atomic<std::uint32_t> wake_at{0};
     std::mutex mutex;
     std::condition_variable finished_row;
-    const auto wake_caller = [&] {
-        if (waiting.load()) {
-            { std::lock_guard<std::mutex> lock(mutex); }
-            finished_row.notify_one();
-        }
+    const auto notify_caller = [&] {
+        { std::lock_guard<std::mutex> lock(mutex); }
+        finished_row.notify_one();
+    };
+    const auto wake_caller = [&](std::uint32_t finished) {
+        if (waiting.load() && finished == wake_at.load() && all_done() >= finished) notify_caller();
     };
     // Worker i runs segment i + 1; a failure there stops every segment and
     // passes on from the pool once the caller has stopped waiting.
@@ -76,22 +98,20 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
         try {
             for (std::uint32_t y = 0; y < rows && !stop.load(std::memory_order_relaxed); ++y) {
                 row(s, y);
-                done[s].store(y + 1);
-                wake_caller();
+                if (checkpoint(y + 1)) {
+                    done[s].value.store(y + 1);
+                    wake_caller(y + 1);
+                } else {
+                    done[s].value.store(y + 1, std::memory_order_release);
+                }
             }
         } catch (...) {
             failed.store(true);
             stop.store(true);
-            wake_caller();
+            if (waiting.load()) notify_caller();
             throw;
         }
     });
-    const auto all_done = [&] {
-        std::uint32_t m = rows;
-        for (unsigned s = 0; s < segments; ++s) m = std::min(m, done[s].load());
-        return m;
-    };
-
     // Segments run here: 0, and once its rows are done the ones no worker
     // has taken up by then. Taken back any sooner, a segment whose worker
     // the machine holds back a while would keep its one thread to the end.
@@ -118,10 +138,10 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
         while (!stopped && reported < rows && !failed.load()) {
             bool ran = false;
             for (unsigned s : own) {
-                const std::uint32_t y = done[s].load(std::memory_order_relaxed);
+                const std::uint32_t y = done[s].value.load(std::memory_order_relaxed);
                 if (y < rows) {
                     row(s, y);
-                    done[s].store(y + 1);
+                    done[s].value.store(y + 1, std::memory_order_release);
                     ran = true;
                 }
             }
@@ -131,9 +151,11 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
                 continue;
             }
             if (ran || stopped || reported >= rows) continue;
+            wake_at.store(static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(rows, (std::uint64_t(reported) / report_batch + 1) * report_batch)));
             std::unique_lock<std::mutex> lock(mutex);
             waiting.store(true);
-            finished_row.wait(lock, [&] { return all_done() > reported || failed.load(); });
+            finished_row.wait(lock, [&] { return all_done() >= wake_at.load() || failed.load(); });
             waiting.store(false);
         }
     } catch (...) {

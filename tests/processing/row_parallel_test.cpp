@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -220,6 +221,31 @@ TEST(RunRowsInSegments, ARefusedReportStopsEverySegment) {
             // Each segment stopped after its current row: its rows are a start of the image's.
             EXPECT_GE(run.rows_seen[s].size(), refuse_at + 1) << s;
             for (std::uint32_t i = 0; i < run.rows_seen[s].size(); ++i) ASSERT_EQ(run.rows_seen[s][i], i) << s;
+        }
+    }
+}
+
+// The caller, done with its own segment, sleeps until the others catch up:
+// it must be woken for every batch of rows and for the last one whatever the
+// row count (a lost wake-up hangs here), and still report each row in order.
+TEST(RunRowsInSegments, ACallerWaitingOnSlowerSegmentsIsWokenToTheLastRow) {
+    for (const std::uint32_t rows : {63u, 64u, 65u, 1000u, 4099u}) {
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            SCOPED_TRACE(testing::Message() << rows << " rows, repeat " << repeat);
+            std::vector<std::uint32_t> reports;
+            const std::uint32_t returned = processing_detail::RunRowsInSegments(
+                rows, 8,
+                [&](unsigned s, std::uint32_t y) {
+                    // Segment 0 (the caller's) is done first; the others lag, unevenly.
+                    if (s != 0 && (y + s) % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+                },
+                [&](std::uint32_t y) {
+                    reports.push_back(y);
+                    return true;
+                });
+            EXPECT_EQ(returned, rows);
+            ASSERT_EQ(reports.size(), rows);
+            for (std::uint32_t y = 0; y < rows; ++y) ASSERT_EQ(reports[y], y);
         }
     }
 }
