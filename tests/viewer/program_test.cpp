@@ -3,16 +3,20 @@
 // the windows gone after shutdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
 
 #include "controls/frame_placement.h"
+#include "controls/window_placement.h"
 #include "platform/application_state.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
@@ -216,4 +220,80 @@ TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsThe
         c.window->close();
         ViewerForm->move(ViewerForm->pos() - QPoint(10, 20));
     }
+}
+
+// The main window reaches its tool windows through the list they are
+// registered in: every tool window the program makes must be in it, or it
+// would stay behind when the main window moves and lose its place at the next
+// start.
+TEST_F(ProgramTest, EveryToolWindowFollowsTheMainWindowAndSavesItsPlacementAtDeactivation) {
+    StartProgram({});
+    ViewerForm->setGeometry(40, 40, 300, 200);
+    QApplication::processEvents();
+    struct Case {
+        ToolWindow* window;
+        const char* prefix;  // null: saves nothing at deactivation
+        bool follows;
+    };
+    const Case cases[] = {
+        {TextConsoleForm, nullptr, true},  // it saves its placement when hidden
+        {RemoteControllerForm, "remote_controller", true},
+        {PixelSizeForm, "pixelsize_panel", true},
+        {PixelsizeCalibratorForm, nullptr, false},  // stays where the profiler put it
+        {MetaInfoForm, "meta_panel", true},
+        {LeversForm, "levers_panel", true},
+        {RoiListForm, "roi_panel", true},
+        {ProfilerForm, "profiler_panel", true},
+        {PenetrameterForm, "penetrameter_panel", true},
+        {StatisticsForm, "statistics_panel", true},
+        {CropForm, "cropping_panel", true},
+    };
+    std::size_t made = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const auto* tool = dynamic_cast<const ToolWindow*>(w);
+        if (!tool) continue;
+        ++made;
+        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) { return c.window == tool; }))
+            << tool->windowTitle().toStdString();
+    }
+    EXPECT_EQ(made, std::size(cases));
+
+    // Moved by the main window's corner and kept in the work area (the large
+    // windows do not fit beside each other on the offscreen screen).
+    std::vector<FormPlacement> expected;
+    for (const Case& c : cases) {
+        c.window->show();
+        c.window->move(60, 60);
+        FormPlacement frame = FrameRectOf(c.window);
+        if (c.follows) {
+            frame.left += 30;
+            frame.top += 20;
+            frame = KeepInWorkArea(frame, WorkArea());
+        }
+        expected.push_back(frame);
+    }
+    ViewerForm->MoveToolWindowsAlong();  // records the edges as they are now
+    ViewerForm->resize(ViewerForm->size() + QSize(30, 20));
+    QApplication::processEvents();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].window->windowTitle().toStdString());
+        const FormPlacement at = FrameRectOf(cases[i].window);
+        EXPECT_EQ(QPoint(at.left, at.top), QPoint(expected[i].left, expected[i].top));
+    }
+
+    for (const Case& c : cases) {
+        int v = 0;
+        if (c.prefix) {
+            EXPECT_FALSE(AppRegistrator->FetchInt(std::string(c.prefix) + "_top", &v)) << c.prefix;
+        }
+    }
+    ViewerForm->OnApplicationDeactivate();
+    for (const Case& c : cases) {
+        int v = 0;
+        if (c.prefix) {
+            EXPECT_TRUE(AppRegistrator->FetchInt(std::string(c.prefix) + "_top", &v)) << c.prefix;
+        }
+    }
+    int v = 0;
+    EXPECT_FALSE(AppRegistrator->FetchInt("text_console_top", &v));
 }

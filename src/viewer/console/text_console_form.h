@@ -35,7 +35,8 @@ public:
     void AppendText(const std::string& text) override;
     bool RepresentationCommandsShown() const override;
     void TrimHistory();
-
+    // Its placement is saved when it is hidden.
+    void ApplicationDeactivated() override {}
 
     void OnGroupSequencesCheckBoxClick();
     void OnRepresentationCommandsCheckBoxClick();

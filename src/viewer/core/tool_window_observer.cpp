@@ -33,4 +33,12 @@ bool ToolWindowObservers::DrawOverlay(MouseMode mode, OverlayCanvas& canvas) {
     return false;
 }
 
+void ToolWindowObservers::MainWindowMoved(int dx, int dy) {
+    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->MainWindowMoved(dx, dy);
+}
+
+void ToolWindowObservers::ApplicationDeactivated() {
+    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->ApplicationDeactivated();
+}
+
 }  // namespace viewer

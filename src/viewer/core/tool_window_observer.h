@@ -1,6 +1,6 @@
 // What every tool window hears from the main window: the three change
-// notices, the lock of the user interface and the overlay it may draw over
-// the display. program.cpp registers the windows in start-up order; the main
+// notices, the lock of the user interface, the overlay it may draw over the
+// display, the main window's moves and the application's loss of the focus. program.cpp registers the windows in start-up order; the main
 // window's state tells the list, never a window by name.
 #pragma once
 
@@ -33,6 +33,12 @@ public:
     // The display's overlay of the mouse mode; true when the mode's overlay is
     // this window's (the first such window ends the asking).
     virtual bool DrawOverlay(MouseMode, OverlayCanvas&) { return false; }
+    // The main window's lower right corner moved by dx, dy since the last
+    // notice: a window that follows it moves as far (shown or not).
+    virtual void MainWindowMoved(int /*dx*/, int /*dy*/) {}
+    // The application lost the focus or the main window closes: a window
+    // keeps its placement.
+    virtual void ApplicationDeactivated() {}
 };
 
 // The list; observers are not owned and must be removed before they die.
@@ -48,6 +54,8 @@ public:
     void ImageGeometryChanged();
     void EnableWindows(bool on);
     bool DrawOverlay(MouseMode mode, OverlayCanvas& canvas);
+    void MainWindowMoved(int dx, int dy);
+    void ApplicationDeactivated();
 
 private:
     std::vector<ToolWindowObserver*> list_;

@@ -460,27 +460,10 @@ void TViewerForm::RestoreLayout(Registrator* store) {
 void TViewerForm::MoveToolWindowsAlong() {
     const QRect g = geometry();
     const viewer::ToolWindowShift shift = ShiftToolWindows(g.left() + g.width(), g.top() + g.height());
-    QWidget* following[] = {MetaInfoForm, LeversForm,   PixelSizeForm,        RoiListForm,    ProfilerForm,
-                            PenetrameterForm, StatisticsForm, CropForm, RemoteControllerForm, TextConsoleForm};
-    for (QWidget* w : following) {
-        if (!w) continue;
-        const FormPlacement frame = FrameRectOf(w);
-        MoveFrameTo(w, frame.left + shift.dx, frame.top + shift.dy);
-        KeepFormInWorkArea(w);
-    }
+    observers.MainWindowMoved(shift.dx, shift.dy);
 }
 
-void TViewerForm::OnApplicationDeactivate() {
-    if (MetaInfoForm) MetaInfoForm->SavePlacement(AppRegistrator);
-    if (LeversForm) LeversForm->SavePlacement(AppRegistrator);
-    if (PixelSizeForm) PixelSizeForm->SavePlacement(AppRegistrator);
-    if (RoiListForm) RoiListForm->SavePlacement(AppRegistrator);
-    if (ProfilerForm) ProfilerForm->SavePlacement(AppRegistrator);
-    if (PenetrameterForm) PenetrameterForm->SavePlacement(AppRegistrator);
-    if (StatisticsForm) StatisticsForm->SavePlacement(AppRegistrator);
-    if (CropForm) CropForm->SavePlacement(AppRegistrator);
-    if (RemoteControllerForm) RemoteControllerForm->SavePlacement(AppRegistrator);
-}
+void TViewerForm::OnApplicationDeactivate() { observers.ApplicationDeactivated(); }
 
 void TViewerForm::QuitApplication() {
     platform::SetApplicationTerminated(true);

@@ -29,6 +29,9 @@ public:
     // Recalibrates from the profiler's markers (nothing reported on failure).
     void Calibrate();
 
+    // Stays where the profiler put it, beside its own window.
+    void MainWindowMoved(int, int) override {}
+
     QLabel* Instruction = nullptr;
     VisualEditableFloat* IntendedSize = nullptr;
     QLabel* UnitsLabel = nullptr;

@@ -76,6 +76,14 @@ void ToolWindow::SavePlacement(Registrator* store) {
     store->StoreInt(PlacementName("_width").c_str(), width());
 }
 
+void ToolWindow::MainWindowMoved(int dx, int dy) {
+    const FormPlacement frame = FrameRectOf(this);
+    MoveFrameTo(this, frame.left + dx, frame.top + dy);
+    KeepFormInWorkArea(this);
+}
+
+void ToolWindow::ApplicationDeactivated() { SavePlacement(AppRegistrator); }
+
 void ToolWindow::LoadPlacement(Registrator* store) {
     if (!store || !placement_.prefix) return;
     const auto fetch = [&](const char* suffix) -> std::optional<int> {

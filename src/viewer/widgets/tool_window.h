@@ -53,6 +53,12 @@ public:
     // stored placement still takes precedence).
     void PlaceFrameAt(int left, int top);
 
+    // Moves the frame as far as the main window's corner moved, kept in the
+    // work area.
+    void MainWindowMoved(int dx, int dy) override;
+    // Saves the placement in AppRegistrator.
+    void ApplicationDeactivated() override;
+
 protected:
     struct Placement {
         const char* prefix = nullptr;

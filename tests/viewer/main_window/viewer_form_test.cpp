@@ -167,14 +167,14 @@ TEST_F(ViewerFormTest, ToolWindowsFollowTheMainWindowsLowerRightCorner) {
     QApplication::processEvents();
     form.resize(400, 300);
     form.MoveToolWindowsAlong();  // records the edges as they are now
-    LeversForm = new TLeversForm(ProgramRoad());
-    LeversForm->move(100, 100);
-    const QPoint before = LeversForm->pos();
+    TLeversForm levers(ProgramRoad());
+    form.observers.Add(&levers);
+    levers.move(100, 100);
+    const QPoint before = levers.pos();
     form.resize(430, 320);
     QApplication::processEvents();
-    EXPECT_EQ(LeversForm->pos(), before + QPoint(30, 20));
-    delete LeversForm;
-    LeversForm = nullptr;
+    EXPECT_EQ(levers.pos(), before + QPoint(30, 20));
+    form.observers.Remove(&levers);
 }
 
 TEST_F(ViewerFormTest, PlacementRoundTripsThroughTheSettingsStore) {
