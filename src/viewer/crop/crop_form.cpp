@@ -15,6 +15,7 @@
 #include "viewer/core/command_road.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/main_window/main_window_parts.h"
+#include "viewer/roi_list/region_xor.h"
 
 TCropForm* CropForm = nullptr;
 
@@ -27,6 +28,7 @@ public:
     void InvalidateDisplay() override {
         if (form_.scope) form_.scope->UpdateVideo();
     }
+    bool DisplayDrawsRectangleInXor() override { return DisplayDrawsDraggedFrameInXor(); }
     void ShowEdits() override { controls::ShowRangeEdits(form_.RangeEdits()); }
     void EnableCrop(bool on) override { form_.CropButton->setEnabled(on); }
     bool IssueCommand(const std::string& word, const std::string& args) override {

@@ -100,7 +100,11 @@ void CropModel::OnSetupChange(CropEdit sender) {
         ResetWindow();
         return;
     }
-    if (sender == CropEdit::none) DrawXor();
+    // The mouse side draws the change in exclusive-or while the display shows
+    // the rectangle so; otherwise (the paint drew it in copy mode, which a
+    // second exclusive-or would not erase) the display is shown anew.
+    const bool xor_change = sender == CropEdit::none && host_.DisplayDrawsRectangleInXor();
+    if (xor_change) DrawXor();
 
     RangeEdit edit = RangeEdit::none;
     if (AxisSender(sender, true, &edit)) {
@@ -122,7 +126,7 @@ void CropModel::OnSetupChange(CropEdit sender) {
     EnableCrop(edits_.x_start.HasValidValue() && edits_.x_size.HasValidValue() && edits_.x_end.HasValidValue() &&
                edits_.y_start.HasValidValue() && edits_.y_size.HasValidValue() && edits_.y_end.HasValidValue());
 
-    if (sender == CropEdit::none)
+    if (xor_change)
         DrawXor();
     else
         host_.InvalidateDisplay();

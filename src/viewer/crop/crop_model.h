@@ -26,6 +26,9 @@ public:
     virtual GlimmetModel* Display() = 0;
     // The display is shown anew; its paint draws the rectangle from the corners.
     virtual void InvalidateDisplay() = 0;
+    // Whether the display's paint draws the rectangle in exclusive-or now (a
+    // drag of it is under way). Only then is a change drawn over it so.
+    virtual bool DisplayDrawsRectangleInXor() = 0;
     // The six edits show their values (and colours) again.
     virtual void ShowEdits() = 0;
     virtual void EnableCrop(bool on) = 0;

@@ -256,6 +256,7 @@ void Glimmet::GeometryChanged() {
         if (!screen_.isNull()) screen_.fill(palette_[background_index]);
         stale_ = QRegion(0, 0, screen_.width(), screen_.height());
         canvas_only_ = QRegion();
+        canvas_asked_ = QRegion();
     }
     SyncBars();
     LayoutChildren();
@@ -307,6 +308,7 @@ void Glimmet::VideoRectRendered(const GlimmetRect& rect) {
 void Glimmet::InvalidateAll() {
     stale_ = QRegion(0, 0, screen_.width(), screen_.height());
     canvas_only_ = QRegion();
+    canvas_asked_ = QRegion();
     ShowRegion(stale_);
 }
 
@@ -325,7 +327,9 @@ qsizetype Glimmet::OverlayTextBytes() const { return screen_canvas_->TextBytes()
 
 void Glimmet::CanvasDrew(const QRect& device_rect) {
     canvas_only_ += device_rect;
-    paint_box_->update(ToLogicalRect(device_rect));
+    const QRect logical = ToLogicalRect(device_rect);
+    canvas_asked_ += logical;
+    paint_box_->update(logical);
 }
 
 void Glimmet::PaintBoxEvent(QPaintEvent* event) {
@@ -333,11 +337,14 @@ void Glimmet::PaintBoxEvent(QPaintEvent* event) {
     QRegion device;
     for (const QRect& r : event->region()) device += ToDeviceRect(r);
     device &= QRect(0, 0, screen_.width(), screen_.height());
-    // Areas the canvas drew on since the last paint are shown as they are
-    // (Qt merges their updates with others); everywhere else the bitmap is
-    // copied in and the owner draws its overlays on it.
-    const QRegion copy = device - (canvas_only_ - stale_);
+    // A paint only the canvas asked for shows what it drew as it is; any
+    // other (an update of the control, an expose, which Qt merges with the
+    // canvas's) copies the bitmap in everywhere and the owner draws its
+    // overlays afresh, so nothing drawn in exclusive-or on the way is left.
+    const bool canvas_alone = (event->region() - canvas_asked_).isEmpty();
+    const QRegion copy = canvas_alone ? device - (canvas_only_ - stale_) : device;
     canvas_only_ -= device;
+    canvas_asked_ -= event->region();
     if (!copy.isEmpty()) {
         auto* pixels = reinterpret_cast<std::uint32_t*>(screen_.bits());
         const auto stride = std::size_t(screen_.bytesPerLine()) / 4;

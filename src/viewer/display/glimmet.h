@@ -111,6 +111,9 @@ private:
     QRegion stale_;
     // Touched only by the canvas since the last paint: showing it needs no copy.
     QRegion canvas_only_;
+    // The same areas as the canvas asked Qt to show them (logical pixels): a
+    // paint that reaches beyond them was asked for by someone else as well.
+    QRegion canvas_asked_;
     QRegion paint_clip_;
     bool in_paint_ = false;
     bool syncing_bars_ = false;

@@ -28,3 +28,8 @@ void DrawRegionXorOnDisplay(const measurement::ROI& roi) {
     }
     overlays::DrawRoiOverlay(roi, parts.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
 }
+
+bool DisplayDrawsDraggedFrameInXor() {
+    const RegionXorParts& parts = Parts();
+    return parts.scope != nullptr && parts.core != nullptr && viewer::ShowsRegionRubberBand(*parts.core, false);
+}

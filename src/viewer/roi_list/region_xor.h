@@ -1,5 +1,5 @@
-// A region drawn in exclusive-or on the main window's display, for the tool
-// windows' erase, change and redraw.
+// What the tool windows draw in exclusive-or on the main window's display: a
+// region, for their erase, change and redraw, and when a dragged frame is so.
 #pragma once
 
 #include <functional>
@@ -30,3 +30,8 @@ void SetRegionXorParts(RegionXorParts parts);
 // texts, and a second call erases it. Otherwise the display is repainted,
 // which draws every region afresh: the same picture after the change.
 void DrawRegionXorOnDisplay(const measurement::ROI& roi);
+
+// Whether the display's paint draws the dragged frame of a window (the crop
+// rectangle, the levers' window) in exclusive-or now: during a drag of it,
+// not while panning or with no drag. False without a display.
+bool DisplayDrawsDraggedFrameInXor();

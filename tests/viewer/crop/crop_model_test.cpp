@@ -24,6 +24,7 @@ struct Host : crop::CropHost {
     std::string refuse;  // the run's refusal when not empty
     int invalidated = 0, closed = 0, shown = 0;
     bool crop_enabled = true;
+    bool dragging = true;  // the display draws the rectangle in exclusive-or
 
     Host() {
         image.resize(512, 400);
@@ -33,6 +34,7 @@ struct Host : crop::CropHost {
     const ip::RasterImage<unsigned short>* Image() override { return has_image ? &image : nullptr; }
     GlimmetModel* Display() override { return &display; }
     void InvalidateDisplay() override { ++invalidated; }
+    bool DisplayDrawsRectangleInXor() override { return dragging; }
     void ShowEdits() override { ++shown; }
     void EnableCrop(bool on) override { crop_enabled = on; }
     // The road's part: mirrored when ticked, then run, a refusal of the run shown.
@@ -127,6 +129,15 @@ TEST(CropModel, TheMouseErasesTheOldRectangleAndDrawsTheNewInXor) {
     expected.insert(expected.end(), drawn.begin(), drawn.end());
     EXPECT_EQ(w.host.canvas.Outline(), expected);
     EXPECT_EQ(w.host.invalidated, 0);  // the mouse side repaints nothing
+
+    // With no drag under way the paint drew the rectangle in copy mode, which
+    // exclusive-or would not erase: the display is shown anew instead.
+    w.host.canvas.shapes.clear();
+    w.host.dragging = false;
+    w.model.SetWindow(12, 10, 30, 25);
+    EXPECT_TRUE(w.host.canvas.shapes.empty());
+    EXPECT_EQ(w.host.invalidated, 1);
+    EXPECT_EQ(w.model.x0, 12);
 }
 
 TEST(CropModel, WithoutAnImageNothingIsKept) {

@@ -148,11 +148,25 @@ TEST(GlimmetWidget, CanvasDrawsOnTheScreenImageUntilTheNextPaint) {
     s.g.UpdateVideo();
     EXPECT_EQ(s.g.ScreenImage().pixel(10, 10), before);
 
-    // A frame whose own update merges with a repaint of the whole view is
-    // shown once; the paint after that copies the picture over it.
+    // A repaint someone else asks for before the canvas's own is shown (Qt
+    // merges the two) draws the picture afresh, over the line as well: the
+    // paint box's update, the control's (as the tool windows ask) or one of
+    // a part of the view that takes in the line's area.
+    const std::function<void()> repaints[] = {
+        [&] { s.g.PaintBox()->update(); },
+        [&] { s.g.update(); },
+        [&] { s.g.PaintBox()->update(QRect(5, 5, 20, 20)); },
+    };
+    for (const auto& repaint : repaints) {
+        s.g.canvas->MoveTo(0, 10);
+        s.g.canvas->LineTo(50, 10);
+        repaint();
+        QApplication::processEvents();
+        EXPECT_EQ(s.g.ScreenImage().pixel(10, 10), before);
+    }
+    // The canvas's own flush alone still keeps what it drew.
     s.g.canvas->MoveTo(0, 10);
     s.g.canvas->LineTo(50, 10);
-    s.g.PaintBox()->update();
     QApplication::processEvents();
     EXPECT_NE(s.g.ScreenImage().pixel(10, 10), before);
     s.g.PaintBox()->repaint();
