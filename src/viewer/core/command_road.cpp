@@ -47,10 +47,4 @@ void CommandRoad::Log(const std::string& word, const std::string& args, bool gro
     interpreter_.LogCommand(word, args, groupable);
 }
 
-void CommandRoad::ShowFailure(const char* lead_in, const char* what) {
-    std::string text = lead_in ? lead_in : "";
-    text += what ? what : "some unknown error";
-    messages_.Error(text.c_str());
-}
-
 }  // namespace viewer

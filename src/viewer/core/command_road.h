@@ -5,12 +5,10 @@
 // and the remote window's mirror client.
 #pragma once
 
-#include <exception>
 #include <string>
+#include <utility>
 
-namespace ubrix {
-class MessagingInterface;
-}
+#include "viewer/core/failure_boundary.h"
 
 // The mirroring categories; a window-side source names its line's category.
 enum class MirrorCategory { LoadSave, LutLoadReset, ImageProcessing, ImageMovements, BlackWhiteAdjustments, OtherCommands };
@@ -63,20 +61,12 @@ public:
     // Logs a line without running it.
     void Log(const std::string& word, const std::string& args, bool groupable);
     // One error box: lead_in (may be null) + what; a null what is "some unknown error".
-    void ShowFailure(const char* lead_in, const char* what);
+    void ShowFailure(const char* lead_in, const char* what) { viewer::ShowFailure(messages_, lead_in, what); }
     // Runs fn the way an event handler must: a failure is shown as
     // ShowFailure shows it and passes no further. False when it failed.
     template <class Fn>
     bool RunReported(const char* lead_in, Fn&& fn) {
-        try {
-            fn();
-            return true;
-        } catch (const std::exception& e) {
-            ShowFailure(lead_in, e.what());
-        } catch (...) {
-            ShowFailure(lead_in, nullptr);
-        }
-        return false;
+        return viewer::RunReported(messages_, lead_in, std::forward<Fn>(fn));
     }
 
 private:

@@ -48,18 +48,14 @@ struct Line {
 // and after (what follows a good run). Every failure is shown after lead_in.
 void Sequence(ImageMenuHost& host, bool asks_lut, const char* lead_in,
               const std::function<std::optional<Line>()>& collect, const std::function<void()>& after = {}) {
-    try {
+    host.Road().RunReported(lead_in, [&] {
         const bool apply_lut = asks_lut && host.AskApplyLutFirst();
         const std::optional<Line> line = collect();
         if (!line) return;
         if (apply_lut) host.ApplyLut();
         host.Road().Issue(MirrorCategory::ImageProcessing, line->word, line->args);
         if (after) after();
-    } catch (const std::exception& e) {
-        host.Road().ShowFailure(lead_in, e.what());
-    } catch (...) {
-        host.Road().ShowFailure(lead_in, nullptr);
-    }
+    });
 }
 
 // A model made for one run; running out of memory on the way is the

@@ -3,30 +3,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <exception>
 
 #include "controls/visual_editable_float.h"
-#include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
 
 TPixelSizeForm* PixelSizeForm = nullptr;
-
-namespace {
-
-// Edits report their own failures with the exception's text.
-template <class Fn>
-void Reported(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        AppMessaging->Error(e.what());
-    } catch (...) {
-        AppMessaging->Error("An unknown error occured");
-    }
-}
-
-}  // namespace
 
 TPixelSizeForm::TPixelSizeForm(viewer::CommandRoad& road)
     : ToolWindow("Pixel Size Direct Input", 300, 100), road_(road) {
@@ -49,22 +31,24 @@ TPixelSizeForm::TPixelSizeForm(viewer::CommandRoad& road)
     BasicSR->Loaded();
     PixelSize->OnExit = [this] { OnPixelsizeChange(true); };
     BasicSR->OnExit = [this] { OnBsrChange(true); };
-    PixelSize->OnKeyPress = [this](char&) { Reported([this] { editors_->OnEditKeyPress(*PixelSize); }); };
-    BasicSR->OnKeyPress = [this](char&) { Reported([this] { editors_->OnEditKeyPress(*BasicSR); }); };
+    PixelSize->OnKeyPress = [this](char&) {
+        road_.RunReported(nullptr, [this] { editors_->OnEditKeyPress(*PixelSize); });
+    };
+    BasicSR->OnKeyPress = [this](char&) { road_.RunReported(nullptr, [this] { editors_->OnEditKeyPress(*BasicSR); }); };
     QObject::connect(CloseButton, &QPushButton::clicked, this, [this] { close(); });
 }
 
 TPixelSizeForm::~TPixelSizeForm() = default;
 
 void TPixelSizeForm::OnPixelsizeChange(bool from_user) {
-    Reported([&] {
+    road_.RunReported(nullptr, [&] {
         if (auto args = editors_->OnPixelsizeChange(from_user))
             road_.IssueReported(MirrorCategory::OtherCommands, "set_pixelsize", *args);
     });
 }
 
 void TPixelSizeForm::OnBsrChange(bool from_user) {
-    Reported([&] {
+    road_.RunReported(nullptr, [&] {
         if (auto args = editors_->OnBsrChange(from_user))
             road_.IssueReported(MirrorCategory::OtherCommands, "set_basicspatialresolution", *args);
     });

@@ -472,14 +472,10 @@ void TViewerForm::QuitApplication() {
 
 void TViewerForm::closeEvent(QCloseEvent* event) {
     bool go = false;
-    try {
+    ReportFailures(nullptr, [&] {
         go = ConfirmDiscardChanges();
         if (go) OnApplicationDeactivate();
-    } catch (const std::exception& e) {
-        AppMessaging->Error(e.what());
-    } catch (...) {
-        AppMessaging->Error("some unknown error");
-    }
+    });
     if (!go) {
         event->ignore();
         return;
@@ -495,10 +491,8 @@ void TViewerForm::resizeEvent(QResizeEvent* event) {
 
 
 void TViewerForm::OnAboutMenuClick() {
-    try {
+    viewer::RunReportedAs(*AppMessaging, "GUI error: failed to create or show AboutDialog object.", [this] {
         TAboutBox box(this);
         box.exec();
-    } catch (...) {
-        AppMessaging->Error("GUI error: failed to create or show AboutDialog object.");
-    }
+    });
 }

@@ -12,7 +12,9 @@
 
 #include "foundation/constants.h"
 #include "metainfo/meta_keys.h"
+#include "services/messaging.h"
 #include "services/registrator.h"
+#include "viewer/core/failure_boundary.h"
 
 TMetaInfoForm* MetaInfoForm = nullptr;
 
@@ -110,19 +112,18 @@ void TMetaInfoForm::FillGrid() {
 
 template <class Command>
 void TMetaInfoForm::RunCommand(Command command) {
-    try {
+    // The commands raise nothing of their own; whatever else fails (memory)
+    // is reported here, and the rows are shown as they are now.
+    const bool done = viewer::RunReported(*AppMessaging, nullptr, [&] {
         const int current = MetaPiecesGrid->currentRow();
         model.selected_row = current < 0 ? -1 : current + 1;
         command();
         ShowRows();
+    });
+    if (done) return;
+    try {
+        ShowRows();
     } catch (...) {
-        // The commands raise nothing of their own; whatever else fails (memory)
-        // is reported here and does not cross the event loop.
-        ReportMetaWindowFailure();
-        try {
-            ShowRows();
-        } catch (...) {
-        }
     }
 }
 
@@ -147,19 +148,11 @@ void TMetaInfoForm::RunEditor(metainfo::MetaRecordEditor& editor) {
 
 void TMetaInfoForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
-    try {
-        LoadPlacement(AppRegistrator);
-    } catch (...) {
-        ReportMetaWindowFailure();
-    }
+    viewer::RunReported(*AppMessaging, nullptr, [this] { LoadPlacement(AppRegistrator); });
 }
 
 void TMetaInfoForm::hideEvent(QHideEvent* event) {
     ToolWindow::hideEvent(event);
-    try {
-        SavePlacement(AppRegistrator);
-    } catch (...) {
-        ReportMetaWindowFailure();
-    }
+    viewer::RunReported(*AppMessaging, nullptr, [this] { SavePlacement(AppRegistrator); });
 }
 

@@ -12,6 +12,7 @@
 
 #include "controls/window_placement.h"
 #include "services/messaging.h"
+#include "viewer/core/failure_boundary.h"
 
 namespace {
 
@@ -89,14 +90,12 @@ TMetaRecordEditorForm::TMetaRecordEditorForm(metainfo::MetaRecordEditor& editor,
 }
 
 void TMetaRecordEditorForm::Forward(const std::function<void()>& action) {
-    try {
+    // The editor's rules raise nothing of their own; a failure of memory is
+    // reported and does not cross the event loop.
+    viewer::RunReported(*AppMessaging, nullptr, [&] {
         action();
         ShowEditor();
-    } catch (...) {
-        // The editor's rules raise nothing of their own; a failure of memory
-        // is reported and does not cross the event loop.
-        ReportMetaWindowFailure();
-    }
+    });
 }
 
 void TMetaRecordEditorForm::ShowEditor() {
@@ -143,14 +142,4 @@ void TMetaRecordEditorForm::resizeEvent(QResizeEvent* event) {
 void RunMetaRecordDialogAtCursor(TMetaRecordEditorForm& dialog) {
     PlaceDialogAtCursor(&dialog, QCursor::pos());
     dialog.exec();
-}
-
-void ReportMetaWindowFailure() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        AppMessaging->Error(e.what());
-    } catch (...) {
-        AppMessaging->Error("An unknown error occured");
-    }
 }

@@ -49,6 +49,3 @@ private:
 // without a window.
 using MetaRecordDialogRunner = std::function<void(TMetaRecordEditorForm& dialog)>;
 void RunMetaRecordDialogAtCursor(TMetaRecordEditorForm& dialog);
-
-// Inside a catch block: shows the caught exception's text as an error box.
-void ReportMetaWindowFailure();

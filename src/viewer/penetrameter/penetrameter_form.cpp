@@ -11,8 +11,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <optional>
+#include <utility>
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
@@ -118,22 +118,15 @@ void FitThickness(VisualEditableFloat* e) {
 
 QLabel* NewLabel(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
 
-// Nothing may cross into the event loop.
-template <class F>
-void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        if (AppMessaging) AppMessaging->Error(e.what());
-    } catch (...) {
-        if (AppMessaging) AppMessaging->Error(penetrameter::kUnknownError);
-    }
-}
-
 }  // namespace
 
+template <class F>
+void TPenetrameterForm::Guarded(F&& f) {
+    road_.RunReported(nullptr, std::forward<F>(f));
+}
+
 TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
-    : ToolWindow("Penetrameter", 341, 222), regions_(regions) {
+    : ToolWindow("Penetrameter", 341, 222), regions_(regions), road_(*main.road) {
     KeepPlacement({.prefix = "penetrameter_panel"});
     auto* layout = new QVBoxLayout(this);
 
@@ -200,7 +193,7 @@ TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const Main
     bottom->addStretch();
     bottom->addWidget(CloseButton);
 
-    host_ = std::make_unique<Host>(*this, *main.road);
+    host_ = std::make_unique<Host>(*this, road_);
     model_ = std::make_unique<penetrameter::PenetrameterModel>(
         *host_, regions_,
         penetrameter::PenetrameterEdits{*AttenuationCoefficient, *AttenuationCoefficientPrecision, *RefX, *RefY,

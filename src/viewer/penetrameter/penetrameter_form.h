@@ -20,6 +20,9 @@ struct MainWindowParts;
 namespace roi_list {
 class RegionAccess;
 }
+namespace viewer {
+class CommandRoad;
+}
 
 // Densitometry (penetrameter) window (mouse mode 4). The bound region is an
 // index into the region list, resolved through regions at every access.
@@ -86,8 +89,12 @@ private:
     class Host;
     friend class Host;
     void LoadUnboundPlacement(Registrator* store);
+    // Runs a handler with its failure shown through the road.
+    template <class F>
+    void Guarded(F&& f);
 
     roi_list::RegionAccess& regions_;
+    viewer::CommandRoad& road_;
     ip::RasterImage<unsigned short>* image_ = nullptr;
     ip::Lut<unsigned short, unsigned short>* lut_ = nullptr;
     Glimmet* scope_ = nullptr;

@@ -8,10 +8,11 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <algorithm>
-#include <exception>
+#include <utility>
 
 #include "controls/visual_editable_float.h"
 #include "services/messaging.h"
+#include "viewer/core/failure_boundary.h"
 #include "viewer/loading/pixel_size_form.h"
 #include "viewer/profiler/profiler_form.h"
 
@@ -47,13 +48,7 @@ namespace {
 
 template <class F>
 void Reported(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        if (AppMessaging) AppMessaging->Error(e.what());
-    } catch (...) {
-        if (AppMessaging) AppMessaging->Error("An unknown error occured");
-    }
+    viewer::RunReported(*AppMessaging, nullptr, std::forward<F>(f));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
-#include <exception>
 #include <utility>
 
 #include "controls/field_width.h"
@@ -72,13 +71,7 @@ public:
     void DrawRegionXor(const measurement::ROI& roi) override { DrawRegionXorOnDisplay(roi); }
     float PixelSizeMm() override { return main_.pixel_size_mm ? main_.pixel_size_mm() : 0; }
     void IssueCommand(const std::string& word, const std::string& args) override {
-        try {
-            road_.Issue(MirrorCategory::OtherCommands, word, args);
-        } catch (const std::exception& e) {
-            ShowError(e.what());
-        } catch (...) {
-            ShowError(profiler::kUnknownErrorText);
-        }
+        road_.IssueReported(MirrorCategory::OtherCommands, word, args);
     }
     void MirrorAndLog(const std::string& word, const std::string& args) override {
         road_.MirrorOnly(MirrorCategory::OtherCommands, word, args);
@@ -185,7 +178,6 @@ TProfilerForm::TProfilerForm(std::unique_ptr<profiler::ProfilerHost> own, profil
         host_, view,
         profiler::ProfilerEdits{*StartX, *StartY, *EndX, *EndY, *ProfileWidth, *ProfileSmooth, *PlotYMin, *PlotYMax});
     ProfilePlotPaintBox->model = model_.get();
-    ProfilePlotPaintBox->on_error = [](const char* text) { ShowError(text); };
     PrintProfileButton->setVisible(false);
 }
 
@@ -197,15 +189,11 @@ TProfilerForm::~TProfilerForm() {
         e->OnExit = nullptr;
 }
 
+// Made for the program or for a host of its own, the window has no road of
+// its own: its handlers report to the program's messages.
 template <class F>
 void TProfilerForm::Handle(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    } catch (...) {
-        ShowError(profiler::kUnknownErrorText);
-    }
+    viewer::RunReported(*AppMessaging, nullptr, std::forward<F>(f));
 }
 
 void TProfilerForm::Build() {

@@ -15,7 +15,6 @@
 namespace profiler {
 
 const char* const kSyncFailure = "Fail to sync profile data to image data due to some error(s).";
-const char* const kUnknownErrorText = "An unknown error occured";
 const char* const kPercentageInitial = "(##.#%)";
 const char* const kRepresentationSetting = "profiler_plotrepresentation";
 

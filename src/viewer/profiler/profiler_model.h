@@ -26,7 +26,6 @@ class Canvas;
 namespace profiler {
 
 extern const char* const kSyncFailure;  // "Fail to sync profile data to image data due to some error(s)."
-extern const char* const kUnknownErrorText;  // "An unknown error occured"
 extern const char* const kPercentageInitial;  // "(##.#%)"
 // The settings value of the plot representation.
 extern const char* const kRepresentationSetting;  // "profiler_plotrepresentation"

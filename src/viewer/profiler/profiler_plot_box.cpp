@@ -4,10 +4,11 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <exception>
 #include <utility>
 
 #include "platform/qt_painter_canvas.h"
+#include "services/messaging.h"
+#include "viewer/core/failure_boundary.h"
 #include "viewer/profiler/profiler_model.h"
 #include "viewer/profiler/profiler_plot.h"
 
@@ -42,13 +43,7 @@ ProfilerPlotBox::ProfilerPlotBox(QWidget* parent) : QWidget(parent) {
 template <class F>
 void ProfilerPlotBox::Guard(F&& f) {
     if (!model) return;
-    try {
-        f(*model);
-    } catch (const std::exception& e) {
-        if (on_error) on_error(e.what());
-    } catch (...) {
-        if (on_error) on_error(profiler::kUnknownErrorText);
-    }
+    viewer::RunReported(*AppMessaging, nullptr, [&] { f(*model); });
 }
 
 void ProfilerPlotBox::paintEvent(QPaintEvent*) {

@@ -14,9 +14,8 @@ public:
     explicit ProfilerPlotBox(QWidget* parent = nullptr);
 
     // Set by the owner once the model exists; the box does nothing before.
+    // A failure of the model's handlers is shown to the program's messages.
     profiler::ProfilerModel* model = nullptr;
-    // Shows a handler's failure; nothing passes into the event loop.
-    std::function<void(const char* text)> on_error;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,12 +8,14 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
+#include <utility>
 
 #include "controls/visual_editable_int.h"
 #include "foundation/constants.h"
 #include "platform/application_state.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
+#include "viewer/core/failure_boundary.h"
 #include "viewer/remote/command_server.h"
 #include "viewer/remote/mirror_client.h"
 
@@ -26,13 +28,7 @@ void ShowError(const std::string& text) { AppMessaging->Error(text.c_str()); }
 // A handler of a box or field: nothing may cross the event loop.
 template <class Fn>
 void Guarded(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    } catch (...) {
-        ShowError("some unknown error");
-    }
+    viewer::RunReported(*AppMessaging, nullptr, std::forward<Fn>(fn));
 }
 
 // The address the server listens on: the loopback interface unless the

@@ -13,10 +13,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <exception>
+#include <utility>
 
-#include "platform/dialog_service.h"
+#include "services/messaging.h"
 #include "services/registrator.h"
+#include "viewer/core/failure_boundary.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/main_window/viewer_regions.h"
 #include "viewer/overlays/overlay_drawing.h"
@@ -148,13 +149,7 @@ void TRoiListForm::Build() {
 
 template <class F>
 void TRoiListForm::Handle(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        platform::Dialogs().Show(platform::MessageKind::Error, e.what());
-    } catch (...) {
-        platform::Dialogs().Show(platform::MessageKind::Error, "some unknown error");
-    }
+    viewer::RunReported(*AppMessaging, nullptr, std::forward<F>(f));
 }
 
 // ---- commands and the main window's calls ----

@@ -9,13 +9,12 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <exception>
+#include <utility>
 
 #include "controls/range_edit_grid.h"
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include "controls/visual_float.h"
-#include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
 #include "viewer/display/glimmet.h"
@@ -69,7 +68,7 @@ public:
     void IssueCommand(const std::string& word, const std::string& args) override {
         road_.Issue(MirrorCategory::OtherCommands, word, args);
     }
-    void ShowMessage(const std::string& text) override { AppMessaging->Error(text.c_str()); }
+    void ShowMessage(const std::string& text) override { road_.ShowFailure(nullptr, text.c_str()); }
     Registrator* Store() override { return AppRegistrator; }
     const std::string* ImageName() override { return form_.image_file_name_; }
     void ShowExportName(const std::string& name) override {
@@ -89,21 +88,15 @@ VisualFloat* NewResult(QWidget* parent, float relative_resolution) {
     return l;
 }
 
-// Nothing may cross into the event loop.
-template <class F>
-void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        AppMessaging->Error(e.what());
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
+template <class F>
+void TStatisticsForm::Guarded(F&& f) {
+    road_.RunReported(nullptr, std::forward<F>(f));
+}
+
 TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
-    : ToolWindow("Statistics in window", 360, 300), regions_(regions) {
+    : ToolWindow("Statistics in window", 360, 300), regions_(regions), road_(*main.road) {
     KeepPlacement({.prefix = "statistics_panel"});
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -167,7 +160,7 @@ TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWind
     mem_row->addWidget(MemButton);
     mem_row->addWidget(RecallButton);
 
-    host_ = std::make_unique<Host>(*this, *main.road);
+    host_ = std::make_unique<Host>(*this, road_);
     model_ = std::make_unique<statistics::StatisticsModel>(
         *host_, regions_, statistics::StatisticsEdits{*xStart, *xSize, *xEnd, *yStart, *ySize, *yEnd, *BasicSR});
     BasicSR->Value = UndefinedFloat;

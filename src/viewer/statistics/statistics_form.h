@@ -22,6 +22,9 @@ struct MainWindowParts;
 namespace roi_list {
 class RegionAccess;
 }
+namespace viewer {
+class CommandRoad;
+}
 
 // Window statistics (mouse mode 5). The bound region is an index into the
 // region list, resolved through regions at every access.
@@ -85,8 +88,12 @@ private:
     friend class Host;
     void FollowBasicSR();
     void OnBasicSRChange();
+    // Runs a handler with its failure shown through the road.
+    template <class F>
+    void Guarded(F&& f);
 
     roi_list::RegionAccess& regions_;
+    viewer::CommandRoad& road_;
     ip::RasterImage<unsigned short>* image_ = nullptr;
     ip::Lut<unsigned short, unsigned short>* lut_ = nullptr;
     Glimmet* scope_ = nullptr;
