@@ -115,12 +115,12 @@ bool ApplyLut(const CommandCall&, const CommandRoles& roles) {
 }
 bool SetPixelSize(const CommandCall& call, const CommandRoles& roles) {
     roles.files->SetPixelSize(file_commands::ParsePixelSize(call.args));
-    roles.files->MarkImageModified();
+    roles.files->MarkCalibrationChanged();
     return true;
 }
 bool SetBasicSpatialResolution(const CommandCall& call, const CommandRoles& roles) {
     roles.files->SetBasicSpatialResolution(file_commands::ParseBasicSpatialResolution(call.args));
-    roles.files->MarkImageModified();
+    roles.files->MarkCalibrationChanged();
     return true;
 }
 bool PixelArithmetics(const CommandCall& call, const CommandRoles& roles) {

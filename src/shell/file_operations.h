@@ -4,21 +4,23 @@
 
 #include <string>
 
+#include "shell/image_state_operations.h"
+
 namespace shell {
 
-class FileOperations {
+// The image state's part (clear, calibration, overlay discard, the lock) is
+// declared in ImageStateOperations.
+class FileOperations : public virtual ImageStateOperations {
 public:
     virtual ~FileOperations() = default;
 
     // close: closes the main window as File > Exit does (the discard question decides).
     virtual void CloseMainWindow() = 0;
-    virtual void ClearImage() = 0;
     virtual void AcquireImage() = 0;
     virtual void LoadImageFile(const std::string& name) = 0;
     virtual void LoadDataset(const std::string& name) = 0;
     virtual void LoadOverlayMask(const std::string& name) = 0;
     virtual void EnableOverlayMask(bool show) = 0;
-    virtual void DiscardOverlayMask() = 0;
     // code: the format table's code of the save command.
     virtual void SaveImageAs(const std::string& name, int code) = 0;
     virtual void SaveDatasetAs(const std::string& name) = 0;
@@ -29,13 +31,6 @@ public:
     virtual void LoadLutByName(const std::string& name) = 0;
     virtual void ResetLutToLinear() = 0;
     virtual void ApplyLutToImage() = 0;
-    // Millimetres; 0 or less empties the value.
-    virtual void SetPixelSize(float mm) = 0;
-    virtual void SetBasicSpatialResolution(float mm) = 0;
-    // clear and the saves refuse while a long image operation runs.
-    virtual bool ImageOperationsAllowed() const = 0;
-    // set_pixelsize and set_basicspatialresolution change the image's calibration.
-    virtual void MarkImageModified() = 0;
     virtual void PixelArithmetics(int operation, int operand_kind, float value, const std::string& image_name,
                                   float scale, float offset) = 0;
 };

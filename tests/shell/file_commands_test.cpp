@@ -21,7 +21,7 @@ struct Recorder : shell::FileOperations {
 
     void Add(const std::string& s) { calls.push_back(s); }
     bool ImageOperationsAllowed() const override { return allowed; }
-    void MarkImageModified() override { Add("modified"); }
+    void MarkCalibrationChanged() override { Add("modified"); }
     void CloseMainWindow() override { Add("close"); }
     void ClearImage() override { Add("clear"); }
     void AcquireImage() override { Add("acquire"); }

@@ -63,7 +63,7 @@ TEST_F(ProgramTest, WithoutArgumentsTheViewerIsEmptyAndAtYourService) {
     EXPECT_EQ(ViewerForm->windowTitle(), "Vuma! v1.11.1 at your service");
     EXPECT_TRUE(ViewerForm->isVisible());
     EXPECT_TRUE(ViewerForm->ImageEmpty());
-    EXPECT_TRUE(ViewerForm->image_operations_allowed);
+    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
     EXPECT_EQ(ViewerForm->mouse_mode, 2);
     EXPECT_TRUE(ViewerForm->MiscMenu->menuAction()->isVisible());
     EXPECT_TRUE(ViewerForm->ReloadToolButton->isEnabled());

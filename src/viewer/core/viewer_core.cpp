@@ -51,12 +51,15 @@ void ViewerCore::ClearImage() {
     SetImageFileName("");
     ShowCaption(ProductName);
     SetMouseMode(MouseModeCode(MouseMode::HistogramOptimization));
-    OnImageReplaced();
-    image_modified = false;
-    pixels_modified = false;
-    // A hold taken around this call (a save, the dataset reader) stays.
-    image_operations_allowed = image_operation_holds_ == 0;
+    MarkUnmodified();
+    OnImageReplaced(Marking::Unmarked);
 }
+
+void ViewerCore::MarkPixelsChanged() { image_modified_ = pixels_modified_ = true; }
+
+void ViewerCore::MarkCalibrationChanged() { image_modified_ = true; }
+
+void ViewerCore::MarkUnmodified() { image_modified_ = pixels_modified_ = false; }
 
 void ViewerCore::SetImageFileName(const std::string& name) {
     image_file_name = name;
@@ -70,7 +73,7 @@ void ViewerCore::SetDatasetName(const std::string& name) {
 
 bool ViewerCore::ConfirmDiscardChanges() {
     const char* question = nullptr;
-    if (image_modified || (tools && tools->MetaDataModified()))
+    if (image_modified_ || (tools && tools->MetaDataModified()))
         question =
             "You are about to discard changes you made in the current image or the associated meta "
             "information.\nSure to proceed?";
@@ -91,8 +94,7 @@ void ViewerCore::AllowImageOperations(bool on) {
         ++image_operation_holds_;
     else if (image_operation_holds_ > 0)
         --image_operation_holds_;
-    const bool allowed = image_operation_holds_ == 0;
-    image_operations_allowed = allowed;
+    const bool allowed = ImageOperationsAllowed();
     EnableFileControls(allowed);
     EnableImageMenu(allowed && !ImageEmpty());
     if (tools) tools->RoiEnable(allowed);
@@ -104,9 +106,8 @@ void ViewerCore::EnableUserInterface(bool on) {
     observers.EnableWindows(on);
 }
 
-void ViewerCore::OnImageReplaced() {
-    image_modified = true;
-    pixels_modified = true;
+void ViewerCore::OnImageReplaced(Marking marking) {
+    if (marking == Marking::Marked) MarkPixelsChanged();
     DiscardOverlayMask();
     SetImageFileName(image_file_name);
     observers.ImageReplaced();
@@ -115,21 +116,13 @@ void ViewerCore::OnImageReplaced() {
     EnableZoomControls(e);
 }
 
-void ViewerCore::OnPixelValuesChanged() {
-    if (!ImageEmpty()) image_modified = pixels_modified = true;
+void ViewerCore::OnPixelValuesChanged(Marking marking) {
+    if (marking == Marking::Marked && !ImageEmpty()) MarkPixelsChanged();
     observers.PixelValuesChanged();
 }
 
-void ViewerCore::OnLutChanged() {
-    const bool image_was = image_modified, pixels_were = pixels_modified;
-    OnPixelValuesChanged();
-    image_modified = image_was;
-    pixels_modified = pixels_were;
-}
-
 void ViewerCore::OnImageGeometryChanged() {
-    image_modified = true;
-    pixels_modified = true;
+    MarkPixelsChanged();
     DiscardOverlayMask();
     SetImageFileName(image_file_name);
     observers.ImageGeometryChanged();

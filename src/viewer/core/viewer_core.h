@@ -8,6 +8,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/image.h"
+#include "shell/image_state_operations.h"
 #include "viewer/core/tool_window_hooks.h"
 #include "viewer/core/tool_window_observer.h"
 
@@ -24,7 +25,12 @@ struct ToolWindowShift {
     int dy = 0;
 };
 
-class ViewerCore {
+// Whether a change notice sets the unsaved-change marks (MarkPixelsChanged).
+// Unmarked: a LUT load or reset, whose pixels stay as they were, or an image
+// that is its file's (loaded, or none); the caller sets the marks it means.
+enum class Marking : bool { Unmarked, Marked };
+
+class ViewerCore : public virtual shell::ImageStateOperations {
 public:
     ViewerCore();
     virtual ~ViewerCore();
@@ -40,11 +46,6 @@ public:
     ip::RasterImage<unsigned short> image;
     ip::Lut<unsigned short, unsigned short> lut;
     ip::RasterImage<unsigned char> overlay_mask;
-    bool image_operations_allowed = false;
-    bool image_modified = false;
-    // The pixels differ from image_file_name's (a change of pixel values or
-    // geometry since the load or save); a calibration change alone leaves it.
-    bool pixels_modified = false;
     // The tool as its number (MouseModeCode); histogram optimisation at start.
     int mouse_mode = MouseModeCode(MouseMode::HistogramOptimization);
     int drag_state = 0;
@@ -58,8 +59,19 @@ public:
 
     bool ImageEmpty() const { return image.width == 0 || image.height == 0 || image.data.size() == 0; }
 
+    // ---- the unsaved-change marks ----
+    // The image or its calibration differs from what was loaded or saved:
+    // the discard question asks.
+    bool ImageModified() const { return image_modified_; }
+    // The pixels differ from image_file_name's (a change of pixel values or
+    // geometry since the load or save); a calibration change alone leaves it.
+    bool PixelsModified() const { return pixels_modified_; }
+    void MarkPixelsChanged();                // both marks
+    void MarkCalibrationChanged() override;  // the image's only
+    void MarkUnmodified();                   // neither: just loaded, saved or cleared
+
     // ---- operations ----
-    void ClearImage();
+    void ClearImage() override;
     void SetImageFileName(const std::string& name);
     void SetDatasetName(const std::string& name);
     bool ConfirmDiscardChanges();
@@ -67,13 +79,12 @@ public:
     // Holds nest: false takes a hold, true releases one; operations are
     // allowed again when the last hold is released.
     void AllowImageOperations(bool on);
+    bool ImageOperationsAllowed() const override { return image_operation_holds_ == 0; }
     void EnableUserInterface(bool on);
-    void OnImageReplaced();
-    void OnPixelValuesChanged();
-    // The same notice after a LUT load or reset: the windows recompute what
-    // they show, while the pixels and both marks stay as they were (a LUT
-    // applied to the pixels before keeps its unsaved change).
-    void OnLutChanged();
+    // The change notices; a geometry change always marks, a change of no
+    // pixel of an empty image never does.
+    void OnImageReplaced(Marking marking = Marking::Marked);
+    void OnPixelValuesChanged(Marking marking = Marking::Marked);
     void OnImageGeometryChanged();
     void UpdateCalibrationStatus();
     // Records the edges and says how far the following windows move.
@@ -88,13 +99,12 @@ public:
     ToolWindowObservers observers;
 
     // ---- what the window (or a test) supplies ----
-    virtual void SetPixelSize(float mm) = 0;
-    virtual void SetBasicSpatialResolution(float mm) = 0;
+    // Besides SetPixelSize, SetBasicSpatialResolution and DiscardOverlayMask
+    // (shell::ImageStateOperations):
     virtual float GetPixelSize() = 0;
     virtual float GetBasicSpatialResolution() = 0;
     virtual void ShowPixelInfo(int x, int y) = 0;
     virtual void SetMouseMode(int mode) = 0;
-    virtual void DiscardOverlayMask() = 0;
     // The main window's own controls.
     virtual void ShowCaption(const std::string& caption) = 0;
     virtual void ShowStatusText(int panel, const std::string& text) = 0;
@@ -107,6 +117,8 @@ public:
 
 private:
     int image_operation_holds_ = 0;
+    bool image_modified_ = false;
+    bool pixels_modified_ = false;
 };
 
 }  // namespace viewer

@@ -130,4 +130,3 @@ void TViewerForm::ConnectCommands() {
     connect(RemoteControllerMenu, &QAction::triggered, this, [this] { OnRemoteControllerToggle(); });
 }
 
-bool TViewerForm::ImageOperationsAllowed() const { return image_operations_allowed; }

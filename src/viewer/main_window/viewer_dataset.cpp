@@ -119,7 +119,7 @@ static void LoadDatasetImage(TViewerForm& form, DatasetHold& hold, const std::st
 }
 
 void TViewerForm::LoadDataset(const std::string& given) {
-    ubrix::RequireImageOperations(image_operations_allowed);
+    ubrix::RequireImageOperations(ImageOperationsAllowed());
     const std::string name = file_commands::AbsoluteFileName(given);
     DatasetHold hold(*this);
     try {
@@ -196,8 +196,7 @@ void TViewerForm::LoadDataset(const std::string& given) {
             }
         }
 
-        image_modified = false;
-        pixels_modified = false;
+        MarkUnmodified();
         SetDatasetName(name);
         if (data_history) data_history->Add(name);
         if (dir_history) dir_history->Add(folder);
@@ -212,11 +211,11 @@ void TViewerForm::LoadDataset(const std::string& given) {
 }
 
 void TViewerForm::SaveDatasetAs(const std::string& given) {
-    ubrix::RequireImageOperations(image_operations_allowed);
+    ubrix::RequireImageOperations(ImageOperationsAllowed());
     // The dataset names the image file: an image whose pixels are not in its
     // file would be another one on loading, and its regions would go with it.
     // The pixel size and resolution the dataset stores itself.
-    if (!ImageEmpty() && (image_file_name.empty() || pixels_modified))
+    if (!ImageEmpty() && (image_file_name.empty() || PixelsModified()))
         throw ubrix::invalid_operation(
             "The image has no file or unsaved changes: save it with save_image_as first.");
     const std::string name = file_commands::AbsoluteFileName(given);

@@ -358,8 +358,6 @@ void TViewerForm::ShowDesignedMenus() {
 
 // ---- state hooks ----
 
-void TViewerForm::ClearImage() { ViewerCore::ClearImage(); }
-
 void TViewerForm::ShowCaption(const std::string& caption) { setWindowTitle(QFile::decodeName(caption.c_str())); }
 
 void TViewerForm::ShowStatusText(int panel, const std::string& text) {

@@ -178,7 +178,6 @@ public:
     QActionGroup* MouseModeToolGroup = nullptr;
 
     // ---- viewer_form.cpp: state, captions, placement, closing ----
-    void ClearImage() override;
     void SetZoom(float zoom, int x, int y);
     void OnScopeUnbufferedPaint(platform::Canvas* canvas, const struct GlimmetRect& rect);
     void SaveLayout(Registrator* store);
@@ -206,7 +205,6 @@ public:
     void OnExecuteBatchMenuItemClick();
     void OnTextConsoleMenuItemClick();
     void OnRemoteControllerToggle();
-    bool ImageOperationsAllowed() const override;
 
     // ---- viewer_load.cpp (loading, LUT, overlay mask, pixel size, saving) ----
     void LoadImageFile(const std::string& name) override;
@@ -233,7 +231,6 @@ public:
     void AdjustPixels(const std::string& configuration) override;
     void PixelArithmetics(int operation, int operand_kind, float value, const std::string& image_name, float scale,
                           float offset) override;
-    void MarkImageModified() override;
     // The display control shows the image at its fit zoom; the zoom field follows.
     void ShowFitted();
     void ShowLutControls();

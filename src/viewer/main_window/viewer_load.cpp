@@ -50,7 +50,7 @@ const char* const kImageFilters =
 class FormImageLoad : public ImageFileLoadHost {
 public:
     explicit FormImageLoad(TViewerForm& form) : f(form) {}
-    bool ImageOperationsAllowed() override { return f.image_operations_allowed; }
+    bool ImageOperationsAllowed() override { return f.ImageOperationsAllowed(); }
     void EnableUserInterface(bool enable) override { f.EnableUserInterface(enable); }
     void ReadImage(const std::string& name) override {
         {
@@ -81,9 +81,9 @@ public:
         f.SetDatasetName("");
         if (f.data_history) f.data_history->Add(name);
         if (f.dir_history) f.dir_history->Add(FolderOf(name));
-        f.OnImageReplaced();
-        f.image_modified = false;
-        f.pixels_modified = false;
+        // The image is its file's.
+        f.MarkUnmodified();
+        f.OnImageReplaced(viewer::Marking::Unmarked);
         f.EnableUserInterface(true);
         f.ShowLutControls();
     }
@@ -119,7 +119,7 @@ private:
 class FormImageSave : public ImageSaveHost {
 public:
     explicit FormImageSave(TViewerForm& form) : f(form) {}
-    bool ImageOperationsAllowed() override { return f.image_operations_allowed; }
+    bool ImageOperationsAllowed() override { return f.ImageOperationsAllowed(); }
     void AllowImageOperations(bool allow) override { f.AllowImageOperations(allow); }
     void WriteImage(const std::string& name, int code) override {
         const DisplayPalette palette = MakeDisplayPalette();
@@ -132,8 +132,7 @@ public:
     }
     void RecordSavedImage(const std::string& name) override {
         f.SetImageFileName(name);
-        f.image_modified = false;
-        f.pixels_modified = false;
+        f.MarkUnmodified();
     }
 
 private:
@@ -158,7 +157,7 @@ void TViewerForm::LoadImageFile(const std::string& name) {
 }
 
 void TViewerForm::AcquireImage() {
-    ubrix::RequireImageOperations(image_operations_allowed);
+    ubrix::RequireImageOperations(ImageOperationsAllowed());
     drag_state = 0;
     bool held = false;
     try {
@@ -195,8 +194,6 @@ const ip::Lut<unsigned short, unsigned char>* TViewerForm::DisplayLut() const {
     return scope ? &scope->display_lut : nullptr;
 }
 
-void TViewerForm::MarkImageModified() { image_modified = true; }
-
 // ---- value LUT ----
 
 void TViewerForm::ShowLutControls() {
@@ -226,7 +223,7 @@ void TViewerForm::LoadLutByName(const std::string& name) {
     if (LoadAsciiLut(&lut, path) == 0) return;
     lut_name = name;
     ShowLutThroughDisplay();
-    OnLutChanged();
+    OnPixelValuesChanged(viewer::Marking::Unmarked);
     ShowLutControls();
 }
 
@@ -235,16 +232,15 @@ void TViewerForm::ResetLutToLinear() {
     lut.SetLinear();
     lut_name.clear();
     ShowLutThroughDisplay();
-    OnLutChanged();
+    OnPixelValuesChanged(viewer::Marking::Unmarked);
     ShowLutControls();
 }
 
 void TViewerForm::ApplyLutToImage() {
-    ubrix::RequireImageOperations(image_operations_allowed);
+    ubrix::RequireImageOperations(ImageOperationsAllowed());
     WaitCursor wait(ubrix::NeedsHourglass(image));
     TransformThroughLut(&image, &lut, &image);
-    image_modified = true;
-    pixels_modified = true;
+    MarkPixelsChanged();
     lut.SetLinear();
     if (scope) scope->SetImage(&image);
     lut_name.clear();
@@ -283,7 +279,7 @@ void TViewerForm::OnResetToLinearLutClick() {
 }
 
 void TViewerForm::OnTransformViaCurrentLutClick() {
-    ubrix::RequireImageOperations(image_operations_allowed);
+    ubrix::RequireImageOperations(ImageOperationsAllowed());
     IssueCommand(MirrorCategory::LutLoadReset, "apply_lut", "",
                  "Failed to convert image via current LUT due to the following error:\n\n");
 }

@@ -8,7 +8,7 @@
 #include "viewer/display/glimmet.h"
 #include "viewer/main_window/viewer_form.h"
 
-bool ViewerOperationHost::ImageOperationsAllowed() const { return form_.image_operations_allowed; }
+bool ViewerOperationHost::ImageOperationsAllowed() const { return form_.ImageOperationsAllowed(); }
 
 void ViewerOperationHost::AllowImageOperations(bool allow) { form_.AllowImageOperations(allow); }
 

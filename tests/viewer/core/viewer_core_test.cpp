@@ -32,7 +32,7 @@ TEST(ViewerCore, ClearImageResetsEverythingInItsOrder) {
     v.image.metadata.push_back({0, "k", 1, "v"});
     v.image_file_name = "/data/a.tif";
     v.dataset_name = "/data/a.vms";
-    v.image_modified = true;
+    v.MarkPixelsChanged();
     v.mouse_mode = 5;
     v.ClearImage();
     const Lines expected = {
@@ -66,8 +66,9 @@ TEST(ViewerCore, ClearImageResetsEverythingInItsOrder) {
     EXPECT_EQ(v.image_file_name, "");
     EXPECT_EQ(v.dataset_name, "");
     EXPECT_EQ(v.mouse_mode, 2);
-    EXPECT_FALSE(v.image_modified);
-    EXPECT_TRUE(v.image_operations_allowed);
+    EXPECT_FALSE(v.ImageModified());
+    EXPECT_FALSE(v.PixelsModified());
+    EXPECT_TRUE(v.ImageOperationsAllowed());
 }
 
 TEST(ViewerCore, ImageReplacedMarksModifiedAndEnablesByEmptiness) {
@@ -75,7 +76,7 @@ TEST(ViewerCore, ImageReplacedMarksModifiedAndEnablesByEmptiness) {
     GiveImage(v, 2, 5);
     v.image_file_name = "x.png";
     v.OnImageReplaced();
-    EXPECT_TRUE(v.image_modified);
+    EXPECT_TRUE(v.ImageModified());
     EXPECT_EQ(v.caption, "Vuma! : x.png (2 x 5)");
     EXPECT_TRUE(v.image_menu_enabled);
     EXPECT_TRUE(v.zoom_enabled);
@@ -85,7 +86,7 @@ TEST(ViewerCore, ImageReplacedMarksModifiedAndEnablesByEmptiness) {
 TEST(ViewerCore, PixelValuesChangedKeepsAnEmptyImageUnmodifiedAndTheRememberedWindow) {
     RecordingViewer v;
     v.OnPixelValuesChanged();
-    EXPECT_FALSE(v.image_modified);
+    EXPECT_FALSE(v.ImageModified());
     EXPECT_EQ(v.log, (Lines{"levers.ImageChanged", "levers.OptimizeView", "profiler.Recalculate",
                             "penetrameter.Recalculate", "statistics.Calculate"}));
 
@@ -93,7 +94,7 @@ TEST(ViewerCore, PixelValuesChangedKeepsAnEmptyImageUnmodifiedAndTheRememberedWi
     GiveImage(v, 1, 1);
     v.tool_fakes.optimize_window_unset = false;  // a window is remembered: no re-optimisation
     v.OnPixelValuesChanged();
-    EXPECT_TRUE(v.image_modified);
+    EXPECT_TRUE(v.ImageModified());
     EXPECT_EQ(v.log, (Lines{"levers.ImageChanged", "profiler.Recalculate", "penetrameter.Recalculate",
                             "statistics.Calculate"}));
 }
@@ -103,9 +104,58 @@ TEST(ViewerCore, GeometryChangeForgetsTheLeversWindowAndClearsTheRegions) {
     GiveImage(v, 3, 8);
     v.image_file_name = "r.tif";
     v.OnImageGeometryChanged();
-    EXPECT_TRUE(v.image_modified);
+    EXPECT_TRUE(v.ImageModified());
     EXPECT_EQ(v.log, (Lines{"DiscardOverlayMask", "caption Vuma! : r.tif (3 x 8)", "levers.ForgetOptimizeWindow",
                             "crop.ResetWindow", "crop.UpdateLimits", "roi.ClearRois"}));
+}
+
+// Each mark sets what it names; a notice marked Unmarked (a LUT, a load)
+// leaves whatever was marked before it, and a clear leaves nothing marked.
+TEST(ViewerCore, EachMarkSetsItsFlagsAndUnmarkedNoticesKeepThem) {
+    using viewer::Marking;
+    const struct {
+        const char* what;
+        void (*steps)(RecordingViewer&);
+        bool image, pixels;
+    } cases[] = {
+        {"pixels changed", [](RecordingViewer& v) { v.MarkPixelsChanged(); }, true, true},
+        {"calibration changed", [](RecordingViewer& v) { v.MarkCalibrationChanged(); }, true, false},
+        {"pixels, then unmodified",
+         [](RecordingViewer& v) {
+             v.MarkPixelsChanged();
+             v.MarkUnmodified();
+         },
+         false, false},
+        {"an unmarked value change", [](RecordingViewer& v) { v.OnPixelValuesChanged(Marking::Unmarked); }, false,
+         false},
+        {"a calibration change, then an unmarked value change",
+         [](RecordingViewer& v) {
+             v.MarkCalibrationChanged();
+             v.OnPixelValuesChanged(Marking::Unmarked);
+         },
+         true, false},
+        {"pixels changed, then an unmarked value change",
+         [](RecordingViewer& v) {
+             v.MarkPixelsChanged();
+             v.OnPixelValuesChanged(Marking::Unmarked);
+         },
+         true, true},
+        {"an unmarked replacement", [](RecordingViewer& v) { v.OnImageReplaced(Marking::Unmarked); }, false, false},
+        {"a marked value change", [](RecordingViewer& v) { v.OnPixelValuesChanged(); }, true, true},
+        {"pixels changed, then a clear",
+         [](RecordingViewer& v) {
+             v.MarkPixelsChanged();
+             v.ClearImage();
+         },
+         false, false},
+    };
+    for (const auto& c : cases) {
+        RecordingViewer v;
+        GiveImage(v, 2, 2);
+        c.steps(v);
+        EXPECT_EQ(v.ImageModified(), c.image) << c.what;
+        EXPECT_EQ(v.PixelsModified(), c.pixels) << c.what;
+    }
 }
 
 TEST(ViewerCore, DatasetNameIsTheRegionListCaption) {
@@ -138,7 +188,7 @@ TEST(ViewerCore, DiscardQuestionAsksAboutTheImageBeforeTheRegions) {
         RecordingDialogs dialogs;
         dialogs.answers = {c.answer};
         RecordingViewer v;
-        v.image_modified = c.image;
+        if (c.image) v.MarkCalibrationChanged();
         v.tool_fakes.meta_modified = c.meta;
         v.tool_fakes.roi_modified = c.roi;
         EXPECT_EQ(v.ConfirmDiscardChanges(), c.result);
@@ -156,17 +206,17 @@ TEST(ViewerCore, DiscardQuestionAsksAboutTheImageBeforeTheRegions) {
 TEST(ViewerCore, ImageOperationHoldsNestAndClearImageDoesNotReleaseThem) {
     RecordingViewer v;
     v.ClearImage();
-    ASSERT_TRUE(v.image_operations_allowed);
+    ASSERT_TRUE(v.ImageOperationsAllowed());
     v.AllowImageOperations(false);  // a save or the dataset reader
     v.EnableUserInterface(false);   // a load inside it
     v.ClearImage();                 // the load failed
-    EXPECT_FALSE(v.image_operations_allowed);
+    EXPECT_FALSE(v.ImageOperationsAllowed());
     v.EnableUserInterface(true);
-    EXPECT_FALSE(v.image_operations_allowed) << "the outer hold is still taken";
+    EXPECT_FALSE(v.ImageOperationsAllowed()) << "the outer hold is still taken";
     v.AllowImageOperations(true);
-    EXPECT_TRUE(v.image_operations_allowed);
+    EXPECT_TRUE(v.ImageOperationsAllowed());
     v.AllowImageOperations(true);  // an unmatched release leaves operations allowed
-    EXPECT_TRUE(v.image_operations_allowed);
+    EXPECT_TRUE(v.ImageOperationsAllowed());
     EXPECT_EQ(v.ImageOperationHolds(), 0);
 }
 

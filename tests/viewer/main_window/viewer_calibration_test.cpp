@@ -47,7 +47,7 @@ protected:
     void View(const Image& image) {
         ViewerForm->image = image;
         ViewerForm->OnImageReplaced();
-        ViewerForm->image_modified = false;
+        ViewerForm->MarkUnmodified();
     }
     std::string Config(const std::string& text) {
         testing_support::WriteFile(dir.file("cal set.txt"), text);
@@ -63,8 +63,8 @@ TEST_F(ViewerCalibrationTest, CommandLineCalibratesTheViewedImage) {
     View(Filled(20, 16, 1100));
     EXPECT_TRUE(ViewerForm->ExecuteCommand("adjust_pixels \"" + Config("dark.tif 0\n$unknown_key\n") + "\""));
     EXPECT_EQ(ViewerForm->image.at(3, 3), 1000);
-    EXPECT_TRUE(ViewerForm->image_modified);
-    EXPECT_TRUE(ViewerForm->image_operations_allowed);
+    EXPECT_TRUE(ViewerForm->ImageModified());
+    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Warning);
     EXPECT_NE(dialogs.boxes[0].text.find("$unknown_key\n"), std::string::npos);
@@ -75,8 +75,8 @@ TEST_F(ViewerCalibrationTest, FailureLeavesImageAndMark) {
     const std::string line = "adjust_pixels \"" + dir.file("missing.txt") + "\"";
     EXPECT_THROW(ViewerForm->ExecuteCommand(line), ubrix::io_error);
     EXPECT_EQ(ViewerForm->image.at(3, 3), 1100);
-    EXPECT_FALSE(ViewerForm->image_modified);
-    EXPECT_TRUE(ViewerForm->image_operations_allowed);
+    EXPECT_FALSE(ViewerForm->ImageModified());
+    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
     const auto& lines = TextConsoleForm->model.Lines();
     ASSERT_GE(lines.size(), 1u);
     EXPECT_EQ(lines.back(), std::string("# --> Error: ") + ubrix::io_error_message + ": \"" + dir.file("missing.txt") + "\"");
@@ -95,7 +95,7 @@ TEST_F(ViewerCalibrationTest, MenuItemRunsTheChosenFileAndReportsAFailureOnce) {
     ASSERT_EQ(dialogs.file_requests.size(), 1u);
     EXPECT_FALSE(dialogs.file_requests[0].save);
     EXPECT_EQ(ViewerForm->image.at(3, 3), 1000);
-    EXPECT_TRUE(ViewerForm->image_modified);
+    EXPECT_TRUE(ViewerForm->ImageModified());
     EXPECT_TRUE(dialogs.boxes.empty());
     const auto& lines = TextConsoleForm->model.Lines();
     ASSERT_FALSE(lines.empty());
@@ -112,8 +112,8 @@ TEST_F(ViewerCalibrationTest, MenuItemRunsTheChosenFileAndReportsAFailureOnce) {
               std::string("Failed to proceed due to the following error:\n\n") + ubrix::io_error_message + ": \"" +
                   dir.file("missing.txt") + "\"");
     EXPECT_EQ(ViewerForm->image.at(3, 3), 1100);
-    EXPECT_FALSE(ViewerForm->image_modified);
-    EXPECT_TRUE(ViewerForm->image_operations_allowed);
+    EXPECT_FALSE(ViewerForm->ImageModified());
+    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
     EXPECT_TRUE(ViewerForm->AdjustPixelsMenuItem->isEnabled());
 }
 

@@ -119,7 +119,7 @@ TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
     RoiListForm->AddRoi();
     RoiListForm->Regions().Region(0)->kind = measurement::RoiKind::statistics_in_window;
     RoiListForm->Model().OnEditText(roi_list::Column::Id, 2, "seam");
-    v.image_modified = false;
+    v.MarkUnmodified();
 
     const std::string file = dir.file("inspection.vms");
     v.ExecuteCommand("save_dataset_as \"" + file + "\"");
@@ -133,7 +133,7 @@ TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
     EXPECT_EQ(v.image.data[11], 1077);
     EXPECT_EQ(v.image_file_name, dir.file("part.tif"));
     EXPECT_EQ(v.dataset_name, file);
-    EXPECT_FALSE(v.image_modified);
+    EXPECT_FALSE(v.ImageModified());
     EXPECT_FLOAT_EQ(v.GetPixelSize(), 0.05f);
     EXPECT_FLOAT_EQ(v.GetBasicSpatialResolution(), 0.1f);
     EXPECT_FLOAT_EQ(PenetrameterForm->default_attenuation_k, 0.25f);
@@ -224,8 +224,8 @@ TEST_F(ViewerDatasetTest, TheMarksFollowThePixelsAndTheCalibration) {
         v.ExecuteCommand("reset_lut");
         v.ExecuteCommand("load \"" + dir.file("part.tif") + "\"");
         for (const std::string& line : c.lines) v.ExecuteCommand(line);
-        EXPECT_EQ(v.image_modified, c.image_modified) << c.what;
-        EXPECT_EQ(v.pixels_modified, c.pixels_modified) << c.what;
+        EXPECT_EQ(v.ImageModified(), c.image_modified) << c.what;
+        EXPECT_EQ(v.PixelsModified(), c.pixels_modified) << c.what;
 
         dialogs.boxes.clear();
         dialogs.answers = {platform::Answer::Cancel};
@@ -282,7 +282,7 @@ TEST_F(ViewerDatasetTest, AMissingImageAsksForOneAndGoesOnWithoutItWhenCancelled
     EXPECT_FLOAT_EQ(v.GetPixelSize(), 0.2f);
     ASSERT_EQ(v.image.metadata.size(), 1u);
     EXPECT_EQ(v.dataset_name, file);
-    EXPECT_TRUE(v.image_operations_allowed);
+    EXPECT_TRUE(v.ImageOperationsAllowed());
 }
 
 TEST_F(ViewerDatasetTest, AChosenImageThatFailsMakesTheDatasetInconsistent) {
@@ -303,7 +303,7 @@ TEST_F(ViewerDatasetTest, AChosenImageThatFailsMakesTheDatasetInconsistent) {
                   "\n\nsince it is not in one of the supported formats.");
     EXPECT_EQ(dialogs.boxes[2].text.rfind("Failed to load associated with the dataset image:\n\ngone.tif\n\n", 0), 0u);
     EXPECT_NE(v.data_history->Get(0), file);  // a failed dataset leaves the recent list
-    EXPECT_TRUE(v.image_operations_allowed);
+    EXPECT_TRUE(v.ImageOperationsAllowed());
 }
 
 TEST_F(ViewerDatasetTest, AMissingLutOffersTheLoadLutDialogAndGoesOn) {
@@ -363,7 +363,7 @@ TEST_F(ViewerDatasetTest, ARemoteClearDuringTheReadersBoxIsRefused) {
     };
     v.LoadDataset(file);
     EXPECT_EQ(refusal, "Image operations are not allowed at the moment");
-    EXPECT_TRUE(v.image_operations_allowed);
+    EXPECT_TRUE(v.ImageOperationsAllowed());
 }
 
 TEST_F(ViewerDatasetTest, OpenRecentAndReloadGoThroughTheLoadCommand) {

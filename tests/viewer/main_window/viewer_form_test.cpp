@@ -156,7 +156,7 @@ TEST_F(ViewerFormTest, ClearImageLeavesTheWindowEmptyWithItsItemsDisabled) {
     EXPECT_FALSE(form.ZoomOutToolButton->isEnabled());
     EXPECT_EQ(form.StatusPanel1->text(), " ");
     EXPECT_EQ(form.mouse_mode, 2);
-    EXPECT_TRUE(form.image_operations_allowed);
+    EXPECT_TRUE(form.ImageOperationsAllowed());
 }
 
 TEST_F(ViewerFormTest, ToolWindowsFollowTheMainWindowsLowerRightCorner) {
@@ -205,7 +205,7 @@ TEST_F(ViewerFormTest, ClosingAsksTheDiscardQuestionAndCancelKeepsTheWindow) {
     RecordingDialogs dialogs;
     TViewerForm form(ProgramRoad());
     form.show();
-    form.image_modified = true;
+    form.MarkPixelsChanged();
     dialogs.answers = {platform::Answer::Cancel};
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());

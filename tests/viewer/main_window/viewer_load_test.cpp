@@ -52,7 +52,7 @@ protected:
     void MakeImage(std::uint32_t w, std::uint32_t h) {
         form->image.resize(w, h);
         for (std::uint32_t i = 0; i < w * h; ++i) form->image.data[i] = static_cast<unsigned short>(i * 1111 + 7);
-        form->image_modified = true;
+        form->MarkPixelsChanged();
     }
     std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
@@ -79,9 +79,9 @@ TEST_F(ViewerLoad, SaveInEveryFormatAndLoadBack) {
         form->SetImageFileName("/before");
         Run("save_image_as", Quoted(name) + " " + f.word);
         ASSERT_TRUE(std::filesystem::exists(name)) << f.word;
-        EXPECT_EQ(form->image_modified, !f.full) << f.word;
+        EXPECT_EQ(form->ImageModified(), !f.full) << f.word;
         EXPECT_EQ(form->image_file_name, f.full ? name : std::string("/before")) << f.word;
-        EXPECT_TRUE(form->image_operations_allowed) << f.word;
+        EXPECT_TRUE(form->ImageOperationsAllowed()) << f.word;
 
         Run("load_image", Quoted(name));
         ASSERT_EQ(form->image.width, 5u) << f.word;
@@ -105,7 +105,7 @@ TEST_F(ViewerLoad, SuccessfulLoadRecordsTheFileAndCountsIt) {
     int opens2 = 0;
     AppRegistrator->FetchInt("image_opens_counter", &opens2);
     EXPECT_EQ(opens2, opens + 1);
-    EXPECT_FALSE(form->image_modified);
+    EXPECT_FALSE(form->ImageModified());
     EXPECT_EQ(form->data_history->Get(0), name);
     EXPECT_EQ(form->dir_history->Get(0), dir.path().string() + "/");
     EXPECT_NEAR(form->GetPixelSize(), 0.2f, 1e-6);
@@ -136,7 +136,7 @@ TEST_F(ViewerLoad, LutRelativeToItsFolderAndItsControls) {
     EXPECT_FALSE(form->lut.linear);
     EXPECT_EQ(form->lut.table[1], 200);
     EXPECT_EQ(form->lut_name, "curve.txt");
-    EXPECT_TRUE(form->image_modified);  // a LUT leaves the image's unsaved change marked
+    EXPECT_TRUE(form->ImageModified());  // a LUT leaves the image's unsaved change marked
     EXPECT_TRUE(form->ResetToLinearLutMenu->isEnabled());
     EXPECT_TRUE(form->TransformViaCurrentLutMenu->isEnabled());
 
@@ -147,7 +147,7 @@ TEST_F(ViewerLoad, LutRelativeToItsFolderAndItsControls) {
     Run("apply_lut", "");
     EXPECT_EQ(form->image.data[0], 200);
     EXPECT_TRUE(form->lut.linear);
-    EXPECT_TRUE(form->image_modified);
+    EXPECT_TRUE(form->ImageModified());
     EXPECT_TRUE(form->lut_name.empty());
     EXPECT_FALSE(form->ResetToLinearLutMenu->isEnabled());
     EXPECT_FALSE(form->TransformViaCurrentLutMenu->isEnabled());
@@ -205,10 +205,10 @@ TEST_F(ViewerLoad, PixelSizeWindowAndCommands) {
     EXPECT_EQ(form->GetPixelSize(), 0);
     EXPECT_EQ(form->image.pixel_size_x, 0);
     EXPECT_TRUE(PixelSizeForm->PixelSize->text().isEmpty());
-    form->image_modified = false;
+    form->MarkUnmodified();
     Run("set_basicspatialresolution", "0.08");
     EXPECT_FLOAT_EQ(form->GetBasicSpatialResolution(), 0.08f);
-    EXPECT_TRUE(form->image_modified);
+    EXPECT_TRUE(form->ImageModified());
     EXPECT_THROW(Run("set_pixelsize", "1500"), std::invalid_argument);
     EXPECT_EQ(form->GetPixelSize(), 0);
 
@@ -234,7 +234,7 @@ TEST_F(ViewerLoad, HeldOperationsRefuseClearSaveAndLoads) {
     // an empty calibration name does nothing.
     EXPECT_THROW(Run("adjust_pixels", Quoted(dir.file("c.txt"))), ubrix::io_error);
     EXPECT_EQ(form->image.width, 3u);
-    EXPECT_TRUE(form->image_operations_allowed);
+    EXPECT_TRUE(form->ImageOperationsAllowed());
     const unsigned short first = form->image.data[0];
     Run("pixel_arithmetics", "add scalar 1");
     EXPECT_EQ(form->image.data[0], first + 1);
@@ -257,9 +257,9 @@ TEST_F(ViewerLoad, AcquiresFromTheStandInSource) {
     ASSERT_EQ(form->image.width, 3u);
     ASSERT_EQ(form->image.height, 2u);
     EXPECT_EQ(twain_test::Pixels(form->image), (std::vector<unsigned short>{10, 20, 30, 40, 50, 60}));
-    EXPECT_TRUE(form->image_modified);
+    EXPECT_TRUE(form->ImageModified());
     EXPECT_TRUE(form->image_file_name.empty());
-    EXPECT_TRUE(form->image_operations_allowed);
+    EXPECT_TRUE(form->ImageOperationsAllowed());
 }
 
 TEST_F(ViewerLoad, MenuHandlersGoThroughDialogsAndCommands) {
@@ -294,7 +294,7 @@ TEST_F(ViewerLoad, MenuHandlersGoThroughDialogsAndCommands) {
     // A typed pixel size leaves the editor as the command.
     PixelSizeForm->PixelSize->EnterText(QStringLiteral("0.25"));
     EXPECT_FLOAT_EQ(form->image.pixel_size_x, 250.0f);
-    EXPECT_TRUE(form->image_modified);
+    EXPECT_TRUE(form->ImageModified());
 }
 
 TEST_F(ViewerLoad, MaskToggleFollowsTheDisplay) {

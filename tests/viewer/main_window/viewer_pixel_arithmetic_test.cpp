@@ -38,7 +38,7 @@ protected:
         ViewerForm->image.resize(w, h);
         ViewerForm->image.data.fill(value);
         ViewerForm->OnImageReplaced();
-        ViewerForm->image_modified = false;
+        ViewerForm->MarkUnmodified();
     }
     bool All(std::uint16_t value) const {
         for (const std::uint16_t p : ViewerForm->image.data)
@@ -70,8 +70,8 @@ TEST_F(ViewerPixelArithmeticTest, RunsFromABatchJobLoggedAndNeverGrouped) {
                                "pixel_arithmetics multiply scalar 1.5 2 5\n");
     EXPECT_TRUE(ViewerForm->ExecuteCommand("execute_batch \"" + job + "\""));
     EXPECT_TRUE(All(3035)) << ViewerForm->image.data[0];  // (1010 x 1.5) x 2 + 5
-    EXPECT_TRUE(ViewerForm->image_modified);
-    EXPECT_TRUE(ViewerForm->image_operations_allowed);
+    EXPECT_TRUE(ViewerForm->ImageModified());
+    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
     const auto& lines = TextConsoleForm->model.Lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "pixel_arithmetics add scalar 5");
@@ -94,13 +94,13 @@ TEST_F(ViewerPixelArithmeticTest, CombinesWithAnImageFileUnderACommaLocale) {
     // |1000 - v| x 0.5 + 0.25, rounded half up
     const std::uint16_t expected[] = {500, 250, 1, 0, 250, 34500};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(ViewerForm->image.data[i], expected[i]) << i;
-    EXPECT_TRUE(ViewerForm->image_modified);
+    EXPECT_TRUE(ViewerForm->ImageModified());
 
     View(4, 2, 1000);
     EXPECT_EQ(Error("pixel_arithmetics add image \"" + operand + "\""),
               "Image in the second operand must have the same\ndimentions as the current one (but it haven't)");
     EXPECT_TRUE(All(1000));
-    EXPECT_TRUE(ViewerForm->image_modified) << "marked once past the set-up";
+    EXPECT_TRUE(ViewerForm->ImageModified()) << "marked once past the set-up";
 }
 
 TEST_F(ViewerPixelArithmeticTest, RefusalsBeforeTheSetUpLeaveTheMarkAndAnUnknownOperationSetsIt) {
@@ -116,18 +116,18 @@ TEST_F(ViewerPixelArithmeticTest, RefusalsBeforeTheSetUpLeaveTheMarkAndAnUnknown
                          Case{"pixel_arithmetics foo scalar 1", "Unknown/unsupported pixel operation requested.", true},
                          Case{"pixel_arithmetics multiply scalar 1e38", "floating point overflow", true}}) {
         SCOPED_TRACE(c.line);
-        ViewerForm->image_modified = false;
+        ViewerForm->MarkUnmodified();
         EXPECT_EQ(Error(c.line), c.error);
-        EXPECT_EQ(ViewerForm->image_modified, c.marked);
-        EXPECT_TRUE(ViewerForm->image_operations_allowed);
+        EXPECT_EQ(ViewerForm->ImageModified(), c.marked);
+        EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
         EXPECT_TRUE(All(77));
         EXPECT_EQ(TextConsoleForm->model.Lines().back(), std::string("# --> Error: ") + c.error);
     }
     // On an empty image the unknown operation does nothing at all.
     ViewerForm->ClearImage();
-    ViewerForm->image_modified = false;
+    ViewerForm->MarkUnmodified();
     EXPECT_TRUE(ViewerForm->ExecuteCommand("pixel_arithmetics foo scalar 1"));
-    EXPECT_FALSE(ViewerForm->image_modified);
+    EXPECT_FALSE(ViewerForm->ImageModified());
 }
 
 TEST_F(ViewerPixelArithmeticTest, ARemoteTurnDuringTheReportsIsRefused) {
@@ -143,7 +143,7 @@ TEST_F(ViewerPixelArithmeticTest, ARemoteTurnDuringTheReportsIsRefused) {
     });
     EXPECT_TRUE(ViewerForm->ExecuteCommand("pixel_arithmetics add rnd 0 1 5"));
     EXPECT_EQ(refusal, "Image operations are not allowed at the moment");
-    EXPECT_TRUE(ViewerForm->image_operations_allowed);
+    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
     EXPECT_EQ(ViewerForm->image.data[0], 25) << "not turned";
     EXPECT_EQ(ViewerForm->image.data[1], 15);
 }

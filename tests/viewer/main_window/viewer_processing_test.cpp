@@ -50,7 +50,7 @@ protected:
     void View(const ip::RasterImage<unsigned short>& image) {
         ViewerForm->image = image;
         ViewerForm->OnImageReplaced();
-        ViewerForm->image_modified = false;
+        ViewerForm->MarkUnmodified();
     }
     std::string Write(const std::string& name, const std::string& text) {
         const std::string path = dir.file(name);
@@ -84,8 +84,8 @@ TEST_F(ViewerProcessingTest, EveryProcessingWordRunsFromACommandLine) {
         SCOPED_TRACE(line);
         View(Noise(64, 48));
         EXPECT_TRUE(ViewerForm->ExecuteCommand(line));
-        EXPECT_TRUE(ViewerForm->image_modified);
-        EXPECT_TRUE(ViewerForm->image_operations_allowed);
+        EXPECT_TRUE(ViewerForm->ImageModified());
+        EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
         // Logged as the word, a blank and the argument text.
         EXPECT_EQ(TextConsoleForm->model.Lines().back(), line.find(' ') == std::string::npos ? line + " " : line);
     }
@@ -110,13 +110,13 @@ TEST_F(ViewerProcessingTest, ARefusedLineIsLoggedBeforeItsErrorAndChangesNothing
         SCOPED_TRACE(c.line);
         EXPECT_THROW(ViewerForm->ExecuteCommand(c.line), std::exception);
         EXPECT_EQ(LastLines(2), std::string(c.line) + "|# --> Error: " + c.error + "|");
-        EXPECT_FALSE(ViewerForm->image_modified);
+        EXPECT_FALSE(ViewerForm->ImageModified());
         EXPECT_EQ(ViewerForm->overlay_mask.width, 10u);
         EXPECT_EQ(ViewerForm->image.data[7], image.data[7]);
     }
     // A turn that succeeds drops the mask and marks the image.
     EXPECT_TRUE(ViewerForm->ExecuteCommand("flip_vertical"));
-    EXPECT_TRUE(ViewerForm->image_modified);
+    EXPECT_TRUE(ViewerForm->ImageModified());
     EXPECT_EQ(ViewerForm->overlay_mask.width, 0u);
 }
 
@@ -138,8 +138,8 @@ TEST_F(ViewerProcessingTest, ARemoteTurnDuringAConvolutionIsRefusedAndTheConvolu
     });
     EXPECT_TRUE(ViewerForm->ExecuteCommand("convolve \"" + kernel + "\""));
     EXPECT_EQ(refusal, "Image operations are not allowed at the moment");
-    EXPECT_TRUE(ViewerForm->image_operations_allowed);
-    EXPECT_TRUE(ViewerForm->image_modified);
+    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
+    EXPECT_TRUE(ViewerForm->ImageModified());
     EXPECT_EQ(ViewerForm->image.width, 400u);
     EXPECT_TRUE(std::equal(expected.data.begin(), expected.data.end(), ViewerForm->image.data.begin()));
     const auto& lines = TextConsoleForm->model.Lines();

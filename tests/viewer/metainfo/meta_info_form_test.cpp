@@ -315,7 +315,7 @@ TEST_F(MetaInfoInProgram, ThePlacementFollowsTheMainWindowsLowerRightCorner) {
 TEST_F(MetaInfoInProgram, EditsAreAskedAboutBeforeTheyAreDiscarded) {
     ViewerForm->image.metadata = {{0, "A", 1, "a"}, {0, "B", 1, "b"}};
     ViewerForm->OnImageReplaced();
-    ViewerForm->image_modified = false;
+    ViewerForm->MarkUnmodified();
     ASSERT_EQ(MetaInfoForm->MetaPiecesGrid->rowCount(), 2);
     EXPECT_TRUE(ViewerForm->ConfirmDiscardChanges());
     EXPECT_TRUE(dialogs.boxes.empty());

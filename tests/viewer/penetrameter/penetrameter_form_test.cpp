@@ -142,7 +142,7 @@ TEST_F(PenetrameterInProgram, DefaultButtonSetsTheDefaultsADatasetSaveWrites) {
     EXPECT_FLOAT_EQ(PenetrameterForm->default_attenuation_k, 0.07f);
     EXPECT_FLOAT_EQ(PenetrameterForm->default_attenuation_k_precision, 0.002f);
     v.image_file_name = dir.file("part.tif");
-    v.pixels_modified = false;
+    v.MarkUnmodified();
     const std::string file = dir.file("inspection.vms");
     v.ExecuteCommand("save_dataset_as \"" + file + "\"");
     const std::string text = testing_support::ReadFile(file);

@@ -164,7 +164,7 @@ TEST_F(RoiListInProgram, RegionWordsAndThePixelSizeReachTheGrid) {
 TEST_F(RoiListInProgram, TypedCellsReachTheRecordsAndTheDiscardQuestion) {
     Run("add_roi");
     RoiListForm->ClearDatasetModified();
-    ViewerForm->image_modified = false;
+    ViewerForm->MarkUnmodified();
     EXPECT_TRUE(ViewerForm->ConfirmDiscardChanges());
     EXPECT_TRUE(dialogs.boxes.empty());
 
@@ -196,7 +196,7 @@ TEST_F(RoiListInProgram, ADatasetKeepsTheListAndLoadsWithTheLastRegionActive) {
     RoiListForm->RoiList->item(0, 1)->setText(QStringLiteral("pore"));
     Run("add_roi");
     const std::vector<measurement::RoiRecord> saved = RoiListForm->Rois();
-    ViewerForm->image_modified = false;
+    ViewerForm->MarkUnmodified();
     const std::string file = dir.file("inspection.vms");
     Run("save_dataset_as \"" + file + "\"");
     EXPECT_FALSE(RoiListForm->DatasetModified());
