@@ -57,8 +57,11 @@ protected:
     static void Settle() {
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
-    // A display position of an image pixel (device and logical pixels agree here).
-    static QPoint At(int x, int y) { return QPoint(Scope().image2screenX(float(x)), Scope().image2screenY(float(y))); }
+    // The widget position of an image pixel's centre (the display maps to device pixels).
+    static QPoint At(int x, int y) {
+        const double s = Scope().DeviceScale();
+        return QPoint(int((Scope().image2screenX(float(x) + 0.5f)) / s), int((Scope().image2screenY(float(y) + 0.5f)) / s));
+    }
 
     // A real drag over the display: press, the moves, release, with no paint
     // between them (as when the events arrive faster than the repaints).
@@ -197,6 +200,9 @@ TEST_F(DisplayRedraw, ACropFrameGoesWithCancelAndWithAnotherTool) {
         {"the close box", [] { CropForm->close(); }},
         {"panning chosen", [] { ViewerForm->ExecuteCommand("change_tool 1"); }},
         {"corners set with no drag", [] { CropForm->SetWindow(50, 40, 90, 70); }},
+        // A new geometry clears the rectangle while the window stays.
+        {"a crop by command", [] { ViewerForm->ExecuteCommand("crop 10 10 200 140"); }},
+        {"the image turned", [] { ViewerForm->ExecuteCommand("rotate_90cw"); }},
     };
     for (const auto& c : cases) {
         ViewerForm->CropMenu->trigger();
