@@ -95,71 +95,60 @@ struct Parties {
 
 enum class Party { Regions, Road, Host };
 
+// Runs a handler with the case's party failing, and only the handler.
+using During = std::function<void(const std::function<void()>& handler)>;
+
+// A window bound to region 0 of the parties' list, its handler run while the party fails.
+template <class Form>
+void Bound(Parties& p, const During& failing, void (*handler)(Form&)) {
+    Form form(p.regions, p.Main());
+    form.SetRoi(0);
+    failing([&] { handler(form); });
+}
+
 struct Case {
     const char* name;
     Party failing;
-    // Makes the window and runs the handler, with the party failing only for the handler.
-    void (*run)(Parties& parties, const std::function<void(bool)>& failing);
+    // Makes the window and runs its handler through failing.
+    void (*run)(Parties& parties, const During& failing);
 };
 
 const Case kCases[] = {
     {"penetrameter, Mem", Party::Regions,
-     [](Parties& p, const std::function<void(bool)>& failing) {
-         TPenetrameterForm form(p.regions, p.Main());
-         form.SetRoi(0);
-         failing(true);
-         form.MemButton->click();
-         failing(false);
+     [](Parties& p, const During& d) {
+         Bound<TPenetrameterForm>(p, d, [](TPenetrameterForm& w) { w.MemButton->click(); });
      }},
     {"statistics, Mem", Party::Regions,
-     [](Parties& p, const std::function<void(bool)>& failing) {
-         TStatisticsForm form(p.regions, p.Main());
-         form.SetRoi(0);
-         failing(true);
-         form.MemButton->click();
-         failing(false);
+     [](Parties& p, const During& d) {
+         Bound<TStatisticsForm>(p, d, [](TStatisticsForm& w) { w.MemButton->click(); });
      }},
     {"profiler, a box", Party::Regions,
-     [](Parties& p, const std::function<void(bool)>& failing) {
-         TProfilerForm form(p.regions, p.Main());
-         form.SetRoi(0);
-         failing(true);
-         form.OSDCheckBox->toggle();
-         failing(false);
+     [](Parties& p, const During& d) {
+         Bound<TProfilerForm>(p, d, [](TProfilerForm& w) { w.OSDCheckBox->toggle(); });
      }},
     {"profiler, the line a box issues", Party::Road,
-     [](Parties& p, const std::function<void(bool)>& failing) {
-         TProfilerForm form(p.regions, p.Main());
-         form.SetRoi(0);
-         failing(true);
-         form.OSDCheckBox->toggle();
-         failing(false);
+     [](Parties& p, const During& d) {
+         Bound<TProfilerForm>(p, d, [](TProfilerForm& w) { w.OSDCheckBox->toggle(); });
      }},
     {"profiler, the plot", Party::Regions,
-     [](Parties& p, const std::function<void(bool)>& failing) {
-         TProfilerForm form(p.regions, p.Main());
-         form.SetRoi(0);
-         form.ProfilePlotPaintBox->resize(400, 200);
-         failing(true);
-         form.ProfilePlotPaintBox->grab();
-         failing(false);
+     [](Parties& p, const During& d) {
+         Bound<TProfilerForm>(p, d, [](TProfilerForm& w) {
+             w.ProfilePlotPaintBox->resize(400, 200);
+             w.ProfilePlotPaintBox->grab();
+         });
      }},
     {"pixel size calibrator", Party::Host,
-     [](Parties& p, const std::function<void(bool)>& failing) {
+     [](Parties& p, const During& d) {
          TPixelsizeCalibratorForm form(p.calibrator);
-         failing(true);
-         form.Calibrate();
-         failing(false);
+         d([&] { form.Calibrate(); });
      }},
     {"meta information, Add", Party::Host,
-     [](Parties& p, const std::function<void(bool)>& failing) {
+     [](Parties& p, const During& d) {
          std::vector<ip::MetaPiece> records;
          TMetaInfoForm form([&p](TMetaRecordEditorForm&) { FailIfSet(p.dialog_failure); });
          form.meta_pieces = &records;
          form.FillGrid();
-         failing(true);
-         form.OnAddNewMetaCommand();
-         failing(false);
+         d([&] { form.OnAddNewMetaCommand(); });
      }},
 };
 
@@ -182,15 +171,18 @@ TEST(ToolWindowFailures, EachIsShownOnceWithItsTextOrAsSomeUnknownError) {
         for (const Kind& k : kKinds) {
             RecordingDialogs dialogs;
             Parties parties;
-            const auto failing = [&](bool on) {
-                const Failure f = on ? k.raise : Failure();
+            const auto fail = [&](const Failure& f) {
                 switch (c.failing) {
                     case Party::Regions: parties.regions.failure = f; break;
                     case Party::Road: parties.ends.failure = f; break;
                     case Party::Host: parties.calibrator.failure = parties.dialog_failure = f; break;
                 }
             };
-            c.run(parties, failing);
+            c.run(parties, [&](const std::function<void()>& handler) {
+                fail(k.raise);
+                handler();
+                fail({});
+            });
             std::vector<std::string> shown;
             for (const RecordingDialogs::Box& b : dialogs.boxes) {
                 EXPECT_EQ(b.kind, platform::MessageKind::Error) << c.name << ", " << k.name;
