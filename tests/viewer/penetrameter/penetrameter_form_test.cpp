@@ -21,6 +21,7 @@
 #include "measurement/roi.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
+#include "support/program_case.h"
 #include "support/recording_canvas.h"
 #include "support/test_support.h"
 #include "support/window_legibility.h"
@@ -39,36 +40,18 @@ using testing_support::TempDir;
 
 namespace {
 
-class PenetrameterInProgram : public ::testing::Test {
+class PenetrameterInProgram : public testing_support::ProgramCase {
 protected:
     PenetrameterInProgram() {
-        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
-        CreateAppRegistrator();
-        StartProgram({});
         TViewerForm& v = *ViewerForm;
         v.image.resize(200, 100);
         for (std::uint32_t y = 0; y < 100; ++y)
             for (std::uint32_t x = 0; x < 200; ++x) v.image.at(x, y) = x < 100 ? 999 : 99;
         v.OnImageReplaced();
     }
-    ~PenetrameterInProgram() override {
-        EndProgram();
-        DeleteAppRegistrator();
-        unsetenv("VUMA_SETTINGS_FILE");
-    }
-    std::string LastLogged() const {
-        const auto& lines = TextConsoleForm->model.Lines();
-        return lines.empty() ? std::string() : lines.back();
-    }
-    static void Type(VisualNumericEdit* edit, const char* text) {
-        edit->EnterText(QString::fromUtf8(text));
-    }
     static std::string Text(const QWidget* edit) {
         return static_cast<const QLineEdit*>(edit)->text().toStdString();
     }
-
-    TempDir dir;
-    testing_support::RecordingDialogs dialogs;
 };
 
 TEST_F(PenetrameterInProgram, TheToolShowsTheWindowAndItsWordsFillIt) {

@@ -14,11 +14,11 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "services/registrator.h"
+#include "support/program_case.h"
 #include "support/test_support.h"
 #include "support/window_legibility.h"
 #include "viewer/console/text_console_form.h"
@@ -27,7 +27,6 @@
 #include "viewer/program.h"
 
 using measurement::RoiKind;
-using testing_support::TempDir;
 
 namespace {
 
@@ -36,23 +35,9 @@ std::string Cell(int row, int column) {
     return item ? item->text().toStdString() : std::string();
 }
 
-class RoiListInProgram : public ::testing::Test {
+class RoiListInProgram : public testing_support::ProgramCase {
 protected:
-    RoiListInProgram() {
-        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
-        CreateAppRegistrator();
-        StartProgram({});
-    }
-    ~RoiListInProgram() override {
-        EndProgram();
-        DeleteAppRegistrator();
-        unsetenv("VUMA_SETTINGS_FILE");
-    }
     void Run(const std::string& line) { ViewerForm->ExecuteCommand(line); }
-    std::string LastLogged() const {
-        const auto& lines = TextConsoleForm->model.Lines();
-        return lines.empty() ? std::string() : lines.back();
-    }
     std::size_t Logged() const { return TextConsoleForm->model.Lines().size(); }
     // The grid shows the records' cells, one row each, the active one current.
     void ExpectGridMirrorsRecords() const {
@@ -76,8 +61,6 @@ protected:
         v.SaveImageAs(file, 1);
     }
 
-    TempDir dir;
-    testing_support::RecordingDialogs dialogs;
 };
 
 }  // namespace

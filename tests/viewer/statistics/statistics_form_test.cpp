@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "controls/visual_editable_int.h"
 #include "controls/visual_float.h"
 #include "services/registrator.h"
+#include "support/program_case.h"
 #include "support/recording_canvas.h"
 #include "support/test_support.h"
 #include "support/window_legibility.h"
@@ -29,36 +29,17 @@
 #include "viewer/overlays/overlay_drawing.h"
 #include "viewer/program.h"
 
-using testing_support::TempDir;
 
 namespace {
 
-class StatisticsInProgram : public ::testing::Test {
+class StatisticsInProgram : public testing_support::ProgramCase {
 protected:
     StatisticsInProgram() {
-        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
-        CreateAppRegistrator();
-        StartProgram({});
         TViewerForm& v = *ViewerForm;
         v.image.resize(300, 200);
         for (std::size_t i = 0; i < v.image.data.size(); ++i) v.image.data[i] = static_cast<unsigned short>(i % 997);
         v.OnImageReplaced();
     }
-    ~StatisticsInProgram() override {
-        EndProgram();
-        DeleteAppRegistrator();
-        unsetenv("VUMA_SETTINGS_FILE");
-    }
-    std::string LastLogged() const {
-        const auto& lines = TextConsoleForm->model.Lines();
-        return lines.empty() ? std::string() : lines.back();
-    }
-    static void Type(VisualNumericEdit* edit, const char* text) {
-        edit->EnterText(QString::fromUtf8(text));
-    }
-
-    TempDir dir;
-    testing_support::RecordingDialogs dialogs;
 };
 
 TEST_F(StatisticsInProgram, TheToolShowsTheWindowWithADefaultWindowNotLogged) {
