@@ -176,7 +176,7 @@ void BM_HoverMouseMove10k(benchmark::State& state) {
         QMouseEvent event(QEvent::MouseMove, at, s->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(s, &event);
     }
-    if (h.form.drag_state != 0) state.SkipWithError("a drag was under way");
+    if (h.form.drag_state != viewer::DragState::None) state.SkipWithError("a drag was under way");
 }
 
 void BM_HoverHitSearch10k(benchmark::State& state) {

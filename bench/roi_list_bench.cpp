@@ -30,13 +30,13 @@ using roi_bench::BM_FloorParseDataset10k;
 struct Surroundings final : roi_list::RoiListHost, roi_list::RoiListView, shell::Clipboard {
     roi_list::RoiListModel model{*this, *this};
     std::vector<std::array<std::string, 3>> grid;
-    int mode = 2;
+    viewer::MouseMode mode = viewer::MouseMode::HistogramOptimization;
 
     void BindTools(int) override {}
     void RecalculateProfiler() override {}
     void CalculateStatistics() override {}
-    int MouseMode() const override { return mode; }
-    void SetMouseMode(int m) override { mode = m; }
+    viewer::MouseMode CurrentMouseMode() const override { return mode; }
+    void SetMouseMode(viewer::MouseMode m) override { mode = m; }
     float PixelSizeMm() const override { return 0; }
     void RepaintDisplay() override {}
     void DrawRegionXor(const measurement::ROI&) override {}

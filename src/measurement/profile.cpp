@@ -213,7 +213,7 @@ std::uint64_t ProfileSamplePoints(std::int32_t start_x, std::int32_t start_y, st
     return SamplePointCount(float(start_x), float(start_y), float(end_x), float(end_y), float(width), 1.0f, false);
 }
 
-std::int32_t SanitizedMarksAutomation(std::int32_t mode) { return mode >= 0 && mode <= 6 ? mode : 0; }
+std::int32_t SanitizedMarksAutomation(std::int32_t mode) { return mode >= kManualMarks && mode <= kEdge50To84 ? mode : kManualMarks; }
 
 void Profile::PrepareSampling() {
     try {
@@ -307,24 +307,24 @@ void Profile::AutomateMarkers(const float* values, std::uint32_t count) {
     float a = -1, b = -1;
     bool found = false;
     switch (marks_automation) {
-    case 0:
+    case kManualMarks:
         return;
-    case 1:
+    case kOuterDiameter:
         found = FindOuterDiameter(values, count, &a, &b);
         break;
-    case 2:
+    case kInnerDiameter:
         found = FindInnerDiameter(values, count, &a, &b);
         break;
-    case 3:
+    case kWallThickness:
         found = FindWallThickness(values, count, &a, &b);
         break;
-    case 4:
+    case kEdge16To84:
         found = FindEdgeLevels(values, count, 0.16, true, &a, 0.84, true, &b);
         break;
-    case 5:
+    case kEdge50To90:
         found = FindEdgeLevels(values, count, 0.5, false, &a, 0.9, false, &b);
         break;
-    case 6:
+    case kEdge50To84:
         found = FindEdgeLevels(values, count, 0.5, false, &a, 0.84, true, &b);
         break;
     default:
@@ -332,7 +332,7 @@ void Profile::AutomateMarkers(const float* values, std::uint32_t count) {
     }
     if (!found) {
         mark_a = mark_b = -1.0f;
-    } else if (marks_automation <= 2 || a < b) {
+    } else if (marks_automation <= kInnerDiameter || a < b) {
         mark_a = a;
         mark_b = b;
     } else {

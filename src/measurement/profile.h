@@ -15,6 +15,18 @@ class InternationalIniFile;
 
 namespace measurement {
 
+// The marker automations: Profile::marks_automation, the profiler's list of
+// automations in this order, and profile_automation's number.
+enum MarksAutomation : std::int32_t {
+    kManualMarks = 0,
+    kOuterDiameter = 1,  // outer-outer walls
+    kInnerDiameter = 2,  // pipe inner-inner walls
+    kWallThickness = 3,  // pipe inner-outer walls
+    kEdge16To84 = 4,     // 16%-84% edge unsharpness
+    kEdge50To90 = 5,     // 50%-90% edge unsharpness
+    kEdge50To84 = 6,     // 50%-84% edge unsharpness
+};
+
 // The largest sampling grid a profile may have; a longer or wider line from a
 // script or a dataset is a sampling failure instead of a multi-gigabyte grid.
 inline constexpr std::uint64_t kMaxSamplePoints = 100000000;
@@ -35,7 +47,7 @@ struct Profile {
     bool log_y = false;
     float mark_a = -1.0f;
     float mark_b = -1.0f;
-    std::int32_t marks_automation = 0;
+    std::int32_t marks_automation = kManualMarks;  // a MarksAutomation
     bool osd = true;
 
     // Every field, the sampling grid included.

@@ -32,22 +32,23 @@ const char* RoiKindWord(RoiKind kind) {
     return "";
 }
 
-int ToolOfRoiKind(RoiKind kind) {
+viewer::MouseMode ToolOfRoiKind(RoiKind kind) {
+    using viewer::MouseMode;
     switch (kind) {
     case RoiKind::profiling:
-        return 3;
+        return MouseMode::Profiler;
     case RoiKind::relative_penetrametry:
-        return 4;
+        return MouseMode::Densitometry;
     case RoiKind::statistics_in_window:
-        return 5;
+        return MouseMode::Statistics;
     case RoiKind::rectangular_anotation:
-        return 6;
+        return MouseMode::RectAnotation;
     case RoiKind::circular_anotation:
-        return 7;
+        return MouseMode::CircAnotation;
     case RoiKind::none:
         break;
     }
-    return 2;
+    return MouseMode::HistogramOptimization;
 }
 
 void ROI::Load(InternationalIniFile& ini, const std::string& section) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/mouse_mode.h"
 #include "measurement/anotation.h"
 #include "measurement/penetro_data.h"
 #include "measurement/profile.h"
@@ -29,7 +30,7 @@ RoiKind RoiKindFromWord(const std::string& word);
 // The word a dataset stores for a kind ("" for none).
 const char* RoiKindWord(RoiKind kind);
 // The mouse tool that selecting a region of this kind switches to.
-int ToolOfRoiKind(RoiKind kind);
+viewer::MouseMode ToolOfRoiKind(RoiKind kind);
 
 // A value-initialised ROI is the default region.
 struct ROI {

@@ -124,11 +124,11 @@ bool CommandInterpreter::ExecuteCommand(const std::string& line_in, std::string*
 
         // The tool windows split and log the lines they take themselves.
         if (SubInterpreter* p = profiler(); p && p->ExecuteCommand(line, reply)) {
-            tools->SetMouseMode(3);
+            tools->SetMouseMode(viewer::MouseMode::Profiler);
             return true;
         }
         if (SubInterpreter* p = penetrameter(); p && p->ExecuteCommand(line, reply)) {
-            tools->SetMouseMode(4);
+            tools->SetMouseMode(viewer::MouseMode::Densitometry);
             return true;
         }
 

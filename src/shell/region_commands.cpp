@@ -28,7 +28,7 @@ bool DelActiveRoiWord(RegionOperations& regions, const std::string&) {
 bool StatisticsWinWord(ToolOperations& tools, StatisticsWindowOperations& statistics, const std::string& args) {
     int v[4] = {UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt};
     ScanFiniteInts(args, v, kInvalidArgument);
-    tools.SetMouseMode(5);
+    tools.SetMouseMode(viewer::MouseMode::Statistics);
     statistics.ApplyWindowCommand(v[0], v[1], v[2], v[3]);
     return true;
 }
@@ -36,7 +36,7 @@ bool StatisticsWinWord(ToolOperations& tools, StatisticsWindowOperations& statis
 bool RectAnotationWinWord(ToolOperations& tools, RegionOperations& regions, const std::string& args) {
     int v[6] = {-1, UndefinedInt, UndefinedInt, -1, UndefinedInt, UndefinedInt};
     ScanFiniteInts(args, v, kInvalidArgument);
-    tools.SetMouseMode(6);
+    tools.SetMouseMode(viewer::MouseMode::RectAnotation);
     regions.ApplyRectAnotationCommand(v[0], v[1], v[2], v[3], v[4], v[5]);
     return true;
 }
@@ -44,7 +44,7 @@ bool RectAnotationWinWord(ToolOperations& tools, RegionOperations& regions, cons
 bool CircAnotationWinWord(ToolOperations& tools, RegionOperations& regions, const std::string& args) {
     int v[3] = {UndefinedInt, UndefinedInt, UndefinedInt};
     ScanFiniteInts(args, v, kInvalidArgument);
-    tools.SetMouseMode(7);
+    tools.SetMouseMode(viewer::MouseMode::CircAnotation);
     regions.ApplyCircAnotationCommand(v[0], v[1], v[2]);
     return true;
 }

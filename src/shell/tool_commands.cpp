@@ -21,7 +21,7 @@ bool SizeInfo(const CommandCall& call, const CommandRoles& roles) {
 bool ChangeTool(const CommandCall& call, const CommandRoles& roles) {
     int code = 0;
     ScanFiniteInts(call.args, {&code, 1}, kInvalidArgument);
-    roles.tools->SetMouseMode(code);
+    roles.tools->ChangeTool(code);
     return true;
 }
 

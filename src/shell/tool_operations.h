@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "foundation/mouse_mode.h"
+
 namespace shell {
 
 class SubInterpreter;
@@ -14,8 +16,10 @@ class ToolOperations {
 public:
     virtual ~ToolOperations() = default;
 
-    // Throws std::invalid_argument for a mode outside 1..8.
-    virtual void SetMouseMode(int mode) = 0;
+    virtual void SetMouseMode(viewer::MouseMode mode) = 0;
+    // change_tool's number: one outside 1..8 leaves the tool for histogram
+    // optimisation and throws std::invalid_argument.
+    virtual void ChangeTool(int code) = 0;
     virtual void ExecuteBatch(const std::string& name) = 0;
     // Width and height of the viewed image, for sizeinfo.
     virtual std::size_t ImageWidth() const = 0;

@@ -12,7 +12,7 @@
 #include "services/registrator.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/core/command_road.h"
-#include "viewer/core/mouse_mode.h"
+#include "foundation/mouse_mode.h"
 #include "viewer/core/startup_arguments.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
@@ -71,7 +71,7 @@ private:
     TViewerForm& main_;
 };
 
-const int kStartMouseMode = viewer::MouseModeCode(viewer::MouseMode::HistogramOptimization);
+const viewer::MouseMode kStartMouseMode = viewer::MouseMode::HistogramOptimization;
 
 // What the tool windows get of the main window; each call is skipped (or
 // gives the default) once the window is gone.
@@ -80,7 +80,7 @@ MainWindowParts PartsOf(TViewerForm* v) {
     MainWindowParts parts;
     parts.display = v->scope;
     parts.mouse_mode = [main] { return main ? main->mouse_mode : kStartMouseMode; };
-    parts.set_mouse_mode = [main](int mode) {
+    parts.set_mouse_mode = [main](viewer::MouseMode mode) {
         if (main) main->SetMouseMode(mode);
     };
     parts.pixel_size_mm = [main] { return main ? main->GetPixelSize() : 0.0f; };

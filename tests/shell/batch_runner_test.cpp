@@ -84,7 +84,8 @@ public:
         if (word == "clear" && args == "fail") throw std::invalid_argument("Invalid argument.");
         return true;
     }
-    void SetMouseMode(int) override {}
+    void SetMouseMode(viewer::MouseMode) override {}
+    void ChangeTool(int) override {}
     void ExecuteBatch(const std::string& name) override {
         ran.push_back("execute_batch " + name);
         shell::ExecuteBatch(name, *this, nesting);

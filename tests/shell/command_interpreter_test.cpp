@@ -76,7 +76,10 @@ public:
         Fail(word);
         return display_result;
     }
-    void SetMouseMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
+    void SetMouseMode(viewer::MouseMode mode) override {
+        calls.push_back("mode " + std::to_string(viewer::MouseModeCode(mode)));
+    }
+    void ChangeTool(int code) override { calls.push_back("mode " + std::to_string(code)); }
     void ExecuteBatch(const std::string& name) override { calls.push_back("batch " + name); }
     std::size_t ImageWidth() const override { return width; }
     std::size_t ImageHeight() const override { return height; }

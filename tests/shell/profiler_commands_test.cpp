@@ -189,7 +189,8 @@ class Tools : public ToolOperations {
 public:
     SubInterpreter* profiler = nullptr;
     std::vector<int> modes;
-    void SetMouseMode(int mode) override { modes.push_back(mode); }
+    void SetMouseMode(viewer::MouseMode mode) override { modes.push_back(viewer::MouseModeCode(mode)); }
+    void ChangeTool(int code) override { modes.push_back(code); }
     void ExecuteBatch(const std::string&) override {}
     std::size_t ImageWidth() const override { return 0; }
     std::size_t ImageHeight() const override { return 0; }

@@ -43,7 +43,10 @@ struct Recorder : RegionOperations, StatisticsWindowOperations, ToolOperations {
     void ApplyWindowCommand(int x0, int y0, int x1, int y1) override {
         calls.push_back("window " + U(x0) + " " + U(y0) + " " + U(x1) + " " + U(y1));
     }
-    void SetMouseMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
+    void SetMouseMode(viewer::MouseMode mode) override {
+        calls.push_back("mode " + std::to_string(viewer::MouseModeCode(mode)));
+    }
+    void ChangeTool(int code) override { calls.push_back("mode " + std::to_string(code)); }
     void ExecuteBatch(const std::string&) override {}
     std::size_t ImageWidth() const override { return 0; }
     std::size_t ImageHeight() const override { return 0; }

@@ -142,7 +142,7 @@ TEST_F(NonFiniteNumbersTest, EveryNumberTakingWordRefusesWithItsOwnTextAndChange
             line.replace(line.find('%'), 1, number);
             SCOPED_TRACE(line);
             Run("activate_roi " + std::to_string(c.region));
-            const int mode = ViewerForm->mouse_mode;
+            const viewer::MouseMode mode = ViewerForm->mouse_mode;
             const std::string before = SavedState();
             EXPECT_EQ(ErrorOf(line), c.text);
             EXPECT_EQ(SavedState(), before);

@@ -64,7 +64,7 @@ TEST_F(ProgramTest, WithoutArgumentsTheViewerIsEmptyAndAtYourService) {
     EXPECT_TRUE(ViewerForm->isVisible());
     EXPECT_TRUE(ViewerForm->ImageEmpty());
     EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
-    EXPECT_EQ(ViewerForm->mouse_mode, 2);
+    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::HistogramOptimization);
     EXPECT_TRUE(ViewerForm->MiscMenu->menuAction()->isVisible());
     EXPECT_TRUE(ViewerForm->ReloadToolButton->isEnabled());
     EXPECT_FALSE(ViewerForm->ImageMenu->isEnabled());
@@ -181,7 +181,7 @@ TEST_F(ProgramTest, TheServedLinesRunOnTheMainWindow) {
     StartProgram({});
     std::string reply;
     RemoteControllerForm->execute_line("change_tool 3", &reply);
-    EXPECT_EQ(ViewerForm->mouse_mode, 3);
+    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Profiler);
 }
 
 TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsTheMainWindow) {

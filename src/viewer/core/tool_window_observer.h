@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "viewer/core/mouse_mode.h"
+#include "foundation/mouse_mode.h"
 
 namespace viewer {
 

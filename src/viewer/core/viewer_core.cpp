@@ -50,7 +50,7 @@ void ViewerCore::ClearImage() {
     SetDatasetName("");
     SetImageFileName("");
     ShowCaption(ProductName);
-    SetMouseMode(MouseModeCode(MouseMode::HistogramOptimization));
+    SetMouseMode(MouseMode::HistogramOptimization);
     MarkUnmodified();
     OnImageReplaced(Marking::Unmarked);
 }

@@ -8,7 +8,10 @@
 
 #include "foundation/constants.h"
 #include "foundation/image.h"
+#include "foundation/mouse_mode.h"
 #include "shell/image_state_operations.h"
+#include "viewer/core/drag_state.h"
+#include "viewer/core/snr_readout.h"
 #include "viewer/core/tool_window_hooks.h"
 #include "viewer/core/tool_window_observer.h"
 
@@ -46,14 +49,14 @@ public:
     ip::RasterImage<unsigned short> image;
     ip::Lut<unsigned short, unsigned short> lut;
     ip::RasterImage<unsigned char> overlay_mask;
-    // The tool as its number (MouseModeCode); histogram optimisation at start.
-    int mouse_mode = MouseModeCode(MouseMode::HistogramOptimization);
-    int drag_state = 0;
+    // Histogram optimisation at start.
+    MouseMode mouse_mode = MouseMode::HistogramOptimization;
+    DragState drag_state = DragState::None;
     int drag_anchor_x = 0;
     int drag_anchor_y = 0;
     unsigned last_3d_mouse_tick = 0;
     int batch_nesting = 0;
-    unsigned char snr_readout_mode = 1;
+    SnrReadout snr_readout = SnrReadout::Larger;
     int last_bottom_edge = UndefinedInt;
     int last_right_edge = UndefinedInt;
 
@@ -104,7 +107,7 @@ public:
     virtual float GetPixelSize() = 0;
     virtual float GetBasicSpatialResolution() = 0;
     virtual void ShowPixelInfo(int x, int y) = 0;
-    virtual void SetMouseMode(int mode) = 0;
+    virtual void SetMouseMode(MouseMode mode) = 0;
     // The main window's own controls.
     virtual void ShowCaption(const std::string& caption) = 0;
     virtual void ShowStatusText(int panel, const std::string& text) = 0;

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "foundation/mouse_mode.h"
+
 class Glimmet;
 namespace viewer {
 class CommandRoad;
@@ -13,9 +15,9 @@ class CommandRoad;
 
 struct MainWindowParts {
     Glimmet* display = nullptr;
-    // The main window's tool, 1..8.
-    std::function<int()> mouse_mode;
-    std::function<void(int)> set_mouse_mode;
+    // The main window's tool.
+    std::function<viewer::MouseMode()> mouse_mode;
+    std::function<void(viewer::MouseMode)> set_mouse_mode;
     // mm, 0 when not given.
     std::function<float()> pixel_size_mm;
     viewer::CommandRoad* road = nullptr;

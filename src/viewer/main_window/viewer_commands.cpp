@@ -42,7 +42,8 @@ class FormTools final : public shell::ToolOperations {
 public:
     explicit FormTools(TViewerForm& form) : form_(form) {}
 
-    void SetMouseMode(int mode) override { form_.SetMouseMode(mode); }
+    void SetMouseMode(viewer::MouseMode mode) override { form_.SetMouseMode(mode); }
+    void ChangeTool(int code) override { form_.ChangeTool(code); }
     void ExecuteBatch(const std::string& name) override { form_.ExecuteBatch(name); }
     std::size_t ImageWidth() const override { return form_.image.width; }
     std::size_t ImageHeight() const override { return form_.image.height; }

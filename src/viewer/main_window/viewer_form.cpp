@@ -404,11 +404,10 @@ void TViewerForm::SetZoom(float zoom, int x, int y) {
 
 void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) {
     using viewer::MouseMode;
-    MouseMode mode{};
-    const bool known_mode = viewer::MouseModeOf(mouse_mode, &mode);
+    const MouseMode mode = mouse_mode;
     if (RoiListForm) {
         // The region tools, profiler to circular annotation.
-        const bool highlight = known_mode && mode >= MouseMode::Profiler && mode <= MouseMode::CircAnotation;
+        const bool highlight = mode >= MouseMode::Profiler && mode <= MouseMode::CircAnotation;
         const bool rubber = viewer::ShowsRegionRubberBand(*this, ProfilerForm && ProfilerForm->IsDraggingOsdMarkers());
         RoiListForm->DrawAllRois(scope, highlight, rubber);
     }
@@ -416,7 +415,8 @@ void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) 
     // histogram optimisation, the crop window in cropping); an unset corner
     // draws nothing.
     const platform::PenMode pen =
-        drag_state != 0 && drag_state != 10 ? platform::PenMode::Xor : platform::PenMode::Copy;
+        drag_state != viewer::DragState::None && drag_state != viewer::DragState::Pan ? platform::PenMode::Xor
+                                                                                      : platform::PenMode::Copy;
     class Overlay final : public viewer::OverlayCanvas {
     public:
         Overlay(Glimmet* scope, platform::PenMode pen) : scope_(scope), pen_(pen) {}
@@ -429,7 +429,7 @@ void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) 
         Glimmet* scope_;
         platform::PenMode pen_;
     } overlay(scope, pen);
-    if (known_mode) observers.DrawOverlay(mode, overlay);
+    observers.DrawOverlay(mode, overlay);
 }
 
 // ---- placement, following, closing ----

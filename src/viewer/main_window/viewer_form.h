@@ -259,8 +259,10 @@ public:
     void SaveDatasetAs(const std::string& name) override;
 
     // ---- viewer_navigation.cpp (mouse modes, input, View and Misc menus, 3D mouse) ----
-    void SetMouseMode(int mode) override;
-    void RequestToolChange(int mode);
+    void SetMouseMode(viewer::MouseMode mode) override;
+    // change_tool's number (viewer::SwitchMouseMode's checked conversion).
+    void ChangeTool(int code);
+    void RequestToolChange(viewer::MouseMode mode);
     void ChangeToPanningMouseMode();
     void ChangeToHistogramOptimizationMouseMode();
     void ChangeToProfileling();

@@ -66,7 +66,7 @@ public:
         f.DiscardOverlayMask();
         f.SetBasicSpatialResolution(0);
         f.EnableMainControls(true);
-        f.drag_state = 0;
+        f.drag_state = viewer::DragState::None;
         if (f.tools) f.tools->RoiClearRois();
         f.ShowStatusText(1, "");
         f.UpdateCalibrationStatus();
@@ -158,7 +158,7 @@ void TViewerForm::LoadImageFile(const std::string& name) {
 
 void TViewerForm::AcquireImage() {
     ubrix::RequireImageOperations(ImageOperationsAllowed());
-    drag_state = 0;
+    drag_state = viewer::DragState::None;
     bool held = false;
     try {
         if (tools) tools->RoiClearRois();

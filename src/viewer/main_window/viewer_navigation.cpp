@@ -351,29 +351,33 @@ void TViewerForm::RequestPan3D(int dx, int dy, float factor) {
     host.IssueCommand(viewer::NavMirror::ImageMovements, "pan3d", args);
 }
 
-void TViewerForm::SetMouseMode(int mode) {
+void TViewerForm::SetMouseMode(viewer::MouseMode mode) {
     FormNavigationHost host(*this);
     viewer::SwitchMouseMode(*this, host, mode);
 }
 
-void TViewerForm::RequestToolChange(int mode) {
+void TViewerForm::ChangeTool(int code) {
+    FormNavigationHost host(*this);
+    viewer::SwitchMouseMode(*this, host, code);
+}
+
+void TViewerForm::RequestToolChange(viewer::MouseMode mode) {
     FormNavigationHost host(*this);
     viewer::RequestToolChange(host, mode);
 }
 
 using viewer::MouseMode;
-using viewer::MouseModeCode;
 
-void TViewerForm::ChangeToPanningMouseMode() { RequestToolChange(MouseModeCode(MouseMode::Panning)); }
+void TViewerForm::ChangeToPanningMouseMode() { RequestToolChange(MouseMode::Panning); }
 void TViewerForm::ChangeToHistogramOptimizationMouseMode() {
-    RequestToolChange(MouseModeCode(MouseMode::HistogramOptimization));
+    RequestToolChange(MouseMode::HistogramOptimization);
 }
-void TViewerForm::ChangeToProfileling() { RequestToolChange(MouseModeCode(MouseMode::Profiler)); }
-void TViewerForm::ChangeToDensitometry() { RequestToolChange(MouseModeCode(MouseMode::Densitometry)); }
-void TViewerForm::ChangeToStatistics() { RequestToolChange(MouseModeCode(MouseMode::Statistics)); }
-void TViewerForm::ChangeToRectangularAnotation() { RequestToolChange(MouseModeCode(MouseMode::RectAnotation)); }
-void TViewerForm::ChangeToCircularAnotation() { RequestToolChange(MouseModeCode(MouseMode::CircAnotation)); }
-void TViewerForm::ChangeToCropMouseMode() { RequestToolChange(MouseModeCode(MouseMode::Cropping)); }
+void TViewerForm::ChangeToProfileling() { RequestToolChange(MouseMode::Profiler); }
+void TViewerForm::ChangeToDensitometry() { RequestToolChange(MouseMode::Densitometry); }
+void TViewerForm::ChangeToStatistics() { RequestToolChange(MouseMode::Statistics); }
+void TViewerForm::ChangeToRectangularAnotation() { RequestToolChange(MouseMode::RectAnotation); }
+void TViewerForm::ChangeToCircularAnotation() { RequestToolChange(MouseMode::CircAnotation); }
+void TViewerForm::ChangeToCropMouseMode() { RequestToolChange(MouseMode::Cropping); }
 
 void TViewerForm::OnAddNewRoiToolButtonClick() {
     if (RoiListForm) RoiListForm->Model().OnAddNewRoiButton();
@@ -386,8 +390,8 @@ void TViewerForm::OnDeleteRoiToolButtonClick() {
 void TViewerForm::ShowPixelInfo(int x, int y) {
     const bool inside = x >= 0 && y >= 0 && std::uint32_t(x) < image.width && std::uint32_t(y) < image.height;
     // The basic spatial resolution only matters where an SNR is computed.
-    const float srb = inside && snr_readout_mode != 0 ? GetBasicSpatialResolution() : 0.0f;
-    ShowStatusText(1, viewer::PixelReadoutText(image, lut, !lut_name.empty(), snr_readout_mode, srb, x, y));
+    const float srb = inside && snr_readout != viewer::SnrReadout::None ? GetBasicSpatialResolution() : 0.0f;
+    ShowStatusText(1, viewer::PixelReadoutText(image, lut, !lut_name.empty(), snr_readout, srb, x, y));
 }
 
 void TViewerForm::OnScopeUserPan(int x_change, int y_change) {
@@ -486,21 +490,21 @@ void TViewerForm::OnResizeWindowMenuItemClick(int which) {
 }
 
 void TViewerForm::OnShowSnrMaxMenuItemClick() {
-    snr_readout_mode = 1;
+    snr_readout = viewer::SnrReadout::Larger;
     ShowPixelInfo(-1, -1);
 }
 
 void TViewerForm::OnShowSnrMinMenuItemClick() {
-    snr_readout_mode = 2;
+    snr_readout = viewer::SnrReadout::Smaller;
     ShowPixelInfo(-1, -1);
 }
 
 void TViewerForm::OnShowBothSnrsMenuItemClick() {
-    snr_readout_mode = 3;
+    snr_readout = viewer::SnrReadout::Both;
     ShowPixelInfo(-1, -1);
 }
 
 void TViewerForm::OnShowNoSnrMenuItemClick() {
-    snr_readout_mode = 0;
+    snr_readout = viewer::SnrReadout::None;
     ShowPixelInfo(-1, -1);
 }

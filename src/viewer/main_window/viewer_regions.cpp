@@ -9,7 +9,7 @@
 #include "platform/dialog_service.h"
 #include "shell/clipboard.h"
 #include "viewer/core/command_road.h"
-#include "viewer/core/mouse_mode.h"
+#include "foundation/mouse_mode.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/main_window/main_window_parts.h"
 #include "viewer/penetrameter/penetrameter_form.h"
@@ -46,10 +46,10 @@ public:
     void CalculateStatistics() override {
         if (statistics) statistics->Calculate();
     }
-    int MouseMode() const override {
-        return main_.mouse_mode ? main_.mouse_mode() : viewer::MouseModeCode(viewer::MouseMode::HistogramOptimization);
+    viewer::MouseMode CurrentMouseMode() const override {
+        return main_.mouse_mode ? main_.mouse_mode() : viewer::MouseMode::HistogramOptimization;
     }
-    void SetMouseMode(int mode) override {
+    void SetMouseMode(viewer::MouseMode mode) override {
         if (main_.set_mouse_mode) main_.set_mouse_mode(mode);
     }
     float PixelSizeMm() const override { return main_.pixel_size_mm ? main_.pixel_size_mm() : 0; }

@@ -24,11 +24,6 @@ int Saturate(std::int64_t v) {
     return int(v);
 }
 
-MouseMode CurrentMode(const ViewerCore& core) {
-    MouseMode mode;
-    return MouseModeOf(core.mouse_mode, &mode) ? mode : MouseMode::HistogramOptimization;
-}
-
 bool HasToolWindow(MouseMode mode) {
     return mode == MouseMode::Profiler || mode == MouseMode::Densitometry || mode == MouseMode::Statistics ||
            mode == MouseMode::Cropping;
@@ -95,13 +90,13 @@ bool PressRegionHandle(ViewerCore& core, NavigationHost& host, NavButton button,
                                            [&](int i) -> const measurement::ROI* { return host.Region(i); });
     if (!grab.Hit()) return false;
     core.drag_state = grab.drag_state;
-    if (grab.drag_state == kMove) {
+    if (grab.drag_state == DragState::Move) {
         core.drag_anchor_x = grab.anchor_x;
         core.drag_anchor_y = grab.anchor_y;
     }
     host.Repaint();
     host.ActivateRoi(grab.index);
-    host.SetCursor(grab.drag_state == kMove ? NavCursor::SizeAll : NavCursor::Cross);
+    host.SetCursor(grab.drag_state == DragState::Move ? NavCursor::SizeAll : NavCursor::Cross);
     return true;
 }
 
@@ -115,11 +110,11 @@ bool PressWindowCorner(ViewerCore& core, NavigationHost& host, MouseMode mode, N
     const bool crop = mode == MouseMode::Cropping;
     if (button == NavButton::Left) {
         if (second) {
-            core.drag_state = kSecondHandle;
+            core.drag_state = DragState::SecondHandle;
         } else if (first) {
-            core.drag_state = kFirstHandle;
+            core.drag_state = DragState::FirstHandle;
         } else {
-            core.drag_state = kSecondHandle;
+            core.drag_state = DragState::SecondHandle;
             if (crop)
                 host.SetCropWindow(p.x, p.y, UndefinedInt, UndefinedInt);
             else
@@ -133,7 +128,7 @@ bool PressWindowCorner(ViewerCore& core, NavigationHost& host, MouseMode mode, N
     // The levers' window moves with all four coordinates only; the crop
     // window also with one corner, which then moves alone.
     if (button == NavButton::Right && (first || second) && (crop || w.AllSet())) {
-        core.drag_state = kMove;
+        core.drag_state = DragState::Move;
         const ip::point<double> ref = PointSet(w.x0, w.y0) ? ip::point<double>(w.x0, w.y0)
                                                            : ip::point<double>(w.x1, w.y1);
         const ip::point<int> a = RegionMoveAnchor(view, X, Y, ref);
@@ -155,24 +150,24 @@ void PressNewRegion(ViewerCore& core, NavigationHost& host, MouseMode mode, ip::
     const int x = p.x, y = p.y;
     switch (mode) {
     case MouseMode::Profiler:
-        core.drag_state = kSecondHandle;
+        core.drag_state = DragState::SecondHandle;
         host.ProfilerSetStartEnd(x, y, x, y);
         if (measurement::ROI* r = host.Region(active)) r->profile.mark_a = r->profile.mark_b = -1.0f;
         break;
     case MouseMode::Densitometry:
-        core.drag_state = kMeasurementSquare;
+        core.drag_state = DragState::MeasurementSquare;
         host.PenetrameterSetGeometry(x, y, x, y);
         break;
     case MouseMode::Statistics:
-        core.drag_state = kSecondHandle;
+        core.drag_state = DragState::SecondHandle;
         host.StatisticsSetWindow(x, y, x, y);
         break;
     case MouseMode::RectAnotation:
-        core.drag_state = kSecondHandle;
+        core.drag_state = DragState::SecondHandle;
         host.SetRectAnotationCorners(0, x, y, 3, x, y);
         break;
     case MouseMode::CircAnotation:
-        core.drag_state = kCircleRim;
+        core.drag_state = DragState::CircleRim;
         host.SetCircAnotation(x, y, 0);
         break;
     default:
@@ -186,13 +181,13 @@ void PressNewRegion(ViewerCore& core, NavigationHost& host, MouseMode mode, ip::
 void DragWindow(ViewerCore& core, NavigationHost& host, MouseMode mode, ip::point<int> p) {
     const CornerWindow w = ModeWindow(host, mode);
     switch (core.drag_state) {
-    case kFirstHandle:
+    case DragState::FirstHandle:
         SetModeWindow(host, mode, p.x, p.y, w.x1, w.y1);
         break;
-    case kSecondHandle:
+    case DragState::SecondHandle:
         SetModeWindow(host, mode, w.x0, w.y0, p.x, p.y);
         break;
-    case kMove: {
+    case DragState::Move: {
         ip::point<int> a, b;
         if (mode == MouseMode::HistogramOptimization) {
             // The levers' window may leave the image.
@@ -224,17 +219,17 @@ ip::point<int> AlongAxis(bool ctrl, ip::point<int> p, int other_x, int other_y) 
 
 void DragProfile(ViewerCore& core, NavigationHost& host, const measurement::Profile& pr, bool ctrl, ip::point<int> p) {
     switch (core.drag_state) {
-    case kFirstHandle: {
+    case DragState::FirstHandle: {
         const ip::point<int> q = AlongAxis(ctrl, p, pr.end_x, pr.end_y);
         host.ProfilerMoveStart(q.x, q.y);
         break;
     }
-    case kSecondHandle: {
+    case DragState::SecondHandle: {
         const ip::point<int> q = AlongAxis(ctrl, p, pr.start_x, pr.start_y);
         host.ProfilerMoveEnd(q.x, q.y);
         break;
     }
-    case kMove: {
+    case DragState::Move: {
         ip::point<int> s, e;
         if (MovedPoints(core, p, core.drag_anchor_x, core.drag_anchor_y, pr.start_x, pr.start_y, pr.end_x, pr.end_y,
                         &s, &e))
@@ -248,7 +243,7 @@ void DragProfile(ViewerCore& core, NavigationHost& host, const measurement::Prof
 
 void DragPenetrometry(ViewerCore& core, NavigationHost& host, const measurement::PenetroData& pd, ip::point<int> p) {
     switch (core.drag_state) {
-    case kMove: {
+    case DragState::Move: {
         if (!PointSet(pd.ref_x, pd.ref_y)) break;
         ip::point<int> r = Minus(p, core.drag_anchor_x, core.drag_anchor_y);
         if (PointSet(pd.mes_x, pd.mes_y)) {
@@ -260,10 +255,10 @@ void DragPenetrometry(ViewerCore& core, NavigationHost& host, const measurement:
         }
         break;
     }
-    case kReferenceSquare:
+    case DragState::ReferenceSquare:
         host.PenetrameterMoveReference(p.x, p.y);
         break;
-    case kMeasurementSquare:
+    case DragState::MeasurementSquare:
         host.PenetrameterMoveMeasurement(p.x, p.y);
         break;
     default:
@@ -273,13 +268,13 @@ void DragPenetrometry(ViewerCore& core, NavigationHost& host, const measurement:
 
 void DragStatistics(ViewerCore& core, NavigationHost& host, const measurement::ROI& r, ip::point<int> p) {
     switch (core.drag_state) {
-    case kFirstHandle:
+    case DragState::FirstHandle:
         host.StatisticsSetWindowStart(p.x, p.y);
         break;
-    case kSecondHandle:
+    case DragState::SecondHandle:
         host.StatisticsSetWindowEnd(p.x, p.y);
         break;
-    case kMove: {
+    case DragState::Move: {
         // Another kind's window counts as unset.
         const measurement::StatisticsWindow w = r.kind == measurement::RoiKind::statistics_in_window
                                                     ? r.statistics_window
@@ -297,11 +292,11 @@ void DragStatistics(ViewerCore& core, NavigationHost& host, const measurement::R
 
 void DragRectangle(ViewerCore& core, NavigationHost& host, const RoiFrame& f, ip::point<int> p) {
     switch (core.drag_state) {
-    case kFirstHandle: host.SetRectAnotationCorners(0, p.x, p.y, -1, 0, 0); break;
-    case kSecondHandle: host.SetRectAnotationCorners(3, p.x, p.y, -1, 0, 0); break;
-    case kFrameSideCorner: host.SetRectAnotationCorners(1, p.x, p.y, -1, 0, 0); break;
-    case kFrameNormalCorner: host.SetRectAnotationCorners(2, p.x, p.y, -1, 0, 0); break;
-    case kMove: {
+    case DragState::FirstHandle: host.SetRectAnotationCorners(0, p.x, p.y, -1, 0, 0); break;
+    case DragState::SecondHandle: host.SetRectAnotationCorners(3, p.x, p.y, -1, 0, 0); break;
+    case DragState::FrameSideCorner: host.SetRectAnotationCorners(1, p.x, p.y, -1, 0, 0); break;
+    case DragState::FrameNormalCorner: host.SetRectAnotationCorners(2, p.x, p.y, -1, 0, 0); break;
+    case DragState::Move: {
         if (!IsPointSet(f.origin) || !IsPointSet(f.diagonal_corner)) break;
         // Not limited to the image; the diagonal corner follows in single precision.
         const ip::point<int> o = Minus(p, core.drag_anchor_x, core.drag_anchor_y);
@@ -317,15 +312,15 @@ void DragRectangle(ViewerCore& core, NavigationHost& host, const RoiFrame& f, ip
 
 void DragCircle(ViewerCore& core, NavigationHost& host, const measurement::CircAnotation& c, ip::point<int> p) {
     switch (core.drag_state) {
-    case kMove: {
+    case DragState::Move: {
         const ip::point<int> q = Minus(p, core.drag_anchor_x, core.drag_anchor_y);
         host.SetCircAnotation(q.x, q.y, c.radius);
         break;
     }
-    case kCircleCentre:
+    case DragState::CircleCentre:
         host.SetCircAnotation(p.x, p.y, c.radius);
         break;
-    case kCircleRim: {
+    case DragState::CircleRim: {
         if (!PointSet(c.centre_x, c.centre_y)) break;
         // The distances in single precision before squaring, the root too.
         const float dx = float(std::int64_t(c.centre_x) - p.x);
@@ -359,12 +354,10 @@ std::string IntPair(int a, int b) { return std::to_string(a) + " " + std::to_str
 
 }  // namespace
 
-void SwitchMouseMode(ViewerCore& core, NavigationHost& host, int mode_code) {
-    const MouseMode old = CurrentMode(core);
-    MouseMode mode = MouseMode::HistogramOptimization;
-    const bool known = MouseModeOf(mode_code, &mode);
-    if (!known || mode != old) {
-        switch (old) {
+namespace {
+
+void LeaveMouseMode(NavigationHost& host, MouseMode old) {
+    switch (old) {
         case MouseMode::HistogramOptimization:
             host.Repaint();  // the optimisation window drawn in mode 2 goes
             break;
@@ -377,22 +370,37 @@ void SwitchMouseMode(ViewerCore& core, NavigationHost& host, int mode_code) {
             host.SetCropWindow(UndefinedInt, UndefinedInt, UndefinedInt, UndefinedInt);
             host.HideToolWindow(old);
             break;
-        default:
-            break;
-        }
+    default:
+        break;
     }
-    if (!known) {
-        core.mouse_mode = MouseModeCode(MouseMode::HistogramOptimization);
-        host.PressToolButtons(MouseMode::HistogramOptimization);
-        throw std::invalid_argument(kUnknownMouseMode);
-    }
+}
+
+}  // namespace
+
+void SwitchMouseMode(ViewerCore& core, NavigationHost& host, MouseMode mode) {
+    const MouseMode old = core.mouse_mode;
+    if (mode != old) LeaveMouseMode(host, old);
     if (mode == old && (!HasToolWindow(mode) || host.ToolWindowVisible(mode))) return;
-    core.mouse_mode = MouseModeCode(mode);
+    core.mouse_mode = mode;
     host.PressToolButtons(mode);
     if (HasToolWindow(mode)) host.ShowToolWindow(mode);
     host.Repaint();
     host.FocusMainWindow();
 }
+
+void SwitchMouseMode(ViewerCore& core, NavigationHost& host, int mode_code) {
+    MouseMode mode;
+    if (MouseModeOf(mode_code, &mode)) {
+        SwitchMouseMode(core, host, mode);
+        return;
+    }
+    LeaveMouseMode(host, core.mouse_mode);
+    core.mouse_mode = MouseMode::HistogramOptimization;
+    host.PressToolButtons(MouseMode::HistogramOptimization);
+    throw std::invalid_argument(kUnknownMouseMode);
+}
+
+void RequestToolChange(NavigationHost& host, MouseMode mode) { RequestToolChange(host, MouseModeCode(mode)); }
 
 void RequestToolChange(NavigationHost& host, int mode_code) {
     host.IssueCommand(NavMirror::OtherCommands, "change_tool", std::to_string(mode_code));
@@ -433,13 +441,13 @@ void ScopeMouseDown(ViewerCore& core, NavigationHost& host, NavButton button, in
     if (core.ImageEmpty()) return;
     const ip::point<int> p = ImagePointAt(host, X, Y);
     if (PressRegionHandle(core, host, button, X, Y)) return;
-    const MouseMode mode = CurrentMode(core);
+    const MouseMode mode = core.mouse_mode;
     if (IsWindowMode(mode) && PressWindowCorner(core, host, mode, button, X, Y, p)) return;
     if (button == NavButton::Left && IsRegionMode(mode)) {
         PressNewRegion(core, host, mode, p);
         return;
     }
-    core.drag_state = kPan;
+    core.drag_state = DragState::Pan;
     core.drag_anchor_x = X;
     core.drag_anchor_y = Y;
     host.SetCursor(NavCursor::SizeAll);
@@ -449,8 +457,8 @@ void ScopeMouseMove(ViewerCore& core, NavigationHost& host, bool ctrl, int X, in
     const ip::point<int> p = ImagePointAt(host, X, Y);
     host.ShowPixelInfo(p.x, p.y);
     // The mode in force now: grabbing a region's handle may have switched it.
-    const MouseMode mode = CurrentMode(core);
-    if (core.drag_state == kPan) {
+    const MouseMode mode = core.mouse_mode;
+    if (core.drag_state == DragState::Pan) {
         const int dx = Saturate(std::int64_t(core.drag_anchor_x) - X);
         const int dy = Saturate(std::int64_t(core.drag_anchor_y) - Y);
         if (dx != 0 || dy != 0) {
@@ -458,7 +466,7 @@ void ScopeMouseMove(ViewerCore& core, NavigationHost& host, bool ctrl, int X, in
             core.drag_anchor_x = X;
             core.drag_anchor_y = Y;
         }
-    } else if (core.drag_state == kNoDrag) {
+    } else if (core.drag_state == DragState::None) {
         const HitView view = HitViewOf(host);
         const RegionGrab over = HoverRegionHandle(host.RegionCount(), host.ActiveRegionIndex(), view, X, Y,
                                                   [&](int i) -> const measurement::ROI* { return host.Region(i); });
@@ -473,11 +481,11 @@ void ScopeMouseMove(ViewerCore& core, NavigationHost& host, bool ctrl, int X, in
 
 void ScopeMouseUp(ViewerCore& core, NavigationHost& host) {
     auto end_drag = [&] {
-        core.drag_state = kNoDrag;
+        core.drag_state = DragState::None;
         host.Repaint();
         host.SetCursor(NavCursor::Drag);
     };
-    if (CurrentMode(core) == MouseMode::HistogramOptimization) {
+    if (core.mouse_mode == MouseMode::HistogramOptimization) {
         const CornerWindow w = host.OptimizeWindow();
         // A click without a drag: a window of at most one pixel.
         if (w.AllSet() &&
@@ -494,8 +502,8 @@ void ScopeMouseUp(ViewerCore& core, NavigationHost& host) {
 }
 
 bool ShowsRegionRubberBand(const ViewerCore& core, bool dragging_osd_markers) {
-    if (core.drag_state == kNoDrag) return dragging_osd_markers && CurrentMode(core) == MouseMode::Profiler;
-    return core.drag_state != kPan;
+    if (core.drag_state == DragState::None) return dragging_osd_markers && core.mouse_mode == MouseMode::Profiler;
+    return core.drag_state != DragState::Pan;
 }
 
 float WheelFactor(int delta) {

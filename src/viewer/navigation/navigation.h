@@ -9,7 +9,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/image.h"
-#include "viewer/core/mouse_mode.h"
+#include "foundation/mouse_mode.h"
 #include "viewer/core/viewer_core.h"
 
 namespace measurement {
@@ -102,27 +102,18 @@ public:
     virtual void SetCircAnotation(int x, int y, int radius) = 0;
 };
 
-// What a press drags (ViewerCore::drag_state).
-enum DragState : int {
-    kNoDrag = 0,
-    kFirstHandle = 1,   // profile start, window first corner, frame origin
-    kSecondHandle = 2,  // profile end, window second corner, frame diagonal corner; a new region's free end
-    kMove = 3,          // the whole object
-    kReferenceSquare = 4,
-    kMeasurementSquare = 5,
-    kCircleCentre = 6,
-    kCircleRim = 7,
-    kFrameSideCorner = 8,
-    kFrameNormalCorner = 9,
-    kPan = 10,
-};
-
 inline constexpr const char* kUnknownMouseMode = "Try to change to unknown mouse mode!";
 
-// The mode of change_tool's number. Throws std::invalid_argument(kUnknownMouseMode)
-// for a number outside 1..8, after leaving the old mode; mode 2 is then in force.
+// Leaves the old mode and enters the new one; the mode in force returns early
+// unless its window was closed.
+void SwitchMouseMode(ViewerCore& core, NavigationHost& host, MouseMode mode);
+// change_tool's number, converted here: a known one as above; for a number
+// outside 1..8 the old mode is left, mode 2 is in force and it throws
+// std::invalid_argument(kUnknownMouseMode).
 void SwitchMouseMode(ViewerCore& core, NavigationHost& host, int mode_code);
 // The user's request: a change_tool line, mirrored as "other commands".
+void RequestToolChange(NavigationHost& host, MouseMode mode);
+// The line of any number, as a controlled instance would receive it.
 void RequestToolChange(NavigationHost& host, int mode_code);
 
 // A zoom about the display point (x, y); UndefinedInt = the display's centre.

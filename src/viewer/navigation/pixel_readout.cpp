@@ -10,9 +10,9 @@ namespace viewer {
 namespace {
 
 // The SNR part for one pair of values (horizontal h, vertical v); ties show (v).
-std::string SnrText(const char* label, int mode, float h, float v) {
-    if (mode == 3) return ubrix::FormatC("%s: (%.0f,%.0f)", label, double(h), double(v));
-    if (mode == 2) {
+std::string SnrText(const char* label, SnrReadout mode, float h, float v) {
+    if (mode == SnrReadout::Both) return ubrix::FormatC("%s: (%.0f,%.0f)", label, double(h), double(v));
+    if (mode == SnrReadout::Smaller) {
         if (h >= v) return ubrix::FormatC("%s: %.0f (v)", label, double(v));
         return ubrix::FormatC("%s: %.0f (h)", label, double(h));
     }
@@ -23,7 +23,7 @@ std::string SnrText(const char* label, int mode, float h, float v) {
 }  // namespace
 
 std::string PixelReadoutText(const ip::RasterImage<unsigned short>& image,
-                             const ip::Lut<unsigned short, unsigned short>& lut, bool lut_loaded, int snr_mode,
+                             const ip::Lut<unsigned short, unsigned short>& lut, bool lut_loaded, SnrReadout snr_mode,
                              float srb_mm, int x, int y) {
     const std::int64_t W = image.width, H = image.height;
     if (x < 0 || x >= W || y < 0 || y >= H || image.data.size() == 0) return " ";
@@ -32,7 +32,7 @@ std::string PixelReadoutText(const ip::RasterImage<unsigned short>& image,
         lut_loaded ? ubrix::FormatC("  (%u,%u)     GV: %u (raw: %u)     ", unsigned(x), unsigned(y),
                                        unsigned(lut.table[v]), v)
                    : ubrix::FormatC("  (%u,%u)     GV: %u     ", unsigned(x), unsigned(y), v);
-    if (snr_mode == 0) return text;
+    if (snr_mode == SnrReadout::None) return text;
     measurement::LineSnr h, vert;
     if (x >= 27 && x < W - 27 && y >= 27 && y < H - 27) {
         // The measurement values: through the LUT while it is in use (not linear).

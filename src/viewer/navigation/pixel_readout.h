@@ -6,14 +6,14 @@
 #include <string>
 
 #include "foundation/image.h"
+#include "viewer/core/snr_readout.h"
 
 namespace viewer {
 
-// snr_mode: 0 none, 1 the larger SNR, 2 the smaller, 3 both. lut_loaded: a
-// LUT file is loaded (its name is not empty). srb_mm: the basic spatial
+// lut_loaded: a LUT file is loaded (its name is not empty). srb_mm: the basic spatial
 // resolution, 0 when not given. A point outside the image gives " ".
 std::string PixelReadoutText(const ip::RasterImage<unsigned short>& image,
-                             const ip::Lut<unsigned short, unsigned short>& lut, bool lut_loaded, int snr_mode,
+                             const ip::Lut<unsigned short, unsigned short>& lut, bool lut_loaded, SnrReadout snr_mode,
                              float srb_mm, int x, int y);
 
 }  // namespace viewer

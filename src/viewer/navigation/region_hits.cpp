@@ -50,32 +50,32 @@ ip::point<double> Either(double x0, double y0, double x1, double y1) {
 
 }  // namespace
 
-int DragStateOfHandle(RegionHandle handle) {
+DragState DragStateOfHandle(RegionHandle handle) {
     switch (handle) {
     case RegionHandle::ProfileEnd:
     case RegionHandle::WindowSecond:
     case RegionHandle::FrameDiagonal:
-        return kSecondHandle;
+        return DragState::SecondHandle;
     case RegionHandle::ProfileStart:
     case RegionHandle::WindowFirst:
     case RegionHandle::FrameOrigin:
-        return kFirstHandle;
+        return DragState::FirstHandle;
     case RegionHandle::PenetroMeasurement:
-        return kMeasurementSquare;
+        return DragState::MeasurementSquare;
     case RegionHandle::PenetroReference:
-        return kReferenceSquare;
+        return DragState::ReferenceSquare;
     case RegionHandle::FrameSide:
-        return kFrameSideCorner;
+        return DragState::FrameSideCorner;
     case RegionHandle::FrameNormal:
-        return kFrameNormalCorner;
+        return DragState::FrameNormalCorner;
     case RegionHandle::CircleRim:
-        return kCircleRim;
+        return DragState::CircleRim;
     case RegionHandle::CircleCentre:
-        return kCircleCentre;
+        return DragState::CircleCentre;
     case RegionHandle::None:
         break;
     }
-    return kNoDrag;
+    return DragState::None;
 }
 
 bool HandleHitAt(const HitView& view, int x, int y, int X, int Y) { return IntPointHit(view, x, y, X, Y); }

@@ -44,15 +44,15 @@ enum class RegionHandle : std::uint8_t {
     CircleCentre,
 };
 
-// The drag state a left press on the handle starts (kNoDrag for None).
-int DragStateOfHandle(RegionHandle handle);
+// The drag state a left press on the handle starts (DragState::None for None).
+DragState DragStateOfHandle(RegionHandle handle);
 
 // What a press grabs among the regions.
 struct RegionGrab {
     int index = -1;  // the region's list index; -1: nothing grabbed
     RegionHandle handle = RegionHandle::None;
-    // Left button: the handle's drag state; right button: kMove.
-    int drag_state = kNoDrag;
+    // Left button: the handle's drag state; right button: DragState::Move.
+    DragState drag_state = DragState::None;
     // Right button: the press point's image position minus the region's
     // reference point, truncated after the subtraction and saturated.
     int anchor_x = 0;
@@ -137,7 +137,7 @@ RegionGrab FindRegionGrab(int count, int active, const HitView& view, NavButton 
     if (button != NavButton::Left && button != NavButton::Right) return {};
     RegionGrab grab = region_hits_detail::SearchHandle(count, active, view, X, Y, region_at);
     if (grab.Hit() && button == NavButton::Right) {
-        grab.drag_state = kMove;
+        grab.drag_state = DragState::Move;
         const ip::point<int> a = RegionMoveAnchor(view, X, Y, MoveReferencePoint(*region_at(grab.index)));
         grab.anchor_x = a.x;
         grab.anchor_y = a.y;

@@ -25,7 +25,7 @@ bool IsProfile(const measurement::ROI* r) { return r && r->kind == RoiKind::prof
 // A field's number, or the unset value for an empty field or one out of its limits.
 std::int32_t FieldValue(const controls::EditableIntModel& e) { return e.HasValidValue() ? e.Value : UndefinedInt; }
 
-bool IsWallDetection(int mode) { return mode >= 1 && mode <= 3; }
+bool IsWallDetection(int mode) { return mode >= measurement::kOuterDiameter && mode <= measurement::kWallThickness; }
 
 float RoundIndex(float v) { return v >= 0 ? float(RoundHalfUp(v)) : v; }
 
@@ -106,7 +106,7 @@ void ProfilerModel::OnIntegrationCheckBoxClick() {
     if (on) {
         SetChecked(ProfilerBox::Derivative, false);
         if (IsWallDetection(AutomationIndex())) AutomationBackToManual();
-    } else if (AutomationIndex() == 4) {
+    } else if (AutomationIndex() == measurement::kEdge16To84) {
         AutomationBackToManual();
     }
     IssueSwitch("profile_integration", &Profile::integration, on);
@@ -119,7 +119,7 @@ void ProfilerModel::OnFTCheckBoxClick() {
         SetChecked(ProfilerBox::OSD, false);
         ShowRepresentation(kFirstOrder);
         OnRepresentationComboBoxChange();
-        if (AutomationIndex() == 4) AutomationBackToManual();
+        if (AutomationIndex() == measurement::kEdge16To84) AutomationBackToManual();
     } else if (Checked(ProfilerBox::Derivative) && Checked(ProfilerBox::LogY)) {
         SetChecked(ProfilerBox::LogY, false);
     }

@@ -503,7 +503,7 @@ void ProfilerModel::SetStartEnd(int x0, int y0, int x1, int y1) {
     p.PrepareSampling();
     cursor = -1;
     // With an automation the markers move first, so the region is drawn with them.
-    if (p.marks_automation > 0) {
+    if (p.marks_automation > measurement::kManualMarks) {
         Recalculate();
         if (measurement::ROI* now = Roi()) host_.DrawRegionXor(*now);
     } else {

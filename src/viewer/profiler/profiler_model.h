@@ -12,6 +12,7 @@
 #include "controls/editable_number_model.h"
 #include "foundation/image.h"
 #include "foundation/vector.h"
+#include "measurement/profile.h"
 #include "shell/profiler_operations.h"
 #include "viewer/profiler/profiler_host.h"
 
@@ -57,7 +58,7 @@ struct ReadoutValue {
 
 // The representation combo's items and the automation combo's first item.
 enum Representation : int { kZeroOrder = 0, kFirstOrder = 1 };
-inline constexpr int kManualMeasurements = 0;
+inline constexpr int kManualMeasurements = measurement::kManualMarks;
 
 // Mouse buttons of the plot.
 enum class PlotButton { Left, Right, Middle };

@@ -292,7 +292,7 @@ void ProfilerModel::PaintPlot(platform::Canvas& c, int width, int height) {
     }
     c.brush.color = platform::ColorWhite;
     const int mode = p.marks_automation;
-    if (curve && (mode == 4 || mode == 6) && drawn(p.mark_a) && drawn(p.mark_b) && !Checked(ProfilerBox::LogY)) {
+    if (curve && (mode == measurement::kEdge16To84 || mode == measurement::kEdge50To84) && drawn(p.mark_a) && drawn(p.mark_b) && !Checked(ProfilerBox::LogY)) {
         const float* v = values.data();
         const auto at = [&](float m) {
             const std::uint32_t i = std::uint32_t(m);
@@ -303,7 +303,7 @@ void ProfilerModel::PaintPlot(platform::Canvas& c, int width, int height) {
         const int y_max = scale.Y(Reading(Readout::Max).value);
         const bool rising = v[std::uint32_t(p.mark_a)] < v[std::uint32_t(p.mark_b)];
         SetPen(c, platform::PenStyle::Solid, kGreen);
-        if (mode == 4) {
+        if (mode == measurement::kEdge16To84) {
             const int y_min = scale.Y(Reading(Readout::Min).value);
             if (rising)
                 Line(c, xa, y_min, xb, y_max);

@@ -125,7 +125,9 @@ void TRoiListForm::Build() {
     connect(ToolButtons, &QButtonGroup::idClicked, this, [this](int mode) {
         Handle([&] { model_.OnToolButton(mode); });
         // A refused change leaves the tool as it was: its button goes down again.
-        if (QAbstractButton* b = ToolButtons->button(host_.MouseMode())) b->setChecked(true);
+        // The buttons' ids are the tools' numbers.
+        if (QAbstractButton* b = ToolButtons->button(viewer::MouseModeCode(host_.CurrentMouseMode())))
+            b->setChecked(true);
         else DummyToolButton->setChecked(true);
     });
     connect(AddNewRoiToolButton, &QToolButton::clicked, this, [this] { Handle([&] { model_.OnAddNewRoiButton(); }); });

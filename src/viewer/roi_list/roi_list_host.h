@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "foundation/mouse_mode.h"
+
 namespace measurement {
 struct ROI;
 }
@@ -30,9 +32,9 @@ public:
     // The statistics window's recomputation of its bound region.
     virtual void CalculateStatistics() = 0;
 
-    // The main window's tool (1..8); SetMouseMode presses the list's buttons too.
-    virtual int MouseMode() const = 0;
-    virtual void SetMouseMode(int mode) = 0;
+    // The main window's tool; SetMouseMode presses the list's buttons too.
+    virtual viewer::MouseMode CurrentMouseMode() const = 0;
+    virtual void SetMouseMode(viewer::MouseMode mode) = 0;
     // mm, 0 when not given.
     virtual float PixelSizeMm() const = 0;
     virtual void RepaintDisplay() = 0;

@@ -32,7 +32,10 @@ using measurement::RoiKind;
 // From this many regions on, adding one shows the note first.
 constexpr std::size_t kManyRois = 256;
 
-bool IsMeasurementTool(int mode) { return mode >= 3 && mode <= 7; }
+// The profiler to the circular annotation.
+bool IsMeasurementTool(viewer::MouseMode mode) {
+    return mode >= viewer::MouseMode::Profiler && mode <= viewer::MouseMode::CircAnotation;
+}
 
 std::string RoiId(std::size_t index) { return "Roi" + ubrix::FormatC("%zu", index); }
 
@@ -186,7 +189,7 @@ void RoiListModel::LoadRoisFromDataset(InternationalIniFile& ini) {
 }
 
 bool RoiListModel::ActivateRoi(int index) {
-    if (index == active_index_ && IsMeasurementTool(host_.MouseMode())) return false;
+    if (index == active_index_ && IsMeasurementTool(host_.CurrentMouseMode())) return false;
     host_.IssueCommand("activate_roi", ubrix::FormatC("%d", index));
     return true;
 }
@@ -377,12 +380,12 @@ void RoiListModel::OnEditText(Column column, int row, const std::string& text) {
     // Typed texts are data too: the discard question protects them.
     dataset_modified_ = true;
     if (column == Column::Value && index == active_index_) {
-        const int mode = host_.MouseMode();
-        if (mode == 6) {
+        const viewer::MouseMode mode = host_.CurrentMouseMode();
+        if (mode == viewer::MouseMode::RectAnotation) {
             r.roi.kind = RoiKind::rectangular_anotation;
             r.roi.anotation.text = text;
             r.roi.anotation.custom_text = !text.empty();
-        } else if (mode == 7) {
+        } else if (mode == viewer::MouseMode::CircAnotation) {
             r.roi.kind = RoiKind::circular_anotation;
             r.roi.circ_anotation.text = text;
             r.roi.circ_anotation.custom_text = !text.empty();

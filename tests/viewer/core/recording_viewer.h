@@ -69,9 +69,9 @@ public:
     float GetPixelSize() override { return pixel_size; }
     float GetBasicSpatialResolution() override { return srb; }
     void ShowPixelInfo(int x, int y) override { log.push_back("ShowPixelInfo " + std::to_string(x) + " " + std::to_string(y)); }
-    void SetMouseMode(int mode) override {
+    void SetMouseMode(viewer::MouseMode mode) override {
         mouse_mode = mode;
-        log.push_back("SetMouseMode " + std::to_string(mode));
+        log.push_back("SetMouseMode " + std::to_string(viewer::MouseModeCode(mode)));
     }
     void DiscardOverlayMask() override { log.push_back("DiscardOverlayMask"); }
     void ShowCaption(const std::string& c) override {

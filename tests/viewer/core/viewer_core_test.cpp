@@ -33,7 +33,7 @@ TEST(ViewerCore, ClearImageResetsEverythingInItsOrder) {
     v.image_file_name = "/data/a.tif";
     v.dataset_name = "/data/a.vms";
     v.MarkPixelsChanged();
-    v.mouse_mode = 5;
+    v.mouse_mode = viewer::MouseMode::Statistics;
     v.ClearImage();
     const Lines expected = {
         "display 1.000000",
@@ -65,7 +65,7 @@ TEST(ViewerCore, ClearImageResetsEverythingInItsOrder) {
     EXPECT_TRUE(v.image.metadata.empty());
     EXPECT_EQ(v.image_file_name, "");
     EXPECT_EQ(v.dataset_name, "");
-    EXPECT_EQ(v.mouse_mode, 2);
+    EXPECT_EQ(v.mouse_mode, viewer::MouseMode::HistogramOptimization);
     EXPECT_FALSE(v.ImageModified());
     EXPECT_FALSE(v.PixelsModified());
     EXPECT_TRUE(v.ImageOperationsAllowed());

@@ -49,7 +49,7 @@ protected:
 TEST_F(CropInProgram, TypedCornersCropTheImageAndReturnToPanning) {
     ASSERT_TRUE(ViewerForm->CropMenu->isEnabled());
     ViewerForm->CropMenu->trigger();
-    ASSERT_EQ(ViewerForm->mouse_mode, 8);
+    ASSERT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Cropping);
     ASSERT_TRUE(CropForm->isVisible());
     EXPECT_EQ(CropForm->windowTitle(), "Crop to window");
     EXPECT_FALSE(CropForm->CropButton->isEnabled());
@@ -66,7 +66,7 @@ TEST_F(CropInProgram, TypedCornersCropTheImageAndReturnToPanning) {
     EXPECT_EQ(ViewerForm->image.width, 81u);
     EXPECT_EQ(ViewerForm->image.height, 41u);
     EXPECT_EQ(ViewerForm->image.at(0, 0), static_cast<unsigned short>(10 * 200 + 20));
-    EXPECT_EQ(ViewerForm->mouse_mode, 2);
+    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::HistogramOptimization);
     EXPECT_FALSE(CropForm->isVisible());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -85,15 +85,15 @@ TEST_F(CropInProgram, AnEndBeyondTheImageShowsRedAndKeepsCropDisabled) {
 
 TEST_F(CropInProgram, CancelAndTheCloseBoxReturnToPanning) {
     ViewerForm->CropMenu->trigger();
-    ASSERT_EQ(ViewerForm->mouse_mode, 8);
+    ASSERT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Cropping);
     CropForm->CancelButton->click();
-    EXPECT_EQ(ViewerForm->mouse_mode, 2);
+    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::HistogramOptimization);
     EXPECT_FALSE(CropForm->isVisible());
 
     ViewerForm->CropMenu->trigger();
-    ASSERT_EQ(ViewerForm->mouse_mode, 8);
+    ASSERT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Cropping);
     CropForm->close();
-    EXPECT_EQ(ViewerForm->mouse_mode, 2);
+    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::HistogramOptimization);
     EXPECT_FALSE(CropForm->isVisible());
 }
 
@@ -107,7 +107,7 @@ TEST_F(CropInProgram, ARefusedCropShowsItsTextAloneAndKeepsTheWindow) {
     EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Error);
     EXPECT_EQ(dialogs.boxes[0].text, "Image operations are not allowed at the moment");
     EXPECT_EQ(ViewerForm->image.width, 200u);
-    EXPECT_EQ(ViewerForm->mouse_mode, 8);
+    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Cropping);
     EXPECT_TRUE(CropForm->isVisible());
     EXPECT_EQ(CropForm->Corners().x1, 40);
     EXPECT_TRUE(CropForm->CropButton->isEnabled());

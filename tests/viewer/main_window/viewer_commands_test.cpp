@@ -264,7 +264,7 @@ TEST_F(ViewerCommandsTest, BatchJobRunsAndShowsTheConsole) {
 
 TEST_F(ViewerCommandsTest, ChangeToolReachesTheMouseMode) {
     EXPECT_TRUE(ViewerForm->ExecuteCommand("CHANGE_TOOL 5"));
-    EXPECT_EQ(ViewerForm->mouse_mode, 5);
+    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Statistics);
 }
 
 }  // namespace

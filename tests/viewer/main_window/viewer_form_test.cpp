@@ -155,7 +155,7 @@ TEST_F(ViewerFormTest, ClearImageLeavesTheWindowEmptyWithItsItemsDisabled) {
     EXPECT_FALSE(form.FitToViewMenuItem->isEnabled());
     EXPECT_FALSE(form.ZoomOutToolButton->isEnabled());
     EXPECT_EQ(form.StatusPanel1->text(), " ");
-    EXPECT_EQ(form.mouse_mode, 2);
+    EXPECT_EQ(form.mouse_mode, viewer::MouseMode::HistogramOptimization);
     EXPECT_TRUE(form.ImageOperationsAllowed());
 }
 
@@ -279,7 +279,7 @@ TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
     QApplication::processEvents();
     EXPECT_GT(RedPixels(form.scope->ScreenImage()), 20);
 
-    form.mouse_mode = 8;  // the crop window's rectangle, unset: nothing
+    form.mouse_mode = viewer::MouseMode::Cropping;  // the crop window's rectangle, unset: nothing
     form.scope->UpdateView();
     form.scope->PaintBox()->repaint();
     QApplication::processEvents();

@@ -156,15 +156,15 @@ TEST_F(ViewerNavigationTest, TheZoomFieldReadsAPercentageAfterALoadAndAFocusChan
 TEST_F(ViewerNavigationTest, ModeKeysSwitchTheToolAndItsButton) {
     ShowActive();
     QTest::keyClick(form, Qt::Key_F1);
-    EXPECT_EQ(form->mouse_mode, 1);
+    EXPECT_EQ(form->mouse_mode, viewer::MouseMode::Panning);
     EXPECT_TRUE(form->PanningToolButton->isChecked());
     EXPECT_TRUE(Logged("change_tool 1"));
     QTest::keyClick(form, Qt::Key_F2);
-    EXPECT_EQ(form->mouse_mode, 2);
+    EXPECT_EQ(form->mouse_mode, viewer::MouseMode::HistogramOptimization);
     EXPECT_TRUE(form->HistogramOptimizationToolButton->isChecked());
     // An unknown mode through the command: mode 2 stays with its button.
     EXPECT_THROW(form->ExecuteCommand("change_tool 9"), std::exception);
-    EXPECT_EQ(form->mouse_mode, 2);
+    EXPECT_EQ(form->mouse_mode, viewer::MouseMode::HistogramOptimization);
     EXPECT_TRUE(form->HistogramOptimizationToolButton->isChecked());
 }
 
@@ -249,10 +249,10 @@ TEST_F(ViewerNavigationTest, PixelReadoutPanelAndTheSnrMenu) {
     form->ShowPixelInfo(3, 4);
     EXPECT_EQ(form->StatusPanel1->text().toStdString(), "  (3,4)     GV: 321     ");
     form->ShowNoSnrMenuItem->trigger();
-    EXPECT_EQ(form->snr_readout_mode, 0);
+    EXPECT_EQ(form->snr_readout, viewer::SnrReadout::None);
     EXPECT_EQ(form->StatusPanel1->text().toStdString(), " ");
     form->ShowBothSnrsMenuItem->trigger();
-    EXPECT_EQ(form->snr_readout_mode, 3);
+    EXPECT_EQ(form->snr_readout, viewer::SnrReadout::Both);
     EXPECT_TRUE(form->ShowBothSnrsMenuItem->isChecked());
 }
 
@@ -276,7 +276,7 @@ TEST_F(ViewerNavigationTest, SensorReportsBecomePan3DLines) {
 
 TEST_F(ViewerNavigationTest, AStatisticsDragLogsOneGroupedLineClampedAtTheImageBorder) {
     ShowImage(120, 90, "5");
-    ASSERT_EQ(form->mouse_mode, 5);
+    ASSERT_EQ(form->mouse_mode, viewer::MouseMode::Statistics);
     ASSERT_EQ(RoiListForm->ActiveIndex(), 0);
     TextConsoleForm->model.Clear();
     QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(30, 20));
@@ -289,7 +289,7 @@ TEST_F(ViewerNavigationTest, AStatisticsDragLogsOneGroupedLineClampedAtTheImageB
     EXPECT_EQ(RoiListForm->Rois()[0].roi.kind, measurement::RoiKind::statistics_in_window);
     EXPECT_EQ(std::vector<int>({w.start_x, w.start_y, w.end_x, w.end_y}), (std::vector<int>{30, 20, 119, 89}));
     EXPECT_EQ(StatisticsForm->SamplesCount->text().toStdString(), std::to_string(90 * 70));
-    EXPECT_EQ(form->drag_state, 0);
+    EXPECT_EQ(form->drag_state, viewer::DragState::None);
 
     // A right press on the second corner moves the window; it stops at the border with its size.
     TextConsoleForm->model.Clear();
@@ -324,7 +324,7 @@ TEST_F(ViewerNavigationTest, ANewRegionIsDrawnThroughItsToolsLoggedLine) {
         QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(50, 70));
         EXPECT_EQ(LinesOf(c.word), (std::vector<std::string>{c.line})) << c.tool;
         EXPECT_EQ(RoiListForm->Rois()[std::size_t(RoiListForm->ActiveIndex())].roi.kind, c.kind) << c.tool;
-        EXPECT_EQ(form->mouse_mode, std::atoi(c.tool));
+        EXPECT_EQ(viewer::MouseModeCode(form->mouse_mode), std::atoi(c.tool));
     }
 }
 
@@ -363,8 +363,8 @@ TEST_F(ViewerNavigationTest, APenetrometrySquaresCentreMovesItAloneAndARightDrag
     QTest::mouseRelease(form->scope, Qt::RightButton, Qt::NoModifier, Over(300, 35));
     const measurement::PenetroData& d = RoiListForm->Rois()[0].roi.penetro_data;
     EXPECT_EQ(std::vector<int>({d.ref_x, d.ref_y, d.mes_x, d.mes_y}), (std::vector<int>{84, 45, 119, 35}));
-    EXPECT_EQ(form->mouse_mode, 4);
-    EXPECT_EQ(form->drag_state, 0);
+    EXPECT_EQ(form->mouse_mode, viewer::MouseMode::Densitometry);
+    EXPECT_EQ(form->drag_state, viewer::DragState::None);
 }
 
 TEST_F(ViewerNavigationTest, AHandleOfAnotherRegionSwitchesTheToolAndDragsThroughItsWindow) {
@@ -373,18 +373,18 @@ TEST_F(ViewerNavigationTest, AHandleOfAnotherRegionSwitchesTheToolAndDragsThroug
     form->ExecuteCommand("add_roi");
     form->ExecuteCommand("profile_startend 50 40 100 40");
     ASSERT_EQ(RoiListForm->ActiveIndex(), 1);
-    ASSERT_EQ(form->mouse_mode, 3);
+    ASSERT_EQ(form->mouse_mode, viewer::MouseMode::Profiler);
     // The statistics window's first corner: region 0 becomes active, tool 5.
     QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(10, 10));
     EXPECT_EQ(RoiListForm->ActiveIndex(), 0);
-    EXPECT_EQ(form->mouse_mode, 5);
+    EXPECT_EQ(form->mouse_mode, viewer::MouseMode::Statistics);
     QTest::mouseMove(form->scope, Over(5, 6));
     QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(5, 6));
     const measurement::StatisticsWindow& w = RoiListForm->Rois()[0].roi.statistics_window;
     EXPECT_EQ(std::vector<int>({w.start_x, w.start_y, w.end_x, w.end_y}), (std::vector<int>{5, 6, 30, 30}));
     // With Ctrl the profile's end follows the start's row.
     QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(100, 40));
-    EXPECT_EQ(form->mouse_mode, 3);
+    EXPECT_EQ(form->mouse_mode, viewer::MouseMode::Profiler);
     QTest::mouseMove(form->scope, Over(110, 47));
     QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(110, 47));
     EXPECT_TRUE(Logged("profile_startend 50 40 110 47"));

@@ -19,6 +19,15 @@ namespace {
 using testing_support::RecordingNavigationHost;
 using Log = std::vector<std::string>;
 
+// The tables give tools by change_tool's numbers and drag states by their
+// order in DragState.
+viewer::MouseMode Mode(int code) {
+    viewer::MouseMode mode = viewer::MouseMode::HistogramOptimization;
+    EXPECT_TRUE(viewer::MouseModeOf(code, &mode)) << code;
+    return mode;
+}
+viewer::DragState DragOf(int order) { return static_cast<viewer::DragState>(order); }
+
 struct NavigationTest : ::testing::Test {
     testing_support::RecordingViewer core;
     RecordingNavigationHost host;
@@ -42,24 +51,24 @@ TEST_F(NavigationTest, ModeSwitchLeavesTheOldModeThenEntersTheNew) {
         {1, 2, {"press 2", "repaint", "focus"}},
     };
     for (const Case& c : cases) {
-        core.mouse_mode = c.old_mode;
+        core.mouse_mode = Mode(c.old_mode);
         host.log.clear();
         host.visible = {c.old_mode};
         viewer::SwitchMouseMode(core, host, c.new_mode);
-        EXPECT_EQ(core.mouse_mode, c.new_mode);
+        EXPECT_EQ(core.mouse_mode, Mode(c.new_mode));
         EXPECT_EQ(host.log, c.expected) << c.old_mode << " -> " << c.new_mode;
     }
 }
 
 TEST_F(NavigationTest, TheCurrentModeReturnsEarlyUnlessItsWindowWasClosed) {
     for (int mode : {1, 2, 6, 7}) {
-        core.mouse_mode = mode;
+        core.mouse_mode = Mode(mode);
         host.log.clear();
         viewer::SwitchMouseMode(core, host, mode);
         EXPECT_TRUE(host.log.empty()) << mode;
     }
     for (int mode : {3, 4, 5, 8}) {
-        core.mouse_mode = mode;
+        core.mouse_mode = Mode(mode);
         host.visible = {mode};
         host.log.clear();
         viewer::SwitchMouseMode(core, host, mode);
@@ -73,7 +82,7 @@ TEST_F(NavigationTest, TheCurrentModeReturnsEarlyUnlessItsWindowWasClosed) {
 
 TEST_F(NavigationTest, AnUnknownModeHidesTheOldWindowAndFallsBackToTwo) {
     for (int bad : {0, 9, -1}) {
-        core.mouse_mode = 4;
+        core.mouse_mode = viewer::MouseMode::Densitometry;
         host.visible = {4};
         host.log.clear();
         try {
@@ -82,7 +91,7 @@ TEST_F(NavigationTest, AnUnknownModeHidesTheOldWindowAndFallsBackToTwo) {
         } catch (const std::invalid_argument& e) {
             EXPECT_STREQ(e.what(), "Try to change to unknown mouse mode!");
         }
-        EXPECT_EQ(core.mouse_mode, 2);
+        EXPECT_EQ(core.mouse_mode, viewer::MouseMode::HistogramOptimization);
         // No repaint and no focus change after the buttons.
         EXPECT_EQ(host.log, (Log{"hide 4", "press 2"}));
     }
@@ -108,9 +117,9 @@ TEST_F(NavigationTest, ImagePointTruncatesAfterZoomAndOffset) {
 }
 
 TEST_F(NavigationTest, DragPansWithExactLinesMirroredAlways) {
-    core.mouse_mode = 1;
+    core.mouse_mode = viewer::MouseMode::Panning;
     viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 50, 40);
-    EXPECT_EQ(core.drag_state, 10);
+    EXPECT_EQ(core.drag_state, viewer::DragState::Pan);
     EXPECT_EQ(host.cursor, "sizeall");
     viewer::ScopeMouseMove(core, host, false, 47, 45);
     viewer::ScopeMouseMove(core, host, false, 47, 45);  // no motion: no line
@@ -118,17 +127,17 @@ TEST_F(NavigationTest, DragPansWithExactLinesMirroredAlways) {
     EXPECT_EQ(host.log, (Log{"cmd[always] pan 3 -5", "cmd[always] pan -3 5"}));
     EXPECT_EQ(host.pixel, "50,40");
     viewer::ScopeMouseUp(core, host);
-    EXPECT_EQ(core.drag_state, 0);
+    EXPECT_EQ(core.drag_state, viewer::DragState::None);
     EXPECT_EQ(host.cursor, "drag");
 }
 
 TEST_F(NavigationTest, RightOrMiddlePressOnEmptySpacePansInEveryMode) {
     for (int mode = 1; mode <= 8; ++mode) {
         for (auto button : {viewer::NavButton::Right, viewer::NavButton::Middle}) {
-            core.mouse_mode = mode;
-            core.drag_state = 0;
+            core.mouse_mode = Mode(mode);
+            core.drag_state = viewer::DragState::None;
             viewer::ScopeMouseDown(core, host, button, 5, 6);
-            EXPECT_EQ(core.drag_state, 10) << mode;
+            EXPECT_EQ(core.drag_state, viewer::DragState::Pan) << mode;
             EXPECT_EQ(core.drag_anchor_x, 5);
             EXPECT_EQ(core.drag_anchor_y, 6);
         }
@@ -137,16 +146,16 @@ TEST_F(NavigationTest, RightOrMiddlePressOnEmptySpacePansInEveryMode) {
 
 TEST_F(NavigationTest, PressOnAnEmptyImageDoesNothing) {
     core.image.clear();
-    core.mouse_mode = 1;
+    core.mouse_mode = viewer::MouseMode::Panning;
     viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 5, 6);
-    EXPECT_EQ(core.drag_state, 0);
+    EXPECT_EQ(core.drag_state, viewer::DragState::None);
     EXPECT_TRUE(host.log.empty());
 }
 
 TEST_F(NavigationTest, ModeTwoClickMakesAOnePointWindowAndOptimizesOnRelease) {
     host.zoom = 2.0f;
     viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 21, 31);
-    EXPECT_EQ(core.drag_state, 2);
+    EXPECT_EQ(core.drag_state, viewer::DragState::SecondHandle);
     EXPECT_EQ(host.cursor, "cross");
     viewer::ScopeMouseUp(core, host);
     EXPECT_EQ(host.log, (Log{"select 10 15 10 15", "repaint", "cmd[never] optimize_win", "repaint"}));
@@ -163,7 +172,7 @@ TEST_F(NavigationTest, ModeTwoCornersAreGrabbedAndMovedBySize) {
     host.optimize = {10, 10, 60, 50};
     // Within 20 pixels of a corner's centre: the corner, the second first.
     viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 28, 28);
-    EXPECT_EQ(core.drag_state, 1);
+    EXPECT_EQ(core.drag_state, viewer::DragState::FirstHandle);
     viewer::ScopeMouseMove(core, host, false, 5, 6);
     EXPECT_EQ(RecordingNavigationHost::Corners(host.optimize), "5 6 60 50");
     viewer::ScopeMouseUp(core, host);
@@ -175,7 +184,7 @@ TEST_F(NavigationTest, ModeTwoCornersAreGrabbedAndMovedBySize) {
     // A right press on a corner moves the window; it may leave the image.
     host.optimize = {10, 10, 60, 50};
     viewer::ScopeMouseDown(core, host, viewer::NavButton::Right, 62, 52);
-    EXPECT_EQ(core.drag_state, 3);
+    EXPECT_EQ(core.drag_state, viewer::DragState::Move);
     EXPECT_EQ(host.cursor, "sizeall");
     viewer::ScopeMouseMove(core, host, false, 2, 2);
     EXPECT_EQ(RecordingNavigationHost::Corners(host.optimize), "-50 -40 0 0");
@@ -184,7 +193,7 @@ TEST_F(NavigationTest, ModeTwoCornersAreGrabbedAndMovedBySize) {
 TEST_F(NavigationTest, ModeTwoRightPressWithAnUnsetCornerPans) {
     host.optimize = {10, 10, UndefinedInt, UndefinedInt};
     viewer::ScopeMouseDown(core, host, viewer::NavButton::Right, 10, 10);
-    EXPECT_EQ(core.drag_state, 10);
+    EXPECT_EQ(core.drag_state, viewer::DragState::Pan);
 }
 
 TEST_F(NavigationTest, HoverShowsTheDragCursorOverASetCorner) {
@@ -193,16 +202,16 @@ TEST_F(NavigationTest, HoverShowsTheDragCursorOverASetCorner) {
     EXPECT_EQ(host.cursor, "drag");
     viewer::ScopeMouseMove(core, host, false, 80, 50);
     EXPECT_EQ(host.cursor, "default");
-    core.mouse_mode = 1;
+    core.mouse_mode = viewer::MouseMode::Panning;
     viewer::ScopeMouseMove(core, host, false, 69, 50);
     EXPECT_EQ(host.cursor, "default");
 }
 
 TEST_F(NavigationTest, CropWindowMovesStopAtTheBorderKeepingTheSize) {
-    core.mouse_mode = 8;
+    core.mouse_mode = viewer::MouseMode::Cropping;
     host.crop = {10, 10, 40, 30};
     viewer::ScopeMouseDown(core, host, viewer::NavButton::Right, 10, 10);
-    EXPECT_EQ(core.drag_state, 3);
+    EXPECT_EQ(core.drag_state, viewer::DragState::Move);
     viewer::ScopeMouseMove(core, host, false, 95, 0);
     EXPECT_EQ(RecordingNavigationHost::Corners(host.crop), "69 0 99 20");
     viewer::ScopeMouseUp(core, host);
@@ -215,14 +224,14 @@ TEST_F(NavigationTest, AFailedOptimizeStillEndsTheDrag) {
     viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 10, 10);
     host.fail_commands = true;
     EXPECT_THROW(viewer::ScopeMouseUp(core, host), std::runtime_error);
-    EXPECT_EQ(core.drag_state, 0);
+    EXPECT_EQ(core.drag_state, viewer::DragState::None);
 }
 
 TEST_F(NavigationTest, LeftPressInTheRegionModesStartsNoPan) {
     for (int mode = 3; mode <= 7; ++mode) {
-        core.mouse_mode = mode;
+        core.mouse_mode = Mode(mode);
         viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 5, 5);
-        EXPECT_EQ(core.drag_state, 0) << mode;
+        EXPECT_EQ(core.drag_state, viewer::DragState::None) << mode;
     }
 }
 
@@ -300,23 +309,23 @@ TEST_F(RegionMouseTest, ALeftPressOnEmptySpaceDrawsANewRegionOfTheModesKind) {
         host.regions.assign(1, measurement::ROI{});
         host.regions[0].profile.mark_a = 4, host.regions[0].profile.mark_b = 9;
         host.active = 0;
-        core.mouse_mode = c.mode;
+        core.mouse_mode = Mode(c.mode);
         host.log.clear();
         viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 30, 20);
         EXPECT_EQ(host.log, c.press) << c.mode;
-        EXPECT_EQ(core.drag_state, c.drag_state) << c.mode;
+        EXPECT_EQ(core.drag_state, DragOf(c.drag_state)) << c.mode;
         EXPECT_EQ(host.cursor, "cross");
         host.log.clear();
         viewer::ScopeMouseMove(core, host, false, 40, 35);
         EXPECT_EQ(host.log, (Log{c.moved})) << c.mode;
         viewer::ScopeMouseUp(core, host);
-        EXPECT_EQ(core.mouse_mode, c.mode);
+        EXPECT_EQ(core.mouse_mode, Mode(c.mode));
     }
     // The new profile's markers are unset.
     EXPECT_EQ(host.regions[0].profile.mark_a, 4.0f);  // the last case drew a circle
     host.regions.assign(1, measurement::ROI{});
     host.regions[0].profile.mark_a = 4, host.regions[0].profile.mark_b = 9;
-    core.mouse_mode = 3;
+    core.mouse_mode = viewer::MouseMode::Profiler;
     viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 30, 20);
     EXPECT_EQ(host.regions[0].profile.mark_a, -1.0f);
     EXPECT_EQ(host.regions[0].profile.mark_b, -1.0f);
@@ -326,15 +335,15 @@ TEST_F(RegionMouseTest, WithoutAnActiveRegionPressesAndDragsChangeNothing) {
     Profile(10, 10, 50, 10);
     host.active = -1;
     for (int mode = 3; mode <= 7; ++mode) {
-        core.mouse_mode = mode;
-        core.drag_state = 0;
+        core.mouse_mode = Mode(mode);
+        core.drag_state = viewer::DragState::None;
         host.log.clear();
         viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 200, 200);
         EXPECT_TRUE(host.log.empty()) << mode;
-        EXPECT_EQ(core.drag_state, 0) << mode;
+        EXPECT_EQ(core.drag_state, viewer::DragState::None) << mode;
         // A drag whose region went away meanwhile (a command deleted it).
         for (int state = 1; state <= 9; ++state) {
-            core.drag_state = state;
+            core.drag_state = DragOf(state);
             viewer::ScopeMouseMove(core, host, false, 20, 20);
         }
         EXPECT_TRUE(host.log.empty()) << mode;
@@ -345,28 +354,28 @@ TEST_F(RegionMouseTest, GrabbingAnotherRegionsHandleActivatesItAndItsModeDrags) 
     Stats(60, 60, 80, 70);
     Profile(10, 10, 50, 10);
     host.active = 0;
-    core.mouse_mode = 5;
+    core.mouse_mode = viewer::MouseMode::Statistics;
     EXPECT_EQ(Drag(viewer::NavButton::Left, 12, 8, 20, 30), (Log{"activate 1", "profile.start 20 30"}));
-    EXPECT_EQ(core.mouse_mode, 3);
+    EXPECT_EQ(core.mouse_mode, viewer::MouseMode::Profiler);
     EXPECT_EQ(host.active, 1);
     // In modes 1, 2 and 8 a handle of any region is grabbed too.
     for (int mode : {1, 2, 8}) {
         host.active = 1;
-        core.mouse_mode = mode;
+        core.mouse_mode = Mode(mode);
         EXPECT_EQ(Drag(viewer::NavButton::Left, 80, 70, 85, 75), (Log{"activate 0", "stats.end 85 75"})) << mode;
-        EXPECT_EQ(core.mouse_mode, 5);
+        EXPECT_EQ(core.mouse_mode, viewer::MouseMode::Statistics);
     }
     // The active region's handle in another measurement mode: the mode stays
     // and drags it as its own kind.
     host.active = 1;
-    core.mouse_mode = 6;
+    core.mouse_mode = viewer::MouseMode::RectAnotation;
     EXPECT_EQ(Drag(viewer::NavButton::Left, 50, 10, 55, 12), (Log{"activate 1", "rect 3 55 12 -1 0 0"}));
-    EXPECT_EQ(core.mouse_mode, 6);
+    EXPECT_EQ(core.mouse_mode, viewer::MouseMode::RectAnotation);
     // The statistics mode's move reads only a statistics window: none here
     // (region 1 made a profile again).
     host.regions.pop_back();
     Profile(10, 10, 50, 10);
-    core.mouse_mode = 5;
+    core.mouse_mode = viewer::MouseMode::Statistics;
     EXPECT_EQ(Drag(viewer::NavButton::Right, 10, 10, 30, 30), (Log{"activate 1"}));
 }
 
@@ -396,10 +405,10 @@ TEST_F(RegionMouseTest, EachHandleDragsItsPart) {
         host.regions.clear();
         c.make(*this);
         host.active = -1;
-        core.mouse_mode = 1;
+        core.mouse_mode = viewer::MouseMode::Panning;
         host.log.clear();
         viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, c.X, c.Y);
-        EXPECT_EQ(core.drag_state, c.drag_state) << c.what;
+        EXPECT_EQ(core.drag_state, DragOf(c.drag_state)) << c.what;
         viewer::ScopeMouseMove(core, host, false, 45, 12);
         EXPECT_EQ(ToolLines(), (Log{"activate 0", c.moved})) << c.what;
         viewer::ScopeMouseUp(core, host);
@@ -424,8 +433,8 @@ TEST_F(RegionMouseTest, CtrlMakesTheDraggedProfileEndHorizontalOrVertical) {
         host.regions.clear();
         Profile(10, 10, 50, 30);
         host.active = 0;
-        core.mouse_mode = 3;
-        core.drag_state = c.state;
+        core.mouse_mode = viewer::MouseMode::Profiler;
+        core.drag_state = DragOf(c.state);
         host.log.clear();
         viewer::ScopeMouseMove(core, host, c.ctrl, c.X, c.Y);
         EXPECT_EQ(host.log, (Log{c.moved})) << c.X << "," << c.Y;
@@ -454,10 +463,10 @@ TEST_F(RegionMouseTest, MovesStopAtTheBorderKeepingTheSizeButAnnotationsAreNotLi
         host.regions.clear();
         c.make(*this);
         host.active = -1;
-        core.mouse_mode = 2;
+        core.mouse_mode = viewer::MouseMode::HistogramOptimization;
         host.log.clear();
         viewer::ScopeMouseDown(core, host, viewer::NavButton::Right, 10, 10);
-        EXPECT_EQ(core.drag_state, 3) << c.what;
+        EXPECT_EQ(core.drag_state, viewer::DragState::Move) << c.what;
         EXPECT_EQ(host.cursor, "sizeall") << c.what;
         viewer::ScopeMouseMove(core, host, false, c.X, c.Y);
         EXPECT_EQ(ToolLines(), (Log{"activate 0", c.moved})) << c.what;
@@ -470,7 +479,7 @@ TEST_F(RegionMouseTest, TheMoveAnchorIsSubtractedBeforeTruncation) {
     host.zoom = 2.0f;
     host.offset_x = host.offset_y = 5;
     Profile(10, 10, 20, 15);
-    core.mouse_mode = 3;
+    core.mouse_mode = viewer::MouseMode::Profiler;
     host.active = 0;
     // (21 + 5) / 2 - 10 = 3; (18 + 5) / 2 - 10 = 1.5 gives 1.
     EXPECT_EQ(Drag(viewer::NavButton::Right, 21, 18, 61, 41), (Log{"activate 0", "profile 30 22 40 27"}));
@@ -498,11 +507,11 @@ TEST_F(RegionMouseTest, AOnePointMoveMovesTheSetPointAloneClampedIntoTheImage) {
         host.regions.clear();
         c.make(*this);
         host.active = 0;
-        core.mouse_mode = c.mode;
+        core.mouse_mode = Mode(c.mode);
         EXPECT_EQ(Drag(viewer::NavButton::Right, c.X0, c.Y0, c.X1, c.Y1), (Log{"activate 0", c.moved})) << c.what;
     }
     // The crop window too; the levers' window still needs both corners (pans).
-    core.mouse_mode = 8;
+    core.mouse_mode = viewer::MouseMode::Cropping;
     host.regions.clear();
     host.active = -1;
     host.crop = {10, 10, u, u};
@@ -510,22 +519,22 @@ TEST_F(RegionMouseTest, AOnePointMoveMovesTheSetPointAloneClampedIntoTheImage) {
     EXPECT_EQ(host.cursor, "drag");
     host.crop = {u, u, 40, 30};
     EXPECT_EQ(Drag(viewer::NavButton::Right, 41, 29, 21, -10), (Log{"crop U U 20 0"}));
-    core.mouse_mode = 2;
+    core.mouse_mode = viewer::MouseMode::HistogramOptimization;
     host.optimize = {10, 10, u, u};
     viewer::ScopeMouseDown(core, host, viewer::NavButton::Right, 10, 10);
-    EXPECT_EQ(core.drag_state, 10);
+    EXPECT_EQ(core.drag_state, viewer::DragState::Pan);
 }
 
 TEST_F(RegionMouseTest, ARightPressOnEmptySpaceAndAMiddlePressAnywherePan) {
     Profile(10, 10, 50, 10);
     host.active = 0;
     for (int mode = 1; mode <= 8; ++mode) {
-        core.mouse_mode = mode;
+        core.mouse_mode = Mode(mode);
         for (auto [button, X, Y] : {std::tuple{viewer::NavButton::Right, 200, 200},
                                     std::tuple{viewer::NavButton::Middle, 10, 10}}) {
             host.log.clear();
             viewer::ScopeMouseDown(core, host, button, X, Y);
-            EXPECT_EQ(core.drag_state, 10) << mode;
+            EXPECT_EQ(core.drag_state, viewer::DragState::Pan) << mode;
             EXPECT_EQ(host.cursor, "sizeall");
             EXPECT_TRUE(host.log.empty()) << mode;
             viewer::ScopeMouseMove(core, host, false, X + 3, Y);
@@ -546,7 +555,7 @@ TEST_F(RegionMouseTest, HoverOverAnyRegionsHandleShowsTheDragCursor) {
     const Case cases[] = {{1, 75, 65, "drag"},    {3, 60, 60, "drag"},  {1, 200, 150, "drag"},
                           {6, 240, 150, "drag"},  {1, 100, 100, "default"}, {7, 220, 150, "default"}};
     for (const Case& c : cases) {
-        core.mouse_mode = c.mode;
+        core.mouse_mode = Mode(c.mode);
         viewer::ScopeMouseMove(core, host, false, c.X, c.Y);
         EXPECT_EQ(host.cursor, c.cursor) << c.X << "," << c.Y;
     }
@@ -555,18 +564,18 @@ TEST_F(RegionMouseTest, HoverOverAnyRegionsHandleShowsTheDragCursor) {
 TEST_F(RegionMouseTest, AFailingToolReachesTheCallerAndTheDragLastsUntilTheRelease) {
     host.regions.assign(1, measurement::ROI{});
     host.active = 0;
-    core.mouse_mode = 5;
+    core.mouse_mode = viewer::MouseMode::Statistics;
     host.fail_tools = true;
     EXPECT_THROW(viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 30, 20), std::runtime_error);
-    EXPECT_EQ(core.drag_state, 2);
+    EXPECT_EQ(core.drag_state, viewer::DragState::SecondHandle);
     EXPECT_THROW(viewer::ScopeMouseMove(core, host, false, 40, 30), std::runtime_error);
-    EXPECT_EQ(core.drag_state, 2);
+    EXPECT_EQ(core.drag_state, viewer::DragState::SecondHandle);
     host.fail_tools = false;
     host.log.clear();
     viewer::ScopeMouseMove(core, host, false, 41, 31);
     EXPECT_EQ(host.log, (Log{"stats.end 41 31"}));
     viewer::ScopeMouseUp(core, host);
-    EXPECT_EQ(core.drag_state, 0);
+    EXPECT_EQ(core.drag_state, viewer::DragState::None);
 }
 
 TEST_F(NavigationTest, TheRubberBandIsShownWhileARegionOrWindowIsDraggedOrTheProfilersMarkers) {
@@ -577,8 +586,8 @@ TEST_F(NavigationTest, TheRubberBandIsShownWhileARegionOrWindowIsDraggedOrThePro
     const Case cases[] = {{0, 3, false, false}, {0, 3, true, true}, {0, 5, true, false}, {10, 3, true, false},
                           {1, 2, false, true},  {3, 8, false, true}, {7, 7, false, true}};
     for (const Case& c : cases) {
-        core.drag_state = c.drag_state;
-        core.mouse_mode = c.mode;
+        core.drag_state = DragOf(c.drag_state);
+        core.mouse_mode = Mode(c.mode);
         EXPECT_EQ(viewer::ShowsRegionRubberBand(core, c.markers), c.shown) << c.drag_state << " " << c.mode;
     }
 }

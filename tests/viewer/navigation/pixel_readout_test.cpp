@@ -11,6 +11,8 @@
 
 namespace {
 
+using viewer::SnrReadout;
+
 using Image = ip::RasterImage<unsigned short>;
 using ValueLut = ip::Lut<unsigned short, unsigned short>;
 
@@ -29,8 +31,8 @@ TEST(PixelReadout, OutsideTheImageIsABlank) {
     const Image image = NoiseImage(60, 60);
     const ValueLut lut;
     for (auto p : {std::pair{-1, -1}, std::pair{60, 0}, std::pair{0, 60}, std::pair{-1, 5}})
-        EXPECT_EQ(viewer::PixelReadoutText(image, lut, false, 1, 0, p.first, p.second), " ");
-    EXPECT_EQ(viewer::PixelReadoutText(Image(), lut, false, 1, 0, 0, 0), " ");
+        EXPECT_EQ(viewer::PixelReadoutText(image, lut, false, SnrReadout::Larger, 0, p.first, p.second), " ");
+    EXPECT_EQ(viewer::PixelReadoutText(Image(), lut, false, SnrReadout::Larger, 0, 0, 0), " ");
 }
 
 TEST(PixelReadout, GreyValueAndRawValueUnderALut) {
@@ -39,22 +41,22 @@ TEST(PixelReadout, GreyValueAndRawValueUnderALut) {
     ValueLut lut;
     lut.table[1234] = 77;
     lut.linear = false;
-    EXPECT_EQ(viewer::PixelReadoutText(image, lut, false, 0, 0, 3, 4), "  (3,4)     GV: 1234     ");
-    EXPECT_EQ(viewer::PixelReadoutText(image, lut, true, 0, 0, 3, 4), "  (3,4)     GV: 77 (raw: 1234)     ");
+    EXPECT_EQ(viewer::PixelReadoutText(image, lut, false, SnrReadout::None, 0, 3, 4), "  (3,4)     GV: 1234     ");
+    EXPECT_EQ(viewer::PixelReadoutText(image, lut, true, SnrReadout::None, 0, 3, 4), "  (3,4)     GV: 77 (raw: 1234)     ");
 }
 
 TEST(PixelReadout, NoSnrWithin27PixelsOfTheBorder) {
     const Image image = NoiseImage(80, 70);
     const ValueLut lut;
     const std::string pixel = "  (26,35)     GV: ";
-    EXPECT_EQ(viewer::PixelReadoutText(image, lut, false, 1, 0, 26, 35).find("SNR"), std::string::npos);
-    EXPECT_EQ(viewer::PixelReadoutText(image, lut, false, 1, 0, 40, 70 - 27).find("SNR"), std::string::npos);
-    EXPECT_NE(viewer::PixelReadoutText(image, lut, false, 1, 0, 27, 27).find("SNR: "), std::string::npos);
-    EXPECT_NE(viewer::PixelReadoutText(image, lut, false, 1, 0, 80 - 28, 70 - 28).find("SNR: "), std::string::npos);
+    EXPECT_EQ(viewer::PixelReadoutText(image, lut, false, SnrReadout::Larger, 0, 26, 35).find("SNR"), std::string::npos);
+    EXPECT_EQ(viewer::PixelReadoutText(image, lut, false, SnrReadout::Larger, 0, 40, 70 - 27).find("SNR"), std::string::npos);
+    EXPECT_NE(viewer::PixelReadoutText(image, lut, false, SnrReadout::Larger, 0, 27, 27).find("SNR: "), std::string::npos);
+    EXPECT_NE(viewer::PixelReadoutText(image, lut, false, SnrReadout::Larger, 0, 80 - 28, 70 - 28).find("SNR: "), std::string::npos);
 }
 
 // The SNR part after the pixel text.
-std::string SnrPart(const Image& image, int mode, float srb) {
+std::string SnrPart(const Image& image, SnrReadout mode, float srb) {
     const std::string t = viewer::PixelReadoutText(image, ValueLut(), false, mode, srb, 40, 40);
     const std::size_t at = t.find("SNR");
     return at == std::string::npos ? "" : t.substr(at);
@@ -62,18 +64,18 @@ std::string SnrPart(const Image& image, int mode, float srb) {
 
 TEST(PixelReadout, SnrFormsByMode) {
     const Image image = NoiseImage(80, 80);
-    const std::string both = SnrPart(image, 3, 0);
+    const std::string both = SnrPart(image, SnrReadout::Both, 0);
     int h = 0, v = 0;
     ASSERT_EQ(std::sscanf(both.c_str(), "SNR: (%d,%d)", &h, &v), 2) << both;
     ASSERT_NE(h, v);
     const int hi = std::max(h, v), lo = std::min(h, v);
     const char* hi_side = h > v ? "h" : "v";
     const char* lo_side = h > v ? "v" : "h";
-    EXPECT_EQ(SnrPart(image, 1, 0), "SNR: " + std::to_string(hi) + " (" + hi_side + ")");
-    EXPECT_EQ(SnrPart(image, 2, 0), "SNR: " + std::to_string(lo) + " (" + lo_side + ")");
-    EXPECT_EQ(SnrPart(image, 0, 0), "");
+    EXPECT_EQ(SnrPart(image, SnrReadout::Larger, 0), "SNR: " + std::to_string(hi) + " (" + hi_side + ")");
+    EXPECT_EQ(SnrPart(image, SnrReadout::Smaller, 0), "SNR: " + std::to_string(lo) + " (" + lo_side + ")");
+    EXPECT_EQ(SnrPart(image, SnrReadout::None, 0), "");
     // With a basic spatial resolution the normalised form shows.
-    EXPECT_EQ(SnrPart(image, 1, 0.1f).rfind("SNR_en14784: ", 0), 0u);
+    EXPECT_EQ(SnrPart(image, SnrReadout::Larger, 0.1f).rfind("SNR_en14784: ", 0), 0u);
 }
 
 TEST(PixelReadout, FlatImageTiesShowTheVerticalSide) {
@@ -83,9 +85,9 @@ TEST(PixelReadout, FlatImageTiesShowTheVerticalSide) {
     // Symmetric noise: a transposed copy gives equal horizontal and vertical values.
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x <= y; ++x) image.at(x, y) = image.at(y, x) = static_cast<unsigned short>(500 + gen() % 20);
-    EXPECT_EQ(SnrPart(image, 1, 0).back(), ')');
-    EXPECT_NE(SnrPart(image, 1, 0).find("(v)"), std::string::npos);
-    EXPECT_NE(SnrPart(image, 2, 0).find("(v)"), std::string::npos);
+    EXPECT_EQ(SnrPart(image, SnrReadout::Larger, 0).back(), ')');
+    EXPECT_NE(SnrPart(image, SnrReadout::Larger, 0).find("(v)"), std::string::npos);
+    EXPECT_NE(SnrPart(image, SnrReadout::Smaller, 0).find("(v)"), std::string::npos);
 }
 
 }  // namespace

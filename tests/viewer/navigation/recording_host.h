@@ -69,7 +69,9 @@ public:
     // the region becomes active and the mode follows its kind.
     void ActivateRoi(int index) override {
         log.push_back("activate " + std::to_string(index));
-        if (index == active && core && core->mouse_mode >= 3 && core->mouse_mode <= 7) return;
+        if (index == active && core && core->mouse_mode >= viewer::MouseMode::Profiler &&
+            core->mouse_mode <= viewer::MouseMode::CircAnotation)
+            return;
         if (!Region(index)) return;
         active = index;
         if (core) core->mouse_mode = measurement::ToolOfRoiKind(regions[std::size_t(index)].kind);

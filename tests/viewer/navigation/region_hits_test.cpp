@@ -166,7 +166,7 @@ TEST(RegionHits, ThePressSearchesTheActiveRegionFirstThenFromTheLastAndTheButton
         SCOPED_TRACE(testing::Message() << "active " << c.active << " button " << int(c.button));
         const viewer::RegionGrab g = viewer::FindRegionGrab(3, c.active, view, c.button, 30, 25, at);
         EXPECT_EQ(g.index, c.index);
-        EXPECT_EQ(g.drag_state, c.drag_state);
+        EXPECT_EQ(g.drag_state, static_cast<viewer::DragState>(c.drag_state));  // by its order
         if (c.button == NavButton::Right) {
             // trunc((30 + 4) / 2 - 10), trunc(25 / 2 - 10)
             EXPECT_EQ(g.anchor_x, 7);

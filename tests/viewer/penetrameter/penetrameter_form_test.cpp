@@ -59,13 +59,13 @@ TEST_F(PenetrameterInProgram, TheToolShowsTheWindowAndItsWordsFillIt) {
     ASSERT_TRUE(v.DensitometerMouseModeMenuItem->isEnabled());
     ASSERT_TRUE(v.DensitometerToolButton->isEnabled());
     v.DensitometerMouseModeMenuItem->trigger();
-    ASSERT_EQ(v.mouse_mode, 4);
+    ASSERT_EQ(v.mouse_mode, viewer::MouseMode::Densitometry);
     ASSERT_TRUE(PenetrameterForm->isVisible());
     EXPECT_EQ(PenetrameterForm->windowTitle(), "Penetrameter");
 
-    v.SetMouseMode(2);
+    v.SetMouseMode(viewer::MouseMode::HistogramOptimization);
     v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
-    EXPECT_EQ(v.mouse_mode, 4);  // a penetrameter line selects the tool
+    EXPECT_EQ(v.mouse_mode, viewer::MouseMode::Densitometry);  // a penetrameter line selects the tool
     v.ExecuteCommand("penetrameter_ref_th 10 0.1");
     v.ExecuteCommand("penetrameter_mue 0.05 0.005");
     EXPECT_EQ(Text(PenetrameterForm->MesThickness), "56.05");
@@ -174,9 +174,9 @@ TEST_F(PenetrameterInProgram, DuringADragTheMouseRedrawsTheSquaresInXorOnTheDisp
     for (const measurement::ROI* r : {&before, static_cast<const measurement::ROI*>(&after)})
         overlays::DrawRoiOverlay(*r, v.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
     v.scope->canvas = &drawn;
-    v.drag_state = 5;  // the measurement square is dragged
+    v.drag_state = viewer::DragState::MeasurementSquare;  // the measurement square is dragged
     PenetrameterForm->MoveMeasurement(160, 40);
-    v.drag_state = 0;
+    v.drag_state = viewer::DragState::None;
     PenetrameterForm->MoveMeasurement(161, 41);  // outside a drag the display is repainted instead
     v.scope->canvas = screen;
     ASSERT_FALSE(drawn.shapes.empty());

@@ -68,7 +68,7 @@ TEST_F(ProfilerForm_, AProfileByCommandShowsItsValuesAndFollowsTheActiveRegion) 
     EXPECT_TRUE(ViewerForm->ProfilerToolButton->isEnabled());
     Run("activate_roi 0");
     Run("profile_startend 10 5 109 5");
-    EXPECT_EQ(ViewerForm->mouse_mode, 3);
+    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Profiler);
     EXPECT_TRUE(p.isVisible());
     EXPECT_EQ(p.Model().values.size(), 100u);
     EXPECT_EQ(p.StartX->text().toStdString(), "10");

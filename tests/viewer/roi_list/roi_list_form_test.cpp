@@ -75,17 +75,17 @@ TEST_F(RoiListInProgram, ToolButtonsIssueChangeToolAndFollowTheMainWindowsTool) 
         QToolButton* b = buttons[mode - 3];
         ASSERT_TRUE(b->isEnabled());
         b->click();
-        EXPECT_EQ(ViewerForm->mouse_mode, mode);
+        EXPECT_EQ(viewer::MouseModeCode(ViewerForm->mouse_mode), mode);
         EXPECT_EQ(LastLogged(), "change_tool " + std::to_string(mode));
         for (QToolButton* other : buttons) EXPECT_EQ(other->isChecked(), other == b);
     }
     // The main window's tool changes by other roads: the list's buttons follow.
-    ViewerForm->SetMouseMode(2);
+    ViewerForm->SetMouseMode(viewer::MouseMode::HistogramOptimization);
     EXPECT_TRUE(RoiListForm->DummyToolButton->isChecked());
     for (QToolButton* b : buttons) EXPECT_FALSE(b->isChecked());
     Run("change_tool 6");
     EXPECT_TRUE(RoiListForm->RectAnotationToolButton->isChecked());
-    ViewerForm->SetMouseMode(8);
+    ViewerForm->SetMouseMode(viewer::MouseMode::Cropping);
     EXPECT_TRUE(RoiListForm->DummyToolButton->isChecked());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -119,7 +119,7 @@ TEST_F(RoiListInProgram, APressOnARowActivatesItsRegionByCommandAndAProgramChang
 
 TEST_F(RoiListInProgram, RegionWordsAndThePixelSizeReachTheGrid) {
     Run("circ_anotation_win 100 100 10");
-    EXPECT_EQ(ViewerForm->mouse_mode, 7);
+    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::CircAnotation);
     EXPECT_EQ(Cell(0, 2), "20pix D");
     Run("add_roi");
     Run("rect_anotation_win 0 5 5 3 20 40");
@@ -135,7 +135,7 @@ TEST_F(RoiListInProgram, RegionWordsAndThePixelSizeReachTheGrid) {
     Run("activate_roi 7");
     EXPECT_EQ(RoiListForm->ActiveIndex(), -1);
     Run("statistics_win 1 2 3 4");
-    EXPECT_EQ(ViewerForm->mouse_mode, 5);
+    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Statistics);
     EXPECT_EQ(RoiListForm->Rois()[0].roi.kind, RoiKind::circular_anotation);
     EXPECT_EQ(RoiListForm->Rois()[1].roi.kind, RoiKind::rectangular_anotation);
     // Nor does del_active_roi fail.

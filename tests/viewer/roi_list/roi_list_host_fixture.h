@@ -38,10 +38,13 @@ struct Host : roi_list::RoiListHost, roi_list::RoiListView, shell::ToolOperation
     void BindTools(int index) override { bound.push_back(index); }
     void RecalculateProfiler() override { ++profiler_recalculations; }
     void CalculateStatistics() override { ++statistics_calculations; }
-    int MouseMode() const override { return mode; }
-    void SetMouseMode(int m) override {
-        if (m < 1 || m > 8) throw std::invalid_argument("Try to change to unknown mouse mode!");
-        mode = m;
+    // The tool as change_tool's number.
+    viewer::MouseMode CurrentMouseMode() const override { return static_cast<viewer::MouseMode>(mode); }
+    void SetMouseMode(viewer::MouseMode m) override { mode = viewer::MouseModeCode(m); }
+    void ChangeTool(int code) override {
+        viewer::MouseMode m;
+        if (!viewer::MouseModeOf(code, &m)) throw std::invalid_argument("Try to change to unknown mouse mode!");
+        SetMouseMode(m);
     }
     float PixelSizeMm() const override { return pixel_size; }
     void RepaintDisplay() override { ++repaints; }
@@ -91,7 +94,7 @@ struct Host : roi_list::RoiListHost, roi_list::RoiListView, shell::ToolOperation
         else if (word == "change_tool") {
             int code = 0;
             shell::ScanInts(args, {&code, 1});
-            SetMouseMode(code);
+            ChangeTool(code);
         } else throw std::logic_error("not a region word: " + word);
     }
     void Lines(const std::vector<std::string>& lines) {

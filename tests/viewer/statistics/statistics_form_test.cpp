@@ -53,7 +53,7 @@ TEST_F(StatisticsInProgram, TheToolShowsTheWindowWithADefaultWindowNotLogged) {
     v.scope->offset_x = 700;  // the view's centre well inside the image
     v.scope->offset_y = 600;
     ViewerForm->StatisticsMouseModeMenuItem->trigger();
-    ASSERT_EQ(ViewerForm->mouse_mode, 5);
+    ASSERT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Statistics);
     ASSERT_TRUE(StatisticsForm->isVisible());
     EXPECT_EQ(StatisticsForm->windowTitle(), "Statistics in window");
     const GlimmetModel& g = *v.scope;
@@ -71,7 +71,7 @@ TEST_F(StatisticsInProgram, TheToolShowsTheWindowWithADefaultWindowNotLogged) {
 
 TEST_F(StatisticsInProgram, TheWordAndTheEditsSetTheWindow) {
     ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
-    EXPECT_EQ(ViewerForm->mouse_mode, 5);
+    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Statistics);
     EXPECT_EQ(StatisticsForm->SamplesCount->text(), "5");
     EXPECT_EQ(StatisticsForm->xSize->text(), "5");
     EXPECT_EQ(StatisticsForm->MeanToStd->text().isEmpty(), false);
@@ -97,9 +97,9 @@ TEST_F(StatisticsInProgram, DuringADragTheMouseRedrawsTheWindowInXorOnTheDisplay
                                                    measurement::StatisticsWindow{10, 20, 30, 40}})
         overlays::DrawOsd(w, v.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
     v.scope->canvas = &drawn;
-    v.drag_state = 3;  // a region drag shows the dragged region in exclusive-or
+    v.drag_state = viewer::DragState::Move;  // a region drag shows the dragged region in exclusive-or
     StatisticsForm->SetWindow(10, 20, 30, 40);
-    v.drag_state = 0;
+    v.drag_state = viewer::DragState::None;
     StatisticsForm->SetWindow(10, 20, 31, 41);  // outside a drag the display is repainted instead
     v.scope->canvas = screen;
     ASSERT_FALSE(drawn.shapes.empty());

@@ -1,5 +1,6 @@
-// The main window's tool. The command language and the settings store it
-// as its number (change_tool N); inside the code it is this enum.
+// The main window's tool. The command language stores it as its number
+// (change_tool N); inside the code it is this enum. It sits below the viewer
+// because the command words and the regions' kinds name tools too.
 #pragma once
 
 namespace viewer {
