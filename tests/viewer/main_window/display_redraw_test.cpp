@@ -166,6 +166,7 @@ TEST_F(DisplayRedraw, ARegionDrawnWithTheMouseLeavesNothingBehindItsFinalShape) 
         {"rectangular annotation", "6"},
         {"circular annotation", "7"},
         {"statistics window", "5"},
+        {"penetrameter squares", "4"},
     };
     for (const auto& c : cases) {
         Run("activate_roi 0");
