@@ -17,11 +17,16 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 namespace testing_support {
@@ -427,6 +432,35 @@ std::vector<std::string> LegibilityProblems(const QWidget& window, const Legibil
     Checker checker(window, options);
     checker.Run();
     return checker.problems;
+}
+
+std::vector<std::string> ScrollingProblems(const QWidget& window) {
+    std::vector<std::string> problems;
+    const auto add = [&](const QWidget* w, const std::string& what) { problems.push_back(Name(w, {}) + ": " + what); };
+    for (const QAbstractScrollArea* area : window.findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisibleTo(&window)) continue;
+        const auto* memo = qobject_cast<const QPlainTextEdit*>(area);
+        const auto* list = qobject_cast<const QListWidget*>(area);
+        if (!memo && !list) continue;
+        if (area->verticalScrollBar()->maximum() > 0)
+            add(area, "scrolls down by " + std::to_string(area->verticalScrollBar()->maximum()));
+        if (area->horizontalScrollBar()->maximum() > 0)
+            add(area, "scrolls across by " + std::to_string(area->horizontalScrollBar()->maximum()));
+        if (memo) {
+            for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
+                if (b.layout() && b.layout()->lineCount() > 1)
+                    add(area, "wraps \"" + Shown(b.text()).toStdString() + "\"");
+        }
+        if (list) {
+            const QRect view = list->viewport()->rect();
+            for (int row = 0; row < list->count(); ++row) {
+                const QRect item = list->visualItemRect(list->item(row));
+                if (!view.contains(item))
+                    add(area, "item \"" + list->item(row)->text().toStdString() + "\" lies outside the view");
+            }
+        }
+    }
+    return problems;
 }
 
 }  // namespace testing_support

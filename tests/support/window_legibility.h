@@ -38,4 +38,10 @@ struct LegibilityOptions {
 // longest item), item view headers and the cells asked for.
 std::vector<std::string> LegibilityProblems(const QWidget& window, const LegibilityOptions& options = {});
 
+// One line per shown memo (plain text edit) or list that cannot show all of
+// its text at once: it would scroll either way, a memo wraps a line of its
+// own, or a list item lies outside the view. For windows whose memos and
+// lists are meant to be read whole.
+std::vector<std::string> ScrollingProblems(const QWidget& window);
+
 }  // namespace testing_support

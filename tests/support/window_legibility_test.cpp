@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -22,6 +24,7 @@
 
 using testing_support::LegibilityOptions;
 using testing_support::LegibilityProblems;
+using testing_support::ScrollingProblems;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -213,6 +216,49 @@ TEST(WindowLegibility, CellsOfTheColumnsAskedForFitTheirColumn) {
 TEST(WindowLegibility, AWindowNotShownIsAProblem) {
     QWidget hidden;
     EXPECT_THAT(LegibilityProblems(hidden), ElementsAre(HasSubstr("not shown")));
+}
+
+// A memo or list too small for its text is named; one that holds it whole is not.
+TEST(WindowLegibility, MemosAndListsThatWouldScrollAreNamed) {
+    const QString line = QStringLiteral("one line of a memo that is not short");
+    struct ScrollCase {
+        const char* name;
+        bool memo;
+        bool wrap;
+        QSize size;  // {0, 0}: large enough
+        const char* problem;
+    };
+    const ScrollCase cases[] = {
+        {"memo large enough", true, false, {0, 0}, nullptr},
+        {"memo too low", true, false, {900, 30}, "scrolls down"},
+        {"memo too narrow", true, false, {60, 300}, "scrolls across"},
+        {"memo wrapping", true, true, {60, 300}, "wraps \"one line"},
+        {"list large enough", false, false, {0, 0}, nullptr},
+        {"list too low", false, false, {200, 30}, "scrolls down"},
+    };
+    for (const ScrollCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QAbstractScrollArea* area = nullptr;
+        if (c.memo) {
+            auto* memo = new QPlainTextEdit(&window);
+            memo->setPlainText(line + QStringLiteral("\n") + line + QStringLiteral("\n") + line);
+            memo->setLineWrapMode(c.wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+            area = memo;
+        } else {
+            auto* list = new QListWidget(&window);
+            for (int i = 0; i < 8; ++i) list->addItem(QStringLiteral("item %1").arg(i));
+            area = list;
+        }
+        area->setFixedSize(c.size.isEmpty() ? QSize(900, 400) : c.size);
+        layout->addWidget(area);
+        window.show();
+        if (c.problem)
+            EXPECT_THAT(ScrollingProblems(window), testing::Contains(HasSubstr(c.problem)));
+        else
+            EXPECT_THAT(ScrollingProblems(window), IsEmpty());
+    }
 }
 
 }  // namespace

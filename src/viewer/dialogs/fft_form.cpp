@@ -8,12 +8,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "controls/field_width.h"
 #include "controls/visual_editable_float.h"
 
 TFftForm::TFftForm(dialogs::FftModel& model, viewer::CommandRoad& road, QWidget* owner, Registrator* settings)
     : ParameterDialog(road, owner, settings, "fft_panel_"), model_(model) {
     setWindowTitle(QStringLiteral("Bessel FFT filter"));
-    resize(172, 254);
     auto* layout = new QVBoxLayout(this);
 
     auto* dimension_panel = new QGroupBox(this);
@@ -53,6 +53,8 @@ TFftForm::TFftForm(dialogs::FftModel& model, viewer::CommandRoad& road, QWidget*
     grid->addWidget(Boost, 4, 1);
     layout->addWidget(type_panel);
 
+    for (VisualEditableFloat* e : {Filtersize, Scale, Offset, Boost})
+        e->setMinimumWidth(FieldWidthFor(*e, QStringLiteral("-00000.00")));
     MakeButtons();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CancelButton);

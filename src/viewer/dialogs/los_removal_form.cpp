@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/visual_editable_int.h"
+#include "viewer/widgets/whole_text.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ TLosRemovalForm::TLosRemovalForm(dialogs::LosRemovalModel& model,
                                  viewer::CommandRoad& road, QWidget* owner, Registrator* settings)
     : ParameterDialog(road, owner, settings, "los_removal_panel_"), model_(model) {
     setWindowTitle(QStringLiteral("Line or Spot Removal"));
-    resize(530, 334);
     auto* layout = new QVBoxLayout(this);
     IntroMemo = new QPlainTextEdit(this);
     QStringList lines;
@@ -36,6 +36,7 @@ TLosRemovalForm::TLosRemovalForm(dialogs::LosRemovalModel& model,
     IntroMemo->setReadOnly(true);
     IntroMemo->setFrameShape(QFrame::NoFrame);
     IntroMemo->setFocusPolicy(Qt::NoFocus);
+    ShowWholeText(*IntroMemo);
     layout->addWidget(IntroMemo);
 
     auto* choices = new QHBoxLayout;

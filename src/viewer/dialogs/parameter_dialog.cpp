@@ -9,6 +9,7 @@
 #include "controls/window_placement.h"
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
+#include "viewer/widgets/whole_text.h"
 
 ParameterDialog::ParameterDialog(viewer::CommandRoad& road, QWidget* owner, Registrator* settings,
                                  const char* placement_prefix)
@@ -31,6 +32,7 @@ void ParameterDialog::Begin() {
     showing_ = true;
     ShowModel();
     showing_ = false;
+    FitDialogToContents(*this);
     LoadPlacement();
 }
 

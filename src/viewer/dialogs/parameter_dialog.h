@@ -43,8 +43,8 @@ protected:
 
     // Creates the two buttons (Ok the default) and connects them.
     void MakeButtons();
-    // The end of every constructor: shows the model and restores the
-    // remembered placement.
+    // The end of every constructor: shows the model, sizes the dialog to
+    // its contents and restores the remembered placement.
     void Begin();
     // Takes the entries, runs action on the model and shows it again; any
     // failure ends in an error box, nothing crosses the event loop.

@@ -1,15 +1,22 @@
 #include "viewer/dialogs/pixel_arithmetic_form.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
+#include "controls/field_width.h"
 #include "controls/visual_editable_float.h"
 #include "shell/pixel_operation_words.h"
+#include "viewer/widgets/whole_text.h"
 
 namespace {
 
@@ -51,10 +58,8 @@ TPixelArithmeticForm::TPixelArithmeticForm(dialogs::PixelArithmeticModel& model,
                                            viewer::CommandRoad& road, QWidget* owner)
     : ParameterDialog(road, owner, nullptr, nullptr), model_(model) {
     setWindowTitle(QStringLiteral("Pixel Arithmetics"));
-    setFixedSize(364, 343);
 
     IntroMemo = new QPlainTextEdit(this);
-    IntroMemo->setGeometry(14, 16, 342, 89);
     QStringList lines;
     for (const char* l : kIntro) lines << QString::fromUtf8(l);
     IntroMemo->setPlainText(lines.join(QLatin1Char('\n')));
@@ -62,60 +67,103 @@ TPixelArithmeticForm::TPixelArithmeticForm(dialogs::PixelArithmeticModel& model,
     IntroMemo->setEnabled(false);
     IntroMemo->setFrameShape(QFrame::NoFrame);
     IntroMemo->setFocusPolicy(Qt::NoFocus);
+    ShowWholeText(*IntroMemo);
 
     OperationLabel = BoldLabel("Operation:", this);
-    OperationLabel->setGeometry(14, 111, 80, 17);
     OperationsListBox = new QListWidget(this);
-    OperationsListBox->setGeometry(14, 136, 77, 108);
     OperationsListBox->setToolTip(QStringLiteral("select operation to perform"));
     OperationsListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const char* word : PixelOperationWords) OperationsListBox->addItem(QString::fromLatin1(word));
+    ShowAllItems(*OperationsListBox);
 
     SecondOperandLabel = BoldLabel("2nd operand:", this);
-    SecondOperandLabel->setGeometry(114, 111, 100, 17);
     SecondOperandPanel = new QWidget(this);
-    SecondOperandPanel->setGeometry(114, 130, 236, 126);
     ScalarRadioButton = new QRadioButton(QStringLiteral("Scalar:"), SecondOperandPanel);
-    ScalarRadioButton->setGeometry(0, 8, 57, 17);
     ScalarRadioButton->setChecked(true);
     Scalar = new VisualEditableFloat(SecondOperandPanel);
-    Scalar->setGeometry(57, 6, 60, 21);
     Scalar->setToolTip(QStringLiteral("scalar value"));
     ImageRadioButton =
         new QRadioButton(QStringLiteral("Image (same dimensions as the current one):"), SecondOperandPanel);
-    ImageRadioButton->setGeometry(0, 33, 235, 17);
     ImageName = new QLineEdit(SecondOperandPanel);
-    ImageName->setGeometry(18, 53, 188, 21);
     ImageName->setToolTip(QStringLiteral("Hint: this image can use floating point precision"));
     BrowseButton = new QPushButton(QStringLiteral("..."), SecondOperandPanel);
-    BrowseButton->setGeometry(208, 53, 28, 21);
     BrowseButton->setToolTip(QStringLiteral("Browse for the image"));
     BrowseButton->setAutoDefault(false);
     RndRadioButton = new QRadioButton(QStringLiteral("Zero-mean normally distributed random"), SecondOperandPanel);
-    RndRadioButton->setGeometry(0, 80, 236, 17);
     RndLabel = new QLabel(QStringLiteral("value with standard deviation"), SecondOperandPanel);
-    RndLabel->setGeometry(18, 103, 156, 16);
     Sigma = new VisualEditableFloat(SecondOperandPanel);
-    Sigma->setGeometry(176, 99, 60, 21);
     Sigma->setToolTip(QStringLiteral("additive component of the standard deviation"));
 
     NormalizationLabel = BoldLabel("Normalization:", this);
-    NormalizationLabel->setGeometry(34, 272, 96, 17);
     ScaleLabel = new QLabel(QStringLiteral("Scale"), this);
-    ScaleLabel->setGeometry(132, 272, 37, 17);
     NormalizationScale = new VisualEditableFloat(this);
-    NormalizationScale->setGeometry(171, 269, 60, 21);
     OffsetLabel = new QLabel(QStringLiteral("Offset"), this);
-    OffsetLabel->setGeometry(245, 272, 43, 17);
     NormalizationOffset = new VisualEditableFloat(this);
-    NormalizationOffset->setGeometry(290, 269, 60, 21);
 
     RememberButton = new QPushButton(QStringLiteral("Remember as default"), this);
-    RememberButton->setGeometry(14, 310, 140, 21);
     RememberButton->setAutoDefault(false);
     MakeButtons();
-    CancelButton->setGeometry(194, 310, 75, 21);
-    OkButton->setGeometry(275, 310, 75, 21);
+
+    // Every field holds a usual value in full (a grey value with decimals).
+    for (VisualEditableFloat* e : {Scalar, Sigma, NormalizationScale, NormalizationOffset})
+        e->setFixedWidth(FieldWidthFor(*e, QStringLiteral("-00000.000")));
+    // The name and the random line stand under their radio buttons' captions.
+    const int indent = ScalarRadioButton->sizeHint().width() - ScalarRadioButton->fontMetrics().horizontalAdvance(
+                                                                     ScalarRadioButton->text());
+
+    auto* operand = new QGridLayout(SecondOperandPanel);
+    operand->setContentsMargins(0, 0, 0, 0);
+    operand->setColumnMinimumWidth(0, std::max(0, indent));
+    auto* scalar_row = new QHBoxLayout;
+    scalar_row->addWidget(ScalarRadioButton);
+    scalar_row->addWidget(Scalar);
+    scalar_row->addStretch();
+    operand->addLayout(scalar_row, 0, 0, 1, 4);
+    operand->addWidget(ImageRadioButton, 1, 0, 1, 4);
+    operand->addWidget(ImageName, 2, 1, 1, 2);
+    operand->addWidget(BrowseButton, 2, 3);
+    operand->addWidget(RndRadioButton, 3, 0, 1, 4);
+    operand->addWidget(RndLabel, 4, 1);
+    operand->addWidget(Sigma, 4, 2, 1, 2, Qt::AlignRight);
+    operand->setColumnStretch(1, 1);
+    operand->setRowStretch(5, 1);
+    BrowseButton->setFixedWidth(SnugButtonWidth(*BrowseButton));
+
+    auto* operation_column = new QVBoxLayout;
+    operation_column->addWidget(OperationLabel);
+    operation_column->addWidget(OperationsListBox);
+    operation_column->addStretch();
+    auto* operand_column = new QVBoxLayout;
+    operand_column->addWidget(SecondOperandLabel);
+    operand_column->addWidget(SecondOperandPanel, 1);
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(operation_column);
+    middle->addSpacing(16);
+    middle->addLayout(operand_column, 1);
+
+    auto* normalization = new QHBoxLayout;
+    normalization->addWidget(NormalizationLabel);
+    normalization->addSpacing(8);
+    normalization->addWidget(ScaleLabel);
+    normalization->addWidget(NormalizationScale);
+    normalization->addSpacing(12);
+    normalization->addWidget(OffsetLabel);
+    normalization->addWidget(NormalizationOffset);
+    normalization->addStretch();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(RememberButton);
+    buttons->addStretch();
+    buttons->addWidget(CancelButton);
+    buttons->addWidget(OkButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(IntroMemo);
+    layout->addLayout(middle);
+    layout->addSpacing(8);
+    layout->addLayout(normalization);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
 
     for (VisualEditableFloat* e : {Scalar, Sigma, NormalizationScale, NormalizationOffset}) {
         e->Loaded();

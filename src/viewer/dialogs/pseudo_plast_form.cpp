@@ -5,7 +5,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "controls/field_width.h"
 #include "controls/visual_editable_int.h"
+#include "viewer/widgets/whole_text.h"
 
 namespace {
 
@@ -26,7 +28,6 @@ TPseudoPlastForm::TPseudoPlastForm(dialogs::PseudoPlastModel& model,
                                    viewer::CommandRoad& road, QWidget* owner, Registrator* settings)
     : ParameterDialog(road, owner, settings, "pseudoplast_panel_"), model_(model) {
     setWindowTitle(QStringLiteral("PseudoPlast"));
-    resize(252, 203);
     auto* grid = new QGridLayout(this);
     PseudoPlastOperationDescriptionMemo = new QPlainTextEdit(this);
     QStringList lines;
@@ -35,11 +36,14 @@ TPseudoPlastForm::TPseudoPlastForm(dialogs::PseudoPlastModel& model,
     PseudoPlastOperationDescriptionMemo->setReadOnly(true);
     PseudoPlastOperationDescriptionMemo->setFrameShape(QFrame::NoFrame);
     PseudoPlastOperationDescriptionMemo->setFocusPolicy(Qt::NoFocus);
+    ShowWholeText(*PseudoPlastOperationDescriptionMemo);
     grid->addWidget(PseudoPlastOperationDescriptionMemo, 0, 0, 1, 3);
 
     XShift = new VisualEditableInt(this);
     YShift = new VisualEditableInt(this);
     Offset = new VisualEditableInt(this);
+    for (VisualEditableInt* e : {XShift, YShift, Offset})
+        e->setMinimumWidth(FieldWidthFor(*e, QStringLiteral("-000000")));
     MakeButtons();
     grid->addWidget(new QLabel(QStringLiteral("X shift :"), this), 1, 0);
     grid->addWidget(XShift, 1, 1);

@@ -10,12 +10,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "controls/field_width.h"
 #include "controls/visual_editable_float.h"
 
 TResizeForm::TResizeForm(dialogs::ResizeModel& model, viewer::CommandRoad& road, QWidget* owner, Registrator* settings)
     : ParameterDialog(road, owner, settings, "resize_panel_"), model_(model) {
     setWindowTitle(QStringLiteral("Resize image"));
-    resize(288, 263);
     auto* layout = new QVBoxLayout(this);
 
     auto* factors = new QHBoxLayout;
@@ -27,7 +27,11 @@ TResizeForm::TResizeForm(dialogs::ResizeModel& model, viewer::CommandRoad& road,
     YFactor = new VisualEditableFloat(this);
     YFactor->setMaxLength(5);
     factors->addWidget(YFactor);
+    factors->addStretch();
     layout->addLayout(factors);
+    // A factor shows as many characters as it may hold.
+    for (VisualEditableFloat* e : {XFactor, YFactor})
+        e->setFixedWidth(FieldWidthFor(*e, QString(e->maxLength(), QLatin1Char('0'))));
     ProportionalCheckBox = new QCheckBox(QStringLiteral("proportional"), this);
     layout->addWidget(ProportionalCheckBox);
 

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "controls/field_width.h"
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 
@@ -31,7 +32,6 @@ TRunningWinForm::TRunningWinForm(dialogs::RunningWinModel& model,
                                  viewer::CommandRoad& road, QWidget* owner, Registrator* settings)
     : ParameterDialog(road, owner, settings, nullptr), model_(model) {
     setWindowTitle(QString::fromStdString(model_.caption));
-    resize(313, 260);
     auto* layout = new QVBoxLayout(this);
 
     auto* mask_panel = new QGroupBox(this);
@@ -74,6 +74,10 @@ TRunningWinForm::TRunningWinForm(dialogs::RunningWinModel& model,
     op_grid->addWidget(HiBoost, 2, 1);
     layout->addWidget(operation_panel);
 
+    // A field shows as many characters as it may hold.
+    for (VisualNumericEdit* e : std::initializer_list<VisualNumericEdit*>{XSize, YSize, Offset})
+        e->setFixedWidth(FieldWidthFor(*e, QString(e->maxLength(), QLatin1Char('0'))));
+    HiBoost->setFixedWidth(FieldWidthFor(*HiBoost, QStringLiteral("-00000.00")));
     MakeButtons();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -9,6 +9,7 @@
 
 #include "foundation/program_identity.h"
 #include "services/registrator.h"
+#include "viewer/widgets/whole_text.h"
 
 std::string TAboutBox::StatsText(Registrator* store) {
     int starts = 0, opens = 0;
@@ -22,7 +23,6 @@ std::string TAboutBox::StatsText(Registrator* store) {
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     setWindowTitle(QStringLiteral("About ") + QString::fromUtf8(ProductName));
-    setFixedSize(456, 308);
     auto* layout = new QVBoxLayout(this);
     ProgramNameLabel = new QLabel(QString::fromUtf8(ProductName), this);
     QFont big = ProgramNameLabel->font();
@@ -38,15 +38,8 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindows
     EditionID->setAlignment(Qt::AlignCenter);
     LogoImage = new QLabel(this);
     LogoImage->setAlignment(Qt::AlignCenter);
-    {
-        // The logo fills the picture's strip across the box, whole and undistorted.
-        constexpr int kLogoHeight = 32;
-        const QMargins m = layout->contentsMargins();
-        const QSize area(width() - m.left() - m.right(), kLogoHeight);
-        LogoImage->setFixedHeight(kLogoHeight);
-        LogoImage->setPixmap(
-            QPixmap(QStringLiteral(":/images/logo.png")).scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
+    constexpr int kLogoHeight = 32;
+    LogoImage->setFixedHeight(kLogoHeight);
     InfoMemo = new QPlainTextEdit(this);
     InfoMemo->setReadOnly(true);
     InfoMemo->setFrameStyle(QFrame::NoFrame);
@@ -72,5 +65,16 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindows
     layout->addWidget(InfoMemo, 1);
     layout->addWidget(StatsLabel);
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+    // The box is as large as its texts need in the font it has (at least as
+    // designed), and keeps that size.
+    ShowWholeText(*InfoMemo);
+    setFixedSize(layout->totalMinimumSize().expandedTo(QSize(456, 308)).expandedTo(QSize(CaptionWidth(*this), 0)));
+    {
+        // The logo fills the picture's strip across the box, whole and undistorted.
+        const QMargins m = layout->contentsMargins();
+        const QSize area(width() - m.left() - m.right(), kLogoHeight);
+        LogoImage->setPixmap(
+            QPixmap(QStringLiteral(":/images/logo.png")).scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
     OKButton->setFocus();
 }

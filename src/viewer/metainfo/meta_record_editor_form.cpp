@@ -1,27 +1,25 @@
 #include "viewer/metainfo/meta_record_editor_form.h"
 
-#include <algorithm>
-
 #include <QComboBox>
 #include <QCursor>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QSignalBlocker>
 
+#include "controls/field_width.h"
 #include "controls/window_placement.h"
 #include "services/messaging.h"
 #include "viewer/core/failure_boundary.h"
+#include "viewer/widgets/whole_text.h"
 
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The designed client size; the value edit widens and the buttons follow the
-// right edge when the dialog grows.
-constexpr int kClientWidth = 582;
-constexpr int kClientHeight = 63;
+// The value field shows about this many characters before the dialog is widened.
+constexpr int kValueChars = 40;
 
 }  // namespace
 
@@ -30,44 +28,46 @@ TMetaRecordEditorForm::TMetaRecordEditorForm(metainfo::MetaRecordEditor& editor,
       editor_(editor) {
     setWindowTitle(QStringLiteral("Change meta record"));
     setModal(true);
-    resize(kClientWidth, kClientHeight);
 
     KeyTypeComboBox = new QComboBox(this);
-    KeyTypeComboBox->setGeometry(8, 8, 87, 21);
     for (int i = 0; i < metainfo::MetaRecordEditor::kKeyTypeCount; ++i)
         KeyTypeComboBox->addItem(QString::fromLatin1(metainfo::MetaRecordEditor::KeyTypeItem(i)));
     KeyTypeComboBox->setMaxVisibleItems(3);
     KeyTypeComboBox->setCurrentIndex(-1);
+    KeyTypeComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
+    // The key list changes with the key type: it widens for the longest key.
     KeyComboBox = new QComboBox(this);
-    KeyComboBox->setGeometry(101, 8, 155, 21);
     KeyComboBox->setInsertPolicy(QComboBox::NoInsert);
+    KeyComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     MetaValueEdit = new QLineEdit(this);
-    MetaValueEdit->setGeometry(262, 8, 312, 21);
+    MetaValueEdit->setMinimumWidth(FieldWidthFor(*MetaValueEdit, QString(kValueChars, QLatin1Char('x'))));
 
     KeyLabel = new QLabel(QStringLiteral("Hex tag:"), this);
-    // Designed as 42 x 13 at 104, 38 for a small font: with the application's
-    // font the label keeps its right edge and grows to the left instead of
-    // clipping its text.
-    {
-        const QSize hint = KeyLabel->sizeHint();
-        const int w = std::max(42, hint.width()), h = std::max(13, hint.height());
-        KeyLabel->setGeometry(146 - w, 45 - h / 2, w, h);
-        KeyLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-
+    KeyLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     KeyEdit = new QLineEdit(this);
-    KeyEdit->setGeometry(152, 35, 104, 21);
     KeyEdit->setReadOnly(true);
+    KeyEdit->setMinimumWidth(FieldWidthFor(*KeyEdit, QStringLiteral("0x0000:0x0000")));
 
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setGeometry(418, 35, 75, 21);
     OkButton = new QPushButton(QStringLiteral("Ok"), this);
-    OkButton->setGeometry(499, 35, 75, 21);
     // Enter in any field presses Ok; Escape cancels (reject()).
     OkButton->setDefault(true);
     CancelButton->setAutoDefault(false);
+
+    // The key's type, the key and its value in a row; under the key its hex
+    // tag, the buttons at the right. The value widens with the dialog.
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(KeyTypeComboBox, 0, 0);
+    grid->addWidget(KeyComboBox, 0, 1, 1, 2);
+    grid->addWidget(MetaValueEdit, 0, 3, 1, 3);
+    grid->addWidget(KeyLabel, 1, 1);
+    grid->addWidget(KeyEdit, 1, 2);
+    grid->addWidget(CancelButton, 1, 4);
+    grid->addWidget(OkButton, 1, 5);
+    grid->setColumnStretch(3, 1);
+    setMinimumWidth(CaptionWidth(*this));
 
     // A selection made by code runs no handler: only the user's choices count.
     connect(KeyTypeComboBox, &QComboBox::activated, this, [this](int i) { Forward([&] { editor_.ChooseKeyType(i); }); });
@@ -114,6 +114,8 @@ void TMetaRecordEditorForm::ShowEditor() {
         for (const std::string& k : editor_.keys()) names.push_back(Q(k));
         KeyComboBox->addItems(names);
         shown_keys_revision_ = editor_.keys_revision();
+        // Another key list may need a wider dialog.
+        resize(size().expandedTo(sizeHint()));
     }
     KeyComboBox->setCurrentIndex(editor_.key_index());
     if (editable && KeyComboBox->currentText() != Q(editor_.KeyText())) KeyComboBox->setEditText(Q(editor_.KeyText()));
@@ -129,14 +131,6 @@ void TMetaRecordEditorForm::ShowEditor() {
 void TMetaRecordEditorForm::reject() {
     editor_.OnCancelButtonClick();
     QDialog::reject();
-}
-
-void TMetaRecordEditorForm::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    const int w = width(), h = height();
-    MetaValueEdit->setGeometry(262, 8, std::max(0, w - 262 - (kClientWidth - 574)), 21);
-    CancelButton->move(w - (kClientWidth - 418), h - (kClientHeight - 35));
-    OkButton->move(w - (kClientWidth - 499), h - (kClientHeight - 35));
 }
 
 void RunMetaRecordDialogAtCursor(TMetaRecordEditorForm& dialog) {

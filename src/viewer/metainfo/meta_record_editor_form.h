@@ -13,7 +13,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QResizeEvent;
 
 class TMetaRecordEditorForm : public QDialog {
 public:
@@ -32,9 +31,6 @@ public:
     QLineEdit* KeyEdit = nullptr;
     QPushButton* CancelButton = nullptr;
     QPushButton* OkButton = nullptr;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Runs a handler of the editor and shows the result; nothing escapes.

@@ -301,6 +301,16 @@ TEST_F(ViewerFormTest, AWindowSideCommandReportsItsFailureUnderTheHandlersLeadIn
     EXPECT_EQ(dialogs.boxes.back().text, "some unknown error");
 }
 
+// The box's texts read whole: its memo neither wraps nor scrolls.
+TEST_F(ViewerFormTest, EveryTextOfTheAboutBoxCanBeRead) {
+    TViewerForm owner(ProgramRoad());
+    TAboutBox box(&owner);
+    box.show();
+    QApplication::processEvents();
+    EXPECT_THAT(testing_support::LegibilityProblems(box), ::testing::IsEmpty());
+    EXPECT_THAT(testing_support::ScrollingProblems(box), ::testing::IsEmpty());
+}
+
 // The main window with an image, and the small windows reached from its menus.
 TEST_F(ViewerFormTest, EveryTextOfTheMainWindowConsoleRemoteControllerAndPixelSizeWindowCanBeRead) {
     RecordingDialogs dialogs;

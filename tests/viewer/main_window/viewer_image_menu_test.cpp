@@ -2,6 +2,7 @@
 // menu, each dialog opens at the cursor inside the work area and answers Enter
 // and Escape, the widgets show their model's state, and a real run of Running
 // Median from the menu on a small image.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,10 +27,12 @@
 #include "controls/visual_editable_int.h"
 #include "services/registrator.h"
 #include "support/program_windows.h"
+#include "support/window_legibility.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/dialogs/fft_form.h"
 #include "viewer/dialogs/los_removal_form.h"
+#include "viewer/dialogs/pixel_arithmetic_form.h"
 #include "viewer/dialogs/pseudo_plast_form.h"
 #include "viewer/dialogs/resize_form.h"
 #include "viewer/dialogs/running_win_form.h"
@@ -80,6 +84,26 @@ QList<QAction*> DialogAndFilterItems(TViewerForm& f) {
             f.AnisoAdaptiveDetailsMenuItem, f.BesselFFTfilterMenu, f.ConvolveMenu, f.MeanMenu, f.MedianMenu,
             f.PseudoPlastMenu, f.DiCPhotonsRemovalMenuItem, f.LosRemovalMenuItem, f.Rotate180Menu,
             f.Rotate90CWMenu, f.Rotate90CCWMenu, f.FlipHorisontalMenu, f.FlipVerticalMenu, f.ResizeMenu};
+}
+
+// Shown controls that overlap a sibling (a caption running into the next
+// control), among the children of the dialog and of its panels.
+std::vector<std::string> OverlappingControls(const QWidget& dialog) {
+    std::vector<std::string> found;
+    QList<const QWidget*> parents = {&dialog};
+    for (const QWidget* w : dialog.findChildren<QWidget*>())
+        if (qobject_cast<const QGroupBox*>(w) || w->metaObject() == &QWidget::staticMetaObject) parents.push_back(w);
+    for (const QWidget* p : parents) {
+        QList<const QWidget*> shown;
+        for (const QWidget* c : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c->isVisibleTo(&dialog) && !c->isWindow()) shown.push_back(c);
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            for (qsizetype j = i + 1; j < shown.size(); ++j)
+                if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                    found.push_back(std::string(shown[i]->metaObject()->className()) + " over " +
+                                    shown[j]->metaObject()->className());
+    }
+    return found;
 }
 
 }  // namespace
@@ -146,6 +170,51 @@ TEST_F(ViewerImageMenuTest, EachDialogOpensAtTheCursorAndAnswersEnterAndEscape) 
     }
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(Pixels(ViewerForm->image), Pixels(Ramp(8, 6))) << "nothing ran";
+}
+
+// Each dialog shows every text in full in the font it has: labels, captions
+// and fields fit, the memos show all their lines unwrapped, the operation list
+// all its items, and no group box or caption is cut.
+TEST_F(ViewerImageMenuTest, EveryTextOfEachDialogCanBeRead) {
+    View(Ramp(8, 6));
+    TViewerForm& f = *ViewerForm;
+    struct Case {
+        QAction* item;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {f.PixelArithmeticsMenuItem, "Pixel Arithmetics"}, {f.BesselFFTfilterMenu, "Bessel FFT filter"},
+        {f.MeanMenu, "Running Average Filter"},            {f.MedianMenu, "Median Filter"},
+        {f.PseudoPlastMenu, "PseudoPlast"},                {f.LosRemovalMenuItem, "Line or Spot Removal"},
+        {f.ResizeMenu, "Resize image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        int runs = 0;
+        SetImageMenuDialogRunner([&](QDialog& d) {
+            ++runs;
+            EXPECT_EQ(d.windowTitle().toStdString(), c.caption);
+            d.show();
+            QApplication::processEvents();
+            EXPECT_THAT(testing_support::LegibilityProblems(d), ::testing::IsEmpty());
+            EXPECT_THAT(testing_support::ScrollingProblems(d), ::testing::IsEmpty());
+            EXPECT_THAT(OverlappingControls(d), ::testing::IsEmpty());
+            d.reject();
+        });
+        c.item->trigger();
+        EXPECT_EQ(runs, 1);
+    }
+    // The five characters a factor may hold.
+    SetImageMenuDialogRunner([&](QDialog& d) {
+        auto& form = dynamic_cast<TResizeForm&>(d);
+        d.show();
+        for (VisualEditableFloat* e : {form.XFactor, form.YFactor}) {
+            e->setText(QStringLiteral("2000."));
+            EXPECT_THAT(testing_support::LegibilityProblems(d), ::testing::IsEmpty());
+        }
+        d.reject();
+    });
+    f.ResizeMenu->trigger();
 }
 
 TEST_F(ViewerImageMenuTest, WidgetsShowTheirModelsStateAndForwardTheUsersEntries) {

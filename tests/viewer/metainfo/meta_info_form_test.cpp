@@ -135,7 +135,6 @@ TEST(MetaInfoForm, ADoubleClickOpensTheEditorOnThatRecord) {
     w.form.show();
     w.answer = [](TMetaRecordEditorForm& d) {
         EXPECT_EQ(d.windowTitle(), "Change meta record");
-        EXPECT_EQ(d.size(), QSize(582, 63));
         EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_TRUE(d.windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_EQ(d.KeyTypeComboBox->currentText(), "TIFF");
@@ -199,6 +198,28 @@ TEST(MetaRecordEditorForm, TheDialogFollowsTheUsersTyping) {
     MetaPiece record;
     metainfo::WriteEditorIntoRecord(editor, &record);
     EXPECT_EQ(record, (MetaPiece{0, "Operator", 0, "vw"}));
+}
+
+// Under each key type the dialog shows its texts in full: the type and key
+// lists hold their longest item, the hex tag its label and value.
+TEST(MetaRecordEditorForm, EveryTextCanBeReadUnderEachKeyType) {
+    std::vector<ip::KnownPrivateCreatorItem> reservations;
+    const MetaPiece records[] = {
+        {0, "Operator", 0, "inspector"},     // free text, no hex tag
+        {1, "0x13b", 1, "App 2"},            // a TIFF tag
+        {2, "0x0010:0x0010", 1, "weld 7"},   // a DICONDE name
+        {2, "0x0028:0x0010", 1, "512"},      // a DICOM name
+    };
+    for (const MetaPiece& r : records) {
+        SCOPED_TRACE(r.key);
+        metainfo::MetaRecordEditor editor;
+        editor.reservations = &reservations;
+        metainfo::LoadRecordIntoEditor(r, &editor);
+        TMetaRecordEditorForm d(editor, nullptr);
+        d.show();
+        QApplication::processEvents();
+        EXPECT_THAT(testing_support::LegibilityProblems(d), ::testing::IsEmpty());
+    }
 }
 
 // Enter in any field presses Ok, Escape presses Cancel.
