@@ -63,6 +63,65 @@ FormPlacement OnSide(MainWindowSide side, const FormPlacement& main, int width, 
     return KeepInWorkArea(out, area);
 }
 
+long long CoveredArea(const FormPlacement& a, const FormPlacement& b) {
+    const long long w = std::min(Right(a), Right(b)) - std::max<long long>(a.left, b.left);
+    const long long h = std::min(Bottom(a), Bottom(b)) - std::max<long long>(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// A window that has to cover the main window: the place inside the work area
+// that covers neither of its bands if it can, then no other window, then as
+// little of the main window as there is. The places tried line the window up
+// with the work area's, the main window's, its bands' and the other windows'
+// edges; the first of equal ones wins, starting with base.
+FormPlacement LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& base,
+                            const std::vector<FormPlacement>& bands, bool* covers_others) {
+    const FormPlacement& main = rq.main_frame;
+    const FormPlacement& area = rq.work_area;
+    const long long w = rq.width, h = rq.height;
+    std::vector<long long> xs = {base.left,       area.left,   Right(area) - w, main.left,
+                                 Right(main) - w, Right(main), main.left - w};
+    std::vector<long long> ys = {base.top,
+                                 Bottom(main) - std::max(0, rq.main_bottom_band) - h,
+                                 static_cast<long long>(main.top) + std::max(0, rq.main_top_band),
+                                 area.top,
+                                 Bottom(area) - h,
+                                 Bottom(main),
+                                 main.top - h};
+    for (const FormPlacement& o : rq.others) {
+        xs.insert(xs.end(), {Right(o), o.left - w});
+        ys.insert(ys.end(), {Bottom(o), o.top - h});
+    }
+    struct Score {
+        bool on_band = true, on_others = true;
+        long long covered = 0;
+        bool operator<(const Score& s) const {
+            if (on_band != s.on_band) return !on_band;
+            if (on_others != s.on_others) return !on_others;
+            return covered < s.covered;
+        }
+    };
+    FormPlacement best = base;
+    std::optional<Score> best_score;
+    for (long long y : ys) {
+        for (long long x : xs) {
+            const FormPlacement at{Fit(Slide(x, w, area.left, Right(area))), Fit(Slide(y, h, area.top, Bottom(area))),
+                                   rq.width, rq.height};
+            Score s;
+            s.on_band = std::any_of(bands.begin(), bands.end(), [&](const FormPlacement& b) { return Overlap(at, b); });
+            s.on_others =
+                std::any_of(rq.others.begin(), rq.others.end(), [&](const FormPlacement& o) { return Overlap(at, o); });
+            s.covered = CoveredArea(at, main);
+            if (!best_score || s < *best_score) {
+                best = at;
+                best_score = s;
+            }
+        }
+    }
+    *covers_others = !best_score || best_score->on_others;
+    return best;
+}
+
 // The first place on one side clear of the other windows, if any. Across the
 // side, the window starts at the main window's edge or beyond another window
 // standing out there; along it, at the main window's near edge, after another
@@ -164,6 +223,16 @@ FormPlacement KeepInWorkArea(const FormPlacement& form, const FormPlacement& are
     return out;
 }
 
+FormPlacement FitInWorkArea(const FormPlacement& client, const FrameMargins& m, const FormPlacement& area) {
+    FormPlacement fitted = client;
+    const long long room_w = static_cast<long long>(area.width) - m.left - m.right;
+    const long long room_h = static_cast<long long>(area.height) - m.top - m.bottom;
+    fitted.width = Fit(std::max<long long>(0, std::min<long long>(client.width, room_w)));
+    fitted.height = Fit(std::max<long long>(0, std::min<long long>(client.height, room_h)));
+    const FormPlacement frame = KeepInWorkArea(FrameAround(fitted, m), area);
+    return ClientWithin(frame, m);
+}
+
 FormPlacement BesideMainWindow(const FormPlacement& main, int width, int height, const FormPlacement& area) {
     constexpr MainWindowSide order[] = {MainWindowSide::Right, MainWindowSide::Left, MainWindowSide::Below,
                                         MainWindowSide::Above};
@@ -195,28 +264,20 @@ FormPlacement FirstPlacement(const FirstPlacementRequest& rq) {
     FormPlacement base = chosen ? OnSide(*chosen, rq.main_frame, rq.width, rq.height, rq.work_area)
                                 : KeepInWorkArea({rq.main_frame.left, rq.main_frame.top, rq.width, rq.height},
                                                  rq.work_area);
-    const FormPlacement band{rq.main_frame.left, rq.main_frame.top, rq.main_frame.width, std::max(0, rq.main_top_band)};
-    const long long below_band = Bottom(band);
-    if (band.height > 0 && Overlap(base, band)) {
-        base.top = Fit(below_band);
-        base = KeepInWorkArea(base, rq.work_area);
-        // Over the main window anyway: a place there clear of the others.
-        std::vector<long long> xs = {base.left, rq.work_area.left, Right(rq.work_area) - rq.width};
-        std::vector<long long> ys = {below_band, Bottom(rq.work_area) - rq.height};
-        for (const FormPlacement& o : rq.others) {
-            xs.push_back(Right(o));
-            ys.push_back(Bottom(o));
-        }
-        std::sort(ys.begin() + 1, ys.end());
-        for (long long y : ys) {
-            for (long long x : xs) {
-                const FormPlacement at{Fit(x), Fit(y), rq.width, rq.height};
-                if (!Inside(at, rq.work_area) || Overlap(at, band)) continue;
-                if (std::none_of(rq.others.begin(), rq.others.end(),
-                                 [&](const FormPlacement& o) { return Overlap(at, o); }))
-                    return at;
-            }
-        }
+    // Over the main window anyway: where it hides the least, off its bands.
+    const FormPlacement& main = rq.main_frame;
+    std::vector<FormPlacement> bands;
+    if (rq.main_top_band > 0) bands.push_back({main.left, main.top, main.width, std::min(rq.main_top_band, main.height)});
+    if (rq.main_bottom_band > 0) {
+        const int bottom = std::min(rq.main_bottom_band, main.height);
+        bands.push_back({main.left, Fit(Bottom(main) - bottom), main.width, bottom});
+    }
+    // (Also when a side had room but the other windows fill it: the main
+    // window's middle is better covered than another window.)
+    if (!bands.empty()) {
+        bool covers_others = true;
+        base = LeastCovering(rq, base, bands, &covers_others);
+        if (!covers_others) return base;
     }
     const long long step = std::max(1, rq.cascade_step);
     const auto title_hidden = [&](const FormPlacement& at) {

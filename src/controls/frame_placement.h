@@ -44,6 +44,12 @@ FormPlacement KeepInWorkArea(const FormPlacement& form, int work_area_right, int
 // left or top of the screen is kept clear): they take the place of 0.
 FormPlacement KeepInWorkArea(const FormPlacement& form, const FormPlacement& work_area);
 
+// The client area of a window whose whole frame must lie in the work area:
+// no wider or higher than the area leaves for it besides the margins, and
+// moved (frame and all) into the area by the rule above. A window's first
+// size, made for a large screen, fits a small or scaled one this way.
+FormPlacement FitInWorkArea(const FormPlacement& client, const FrameMargins& margins, const FormPlacement& work_area);
+
 // The sides of the main window a first placement tries, in the order given.
 enum class MainWindowSide { Right, Left, Below, Above };
 
@@ -59,10 +65,11 @@ FormPlacement BesideMainWindow(const FormPlacement& main_frame, int width, int h
 // side with room, the window goes where the main window's near edge starts, or
 // after another window's far edge (further down the side first, then further
 // out); the first such place inside the work area that covers none of them
-// wins. Where no side has room, the window covers the main window, below its
-// top band, where it covers no other window if it can. Where there is no
-// such place, it cascades from the place BesideMainWindow gives (moved below
-// the band) by cascade_step (the title bar's height) right and down until no
+// wins. Where no side has room, the window covers the main window where it
+// hides the least of it, clear of its top and bottom bands (title, menu and
+// tool bars; status bar) and of the other windows if it can. Where there is no
+// such place, it cascades from the place BesideMainWindow gives (moved off
+// the bands) by cascade_step (the title bar's height) right and down until no
 // other window's top left corner lies within that step of its own, so every
 // title bar stays in sight. Returns the frame.
 struct FirstPlacementRequest {
@@ -74,10 +81,11 @@ struct FirstPlacementRequest {
     std::vector<MainWindowSide> sides = {MainWindowSide::Right, MainWindowSide::Left, MainWindowSide::Below,
                                          MainWindowSide::Above};
     int cascade_step = 20;
-    // The height at the top of the main window's frame that no window may
-    // cover (its title, menu and tool bars) when it has to cover the main
-    // window.
+    // The heights at the top of the main window's frame (its title, menu and
+    // tool bars) and at its bottom (its status bar and frame) that no window
+    // may cover when it has to cover the main window.
     int main_top_band = 0;
+    int main_bottom_band = 0;
 };
 FormPlacement FirstPlacement(const FirstPlacementRequest& request);
 

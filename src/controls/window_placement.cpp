@@ -10,9 +10,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
+
+// Until a window manager frames a window: a usual title bar and borders.
+constexpr FrameMargins kGuessedFrame{4, 28, 4, 4};
 
 FormPlacement PlacementOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
@@ -147,6 +152,38 @@ void KeepFormInWorkArea(QWidget* form) {
     const FormPlacement now = FrameRectOf(form);
     const FormPlacement moved = KeepInWorkArea(now, WorkArea());
     if (moved.left != now.left || moved.top != now.top) MoveFrameTo(form, moved.left, moved.top);
+}
+
+void FitFormInWorkArea(QWidget* form) {
+    if (!form || form->isMaximized() || !QGuiApplication::primaryScreen()) return;
+    // Asked again once framed, the window only shrinks: what was placed
+    // beside it meanwhile stays clear of it.
+    MoveFrameTo(form, [form = QPointer<QWidget>(form)] {
+        if (!form) return QPoint();
+        FrameMargins margins = kGuessedFrame;
+        FormPlacement area = WorkArea();
+        if (const FrameMargins own = OwnMargins(form); Known(own)) {
+            margins = own;
+            // At a fractional scale factor the frame's edges and the work
+            // area are rounded to the program's pixels: a pixel more on each
+            // framed side and a pixel less of the area keep the whole frame
+            // on the screen.
+            const qreal ratio = form->devicePixelRatioF();
+            if (ratio != std::floor(ratio)) {
+                for (int* side : {&margins.left, &margins.top, &margins.right, &margins.bottom})
+                    if (*side > 0) ++*side;
+                area.width = std::max(0, area.width - 1);
+                area.height = std::max(0, area.height - 1);
+            }
+        }
+        const FormPlacement client =
+            FitInWorkArea(ClientRectOf(form), margins, area);
+        form->resize(client.width, client.height);
+        // The frame's corner for the margins the move reckons with, so the
+        // client area lands where it was fitted.
+        const FrameMargins used = FrameMarginsOf(form);
+        return QPoint(client.left - used.left, client.top - used.top);
+    });
 }
 
 void PlaceDialogAtCursor(QWidget* dialog, const QPoint& cursor) {

@@ -35,6 +35,13 @@ void MoveFrameTo(QWidget* window, const std::function<QPoint()>& place);
 // maximised form is left alone.
 void KeepFormInWorkArea(QWidget* form);
 
+// Makes the window's whole frame fit the work area (FitInWorkArea): smaller
+// where its size would reach beyond it, and moved into it. Before the window
+// manager framed the window its frame is guessed as a title bar and thin
+// borders; at its first exposure it is fitted again with the real frame
+// (and only shrinks). A maximised form is left alone.
+void FitFormInWorkArea(QWidget* form);
+
 // Puts a modal dialog's frame with its top left corner at the cursor, kept
 // wholly in the work area, and makes it stay on top, so that the tool windows
 // (which stay on top) do not cover it. Call before it is shown.

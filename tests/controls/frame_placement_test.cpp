@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "controls/frame_placement.h"
@@ -283,6 +284,99 @@ TEST(FirstPlacement, WithoutRoomBesideTheMainWindowItsTopBandStaysClear) {
         EXPECT_FALSE(Overlap(out, band)) << Text(out);
         for (const FormPlacement& o : opened) EXPECT_FALSE(Overlap(out, o)) << Text(out) << " over " << Text(o);
         opened.push_back(out);
+    }
+}
+
+// A window too wide or high for every side (the remote controller at start)
+// covers the main window where it hides the least of it, and never its title,
+// menu and tool bars or its status bar: on 1920 x 1080 and 1600 x 1000, and
+// at a scale factor of 1.5 (1280 x 720 and 1066 x 666 in the program's pixels).
+TEST(FirstPlacement, WithoutRoomItHidesTheLeastOfTheMainWindowAndNoneOfItsBars) {
+    using S = MainWindowSide;
+    const struct {
+        const char* what;
+        FormPlacement area, main;
+        int top_band, bottom_band;
+        std::vector<FormPlacement> others;
+        std::optional<FormPlacement> expected;  // none: only the rules are checked
+    } cases[] = {
+        {"1920 x 1080: at the right, over the image's lower right corner",
+         {0, 0, 1920, 1080}, {431, 137, 890, 804}, 76, 33, {}, FormPlacement{1089, 704, 831, 204}},
+        {"1600 x 1000: at the left, where less of the main window lies",
+         {0, 0, 1600, 1000}, {431, 137, 890, 804}, 76, 33, {}, FormPlacement{0, 704, 831, 204}},
+        {"1.5 on 1920 x 1080: the main window the screen's height",
+         {0, 0, 1280, 720}, {390, 0, 890, 720}, 51, 22, {}, FormPlacement{0, 494, 831, 204}},
+        {"1.5 on 1600 x 1000", {0, 0, 1066, 666}, {176, 0, 890, 666}, 51, 22, {}, std::nullopt},
+        {"clear of a tool window already over the main window",
+         {0, 0, 1920, 1080}, {431, 137, 890, 804}, 76, 33, {{1089, 600, 831, 300}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FirstPlacementRequest rq;
+        rq.main_frame = c.main;
+        rq.width = 831;
+        rq.height = 204;
+        rq.work_area = c.area;
+        rq.others = c.others;
+        rq.sides = {S::Below, S::Right, S::Left};
+        rq.main_top_band = c.top_band;
+        rq.main_bottom_band = c.bottom_band;
+        const FormPlacement out = FirstPlacement(rq);
+        if (c.expected) {
+            EXPECT_TRUE(SameRect(out, *c.expected)) << c.what << ": " << Text(out);
+        }
+        EXPECT_TRUE(Inside(out, c.area)) << c.what << ": " << Text(out);
+        const FormPlacement top{c.main.left, c.main.top, c.main.width, c.top_band};
+        const FormPlacement bottom{c.main.left, c.main.top + c.main.height - c.bottom_band, c.main.width, c.bottom_band};
+        EXPECT_FALSE(Overlap(out, top)) << c.what << ": " << Text(out) << " over the menu or tool bar";
+        EXPECT_FALSE(Overlap(out, bottom)) << c.what << ": " << Text(out) << " over the status bar";
+        for (const FormPlacement& o : c.others) EXPECT_FALSE(Overlap(out, o)) << c.what << " over " << Text(o);
+    }
+}
+
+// On 1600 x 1000 the ROI list (Ctrl+L) after the remote controller and the
+// levers window: the left side would hold it but they fill it, so it goes
+// over the main window's middle rather than over either of them.
+TEST(FirstPlacement, ASideFilledByOtherWindowsGivesWayToTheMainWindowsMiddle) {
+    FirstPlacementRequest rq;
+    rq.main_frame = {431, 137, 890, 804};
+    rq.work_area = {0, 0, 1600, 1000};
+    rq.width = 422;
+    rq.height = 268;
+    rq.others = {{0, 705, 831, 204}, {0, 213, 571, 311}};
+    rq.main_top_band = 76;
+    rq.main_bottom_band = 33;
+    const FormPlacement out = FirstPlacement(rq);
+    EXPECT_TRUE(Inside(out, rq.work_area)) << Text(out);
+    for (const FormPlacement& o : rq.others) EXPECT_FALSE(Overlap(out, o)) << Text(out) << " over " << Text(o);
+    EXPECT_FALSE(Overlap(out, {431, 137, 890, 76})) << Text(out);
+    EXPECT_FALSE(Overlap(out, {431, 908, 890, 33})) << Text(out);
+}
+
+// A first size made for a large screen: the whole frame fits the work area,
+// the size shrinks only where it must and the frame moves in from the edges.
+TEST(FitInWorkArea, TheWholeFrameFitsAtAnyScale) {
+    constexpr FrameMargins kOpenboxHandle{1, 20, 1, 5};  // and a 5 px handle at the bottom
+    const FormPlacement designed{432, 157, 888, 779};
+    const struct {
+        const char* what;
+        FormPlacement area;
+        FrameMargins margins;
+        FormPlacement client, expected;
+    } cases[] = {
+        {"1920 x 1080: as designed", {0, 0, 1920, 1080}, kOpenboxHandle, designed, designed},
+        {"1600 x 1000: as designed", {0, 0, 1600, 1000}, kOpenboxHandle, designed, designed},
+        {"1.5 on 1920 x 1080: lower, moved left and up", {0, 0, 1280, 720}, kOpenboxHandle, designed,
+         {391, 20, 888, 695}},
+        {"1.5 on 1600 x 1000", {0, 0, 1066, 666}, kOpenboxHandle, designed, {177, 20, 888, 641}},
+        {"narrower than the window, under a top panel", {0, 30, 800, 600}, kOpenboxHandle, designed,
+         {1, 50, 798, 575}},
+        {"no window manager", {0, 0, 1280, 720}, kNone, designed, {392, 0, 888, 720}},
+        {"exactly as high as the screen", {0, 0, 1920, 804}, kOpenboxHandle, {432, 20, 888, 779}, {432, 20, 888, 779}},
+    };
+    for (const auto& c : cases) {
+        const FormPlacement out = FitInWorkArea(c.client, c.margins, c.area);
+        EXPECT_TRUE(SameRect(out, c.expected)) << c.what << ": " << Text(out);
+        EXPECT_TRUE(Inside(FrameAround(out, c.margins), c.area)) << c.what;
     }
 }
 

@@ -452,7 +452,7 @@ void TViewerForm::RestoreLayout(Registrator* store) {
     if (store->FetchInt("viewer_height", &v)) g.setHeight(v);
     if (store->FetchInt("viewer_width", &v)) g.setWidth(v);
     setGeometry(g);
-    KeepFormInWorkArea(this);
+    FitFormInWorkArea(this);
 }
 
 void TViewerForm::MoveToolWindowsAlong() {

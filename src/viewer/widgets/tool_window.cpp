@@ -38,6 +38,17 @@ int TopBand(const QWidget& main) {
     return central->mapToGlobal(QPoint(0, 0)).y() - frame.top;
 }
 
+// The main window's status bar and frame below its central widget.
+int BottomBand(const QWidget& main) {
+    const FormPlacement frame = FrameRectOf(&main);
+    const auto* window = qobject_cast<const QMainWindow*>(&main);
+    const QWidget* central = window ? window->centralWidget() : nullptr;
+    if (!central || !central->isVisible()) return FrameMarginsOf(&main).bottom;
+    const long long below = static_cast<long long>(frame.top) + frame.height -
+                            central->mapToGlobal(QPoint(0, central->height())).y();
+    return static_cast<int>(std::clamp<long long>(below, 0, frame.height));
+}
+
 // The frames of the other visible tool windows, which a first show keeps clear of.
 std::vector<FormPlacement> OtherToolWindows(const QWidget* window) {
     std::vector<FormPlacement> frames;
@@ -169,7 +180,10 @@ void ToolWindow::showEvent(QShowEvent* event) {
         // Cascaded windows step by the title bar's height, at least by a
         // usual one (without a window manager there are no title bars).
         request.cascade_step = std::max(FrameMarginsOf(this).top, 20);
-        if (main) request.main_top_band = TopBand(*main);
+        if (main) {
+            request.main_top_band = TopBand(*main);
+            request.main_bottom_band = BottomBand(*main);
+        }
         const FormPlacement at = FirstPlacement(request);
         return QPoint(at.left, at.top);
     });
