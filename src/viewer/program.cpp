@@ -25,6 +25,12 @@
 
 namespace {
 
+// The tool windows the program made, from their creation to their deletion.
+ToolWindowSet& MadeToolWindows() {
+    static ToolWindowSet windows;
+    return windows;
+}
+
 // The main window the program made, from its creation to its deletion.
 QPointer<TViewerForm>& MadeMainWindow() {
     static QPointer<TViewerForm> main_window;
@@ -39,17 +45,18 @@ public:
         return ViewerForm && ViewerForm->ExecuteCommand(line, reply);
     }
     void LogCommand(const std::string& word, const std::string& args, bool groupable) override {
-        if (TextConsoleForm) TextConsoleForm->LogCommand(word, args, groupable);
+        if (TTextConsoleForm* console = MadeToolWindows().console) console->LogCommand(word, args, groupable);
     }
 };
 
 class ProgramMirror final : public viewer::CommandRoad::Mirror {
 public:
     bool CategoryTicked(MirrorCategory category) const override {
-        return RemoteControllerForm && RemoteControllerForm->CategoryTicked(category);
+        const TRemoteControllerForm* remote = MadeToolWindows().remote;
+        return remote && remote->CategoryTicked(category);
     }
     void ForwardCommand(const std::string& word, const std::string& args) override {
-        if (RemoteControllerForm) RemoteControllerForm->ForwardCommand(word, args);
+        if (TRemoteControllerForm* remote = MadeToolWindows().remote) remote->ForwardCommand(word, args);
     }
 };
 
@@ -61,8 +68,9 @@ public:
     void EmptyImage() override { main_.image.clear(); }
     void ClearImage() override { main_.ClearImage(); }
     bool Listen(int port) override {
-        if (!RemoteControllerForm) return false;
-        RemoteControllerForm->StartListening(port);
+        TRemoteControllerForm* remote = MadeToolWindows().remote;
+        if (!remote) return false;
+        remote->StartListening(port);
         return true;
     }
     void Error(const std::string& text) override { AppMessaging->Error(text.c_str()); }
@@ -91,31 +99,44 @@ MainWindowParts PartsOf(TViewerForm* v) {
 }  // namespace
 
 void CreateWindows() {
-    auto* v = new TViewerForm(ProgramRoad());
+    ToolWindowSet& w = MadeToolWindows();
+    auto* v = new TViewerForm(ProgramRoad(), w);
     MadeMainWindow() = v;
     const MainWindowParts parts = PartsOf(v);
-    TextConsoleForm = new TTextConsoleForm;
-    RemoteControllerForm = new TRemoteControllerForm;
-    PixelSizeForm = new TPixelSizeForm(*parts.road);
-    PixelsizeCalibratorForm = new TPixelsizeCalibratorForm;
-    MetaInfoForm = new TMetaInfoForm;
-    LeversForm = new TLeversForm(*parts.road);
-    RoiListForm = new TRoiListForm(parts);
+    w.console = new TTextConsoleForm;
+    w.remote = new TRemoteControllerForm;
+    w.pixel_size = new TPixelSizeForm(*parts.road);
+    w.calibrator = new TPixelsizeCalibratorForm;
+    w.meta_info = new TMetaInfoForm;
+    w.levers = new TLeversForm(*parts.road);
+    w.roi_list = new TRoiListForm(parts);
     // The measurement windows bind regions of the list by index.
-    ProfilerForm = new TProfilerForm(RoiListForm->Regions(), parts);
-    PenetrameterForm = new TPenetrameterForm(RoiListForm->Regions(), parts);
-    StatisticsForm = new TStatisticsForm(RoiListForm->Regions(), parts);
-    CropForm = new TCropForm(parts);
+    w.profiler = new TProfilerForm(w.roi_list->Regions(), parts);
+    w.penetrameter = new TPenetrameterForm(w.roi_list->Regions(), parts);
+    w.statistics = new TStatisticsForm(w.roi_list->Regions(), parts);
+    w.crop = new TCropForm(parts);
+    // Until their last readers go, the old globals follow the set.
+    TextConsoleForm = w.console;
+    RemoteControllerForm = w.remote;
+    PixelSizeForm = w.pixel_size;
+    PixelsizeCalibratorForm = w.calibrator;
+    MetaInfoForm = w.meta_info;
+    LeversForm = w.levers;
+    RoiListForm = w.roi_list;
+    ProfilerForm = w.profiler;
+    PenetrameterForm = w.penetrameter;
+    StatisticsForm = w.statistics;
+    CropForm = w.crop;
 }
 
 void WireWindows() {
     TViewerForm* v = MadeMainWindow();
+    const ToolWindowSet& w = MadeToolWindows();
     // The change notices reach the windows in the order they were made.
-    for (ToolWindow* w : std::initializer_list<ToolWindow*>{TextConsoleForm, RemoteControllerForm, PixelSizeForm,
-                                                            PixelsizeCalibratorForm, MetaInfoForm, LeversForm,
-                                                            RoiListForm, ProfilerForm, PenetrameterForm,
-                                                            StatisticsForm, CropForm})
-        v->observers.Add(w);
+    for (ToolWindow* t : std::initializer_list<ToolWindow*>{w.console, w.remote, w.pixel_size, w.calibrator,
+                                                            w.meta_info, w.levers, w.roi_list, w.profiler,
+                                                            w.penetrameter, w.statistics, w.crop})
+        v->observers.Add(t);
     TLeversForm::MainParts levers;
     levers.display = v->scope;
     levers.image = &v->image;
@@ -124,44 +145,48 @@ void WireWindows() {
     levers.latitude_warning[1] = v->LatitudeWarningToolButton;
     levers.negative[0] = v->NegativeMenuItem;
     levers.negative[1] = v->NegativeToolButton;
-    LeversForm->Attach(levers);
-    LeversForm->AddToggle(v->LeversPanelMenuItem);
-    LeversForm->AddToggle(v->LeversPanelToolButton);
-    LeversForm->ImageChanged();
-    TextConsoleForm->AddToggle(v->TextConsoleMenuItem);
-    PixelSizeForm->AddToggle(v->PixelsizeMenuItem);
-    RemoteControllerForm->AddToggle(v->RemoteControllerMenu);
-    MetaInfoForm->AddToggle(v->MetaInfoMenuItem);
-    RoiListForm->AddToggle(v->RoiListMenuItem);
-    RoiListForm->AddToggle(v->RoiListToolButton);
+    w.levers->Attach(levers);
+    w.levers->AddToggle(v->LeversPanelMenuItem);
+    w.levers->AddToggle(v->LeversPanelToolButton);
+    w.levers->ImageChanged();
+    w.console->AddToggle(v->TextConsoleMenuItem);
+    w.pixel_size->AddToggle(v->PixelsizeMenuItem);
+    w.remote->AddToggle(v->RemoteControllerMenu);
+    w.meta_info->AddToggle(v->MetaInfoMenuItem);
+    w.roi_list->AddToggle(v->RoiListMenuItem);
+    w.roi_list->AddToggle(v->RoiListToolButton);
     const QPointer<TViewerForm> main(v);
-    RemoteControllerForm->execute_line = [main](const std::string& line, std::string* reply) {
+    w.remote->execute_line = [main](const std::string& line, std::string* reply) {
         if (main) main->ExecuteCommand(line, reply);
     };
-    MetaInfoForm->meta_pieces = &v->image.metadata;
-    MetaInfoForm->FillGrid();
-    ProfilerForm->Attach(&v->image, &v->lut, v->scope);
-    PenetrameterForm->Attach(&v->image, &v->lut, v->scope);
-    StatisticsForm->Attach(&v->image, &v->lut, v->scope, &v->image_file_name);
-    StatisticsForm->LinkBasicSR(PixelSizeForm->BasicSR);
-    RoiListForm->LinkMeasurementWindows(ProfilerForm, PenetrameterForm, StatisticsForm);
-    ProfilerForm->LinkWindows(PixelSizeForm, PixelsizeCalibratorForm, TextConsoleForm);
-    PixelsizeCalibratorForm->LinkWindows(ProfilerForm, PixelSizeForm);
+    w.meta_info->meta_pieces = &v->image.metadata;
+    w.meta_info->FillGrid();
+    w.profiler->Attach(&v->image, &v->lut, v->scope);
+    w.penetrameter->Attach(&v->image, &v->lut, v->scope);
+    w.statistics->Attach(&v->image, &v->lut, v->scope, &v->image_file_name);
+    w.statistics->LinkBasicSR(w.pixel_size->BasicSR);
+    w.roi_list->LinkMeasurementWindows(w.profiler, w.penetrameter, w.statistics);
+    w.profiler->LinkWindows(w.pixel_size, w.calibrator, w.console);
+    w.calibrator->LinkWindows(w.profiler, w.pixel_size);
     // The list's region 0 is bound (and the tool set) by the image clear that follows.
-    CropForm->image = &v->image;
-    CropForm->scope = v->scope;
-    CropForm->on_close = [main] {
+    w.crop->image = &v->image;
+    w.crop->scope = v->scope;
+    w.crop->on_close = [main] {
         if (main) main->SetMouseMode(kStartMouseMode);
     };
-    SetRegionXorParts({v->scope, v, [] { return ProfilerForm && ProfilerForm->IsDraggingOsdMarkers(); }});
+    SetRegionXorParts({v->scope, v, [] {
+                           const TProfilerForm* profiler = MadeToolWindows().profiler;
+                           return profiler && profiler->IsDraggingOsdMarkers();
+                       }});
 }
 
 namespace {
 
 template <class T>
-void DeleteWindow(T*& window) {
+void DeleteWindow(T*& window, T*& global) {
     delete window;
     window = nullptr;
+    global = nullptr;
 }
 
 }  // namespace
@@ -170,18 +195,19 @@ void DeleteWindows() {
     SetRegionXorParts({});
     QPointer<TViewerForm>& main = MadeMainWindow();
     if (main) main->observers.Clear();
-    DeleteWindow(CropForm);
-    DeleteWindow(StatisticsForm);
-    DeleteWindow(PenetrameterForm);
-    DeleteWindow(ProfilerForm);
-    DeleteWindow(RoiListForm);
-    DeleteWindow(LeversForm);
+    ToolWindowSet& w = MadeToolWindows();
+    DeleteWindow(w.crop, CropForm);
+    DeleteWindow(w.statistics, StatisticsForm);
+    DeleteWindow(w.penetrameter, PenetrameterForm);
+    DeleteWindow(w.profiler, ProfilerForm);
+    DeleteWindow(w.roi_list, RoiListForm);
+    DeleteWindow(w.levers, LeversForm);
     delete main.data();  // clears the global itself
-    DeleteWindow(MetaInfoForm);
-    DeleteWindow(PixelsizeCalibratorForm);
-    DeleteWindow(PixelSizeForm);
-    DeleteWindow(RemoteControllerForm);
-    DeleteWindow(TextConsoleForm);
+    DeleteWindow(w.meta_info, MetaInfoForm);
+    DeleteWindow(w.calibrator, PixelsizeCalibratorForm);
+    DeleteWindow(w.pixel_size, PixelSizeForm);
+    DeleteWindow(w.remote, RemoteControllerForm);
+    DeleteWindow(w.console, TextConsoleForm);
 }
 
 viewer::CommandRoad& ProgramRoad() {
@@ -196,8 +222,8 @@ void StartProgram(const std::vector<std::string>& args) {
     WireWindows();
     TViewerForm& main = *MadeMainWindow();
     main.ClearImage();
-    RoiListForm->show();
-    RoiListForm->hide();
+    MadeToolWindows().roi_list->show();
+    MadeToolWindows().roi_list->hide();
     main.ShowDesignedMenus();
     main.setWindowTitle(QString::fromUtf8(ProductName) + QLatin1Char(' ') + QString::fromUtf8(VersionText) +
                                QStringLiteral(" at your service"));

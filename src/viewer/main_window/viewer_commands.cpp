@@ -23,7 +23,7 @@
 
 namespace {
 
-// A tool window's interpreter, reached through its global pointer at each call.
+// A tool window's interpreter, reached through the program's set at each call.
 template <class Form>
 class ToolWindowInterpreter final : public shell::SubInterpreter {
 public:
@@ -31,6 +31,7 @@ public:
     bool ExecuteCommand(const std::string& line, std::string* reply) override {
         return form_ && form_->ExecuteCommand(line, reply);
     }
+    bool Exists() const { return form_ != nullptr; }
 
 private:
     Form* const& form_;
@@ -40,36 +41,40 @@ private:
 // outlives the command.
 class FormTools final : public shell::ToolOperations {
 public:
-    explicit FormTools(TViewerForm& form) : form_(form) {}
+    FormTools(TViewerForm& form, const ToolWindowSet& windows)
+        : form_(form), profiler_(windows.profiler), penetrameter_(windows.penetrameter) {}
 
     void SetMouseMode(viewer::MouseMode mode) override { form_.SetMouseMode(mode); }
     void ChangeTool(int code) override { form_.ChangeTool(code); }
     void ExecuteBatch(const std::string& name) override { form_.ExecuteBatch(name); }
     std::size_t ImageWidth() const override { return form_.image.width; }
     std::size_t ImageHeight() const override { return form_.image.height; }
-    shell::SubInterpreter* ProfilerInterpreter() override { return ProfilerForm ? &profiler_ : nullptr; }
-    shell::SubInterpreter* PenetrameterInterpreter() override { return PenetrameterForm ? &penetrameter_ : nullptr; }
+    shell::SubInterpreter* ProfilerInterpreter() override { return profiler_.Exists() ? &profiler_ : nullptr; }
+    shell::SubInterpreter* PenetrameterInterpreter() override {
+        return penetrameter_.Exists() ? &penetrameter_ : nullptr;
+    }
 
 private:
     TViewerForm& form_;
-    ToolWindowInterpreter<TProfilerForm> profiler_{ProfilerForm};
-    ToolWindowInterpreter<TPenetrameterForm> penetrameter_{PenetrameterForm};
+    ToolWindowInterpreter<TProfilerForm> profiler_;
+    ToolWindowInterpreter<TPenetrameterForm> penetrameter_;
 };
 
 class FormBatchHost final : public shell::BatchHost {
 public:
-    explicit FormBatchHost(TViewerForm& form) : form_(form) {}
+    FormBatchHost(TViewerForm& form, const ToolWindowSet& windows) : form_(form), windows_(windows) {}
     void ExecuteCommand(const std::string& line) override { form_.ExecuteCommand(line); }
     std::unique_ptr<ubrix::ProgressInterface> CreateBatchProgress() override {
         return std::make_unique<ProgressInterfaceInWindow>(&form_);
     }
-    // Reached through the global: a command of the job may have done anything meanwhile.
+    // Read at the call: a command of the job may have done anything meanwhile.
     void ShowLogConsole() override {
-        if (TextConsoleForm) TextConsoleForm->show();
+        if (windows_.console) windows_.console->show();
     }
 
 private:
     TViewerForm& form_;
+    const ToolWindowSet& windows_;
 };
 
 class FormBatchMenuHost final : public shell::BatchMenuHost {
@@ -93,17 +98,17 @@ private:
 
 bool TViewerForm::ExecuteCommand(const std::string& line, std::string* reply) {
     ViewerDisplayRole display(*this);
-    FormTools tools(*this);
+    FormTools tools(*this, windows_);
     ViewerProcessingRole processing(*this);
     shell::CommandRoles roles{this, &display, &tools};
     roles.processing = &processing.Operations();
-    if (RoiListForm) roles.regions = &RoiListForm->Model();
-    roles.statistics = StatisticsForm;
-    return shell::CommandInterpreter(roles, TextConsoleForm).ExecuteCommand(line, reply);
+    if (windows_.roi_list) roles.regions = &windows_.roi_list->Model();
+    roles.statistics = windows_.statistics;
+    return shell::CommandInterpreter(roles, windows_.console).ExecuteCommand(line, reply);
 }
 
 void TViewerForm::ExecuteBatch(const std::string& name) {
-    FormBatchHost host(*this);
+    FormBatchHost host(*this, windows_);
     shell::ExecuteBatch(name, host, batch_nesting);
 }
 
@@ -113,15 +118,17 @@ void TViewerForm::OnExecuteBatchMenuItemClick() {
 }
 
 void TViewerForm::OnTextConsoleMenuItemClick() {
-    if (!TextConsoleForm) return;
-    TextConsoleForm->setVisible(!TextConsoleForm->isVisible());
-    TextConsoleMenuItem->setChecked(TextConsoleForm->isVisible());
+    TTextConsoleForm* console = windows_.console;
+    if (!console) return;
+    console->setVisible(!console->isVisible());
+    TextConsoleMenuItem->setChecked(console->isVisible());
 }
 
 void TViewerForm::OnRemoteControllerToggle() {
-    if (!RemoteControllerForm) return;
-    RemoteControllerForm->setVisible(!RemoteControllerForm->isVisible());
-    RemoteControllerMenu->setChecked(RemoteControllerForm->isVisible());
+    TRemoteControllerForm* remote = windows_.remote;
+    if (!remote) return;
+    remote->setVisible(!remote->isVisible());
+    RemoteControllerMenu->setChecked(remote->isVisible());
 }
 
 void TViewerForm::ConnectCommands() {

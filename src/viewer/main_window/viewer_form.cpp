@@ -79,7 +79,8 @@ QIcon Theme(const char* name, QStyle::StandardPixmap fallback) {
 
 }  // namespace
 
-TViewerForm::TViewerForm(viewer::CommandRoad& road, QWidget* parent) : QMainWindow(parent), road_(road) {
+TViewerForm::TViewerForm(viewer::CommandRoad& road, const ToolWindowSet& windows, QWidget* parent)
+    : QMainWindow(parent), road_(road), windows_(windows) {
     ViewerForm = this;
     ToolWindow::SetMainWindow(this);
     setWindowTitle(Text(ProductName));

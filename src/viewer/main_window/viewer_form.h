@@ -15,6 +15,7 @@
 #include "viewer/core/command_road.h"
 #include "viewer/core/history.h"
 #include "viewer/core/viewer_core.h"
+#include "viewer/main_window/tool_window_set.h"
 
 class Glimmet;
 class QAction;
@@ -36,11 +37,15 @@ class Canvas;
 class TViewerForm : public QMainWindow, public viewer::ViewerCore, public shell::FileOperations {
 public:
     // road: the one way the window's lines go (menus, buttons, mouse,
-    // dialogs, display); it outlives the window.
-    explicit TViewerForm(viewer::CommandRoad& road, QWidget* parent = nullptr);
+    // dialogs, display); windows: the program's tool windows. Both outlive
+    // the window.
+    explicit TViewerForm(viewer::CommandRoad& road, const ToolWindowSet& windows = ToolWindowSet::None(),
+                         QWidget* parent = nullptr);
     ~TViewerForm() override;
 
     viewer::CommandRoad& Road() const { return road_; }
+    // What the main window's parts are handed of the tool windows.
+    const ToolWindowSet& Windows() const { return windows_; }
     // The line is word, a blank and args (just word when args is empty),
     // mirrored when its category is ticked and run; a failure shows one error
     // box, lead_in (the handler's sentence ending in "due to the following
@@ -313,6 +318,7 @@ private:
     void ConnectFileMenu();    // viewer_file_menu.cpp: the File menu and the Reload button
 
     viewer::CommandRoad& road_;
+    const ToolWindowSet& windows_;
     class RecentMenu;
     RecentMenu* recent_dir_menu_ = nullptr;
     RecentMenu* recent_data_menu_ = nullptr;
