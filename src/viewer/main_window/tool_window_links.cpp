@@ -9,25 +9,26 @@
 #include "viewer/main_window/tool_windows.h"
 
 void ToolWindowLinks::CropEnableButton(bool on) {
-    if (CropForm) CropForm->EnableCrop(on);
+    if (windows_.crop) windows_.crop->EnableCrop(on);
 }
 void ToolWindowLinks::RoiClearRois() {
-    if (RoiListForm) RoiListForm->ClearRois();
+    if (windows_.roi_list) windows_.roi_list->ClearRois();
 }
-bool ToolWindowLinks::RoiDatasetModified() { return RoiListForm && RoiListForm->DatasetModified(); }
+bool ToolWindowLinks::RoiDatasetModified() { return windows_.roi_list && windows_.roi_list->DatasetModified(); }
 void ToolWindowLinks::RoiSetCaption(const std::string& caption) {
-    if (RoiListForm) RoiListForm->setWindowTitle(QString::fromLocal8Bit(caption.data(), qsizetype(caption.size())));
+    if (windows_.roi_list)
+        windows_.roi_list->setWindowTitle(QString::fromLocal8Bit(caption.data(), qsizetype(caption.size())));
 }
 void ToolWindowLinks::RoiEnable(bool on) {
-    if (RoiListForm) RoiListForm->setEnabled(on);
+    if (windows_.roi_list) windows_.roi_list->setEnabled(on);
 }
 void ToolWindowLinks::MetaFillGrid() {
-    if (MetaInfoForm) MetaInfoForm->FillGrid();
+    if (windows_.meta_info) windows_.meta_info->FillGrid();
 }
-bool ToolWindowLinks::MetaDataModified() { return MetaInfoForm && MetaInfoForm->metadata_modified; }
+bool ToolWindowLinks::MetaDataModified() { return windows_.meta_info && windows_.meta_info->metadata_modified; }
 std::string ToolWindowLinks::PixelSizeText() {
-    return PixelSizeForm ? PixelSizeForm->PixelSize->text().toStdString() : std::string();
+    return windows_.pixel_size ? windows_.pixel_size->PixelSize->text().toStdString() : std::string();
 }
 std::string ToolWindowLinks::BasicSpatialResolutionText() {
-    return PixelSizeForm ? PixelSizeForm->BasicSR->text().toStdString() : std::string();
+    return windows_.pixel_size ? windows_.pixel_size->BasicSR->text().toStdString() : std::string();
 }

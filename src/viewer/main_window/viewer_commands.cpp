@@ -97,7 +97,7 @@ private:
 }  // namespace
 
 bool TViewerForm::ExecuteCommand(const std::string& line, std::string* reply) {
-    ViewerDisplayRole display(*this);
+    ViewerDisplayRole display(*this, windows_.levers);
     FormTools tools(*this, windows_);
     ViewerProcessingRole processing(*this);
     shell::CommandRoles roles{this, &display, &tools};

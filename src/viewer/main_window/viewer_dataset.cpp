@@ -133,7 +133,7 @@ void TViewerForm::LoadDataset(const std::string& given) {
         if (!ini.ReadString("general_data", "image", "").empty()) measurement::CheckRoiDataset(ini);
 
         ClearImage();
-        if (RoiListForm) RoiListForm->ClearRois();
+        if (windows_.roi_list) windows_.roi_list->ClearRois();
 
         const std::string lut_text = ini.ReadString("general_data", "lut", "");
         if (!lut_text.empty())
@@ -151,13 +151,14 @@ void TViewerForm::LoadDataset(const std::string& given) {
         SetBasicSpatialResolution(resolution > 0 ? resolution : 0.0f);
 
         // Its handler runs when the state changes: logged, mirrored and stored as a click.
-        if (LeversForm) {
+        if (windows_.levers) {
             const bool negative = ini.ReadBool("general_data", "negative_display", false);
-            ReportFailures(nullptr, [&] { LeversForm->Model().SetChecked(levers::Box::Negative, negative); });
+            ReportFailures(nullptr, [&] { windows_.levers->Model().SetChecked(levers::Box::Negative, negative); });
         }
-        if (PenetrameterForm) {
-            PenetrameterForm->default_attenuation_k = ini.ReadFiniteFloat("general_data", "default_attenuation_k", 0);
-            PenetrameterForm->default_attenuation_k_precision =
+        if (windows_.penetrameter) {
+            windows_.penetrameter->default_attenuation_k =
+                ini.ReadFiniteFloat("general_data", "default_attenuation_k", 0);
+            windows_.penetrameter->default_attenuation_k_precision =
                 ini.ReadFiniteFloat("general_data", "default_attenuation_k_precision", -1);
         }
 
@@ -168,17 +169,17 @@ void TViewerForm::LoadDataset(const std::string& given) {
             const auto file_end = image.metadata.begin() + std::ptrdiff_t(from_file);
             if (std::find(image.metadata.begin(), file_end, m) == file_end) image.metadata.push_back(std::move(m));
         }
-        if (MetaInfoForm) {
-            MetaInfoForm->FillGrid();
-            MetaInfoForm->metadata_modified = false;
+        if (windows_.meta_info) {
+            windows_.meta_info->FillGrid();
+            windows_.meta_info->metadata_modified = false;
         }
 
-        if (!image_text.empty() && RoiListForm) RoiListForm->LoadRoisFromDataset(ini);
+        if (!image_text.empty() && windows_.roi_list) windows_.roi_list->LoadRoisFromDataset(ini);
 
         const std::string penetrameter_lut = ini.ReadString("general_data", "lut4penetrameter", "");
-        if (RoiListForm && !penetrameter_lut.empty() && penetrameter_lut != lut_text) {
+        if (windows_.roi_list && !penetrameter_lut.empty() && penetrameter_lut != lut_text) {
             bool densitometry = false;
-            for (const measurement::RoiRecord& r : RoiListForm->Rois())
+            for (const measurement::RoiRecord& r : windows_.roi_list->Rois())
                 densitometry = densitometry || r.roi.kind == measurement::RoiKind::relative_penetrametry;
             if (densitometry) {
                 AppMessaging->Warning((std::string("The dataset just loaded uses a separate linearizing\n") +
@@ -200,9 +201,9 @@ void TViewerForm::LoadDataset(const std::string& given) {
         SetDatasetName(name);
         if (data_history) data_history->Add(name);
         if (dir_history) dir_history->Add(folder);
-        if (!image_text.empty() && RoiListForm) {
-            RoiListForm->SetActiveRoi(int(RoiListForm->Rois().size()) - 1);
-            RoiListForm->show();
+        if (!image_text.empty() && windows_.roi_list) {
+            windows_.roi_list->SetActiveRoi(int(windows_.roi_list->Rois().size()) - 1);
+            windows_.roi_list->show();
         }
     } catch (...) {
         if (data_history) data_history->Remove(name);
@@ -225,13 +226,13 @@ void TViewerForm::SaveDatasetAs(const std::string& given) {
     content.lut = lut.linear ? std::string() : lut_name;
     content.pixel_size = GetPixelSize();
     content.basic_spatial_resolution = GetBasicSpatialResolution();
-    content.negative_display = LeversForm && LeversForm->Model().Checked(levers::Box::Negative);
-    if (PenetrameterForm) {
-        content.default_attenuation_k = PenetrameterForm->default_attenuation_k;
-        content.default_attenuation_k_precision = PenetrameterForm->default_attenuation_k_precision;
+    content.negative_display = windows_.levers && windows_.levers->Model().Checked(levers::Box::Negative);
+    if (windows_.penetrameter) {
+        content.default_attenuation_k = windows_.penetrameter->default_attenuation_k;
+        content.default_attenuation_k_precision = windows_.penetrameter->default_attenuation_k_precision;
     }
     content.metadata = image.metadata;
-    if (RoiListForm && !content.image.empty()) content.rois = &RoiListForm->Rois();
+    if (windows_.roi_list && !content.image.empty()) content.rois = &windows_.roi_list->Rois();
 
     AllowImageOperations(false);
     try {
@@ -241,8 +242,8 @@ void TViewerForm::SaveDatasetAs(const std::string& given) {
         throw;
     }
     AllowImageOperations(true);
-    if (RoiListForm) RoiListForm->ClearDatasetModified();
-    if (MetaInfoForm) MetaInfoForm->metadata_modified = false;
+    if (windows_.roi_list) windows_.roi_list->ClearDatasetModified();
+    if (windows_.meta_info) windows_.meta_info->metadata_modified = false;
     SetDatasetName(name);
     if (data_history) data_history->Add(name);
     if (dir_history) dir_history->Add(FolderOf(name));

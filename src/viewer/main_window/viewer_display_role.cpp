@@ -24,38 +24,38 @@ void ViewerDisplayRole::Pan3D(int dx, int dy, float factor) { form_.scope->Pan3D
 
 // Without the levers window (before start-up made it) the mapping stays as it is.
 void ViewerDisplayRole::ResetLevers() {
-    if (LeversForm) LeversForm->ResetLevers();
+    if (levers_) levers_->ResetLevers();
 }
 void ViewerDisplayRole::OptimizeFull() {
-    if (LeversForm) LeversForm->OptimizeFull();
+    if (levers_) levers_->OptimizeFull();
 }
 void ViewerDisplayRole::OptimizeView() {
-    if (LeversForm) LeversForm->OptimizeView();
+    if (levers_) levers_->OptimizeView();
 }
 void ViewerDisplayRole::OptimizeWindow(int x0, int y0, int x1, int y1) {
-    if (LeversForm) LeversForm->OptimizeWindow(x0, y0, x1, y1);
+    if (levers_) levers_->OptimizeWindow(x0, y0, x1, y1);
 }
 void ViewerDisplayRole::SetBlackWhiteGamma(int black, int white, float gamma) {
-    if (LeversForm) LeversForm->SetBlackWhiteGamma(black, white, gamma);
+    if (levers_) levers_->SetBlackWhiteGamma(black, white, gamma);
 }
 void ViewerDisplayRole::SetBlackPoint(int value) {
-    if (LeversForm) LeversForm->SetBlackPoint(value);
+    if (levers_) levers_->SetBlackPoint(value);
 }
 void ViewerDisplayRole::SetWhitePoint(int value) {
-    if (LeversForm) LeversForm->SetWhitePoint(value);
+    if (levers_) levers_->SetWhitePoint(value);
 }
 void ViewerDisplayRole::SetGamma(float value) {
-    if (LeversForm) LeversForm->SetGamma(value);
+    if (levers_) levers_->SetGamma(value);
 }
 void ViewerDisplayRole::SetBlackWhite(int black, int white) {
-    if (LeversForm) LeversForm->SetBlackWhite(black, white);
+    if (levers_) levers_->SetBlackWhite(black, white);
 }
 bool ViewerDisplayRole::GetBlackWhite(int* black, int* white) const {
-    return LeversForm && LeversForm->GetBlackWhite(black, white);
+    return levers_ && levers_->GetBlackWhite(black, white);
 }
 void ViewerDisplayRole::SetNegativeRepresentation(bool on) {
-    if (LeversForm) LeversForm->SetNegativeRepresentation(on);
+    if (levers_) levers_->SetNegativeRepresentation(on);
 }
 void ViewerDisplayRole::SetLatitudeWarning(bool on) {
-    if (LeversForm) LeversForm->SetLatitudeWarning(on);
+    if (levers_) levers_->SetLatitudeWarning(on);
 }

@@ -5,11 +5,13 @@
 
 #include "shell/display_operations.h"
 
+class TLeversForm;
 class TViewerForm;
 
 class ViewerDisplayRole final : public shell::DisplayOperations {
 public:
-    explicit ViewerDisplayRole(TViewerForm& form) : form_(form) {}
+    // levers: null while there is no levers window.
+    ViewerDisplayRole(TViewerForm& form, TLeversForm* levers) : form_(form), levers_(levers) {}
 
     float DisplayZoom() const override;
     int DisplayWidth() const override;
@@ -36,4 +38,5 @@ public:
 
 private:
     TViewerForm& form_;
+    TLeversForm* levers_;
 };

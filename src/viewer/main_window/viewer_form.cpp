@@ -106,7 +106,7 @@ TViewerForm::TViewerForm(viewer::CommandRoad& road, const ToolWindowSet& windows
     resize(888, 715 + menuBar()->sizeHint().height() + ToolBar->sizeHint().height() + StatusBar->sizeHint().height());
     move(432, 157);
 
-    tool_links_ = new ToolWindowLinks;
+    tool_links_ = new ToolWindowLinks(windows_);
     tools = tool_links_;
 
     // Construction, in the designed order: the names, image and LUT are
@@ -406,11 +406,12 @@ void TViewerForm::SetZoom(float zoom, int x, int y) {
 void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) {
     using viewer::MouseMode;
     const MouseMode mode = mouse_mode;
-    if (RoiListForm) {
+    if (windows_.roi_list) {
         // The region tools, profiler to circular annotation.
         const bool highlight = mode >= MouseMode::Profiler && mode <= MouseMode::CircAnotation;
-        const bool rubber = viewer::ShowsRegionRubberBand(*this, ProfilerForm && ProfilerForm->IsDraggingOsdMarkers());
-        RoiListForm->DrawAllRois(scope, highlight, rubber);
+        const bool rubber =
+            viewer::ShowsRegionRubberBand(*this, windows_.profiler && windows_.profiler->IsDraggingOsdMarkers());
+        windows_.roi_list->DrawAllRois(scope, highlight, rubber);
     }
     // The mode's tool window draws its rectangle (the levers' window in
     // histogram optimisation, the crop window in cropping); an unset corner

@@ -353,37 +353,37 @@ void TViewerForm::OnDiscardOverlayMenuItemClick() {
 // ---- pixel size and basic spatial resolution ----
 
 void TViewerForm::SetPixelSize(float mm) {
-    if (!PixelSizeForm) return;
-    PixelSizeForm->Editors().SetPixelSize(mm);
+    if (!windows_.pixel_size) return;
+    windows_.pixel_size->Editors().SetPixelSize(mm);
     const float um = GetPixelSize() * 1000;
     image.pixel_size_x = um;
     image.pixel_size_y = um;
     UpdateCalibrationStatus();
-    if (RoiListForm) RoiListForm->RecalculateValues();
+    if (windows_.roi_list) windows_.roi_list->RecalculateValues();
 }
 
-float TViewerForm::GetPixelSize() { return PixelSizeForm ? PixelSizeForm->Editors().GetPixelSize() : 0; }
+float TViewerForm::GetPixelSize() { return windows_.pixel_size ? windows_.pixel_size->Editors().GetPixelSize() : 0; }
 
 void TViewerForm::SetBasicSpatialResolution(float mm) {
-    if (!PixelSizeForm) return;
-    PixelSizeForm->Editors().SetBasicSpatialResolution(mm);
+    if (!windows_.pixel_size) return;
+    windows_.pixel_size->Editors().SetBasicSpatialResolution(mm);
     UpdateCalibrationStatus();
     ShowPixelInfo(-1, -1);
-    if (RoiListForm) RoiListForm->RefreshStatistics();
+    if (windows_.roi_list) windows_.roi_list->RefreshStatistics();
 }
 
 float TViewerForm::GetBasicSpatialResolution() {
-    return PixelSizeForm ? PixelSizeForm->Editors().GetBasicSpatialResolution() : 0;
+    return windows_.pixel_size ? windows_.pixel_size->Editors().GetBasicSpatialResolution() : 0;
 }
 
 void TViewerForm::OnPixelsizeMenuItemClick() {
-    if (!PixelSizeForm) return;
-    if (PixelSizeForm->isVisible()) {
-        PixelSizeForm->close();
+    if (!windows_.pixel_size) return;
+    if (windows_.pixel_size->isVisible()) {
+        windows_.pixel_size->close();
         return;
     }
-    PixelSizeForm->PlaceFrameAt(QCursor::pos().x(), QCursor::pos().y());
-    PixelSizeForm->show();
+    windows_.pixel_size->PlaceFrameAt(QCursor::pos().x(), QCursor::pos().y());
+    windows_.pixel_size->show();
 }
 
 // ---- wiring ----

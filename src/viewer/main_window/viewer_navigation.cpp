@@ -30,7 +30,7 @@ namespace {
 // What the navigation logic asks of the main window, made for one event.
 class FormNavigationHost final : public viewer::NavigationHost {
 public:
-    explicit FormNavigationHost(TViewerForm& form) : form_(form), scope_(*form.scope) {}
+    explicit FormNavigationHost(TViewerForm& form) : form_(form), scope_(*form.scope), windows_(form.Windows()) {}
 
     void IssueCommand(viewer::NavMirror mirror, const std::string& word, const std::string& args) override {
         viewer::CommandRoad& road = form_.Road();
@@ -60,20 +60,20 @@ public:
     void ShowPixelInfo(int x, int y) override { form_.ShowPixelInfo(x, y); }
 
     viewer::CornerWindow OptimizeWindow() const override {
-        if (!LeversForm) return {};
-        const auto& w = LeversForm->Model().optimize_window;
+        if (!windows_.levers) return {};
+        const auto& w = windows_.levers->Model().optimize_window;
         return {w.x0, w.y0, w.x1, w.y1};
     }
     void SelectOptimizeWindow(int x0, int y0, int x1, int y1) override {
-        if (LeversForm) LeversForm->SelectOptimizeWindow(x0, y0, x1, y1);
+        if (windows_.levers) windows_.levers->SelectOptimizeWindow(x0, y0, x1, y1);
     }
     viewer::CornerWindow CropWindow() const override {
-        if (!CropForm) return {};
-        const auto w = CropForm->Corners();
+        if (!windows_.crop) return {};
+        const auto w = windows_.crop->Corners();
         return {w.x0, w.y0, w.x1, w.y1};
     }
     void SetCropWindow(int x0, int y0, int x1, int y1) override {
-        if (CropForm) CropForm->SetWindow(x0, y0, x1, y1);
+        if (windows_.crop) windows_.crop->SetWindow(x0, y0, x1, y1);
     }
 
     bool ToolWindowVisible(viewer::MouseMode mode) const override {
@@ -85,10 +85,10 @@ public:
     }
     void ShowToolWindow(viewer::MouseMode mode) override {
         using viewer::MouseMode;
-        if (mode == MouseMode::Profiler && ProfilerForm) ProfilerForm->Recalculate();
-        if (mode == MouseMode::Densitometry && PenetrameterForm) PenetrameterForm->Recalculate();
-        if (mode == MouseMode::Statistics && StatisticsForm) StatisticsForm->Calculate();
-        if (mode == MouseMode::Cropping && CropForm) CropForm->ResetWindow();
+        if (mode == MouseMode::Profiler && windows_.profiler) windows_.profiler->Recalculate();
+        if (mode == MouseMode::Densitometry && windows_.penetrameter) windows_.penetrameter->Recalculate();
+        if (mode == MouseMode::Statistics && windows_.statistics) windows_.statistics->Calculate();
+        if (mode == MouseMode::Cropping && windows_.crop) windows_.crop->ResetWindow();
         if (QWidget* w = ModeWindow(mode)) w->show();
     }
     void RaiseToolWindow(viewer::MouseMode mode) override {
@@ -99,8 +99,8 @@ public:
         auto press = [](QAction* a) {
             if (a) a->setChecked(true);
         };
-        auto press_list = [](QToolButton* TRoiListForm::*button) {
-            if (RoiListForm && RoiListForm->*button) (RoiListForm->*button)->setChecked(true);
+        auto press_list = [this](QToolButton* TRoiListForm::*button) {
+            if (windows_.roi_list && windows_.roi_list->*button) (windows_.roi_list->*button)->setChecked(true);
         };
         switch (mode) {
         case MouseMode::Panning: press_list(&TRoiListForm::DummyToolButton); press(form_.PanningToolButton); break;
@@ -133,60 +133,63 @@ public:
     }
     void FocusMainWindow() override { form_.setFocus(); }
 
-    int RegionCount() const override { return RoiListForm ? int(RoiListForm->Rois().size()) : 0; }
-    int ActiveRegionIndex() const override { return RoiListForm ? RoiListForm->ActiveIndex() : -1; }
-    measurement::ROI* Region(int index) override { return RoiListForm ? RoiListForm->Regions().Region(index) : nullptr; }
+    int RegionCount() const override { return windows_.roi_list ? int(windows_.roi_list->Rois().size()) : 0; }
+    int ActiveRegionIndex() const override { return windows_.roi_list ? windows_.roi_list->ActiveIndex() : -1; }
+    measurement::ROI* Region(int index) override {
+        return windows_.roi_list ? windows_.roi_list->Regions().Region(index) : nullptr;
+    }
     void ActivateRoi(int index) override {
-        if (RoiListForm) RoiListForm->ActivateRoi(index);
+        if (windows_.roi_list) windows_.roi_list->ActivateRoi(index);
     }
 
     void ProfilerSetStartEnd(int x0, int y0, int x1, int y1) override {
-        if (ProfilerForm) ProfilerForm->SetStartEnd(x0, y0, x1, y1);
+        if (windows_.profiler) windows_.profiler->SetStartEnd(x0, y0, x1, y1);
     }
     void ProfilerMoveStart(int x, int y) override {
-        if (ProfilerForm) ProfilerForm->MoveStart(x, y);
+        if (windows_.profiler) windows_.profiler->MoveStart(x, y);
     }
     void ProfilerMoveEnd(int x, int y) override {
-        if (ProfilerForm) ProfilerForm->MoveEnd(x, y);
+        if (windows_.profiler) windows_.profiler->MoveEnd(x, y);
     }
     void PenetrameterSetGeometry(int ref_x, int ref_y, int mes_x, int mes_y) override {
-        if (PenetrameterForm) PenetrameterForm->SetGeometry(ref_x, ref_y, mes_x, mes_y);
+        if (windows_.penetrameter) windows_.penetrameter->SetGeometry(ref_x, ref_y, mes_x, mes_y);
     }
     void PenetrameterMoveReference(int x, int y) override {
-        if (PenetrameterForm) PenetrameterForm->MoveReference(x, y);
+        if (windows_.penetrameter) windows_.penetrameter->MoveReference(x, y);
     }
     void PenetrameterMoveMeasurement(int x, int y) override {
-        if (PenetrameterForm) PenetrameterForm->MoveMeasurement(x, y);
+        if (windows_.penetrameter) windows_.penetrameter->MoveMeasurement(x, y);
     }
     void StatisticsSetWindow(int x0, int y0, int x1, int y1) override {
-        if (StatisticsForm) StatisticsForm->SetWindow(x0, y0, x1, y1);
+        if (windows_.statistics) windows_.statistics->SetWindow(x0, y0, x1, y1);
     }
     void StatisticsSetWindowStart(int x, int y) override {
-        if (StatisticsForm) StatisticsForm->SetWindowStart(x, y);
+        if (windows_.statistics) windows_.statistics->SetWindowStart(x, y);
     }
     void StatisticsSetWindowEnd(int x, int y) override {
-        if (StatisticsForm) StatisticsForm->SetWindowEnd(x, y);
+        if (windows_.statistics) windows_.statistics->SetWindowEnd(x, y);
     }
     void SetRectAnotationCorners(int corner_a, int xa, int ya, int corner_b, int xb, int yb) override {
-        if (RoiListForm) RoiListForm->SetRectAnotationCorners(corner_a, xa, ya, corner_b, xb, yb);
+        if (windows_.roi_list) windows_.roi_list->SetRectAnotationCorners(corner_a, xa, ya, corner_b, xb, yb);
     }
     void SetCircAnotation(int x, int y, int radius) override {
-        if (RoiListForm) RoiListForm->SetCircAnotation(x, y, radius);
+        if (windows_.roi_list) windows_.roi_list->SetCircAnotation(x, y, radius);
     }
 
 private:
-    static QWidget* ModeWindow(viewer::MouseMode mode) {
+    QWidget* ModeWindow(viewer::MouseMode mode) const {
         switch (mode) {
-        case viewer::MouseMode::Profiler: return ProfilerForm;
-        case viewer::MouseMode::Densitometry: return PenetrameterForm;
-        case viewer::MouseMode::Statistics: return StatisticsForm;
-        case viewer::MouseMode::Cropping: return CropForm;
+        case viewer::MouseMode::Profiler: return windows_.profiler;
+        case viewer::MouseMode::Densitometry: return windows_.penetrameter;
+        case viewer::MouseMode::Statistics: return windows_.statistics;
+        case viewer::MouseMode::Cropping: return windows_.crop;
         default: return nullptr;
         }
     }
 
     TViewerForm& form_;
     Glimmet& scope_;
+    const ToolWindowSet& windows_;
 };
 
 viewer::NavButton ButtonOf(const QMouseEvent* event) {
@@ -380,11 +383,11 @@ void TViewerForm::ChangeToCircularAnotation() { RequestToolChange(MouseMode::Cir
 void TViewerForm::ChangeToCropMouseMode() { RequestToolChange(MouseMode::Cropping); }
 
 void TViewerForm::OnAddNewRoiToolButtonClick() {
-    if (RoiListForm) RoiListForm->Model().OnAddNewRoiButton();
+    if (windows_.roi_list) windows_.roi_list->Model().OnAddNewRoiButton();
 }
 
 void TViewerForm::OnDeleteRoiToolButtonClick() {
-    if (RoiListForm) RoiListForm->Model().OnDeleteButton();
+    if (windows_.roi_list) windows_.roi_list->Model().OnDeleteButton();
 }
 
 void TViewerForm::ShowPixelInfo(int x, int y) {
@@ -433,14 +436,14 @@ void TViewerForm::ZoomOut() {
 // The levers model carries the option: its check box handler issues the
 // command and sets the menu item and the tool button.
 void TViewerForm::ToggleNegativeRepresentation() {
-    if (!LeversForm) return;
-    levers::LeversModel& levers = LeversForm->Model();
+    if (!windows_.levers) return;
+    levers::LeversModel& levers = windows_.levers->Model();
     ReportFailures(nullptr, [&] { levers.SetChecked(levers::Box::Negative, !levers.Checked(levers::Box::Negative)); });
 }
 
 void TViewerForm::ToggleLatitudeWarning() {
-    if (!LeversForm) return;
-    levers::LeversModel& levers = LeversForm->Model();
+    if (!windows_.levers) return;
+    levers::LeversModel& levers = windows_.levers->Model();
     ReportFailures(nullptr, [&] {
         levers.SetChecked(levers::Box::LatitudeWarning, !levers.Checked(levers::Box::LatitudeWarning));
     });
@@ -452,9 +455,9 @@ void ToggleVisible(QWidget* w) {
 }
 }  // namespace
 
-void TViewerForm::ToggleLevers() { ToggleVisible(LeversForm); }
-void TViewerForm::ToggleRoiList() { ToggleVisible(RoiListForm); }
-void TViewerForm::ToggleMetaInfo() { ToggleVisible(MetaInfoForm); }
+void TViewerForm::ToggleLevers() { ToggleVisible(windows_.levers); }
+void TViewerForm::ToggleRoiList() { ToggleVisible(windows_.roi_list); }
+void TViewerForm::ToggleMetaInfo() { ToggleVisible(windows_.meta_info); }
 
 // Normal -> full screen with the bars -> display and menu bar only -> normal.
 void TViewerForm::OnSwitchFullScreenModeClick() {
