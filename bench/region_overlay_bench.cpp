@@ -22,6 +22,7 @@
 #include "services/international_ini_file.h"
 #include "viewer/navigation/region_hits.h"
 #include "viewer/roi_list/roi_list_form.h"
+#include "viewer/program.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void LoadRegions(int n, int width, int height) {
         bench_util::WriteRanges(path, {{text.data(), text.size()}});
     });
     InternationalIniFile ini(file.path());
-    RoiListForm->LoadRoisFromDataset(ini);
+    ProgramToolWindows().roi_list->LoadRoisFromDataset(ini);
     QApplication::processEvents();
 }
 
@@ -104,7 +105,7 @@ void RunRepaints(benchmark::State& state, int regions, std::uint32_t image_width
                  int spread_width, int spread_height) {
     TViewerForm& f = Viewer(image_width, image_height);
     LoadRegions(regions, spread_width, spread_height);
-    if (RoiListForm->Rois().size() != std::size_t(regions)) {
+    if (ProgramToolWindows().roi_list->Rois().size() != std::size_t(regions)) {
         state.SkipWithError("regions missing");
         return;
     }
@@ -181,12 +182,12 @@ void BM_HoverMouseMove10k(benchmark::State& state) {
 
 void BM_HoverHitSearch10k(benchmark::State& state) {
     Hover h;
-    const std::vector<measurement::RoiRecord>& records = RoiListForm->Rois();
+    const std::vector<measurement::RoiRecord>& records = ProgramToolWindows().roi_list->Rois();
     const viewer::HitView view{h.form.scope->zoom, double(h.form.scope->offset_x), double(h.form.scope->offset_y)};
     const int count = int(records.size());
     for (auto _ : state) {
         const viewer::RegionGrab g =
-            viewer::HoverRegionHandle(count, RoiListForm->ActiveIndex(), view, h.X, h.Y,
+            viewer::HoverRegionHandle(count, ProgramToolWindows().roi_list->ActiveIndex(), view, h.X, h.Y,
                                       [&](int i) -> const measurement::ROI* { return &records[std::size_t(i)].roi; });
         benchmark::DoNotOptimize(g);
         if (g.Hit()) state.SkipWithError("the pointer hit a handle");

@@ -11,6 +11,7 @@
 #include "roi_dataset_fixture.h"
 #include "services/international_ini_file.h"
 #include "viewer/roi_list/roi_list_form.h"
+#include "viewer/program.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using roi_bench::BM_FloorParseDataset10k;
 TViewerForm& Viewer() {
     static TViewerForm* form = [] {
         TViewerForm* f = &bench_util::StartedProgram("bench_roi_list_window");
-        RoiListForm->show();
+        ProgramToolWindows().roi_list->show();
         QApplication::processEvents();
         return f;
     }();
@@ -33,7 +34,7 @@ TViewerForm& Viewer() {
 
 void LoadDataset() {
     InternationalIniFile ini(DatasetPath());
-    RoiListForm->LoadRoisFromDataset(ini);
+    ProgramToolWindows().roi_list->LoadRoisFromDataset(ini);
 }
 
 void BM_WindowLoadDataset10k(benchmark::State& state) {
@@ -42,7 +43,7 @@ void BM_WindowLoadDataset10k(benchmark::State& state) {
         LoadDataset();
         QApplication::processEvents();
     }
-    if (RoiListForm->Rois().size() != std::size_t(kRegions)) state.SkipWithError("regions missing");
+    if (ProgramToolWindows().roi_list->Rois().size() != std::size_t(kRegions)) state.SkipWithError("regions missing");
 }
 BENCHMARK(BM_WindowLoadDataset10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorParseDataset10k)->Unit(benchmark::kMillisecond);
@@ -51,13 +52,14 @@ void BM_WindowAddRoi10kLines(benchmark::State& state) {
     TViewerForm& f = Viewer();
     for (auto _ : state) {
         state.PauseTiming();
-        RoiListForm->ClearRois();
+        ProgramToolWindows().roi_list->ClearRois();
         QApplication::processEvents();
         state.ResumeTiming();
         for (int i = 0; i < kRegions; ++i) f.ExecuteCommand("add_roi");
         QApplication::processEvents();
     }
-    if (RoiListForm->Rois().size() != std::size_t(kRegions) + 1) state.SkipWithError("regions missing");
+    if (ProgramToolWindows().roi_list->Rois().size() != std::size_t(kRegions) + 1)
+        state.SkipWithError("regions missing");
 }
 BENCHMARK(BM_WindowAddRoi10kLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FloorAppend10kRecords)->Unit(benchmark::kMillisecond);
@@ -67,8 +69,8 @@ void BM_WindowDeleteFirstOf10k(benchmark::State& state) {
     LoadDataset();
     for (auto _ : state) {
         state.PauseTiming();
-        if (RoiListForm->Rois().size() < std::size_t(kRegions) - 500) LoadDataset();
-        RoiListForm->SetActiveRoi(0);
+        if (ProgramToolWindows().roi_list->Rois().size() < std::size_t(kRegions) - 500) LoadDataset();
+        ProgramToolWindows().roi_list->SetActiveRoi(0);
         QApplication::processEvents();
         state.ResumeTiming();
         f.ExecuteCommand("del_active_roi");

@@ -83,8 +83,9 @@ void BM_StatisticsCornerDrag(benchmark::State& state) {
     }
     Mouse(QEvent::MouseMove, Qt::NoButton, kWindow.end_x, kWindow.end_y);
     Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, kWindow.end_x, kWindow.end_y);
-    const measurement::StatisticsWindow& w = RoiListForm->Rois()[0].roi.statistics_window;
-    if (w.start_x != kWindow.start_x || w.end_x != kWindow.end_x || StatisticsForm->Model().Shown().samples != "4000000")
+    const measurement::StatisticsWindow& w = ProgramToolWindows().roi_list->Rois()[0].roi.statistics_window;
+    if (w.start_x != kWindow.start_x || w.end_x != kWindow.end_x ||
+        ProgramToolWindows().statistics->Model().Shown().samples != "4000000")
         state.SkipWithError("the drag did not reach the statistics window");
     bench_util::SetMpixCounters(state, double(kWindow.Rect().Count()));
 }

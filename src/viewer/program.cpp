@@ -115,18 +115,6 @@ void CreateWindows() {
     w.penetrameter = new TPenetrameterForm(w.roi_list->Regions(), parts);
     w.statistics = new TStatisticsForm(w.roi_list->Regions(), parts);
     w.crop = new TCropForm(parts);
-    // Until their last readers go, the old globals follow the set.
-    TextConsoleForm = w.console;
-    RemoteControllerForm = w.remote;
-    PixelSizeForm = w.pixel_size;
-    PixelsizeCalibratorForm = w.calibrator;
-    MetaInfoForm = w.meta_info;
-    LeversForm = w.levers;
-    RoiListForm = w.roi_list;
-    ProfilerForm = w.profiler;
-    PenetrameterForm = w.penetrameter;
-    StatisticsForm = w.statistics;
-    CropForm = w.crop;
 }
 
 void WireWindows() {
@@ -183,10 +171,9 @@ void WireWindows() {
 namespace {
 
 template <class T>
-void DeleteWindow(T*& window, T*& global) {
+void DeleteWindow(T*& window) {
     delete window;
     window = nullptr;
-    global = nullptr;
 }
 
 }  // namespace
@@ -196,19 +183,21 @@ void DeleteWindows() {
     QPointer<TViewerForm>& main = MadeMainWindow();
     if (main) main->observers.Clear();
     ToolWindowSet& w = MadeToolWindows();
-    DeleteWindow(w.crop, CropForm);
-    DeleteWindow(w.statistics, StatisticsForm);
-    DeleteWindow(w.penetrameter, PenetrameterForm);
-    DeleteWindow(w.profiler, ProfilerForm);
-    DeleteWindow(w.roi_list, RoiListForm);
-    DeleteWindow(w.levers, LeversForm);
+    DeleteWindow(w.crop);
+    DeleteWindow(w.statistics);
+    DeleteWindow(w.penetrameter);
+    DeleteWindow(w.profiler);
+    DeleteWindow(w.roi_list);
+    DeleteWindow(w.levers);
     delete main.data();  // clears the global itself
-    DeleteWindow(w.meta_info, MetaInfoForm);
-    DeleteWindow(w.calibrator, PixelsizeCalibratorForm);
-    DeleteWindow(w.pixel_size, PixelSizeForm);
-    DeleteWindow(w.remote, RemoteControllerForm);
-    DeleteWindow(w.console, TextConsoleForm);
+    DeleteWindow(w.meta_info);
+    DeleteWindow(w.calibrator);
+    DeleteWindow(w.pixel_size);
+    DeleteWindow(w.remote);
+    DeleteWindow(w.console);
 }
+
+const ToolWindowSet& ProgramToolWindows() { return MadeToolWindows(); }
 
 viewer::CommandRoad& ProgramRoad() {
     static ProgramInterpreter interpreter;

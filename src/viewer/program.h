@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/main_window/tool_window_set.h"
+
 namespace viewer {
 class CommandRoad;
 }
@@ -22,6 +24,11 @@ void EndProgram();
 void CreateWindows();
 void WireWindows();
 void DeleteWindows();
+
+// The tool windows CreateWindows made, each null while it does not exist, for
+// what stands outside the window set (the tests, the benchmarks): the main
+// window and the windows are handed theirs.
+const ToolWindowSet& ProgramToolWindows();
 
 // The program's command road: lines run through the main window's
 // interpreter (while it exists), mirror through the remote window's client

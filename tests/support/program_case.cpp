@@ -23,7 +23,7 @@ ProgramCase::~ProgramCase() {
 }
 
 std::string ProgramCase::LastLogged() {
-    const auto& lines = TextConsoleForm->model.Lines();
+    const auto& lines = ProgramToolWindows().console->model.Lines();
     return lines.empty() ? std::string() : lines.back();
 }
 

@@ -16,6 +16,7 @@
 #include "support/test_support.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/program.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ protected:
         ViewerForm->AllowImageOperations(true);
         TViewerForm& v = *ViewerForm;
         v.image.resize(12, 9);
-        for (std::size_t i = 0; i < v.image.data.size(); ++i) v.image.data[i] = static_cast<unsigned short>(900 + 13 * i);
+        for (std::size_t i = 0; i < v.image.data.size(); ++i)
+            v.image.data[i] = static_cast<unsigned short>(900 + 13 * i);
         v.OnImageReplaced();
         v.SaveImageAs(dir.file("plate.tif"), 1);
     }
@@ -74,8 +76,8 @@ TEST_F(NonFiniteNumbersTest, EveryNumberTakingWordRefusesWithItsOwnTextAndChange
                              "activate_roi 2", "statistics_win 1 1 6 5", "add_roi", "activate_roi 3",
                              "rect_anotation_win 0 1 1 3 6 5", "add_roi", "activate_roi 4", "circ_anotation_win 6 4 3"})
         Run(line);
-    ASSERT_EQ(RoiListForm->Regions().Region(0)->profile.end_x, 9);
-    ASSERT_EQ(RoiListForm->Regions().Region(1)->penetro_data.attenuation_k, 0.05f);
+    ASSERT_EQ(ProgramToolWindows().roi_list->Regions().Region(0)->profile.end_x, 9);
+    ASSERT_EQ(ProgramToolWindows().roi_list->Regions().Region(1)->penetro_data.attenuation_k, 0.05f);
     const std::string size_mean = "One of the running mean window sizes is not specified or invalid.";
     const std::string size_median = "One of the median window sizes is not specified or invalid.";
     const std::string argument = "Invalid argument.";
@@ -164,7 +166,7 @@ TEST_F(NonFiniteNumbersTest, FiniteNumbersReadAsBefore) {
     Run("add_roi");
     Run("activate_roi 0");
     Run("profile_startend 1e3 2 3 4");
-    const measurement::ROI& region = *RoiListForm->Regions().Region(0);
+    const measurement::ROI& region = *ProgramToolWindows().roi_list->Regions().Region(0);
     EXPECT_EQ(region.profile.start_x, 1);
     EXPECT_EQ(region.profile.start_y, UndefinedInt);
     Run("penetrameter_mue 1e-3 2.5e-4");
@@ -191,20 +193,20 @@ TEST_F(NonFiniteNumbersTest, ADatasetWithNonFiniteValuesLoadsWithTheDefaults) {
     EXPECT_TRUE(std::isfinite(v.GetPixelSize()));
     EXPECT_LT(v.GetPixelSize(), 1000.0f);
     EXPECT_EQ(v.GetBasicSpatialResolution(), 0.0f);
-    EXPECT_EQ(PenetrameterForm->default_attenuation_k, 0.0f);
-    EXPECT_EQ(PenetrameterForm->default_attenuation_k_precision, -1.0f);
-    ASSERT_EQ(RoiListForm->Rois().size(), 3u);
-    const auto& p = RoiListForm->Regions().Region(0)->penetro_data;
+    EXPECT_EQ(ProgramToolWindows().penetrameter->default_attenuation_k, 0.0f);
+    EXPECT_EQ(ProgramToolWindows().penetrameter->default_attenuation_k_precision, -1.0f);
+    ASSERT_EQ(ProgramToolWindows().roi_list->Rois().size(), 3u);
+    const auto& p = ProgramToolWindows().roi_list->Regions().Region(0)->penetro_data;
     EXPECT_EQ(p.attenuation_k, 0.5f);  // the older key stands in for the missing one
     EXPECT_EQ(p.attenuation_k_precision, 0.0f);
     EXPECT_EQ(p.ref_thickness, 0.0f);
     EXPECT_EQ(p.ref_thickness_precision, 0.0f);
     EXPECT_EQ(p.mes_thickness, 0.0f);
     EXPECT_EQ(p.mes_thickness_precision, 3e38f);
-    const auto& profile = RoiListForm->Regions().Region(1)->profile;
+    const auto& profile = ProgramToolWindows().roi_list->Regions().Region(1)->profile;
     EXPECT_EQ(profile.mark_a, -1.0f);
     EXPECT_EQ(profile.mark_b, -1.0f);
-    const auto& frame = RoiListForm->Regions().Region(2)->anotation.frame;
+    const auto& frame = ProgramToolWindows().roi_list->Regions().Region(2)->anotation.frame;
     EXPECT_EQ(frame.origin.x, float(UndefinedInt));
     EXPECT_EQ(frame.origin.y, 1.0f);
     EXPECT_EQ(frame.diagonal_corner.y, float(UndefinedInt));

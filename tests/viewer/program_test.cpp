@@ -68,19 +68,19 @@ TEST_F(ProgramTest, WithoutArgumentsTheViewerIsEmptyAndAtYourService) {
     EXPECT_TRUE(ViewerForm->MiscMenu->menuAction()->isVisible());
     EXPECT_TRUE(ViewerForm->ReloadToolButton->isEnabled());
     EXPECT_FALSE(ViewerForm->ImageMenu->isEnabled());
-    EXPECT_FALSE(RoiListForm->isVisible());
-    EXPECT_EQ(LeversForm->Attached().display, static_cast<GlimmetModel*>(ViewerForm->scope));
-    EXPECT_EQ(MetaInfoForm->meta_pieces, &ViewerForm->image.metadata);
-    EXPECT_EQ(CropForm->image, &ViewerForm->image);
+    EXPECT_FALSE(ProgramToolWindows().roi_list->isVisible());
+    EXPECT_EQ(ProgramToolWindows().levers->Attached().display, static_cast<GlimmetModel*>(ViewerForm->scope));
+    EXPECT_EQ(ProgramToolWindows().meta_info->meta_pieces, &ViewerForm->image.metadata);
+    EXPECT_EQ(ProgramToolWindows().crop->image, &ViewerForm->image);
     EXPECT_EQ(Starts(), 1);
     EXPECT_TRUE(dialogs.boxes.empty());
 
     EndProgram();
     EXPECT_EQ(ViewerForm, nullptr);
-    EXPECT_EQ(LeversForm, nullptr);
-    EXPECT_EQ(CropForm, nullptr);
-    EXPECT_EQ(TextConsoleForm, nullptr);
-    EXPECT_EQ(RemoteControllerForm, nullptr);
+    EXPECT_EQ(ProgramToolWindows().levers, nullptr);
+    EXPECT_EQ(ProgramToolWindows().crop, nullptr);
+    EXPECT_EQ(ProgramToolWindows().console, nullptr);
+    EXPECT_EQ(ProgramToolWindows().remote, nullptr);
     StartProgram({});
     EXPECT_EQ(Starts(), 2);
 }
@@ -107,7 +107,8 @@ TEST_F(ProgramTest, WithoutAStoredPlacementToolWindowsOpenBesideTheMainWindow) {
     ViewerForm->setGeometry(20, 20, 300, 250);
     const QRect main = ViewerForm->frameGeometry();
     const QRect area = ViewerForm->screen()->availableGeometry();
-    QWidget* const windows[] = {LeversForm, TextConsoleForm, RemoteControllerForm, PixelSizeForm};
+    QWidget* const windows[] = {ProgramToolWindows().levers, ProgramToolWindows().console, ProgramToolWindows().remote,
+                                ProgramToolWindows().pixel_size};
     for (QWidget* w : windows) {
         w->show();
         const QRect at = w->frameGeometry();
@@ -126,8 +127,10 @@ TEST_F(ProgramTest, ToolWindowsOpenedInTurnTakeTheFirstPlacesClearOfEachOther) {
     const auto rect = [](const QRect& r) { return FormPlacement{r.x(), r.y(), r.width(), r.height()}; };
     const FormPlacement main = rect(ViewerForm->frameGeometry());
     const QRect area = ViewerForm->screen()->availableGeometry();
-    QWidget* const windows[] = {LeversForm,   TextConsoleForm,  RemoteControllerForm, RoiListForm, ProfilerForm,
-                                PenetrameterForm, StatisticsForm, CropForm,         MetaInfoForm};
+    QWidget* const windows[] = {
+        ProgramToolWindows().levers,     ProgramToolWindows().console,  ProgramToolWindows().remote,
+        ProgramToolWindows().roi_list,   ProgramToolWindows().profiler, ProgramToolWindows().penetrameter,
+        ProgramToolWindows().statistics, ProgramToolWindows().crop,     ProgramToolWindows().meta_info};
     std::vector<FormPlacement> open;
     std::vector<QRect> titles;
     for (QWidget* w : windows) {
@@ -141,7 +144,7 @@ TEST_F(ProgramTest, ToolWindowsOpenedInTurnTakeTheFirstPlacesClearOfEachOther) {
         rq.height = at.height();
         rq.work_area = rect(area);
         rq.others = open;
-        if (w == RemoteControllerForm)
+        if (w == ProgramToolWindows().remote)
             rq.sides = {MainWindowSide::Below, MainWindowSide::Right, MainWindowSide::Left};
         rq.cascade_step = 20;  // the offscreen frames' title bars are thinner
         const FormPlacement expected = FirstPlacement(rq);
@@ -161,12 +164,12 @@ TEST_F(ProgramTest, TheMainWindowsItemsAreTickedWhileTheirWindowIsShown) {
         QAction* item;
     };
     // Shown by a word or --listen as well as by the menu: the tick follows the window.
-    for (const Case c : {Case{RemoteControllerForm, ViewerForm->RemoteControllerMenu},
-                         Case{TextConsoleForm, ViewerForm->TextConsoleMenuItem},
-                         Case{PixelSizeForm, ViewerForm->PixelsizeMenuItem},
-                         Case{LeversForm, ViewerForm->LeversPanelMenuItem},
-                         Case{LeversForm, ViewerForm->LeversPanelToolButton},
-                         Case{MetaInfoForm, ViewerForm->MetaInfoMenuItem}}) {
+    for (const Case c : {Case{ProgramToolWindows().remote, ViewerForm->RemoteControllerMenu},
+                         Case{ProgramToolWindows().console, ViewerForm->TextConsoleMenuItem},
+                         Case{ProgramToolWindows().pixel_size, ViewerForm->PixelsizeMenuItem},
+                         Case{ProgramToolWindows().levers, ViewerForm->LeversPanelMenuItem},
+                         Case{ProgramToolWindows().levers, ViewerForm->LeversPanelToolButton},
+                         Case{ProgramToolWindows().meta_info, ViewerForm->MetaInfoMenuItem}}) {
         SCOPED_TRACE(c.window->windowTitle().toStdString());
         c.window->hide();
         EXPECT_FALSE(c.item->isChecked());
@@ -180,7 +183,7 @@ TEST_F(ProgramTest, TheMainWindowsItemsAreTickedWhileTheirWindowIsShown) {
 TEST_F(ProgramTest, TheServedLinesRunOnTheMainWindow) {
     StartProgram({});
     std::string reply;
-    RemoteControllerForm->execute_line("change_tool 3", &reply);
+    ProgramToolWindows().remote->execute_line("change_tool 3", &reply);
     EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Profiler);
 }
 
@@ -192,12 +195,16 @@ TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsThe
         const char* prefix;
         bool size;
     };
-    for (const Case c : {Case{LeversForm, "levers_panel", true}, Case{PixelSizeForm, "pixelsize_panel", false},
-                         Case{RemoteControllerForm, "remote_controller", false},
-                         Case{TextConsoleForm, "text_console", true}, Case{MetaInfoForm, "meta_panel", true},
-                         Case{CropForm, "cropping_panel", false}, Case{StatisticsForm, "statistics_panel", false},
-                         Case{ProfilerForm, "profiler_panel", true}, Case{RoiListForm, "roi_panel", true},
-                         Case{PenetrameterForm, "penetrameter_panel", false}}) {
+    for (const Case c : {Case{ProgramToolWindows().levers, "levers_panel", true},
+                         Case{ProgramToolWindows().pixel_size, "pixelsize_panel", false},
+                         Case{ProgramToolWindows().remote, "remote_controller", false},
+                         Case{ProgramToolWindows().console, "text_console", true},
+                         Case{ProgramToolWindows().meta_info, "meta_panel", true},
+                         Case{ProgramToolWindows().crop, "cropping_panel", false},
+                         Case{ProgramToolWindows().statistics, "statistics_panel", false},
+                         Case{ProgramToolWindows().profiler, "profiler_panel", true},
+                         Case{ProgramToolWindows().roi_list, "roi_panel", true},
+                         Case{ProgramToolWindows().penetrameter, "penetrameter_panel", false}}) {
         SCOPED_TRACE(c.prefix);
         const std::string prefix = c.prefix;
         c.window->show();
@@ -236,17 +243,17 @@ TEST_F(ProgramTest, EveryToolWindowFollowsTheMainWindowAndSavesItsPlacementAtDea
         bool follows;
     };
     const Case cases[] = {
-        {TextConsoleForm, nullptr, true},  // it saves its placement when hidden
-        {RemoteControllerForm, "remote_controller", true},
-        {PixelSizeForm, "pixelsize_panel", true},
-        {PixelsizeCalibratorForm, nullptr, false},  // stays where the profiler put it
-        {MetaInfoForm, "meta_panel", true},
-        {LeversForm, "levers_panel", true},
-        {RoiListForm, "roi_panel", true},
-        {ProfilerForm, "profiler_panel", true},
-        {PenetrameterForm, "penetrameter_panel", true},
-        {StatisticsForm, "statistics_panel", true},
-        {CropForm, "cropping_panel", true},
+        {ProgramToolWindows().console, nullptr, true},  // it saves its placement when hidden
+        {ProgramToolWindows().remote, "remote_controller", true},
+        {ProgramToolWindows().pixel_size, "pixelsize_panel", true},
+        {ProgramToolWindows().calibrator, nullptr, false},  // stays where the profiler put it
+        {ProgramToolWindows().meta_info, "meta_panel", true},
+        {ProgramToolWindows().levers, "levers_panel", true},
+        {ProgramToolWindows().roi_list, "roi_panel", true},
+        {ProgramToolWindows().profiler, "profiler_panel", true},
+        {ProgramToolWindows().penetrameter, "penetrameter_panel", true},
+        {ProgramToolWindows().statistics, "statistics_panel", true},
+        {ProgramToolWindows().crop, "cropping_panel", true},
     };
     std::size_t made = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -23,8 +23,6 @@
 #include "services/registrator.h"
 #include "shell/clipboard.h"
 
-TTextConsoleForm* TextConsoleForm = nullptr;
-
 namespace {
 
 QString ToQt(const std::string& text) { return QString::fromLocal8Bit(text.data(), qsizetype(text.size())); }

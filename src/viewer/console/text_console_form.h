@@ -75,5 +75,3 @@ private:
     // True when lines changed while it was hidden.
     bool lines_changed_unseen_ = false;
 };
-
-extern TTextConsoleForm* TextConsoleForm;

@@ -17,8 +17,6 @@
 #include "viewer/main_window/main_window_parts.h"
 #include "viewer/roi_list/region_xor.h"
 
-TCropForm* CropForm = nullptr;
-
 class TCropForm::Host final : public crop::CropHost {
 public:
     Host(TCropForm& form, viewer::CommandRoad& road) : form_(form), road_(road) {}

@@ -70,5 +70,3 @@ private:
     std::unique_ptr<Host> host_;
     std::unique_ptr<crop::CropModel> model_;
 };
-
-extern TCropForm* CropForm;

@@ -27,8 +27,6 @@
 #include "viewer/display/glimmet.h"
 #include "viewer/core/command_road.h"
 
-TLeversForm* LeversForm = nullptr;
-
 // The histogram plot: shows the form's plot image; the mouse sets the info marker.
 class LeversPlotBox : public QWidget {
 public:

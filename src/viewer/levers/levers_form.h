@@ -153,5 +153,3 @@ private:
     bool plot_stale_ = true;
     int wait_depth_ = 0;
 };
-
-extern TLeversForm* LeversForm;

@@ -8,8 +8,6 @@
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
 
-TPixelSizeForm* PixelSizeForm = nullptr;
-
 TPixelSizeForm::TPixelSizeForm(viewer::CommandRoad& road)
     : ToolWindow("Pixel Size Direct Input", 300, 100), road_(road) {
     KeepPlacement({.prefix = "pixelsize_panel"});

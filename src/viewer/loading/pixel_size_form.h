@@ -39,5 +39,3 @@ private:
     viewer::CommandRoad& road_;
     std::unique_ptr<PixelSizeEditors> editors_;
 };
-
-extern TPixelSizeForm* PixelSizeForm;

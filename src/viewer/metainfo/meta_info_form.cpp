@@ -16,8 +16,6 @@
 #include "services/registrator.h"
 #include "viewer/core/failure_boundary.h"
 
-TMetaInfoForm* MetaInfoForm = nullptr;
-
 namespace {
 
 // The columns in the grid's font: Type holds its longest word, Tag a name of

@@ -59,5 +59,3 @@ private:
 
     MetaRecordDialogRunner dialog_runner_;
 };
-
-extern TMetaInfoForm* MetaInfoForm;

@@ -27,8 +27,6 @@
 #include "viewer/roi_list/region_access.h"
 #include "viewer/roi_list/region_xor.h"
 
-TPenetrameterForm* PenetrameterForm = nullptr;
-
 class TPenetrameterForm::Host final : public penetrameter::PenetrameterHost, public shell::CommandLog {
 public:
     Host(TPenetrameterForm& form, viewer::CommandRoad& road) : form_(form), road_(road) {}

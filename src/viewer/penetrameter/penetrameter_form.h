@@ -101,5 +101,3 @@ private:
     std::unique_ptr<Host> host_;
     std::unique_ptr<penetrameter::PenetrameterModel> model_;
 };
-
-extern TPenetrameterForm* PenetrameterForm;

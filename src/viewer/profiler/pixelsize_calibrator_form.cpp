@@ -16,8 +16,6 @@
 #include "viewer/loading/pixel_size_form.h"
 #include "viewer/profiler/profiler_form.h"
 
-TPixelsizeCalibratorForm* PixelsizeCalibratorForm = nullptr;
-
 // The profiler and the pixel size window the program links, each reached
 // while it exists.
 class TPixelsizeCalibratorForm::ProgramHost final : public profiler::PixelsizeCalibratorHost {

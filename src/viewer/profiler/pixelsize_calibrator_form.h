@@ -49,5 +49,3 @@ private:
     ProgramHost* program_host_ = nullptr;  // own_host_ when it is the program's
     std::unique_ptr<profiler::PixelsizeCalibrator> model_;
 };
-
-extern TPixelsizeCalibratorForm* PixelsizeCalibratorForm;

@@ -34,8 +34,6 @@
 #include "viewer/roi_list/region_access.h"
 #include "viewer/console/text_console_form.h"
 
-TProfilerForm* ProfilerForm = nullptr;
-
 namespace {
 
 using profiler::ProfilerBox;

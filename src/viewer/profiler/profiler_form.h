@@ -134,5 +134,3 @@ private:
     Glimmet* scope_ = nullptr;
     QPointer<TTextConsoleForm> console_;
 };
-
-extern TProfilerForm* ProfilerForm;

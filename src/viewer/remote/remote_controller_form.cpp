@@ -19,8 +19,6 @@
 #include "viewer/remote/command_server.h"
 #include "viewer/remote/mirror_client.h"
 
-TRemoteControllerForm* RemoteControllerForm = nullptr;
-
 namespace {
 
 void ShowError(const std::string& text) { AppMessaging->Error(text.c_str()); }

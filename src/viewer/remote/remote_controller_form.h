@@ -71,5 +71,3 @@ private:
     std::unique_ptr<remote::CommandServer> server_;
     std::unique_ptr<remote::MirrorClient> client_;
 };
-
-extern TRemoteControllerForm* RemoteControllerForm;

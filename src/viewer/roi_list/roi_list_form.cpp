@@ -22,8 +22,6 @@
 #include "viewer/main_window/viewer_regions.h"
 #include "viewer/overlays/overlay_drawing.h"
 
-TRoiListForm* RoiListForm = nullptr;
-
 namespace {
 
 constexpr const char* kCaption = "ROI list";

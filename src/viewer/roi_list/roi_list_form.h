@@ -105,5 +105,3 @@ private:
     // Set while the program writes the grid: its signals forward nothing then.
     bool writing_grid_ = false;
 };
-
-extern TRoiListForm* RoiListForm;

@@ -21,8 +21,6 @@
 #include "viewer/main_window/main_window_parts.h"
 #include "viewer/roi_list/region_xor.h"
 
-TStatisticsForm* StatisticsForm = nullptr;
-
 class TStatisticsForm::Host final : public statistics::StatisticsHost {
 public:
     Host(TStatisticsForm& form, viewer::CommandRoad& road) : form_(form), road_(road) {}

@@ -102,5 +102,3 @@ private:
     std::unique_ptr<Host> host_;
     std::unique_ptr<statistics::StatisticsModel> model_;
 };
-
-extern TStatisticsForm* StatisticsForm;

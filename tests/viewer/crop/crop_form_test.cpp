@@ -50,87 +50,87 @@ TEST_F(CropInProgram, TypedCornersCropTheImageAndReturnToPanning) {
     ASSERT_TRUE(ViewerForm->CropMenu->isEnabled());
     ViewerForm->CropMenu->trigger();
     ASSERT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Cropping);
-    ASSERT_TRUE(CropForm->isVisible());
-    EXPECT_EQ(CropForm->windowTitle(), "Crop to window");
-    EXPECT_FALSE(CropForm->CropButton->isEnabled());
+    ASSERT_TRUE(ProgramToolWindows().crop->isVisible());
+    EXPECT_EQ(ProgramToolWindows().crop->windowTitle(), "Crop to window");
+    EXPECT_FALSE(ProgramToolWindows().crop->CropButton->isEnabled());
 
-    Type(CropForm->xStart, 100);
-    Type(CropForm->yStart, 50);
-    Type(CropForm->xEnd, 20);
-    Type(CropForm->yEnd, 10);
-    EXPECT_EQ(CropForm->xSize->text(), "81");
-    EXPECT_EQ(CropForm->ySize->text(), "41");
-    ASSERT_TRUE(CropForm->CropButton->isEnabled());
-    CropForm->CropButton->click();
+    Type(ProgramToolWindows().crop->xStart, 100);
+    Type(ProgramToolWindows().crop->yStart, 50);
+    Type(ProgramToolWindows().crop->xEnd, 20);
+    Type(ProgramToolWindows().crop->yEnd, 10);
+    EXPECT_EQ(ProgramToolWindows().crop->xSize->text(), "81");
+    EXPECT_EQ(ProgramToolWindows().crop->ySize->text(), "41");
+    ASSERT_TRUE(ProgramToolWindows().crop->CropButton->isEnabled());
+    ProgramToolWindows().crop->CropButton->click();
 
     EXPECT_EQ(ViewerForm->image.width, 81u);
     EXPECT_EQ(ViewerForm->image.height, 41u);
     EXPECT_EQ(ViewerForm->image.at(0, 0), static_cast<unsigned short>(10 * 200 + 20));
     EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::HistogramOptimization);
-    EXPECT_FALSE(CropForm->isVisible());
+    EXPECT_FALSE(ProgramToolWindows().crop->isVisible());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(CropInProgram, AnEndBeyondTheImageShowsRedAndKeepsCropDisabled) {
     ViewerForm->CropMenu->trigger();
-    Type(CropForm->xStart, 10);
-    Type(CropForm->xEnd, 600);
-    Type(CropForm->yStart, 0);
-    Type(CropForm->yEnd, 5);
-    EXPECT_TRUE(CropForm->xEnd->ShowsOutOfRange());
-    EXPECT_FALSE(CropForm->CropButton->isEnabled());
-    Type(CropForm->xEnd, 199);
-    EXPECT_TRUE(CropForm->CropButton->isEnabled());
+    Type(ProgramToolWindows().crop->xStart, 10);
+    Type(ProgramToolWindows().crop->xEnd, 600);
+    Type(ProgramToolWindows().crop->yStart, 0);
+    Type(ProgramToolWindows().crop->yEnd, 5);
+    EXPECT_TRUE(ProgramToolWindows().crop->xEnd->ShowsOutOfRange());
+    EXPECT_FALSE(ProgramToolWindows().crop->CropButton->isEnabled());
+    Type(ProgramToolWindows().crop->xEnd, 199);
+    EXPECT_TRUE(ProgramToolWindows().crop->CropButton->isEnabled());
 }
 
 TEST_F(CropInProgram, CancelAndTheCloseBoxReturnToPanning) {
     ViewerForm->CropMenu->trigger();
     ASSERT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Cropping);
-    CropForm->CancelButton->click();
+    ProgramToolWindows().crop->CancelButton->click();
     EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::HistogramOptimization);
-    EXPECT_FALSE(CropForm->isVisible());
+    EXPECT_FALSE(ProgramToolWindows().crop->isVisible());
 
     ViewerForm->CropMenu->trigger();
     ASSERT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Cropping);
-    CropForm->close();
+    ProgramToolWindows().crop->close();
     EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::HistogramOptimization);
-    EXPECT_FALSE(CropForm->isVisible());
+    EXPECT_FALSE(ProgramToolWindows().crop->isVisible());
 }
 
 TEST_F(CropInProgram, ARefusedCropShowsItsTextAloneAndKeepsTheWindow) {
     ViewerForm->CropMenu->trigger();
-    CropForm->SetWindow(10, 10, 40, 30);
+    ProgramToolWindows().crop->SetWindow(10, 10, 40, 30);
     ViewerForm->AllowImageOperations(false);  // as while a long operation runs
-    CropForm->Model().OnCropButtonClick();
+    ProgramToolWindows().crop->Model().OnCropButtonClick();
     ViewerForm->AllowImageOperations(true);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Error);
     EXPECT_EQ(dialogs.boxes[0].text, "Image operations are not allowed at the moment");
     EXPECT_EQ(ViewerForm->image.width, 200u);
     EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Cropping);
-    EXPECT_TRUE(CropForm->isVisible());
-    EXPECT_EQ(CropForm->Corners().x1, 40);
-    EXPECT_TRUE(CropForm->CropButton->isEnabled());
+    EXPECT_TRUE(ProgramToolWindows().crop->isVisible());
+    EXPECT_EQ(ProgramToolWindows().crop->Corners().x1, 40);
+    EXPECT_TRUE(ProgramToolWindows().crop->CropButton->isEnabled());
 }
 
 TEST_F(CropInProgram, TheMouseCornersAreClampedAndANewImageClearsThem) {
     ViewerForm->CropMenu->trigger();
-    CropForm->SetWindow(-30, 5, 900, 119);
-    EXPECT_EQ(CropForm->xStart->text(), "0");
-    EXPECT_EQ(CropForm->xEnd->text(), "199");
-    EXPECT_EQ(CropForm->Corners().x1, 199);
-    EXPECT_TRUE(CropForm->CropButton->isEnabled());
+    ProgramToolWindows().crop->SetWindow(-30, 5, 900, 119);
+    EXPECT_EQ(ProgramToolWindows().crop->xStart->text(), "0");
+    EXPECT_EQ(ProgramToolWindows().crop->xEnd->text(), "199");
+    EXPECT_EQ(ProgramToolWindows().crop->Corners().x1, 199);
+    EXPECT_TRUE(ProgramToolWindows().crop->CropButton->isEnabled());
     ViewerForm->OnImageReplaced();
-    EXPECT_EQ(CropForm->xStart->text(), "");
-    EXPECT_EQ(CropForm->Corners().x0, UndefinedInt);
-    EXPECT_FALSE(CropForm->CropButton->isEnabled());
+    EXPECT_EQ(ProgramToolWindows().crop->xStart->text(), "");
+    EXPECT_EQ(ProgramToolWindows().crop->Corners().x0, UndefinedInt);
+    EXPECT_FALSE(ProgramToolWindows().crop->CropButton->isEnabled());
 }
 
 
 TEST_F(CropInProgram, EveryTextCanBeReadWithAnImageShown) {
     ViewerForm->CropMenu->trigger();
-    ASSERT_TRUE(CropForm->isVisible());
-    EXPECT_THAT(testing_support::LegibilityProblems(*CropForm), ::testing::IsEmpty());
+    ASSERT_TRUE(ProgramToolWindows().crop->isVisible());
+    EXPECT_THAT(testing_support::LegibilityProblems(*ProgramToolWindows().crop), ::testing::IsEmpty());
 }
 
 }  // namespace

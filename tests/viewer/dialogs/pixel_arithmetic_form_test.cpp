@@ -113,7 +113,6 @@ TEST_F(PixelArithmeticFormTest, TheNameFieldSwitchesTheOperandAndShowsItsColours
 
 TEST_F(PixelArithmeticFormTest, TheMenuItemRunsTheLineTheDialogBuilds) {
     auto* viewer = new RecordingViewer;
-    TextConsoleForm = new TTextConsoleForm;
     viewer->image.resize(4, 3);
     viewer->OnImageReplaced();
     EXPECT_TRUE(viewer->PixelArithmeticsMenuItem->isEnabled());
@@ -162,8 +161,6 @@ TEST_F(PixelArithmeticFormTest, TheMenuItemRunsTheLineTheDialogBuilds) {
     }
     EXPECT_TRUE(dialogs.boxes.empty());
     delete viewer;
-    delete TextConsoleForm;
-    TextConsoleForm = nullptr;
 }
 
 TEST_F(PixelArithmeticFormTest, TheMenuItemCombinesTheViewedImageEndToEnd) {

@@ -36,17 +36,17 @@ protected:
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
         windows.emplace();
-        TextConsoleForm->model.SetRepresentationCommands(true);
-        TextConsoleForm->model.SetGroupSequences(false);
-        LeversForm->resize(600, 320);
-        LeversForm->show();
+        ProgramToolWindows().console->model.SetRepresentationCommands(true);
+        ProgramToolWindows().console->model.SetGroupSequences(false);
+        ProgramToolWindows().levers->resize(600, 320);
+        ProgramToolWindows().levers->show();
         QApplication::processEvents();
         ViewerForm->resize(400, 300);
         ViewerForm->image.resize(64, 48);
         for (std::uint32_t i = 0; i < ViewerForm->image.data.size(); ++i)
             ViewerForm->image.data[i] = static_cast<unsigned short>(1000 + 10 * (i % 100));
         ViewerForm->DisplayImageAtZoom(1.0f);
-        LeversForm->ImageChanged();
+        ProgramToolWindows().levers->ImageChanged();
     }
     ~LeversFormTest() override {
         windows.reset();
@@ -54,11 +54,11 @@ protected:
         unsetenv("VUMA_SETTINGS_FILE");
     }
     static std::string LastLogged() {
-        const auto& lines = TextConsoleForm->model.Lines();
+        const auto& lines = ProgramToolWindows().console->model.Lines();
         return lines.empty() ? std::string() : lines.back();
     }
     static bool Logged(const std::string& line) {
-        const auto& lines = TextConsoleForm->model.Lines();
+        const auto& lines = ProgramToolWindows().console->model.Lines();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     static bool StoredBool(const char* name) {
@@ -74,11 +74,11 @@ protected:
 
 TEST_F(LeversFormTest, TheControlsStartFromTheStoredSettings) {
     // Nothing stored: the log scale is on by default, the keep area 99.
-    EXPECT_TRUE(LeversForm->LogYScaleCheckBox->isChecked());
-    EXPECT_FALSE(LeversForm->NegativeCheckBox->isChecked());
-    EXPECT_EQ(LeversForm->KeepArea->text().toStdString(), "99.0");
-    EXPECT_EQ(LeversForm->GammaTrackBar->value(), 128);
-    EXPECT_EQ(LeversForm->WhitePointTrackBar->value(), 65535);
+    EXPECT_TRUE(ProgramToolWindows().levers->LogYScaleCheckBox->isChecked());
+    EXPECT_FALSE(ProgramToolWindows().levers->NegativeCheckBox->isChecked());
+    EXPECT_EQ(ProgramToolWindows().levers->KeepArea->text().toStdString(), "99.0");
+    EXPECT_EQ(ProgramToolWindows().levers->GammaTrackBar->value(), 128);
+    EXPECT_EQ(ProgramToolWindows().levers->WhitePointTrackBar->value(), 65535);
     AppRegistrator->StoreBool("levers_log_histogram", false);
     AppRegistrator->StoreBool("levers_display_negative", true);
     AppRegistrator->StoreFloat("levers_keep_area", 95.5f);
@@ -90,23 +90,23 @@ TEST_F(LeversFormTest, TheControlsStartFromTheStoredSettings) {
 
 TEST_F(LeversFormTest, OffGridGammaIsReissuedThroughTheTrackBar) {
     ViewerForm->ExecuteCommand("set_gamma 1.5");
-    EXPECT_EQ(LeversForm->GammaTrackBar->value(), 165);
+    EXPECT_EQ(ProgramToolWindows().levers->GammaTrackBar->value(), 165);
     EXPECT_FLOAT_EQ(ViewerForm->scope->gamma, 1.49f);
-    EXPECT_EQ(LeversForm->Gamma->text().toStdString(), "1.49");
+    EXPECT_EQ(ProgramToolWindows().levers->Gamma->text().toStdString(), "1.49");
     EXPECT_TRUE(Logged("set_gamma 1.5"));
     EXPECT_EQ(LastLogged(), "set_gamma 1.49");
 }
 
 TEST_F(LeversFormTest, SwitchesFollowTheCommandTheViewMenuAndTheDataset) {
     ViewerForm->ExecuteCommand("set_negative_representation on");
-    EXPECT_TRUE(LeversForm->NegativeCheckBox->isChecked());
+    EXPECT_TRUE(ProgramToolWindows().levers->NegativeCheckBox->isChecked());
     EXPECT_TRUE(ViewerForm->scope->negative);
     EXPECT_TRUE(ViewerForm->NegativeMenuItem->isChecked());
     EXPECT_EQ(LastLogged(), "set_negative_representation true");
     EXPECT_TRUE(StoredBool("levers_display_negative"));
 
     // The View menu sets the box to the opposite of its state.
-    QCheckBox* latitude = LeversForm->LatitudeWarningCheckBox;
+    QCheckBox* latitude = ProgramToolWindows().levers->LatitudeWarningCheckBox;
     latitude->setChecked(!latitude->isChecked());
     EXPECT_TRUE(ViewerForm->scope->latitude_warning);
     EXPECT_TRUE(ViewerForm->LatitudeWarningMenuItem->isChecked());
@@ -114,60 +114,61 @@ TEST_F(LeversFormTest, SwitchesFollowTheCommandTheViewMenuAndTheDataset) {
     EXPECT_TRUE(StoredBool("levers_latitude_warning"));
 
     // The dataset reader sets the negative box.
-    LeversForm->NegativeCheckBox->setChecked(false);
+    ProgramToolWindows().levers->NegativeCheckBox->setChecked(false);
     EXPECT_FALSE(ViewerForm->scope->negative);
     EXPECT_FALSE(ViewerForm->NegativeToolButton->isChecked());
     EXPECT_FALSE(StoredBool("levers_display_negative"));
 
     // A click.
-    QTest::mouseClick(LeversForm->NegativeCheckBox, Qt::LeftButton);
+    QTest::mouseClick(ProgramToolWindows().levers->NegativeCheckBox, Qt::LeftButton);
     EXPECT_TRUE(ViewerForm->scope->negative);
 }
 
 TEST_F(LeversFormTest, MovingTheBlackPointRunsItsLineAndLogsItAsTheConsoleSays) {
-    LeversForm->BlackPointTrackBar->setValue(1500);
+    ProgramToolWindows().levers->BlackPointTrackBar->setValue(1500);
     EXPECT_EQ(ViewerForm->scope->black, 1500);
-    EXPECT_EQ(LeversForm->BlackPoint->Value, 1500);
+    EXPECT_EQ(ProgramToolWindows().levers->BlackPoint->Value, 1500);
     EXPECT_EQ(LastLogged(), "set_black_point 1500");
 
-    TextConsoleForm->model.SetRepresentationCommands(false);
-    const std::size_t lines = TextConsoleForm->model.Lines().size();
-    LeversForm->BlackPointTrackBar->setValue(1700);
+    ProgramToolWindows().console->model.SetRepresentationCommands(false);
+    const std::size_t lines = ProgramToolWindows().console->model.Lines().size();
+    ProgramToolWindows().levers->BlackPointTrackBar->setValue(1700);
     EXPECT_EQ(ViewerForm->scope->black, 1700);
-    EXPECT_EQ(TextConsoleForm->model.Lines().size(), lines);  // representation commands not logged
+    EXPECT_EQ(ProgramToolWindows().console->model.Lines().size(), lines);  // representation commands not logged
 
     // With Ctrl the white point follows.
-    TextConsoleForm->model.SetRepresentationCommands(true);
-    LeversForm->ctrl_query = [] { return true; };
+    ProgramToolWindows().console->model.SetRepresentationCommands(true);
+    ProgramToolWindows().levers->ctrl_query = [] { return true; };
     const int white = ViewerForm->scope->white;
-    LeversForm->BlackPointTrackBar->setValue(1600);
+    ProgramToolWindows().levers->BlackPointTrackBar->setValue(1600);
     EXPECT_EQ(ViewerForm->scope->black, 1600);
     EXPECT_EQ(ViewerForm->scope->white, std::min(white, 65535) - 100);
-    EXPECT_EQ(LeversForm->WhitePointTrackBar->value(), ViewerForm->scope->white);
+    EXPECT_EQ(ProgramToolWindows().levers->WhitePointTrackBar->value(), ViewerForm->scope->white);
 }
 
 TEST_F(LeversFormTest, TheInfoMarkerIsXorDrawnOnThePlotAndCtrlClickRemovesIt) {
-    QWidget* plot = reinterpret_cast<QWidget*>(LeversForm->paint_box);
+    QWidget* plot = reinterpret_cast<QWidget*>(ProgramToolWindows().levers->paint_box);
     ASSERT_GT(plot->width(), 20);
-    LeversForm->repaint();
+    ProgramToolWindows().levers->repaint();
     QApplication::processEvents();
-    const QRgb before = LeversForm->PlotImage().pixel(10, 0);
+    const QRgb before = ProgramToolWindows().levers->PlotImage().pixel(10, 0);
     QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(10, plot->height() / 2));
-    EXPECT_EQ(LeversForm->Model().info_marker, 10);
-    EXPECT_EQ(LeversForm->PlotImage().pixel(10, 0), before ^ 0x00FF0000u);
-    EXPECT_FALSE(LeversForm->InputGv->text().isEmpty());
+    EXPECT_EQ(ProgramToolWindows().levers->Model().info_marker, 10);
+    EXPECT_EQ(ProgramToolWindows().levers->PlotImage().pixel(10, 0), before ^ 0x00FF0000u);
+    EXPECT_FALSE(ProgramToolWindows().levers->InputGv->text().isEmpty());
     QTest::mouseClick(plot, Qt::LeftButton, Qt::ControlModifier, QPoint(30, plot->height() / 2));
-    EXPECT_EQ(LeversForm->Model().info_marker, -1);
-    EXPECT_EQ(LeversForm->PlotImage().pixel(10, 0), before);
-    EXPECT_FALSE(LeversForm->SetHistogramStartButton->isEnabled());
+    EXPECT_EQ(ProgramToolWindows().levers->Model().info_marker, -1);
+    EXPECT_EQ(ProgramToolWindows().levers->PlotImage().pixel(10, 0), before);
+    EXPECT_FALSE(ProgramToolWindows().levers->SetHistogramStartButton->isEnabled());
 }
 
 TEST_F(LeversFormTest, ThePlotHasOneColumnPerPixelOfItsWidth) {
-    QWidget* plot = reinterpret_cast<QWidget*>(LeversForm->paint_box);
-    EXPECT_EQ(LeversForm->Model().plot_counts.size(), std::size_t(plot->width()));
-    LeversForm->resize(LeversForm->width() + 120, LeversForm->height());
+    QWidget* plot = reinterpret_cast<QWidget*>(ProgramToolWindows().levers->paint_box);
+    EXPECT_EQ(ProgramToolWindows().levers->Model().plot_counts.size(), std::size_t(plot->width()));
+    ProgramToolWindows().levers->resize(ProgramToolWindows().levers->width() + 120,
+                                        ProgramToolWindows().levers->height());
     QApplication::processEvents();
-    EXPECT_EQ(LeversForm->Model().plot_counts.size(), std::size_t(plot->width()));
+    EXPECT_EQ(ProgramToolWindows().levers->Model().plot_counts.size(), std::size_t(plot->width()));
 }
 
 // The remembered window shows on the display after the command, and goes with it.
@@ -198,10 +199,10 @@ TEST_F(LeversFormTest, TheOptimisationWindowIsShownOnTheDisplayUntilForgotten) {
 TEST_F(LeversFormTest, ThePlacementIsKeptRelativeToTheMainWindow) {
     // A window never shown while the main window is visible stores nothing.
     ViewerForm->show();
-    LeversForm->hide();
-    LeversForm->show();
-    LeversForm->move(ViewerForm->frameGeometry().right() + 1 + 15, LeversForm->y());
-    LeversForm->SavePlacement(AppRegistrator);
+    ProgramToolWindows().levers->hide();
+    ProgramToolWindows().levers->show();
+    ProgramToolWindows().levers->move(ViewerForm->frameGeometry().right() + 1 + 15, ProgramToolWindows().levers->y());
+    ProgramToolWindows().levers->SavePlacement(AppRegistrator);
     int left = 0;
     AppRegistrator->FetchInt("levers_panel_left", &left);
     EXPECT_EQ(left, 15);
@@ -210,10 +211,10 @@ TEST_F(LeversFormTest, ThePlacementIsKeptRelativeToTheMainWindow) {
 
 TEST_F(LeversFormTest, EveryTextCanBeReadWithAnImageShown) {
     // A marker set on the plot fills the readouts below it.
-    QWidget* plot = reinterpret_cast<QWidget*>(LeversForm->paint_box);
+    QWidget* plot = reinterpret_cast<QWidget*>(ProgramToolWindows().levers->paint_box);
     QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(plot->width() / 2, plot->height() / 2));
-    EXPECT_FALSE(LeversForm->InputGv->text().isEmpty());
-    EXPECT_THAT(testing_support::LegibilityProblems(*LeversForm), ::testing::IsEmpty());
+    EXPECT_FALSE(ProgramToolWindows().levers->InputGv->text().isEmpty());
+    EXPECT_THAT(testing_support::LegibilityProblems(*ProgramToolWindows().levers), ::testing::IsEmpty());
 }
 
 }  // namespace

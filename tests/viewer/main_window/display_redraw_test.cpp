@@ -104,13 +104,14 @@ void ShowProfile() {
     ViewerForm->ExecuteCommand("activate_roi 0");
     ViewerForm->ExecuteCommand("profile_startend 10 40 209 40");
     ViewerForm->ExecuteCommand("profile_markers 20 60");
-    ProfilerForm->resize(620, 430);
-    ProfilerForm->ProfilePlotPaintBox->grab();  // laid out and painted once
+    ProgramToolWindows().profiler->resize(620, 430);
+    ProgramToolWindows().profiler->ProfilePlotPaintBox->grab();  // laid out and painted once
 }
 
 QPoint PlotPointOf(float index) {
-    const profiler::ProfilerModel& m = ProfilerForm->Model();
-    return QPoint(m.plot_left + int(index * m.x_step + 0.5f), ProfilerForm->ProfilePlotPaintBox->height() / 2);
+    const profiler::ProfilerModel& m = ProgramToolWindows().profiler->Model();
+    return QPoint(m.plot_left + int(index * m.x_step + 0.5f),
+                  ProgramToolWindows().profiler->ProfilePlotPaintBox->height() / 2);
 }
 
 TEST_F(DisplayRedraw, MarkersSetInTheProfilersPlotLeaveNothingOnTheImage) {
@@ -147,10 +148,11 @@ TEST_F(DisplayRedraw, MarkersSetInTheProfilersPlotLeaveNothingOnTheImage) {
     for (const auto& c : cases) {
         Run("profile_markers 20 60");
         Settle();
-        const float a = ProfilerForm->Model().Roi()->profile.mark_a, b = ProfilerForm->Model().Roi()->profile.mark_b;
+        const float a = ProgramToolWindows().profiler->Model().Roi()->profile.mark_a,
+                    b = ProgramToolWindows().profiler->Model().Roi()->profile.mark_b;
         // Each action paints once between its events, as a slow display would.
-        c.act(ProfilerForm->ProfilePlotPaintBox);
-        const measurement::ROI* r = ProfilerForm->Model().Roi();
+        c.act(ProgramToolWindows().profiler->ProfilePlotPaintBox);
+        const measurement::ROI* r = ProgramToolWindows().profiler->Model().Roi();
         ASSERT_TRUE(r->profile.mark_a != a || r->profile.mark_b != b) << c.name << ": no marker moved";
         std::string where;
         EXPECT_EQ(PixelsLeftBehind(&where), 0) << c.name << ": " << where;
@@ -180,13 +182,13 @@ TEST_F(DisplayRedraw, ARegionDrawnWithTheMouseLeavesNothingBehindItsFinalShape) 
 
 TEST_F(DisplayRedraw, CropLeavesNoFrameOnTheNewImage) {
     ViewerForm->CropMenu->trigger();
-    ASSERT_TRUE(CropForm->isVisible());
+    ASSERT_TRUE(ProgramToolWindows().crop->isVisible());
     Settle();
     DragOnDisplay(Qt::LeftButton, At(20, 15), At(200, 130));
-    ASSERT_TRUE(CropForm->CropButton->isEnabled());
+    ASSERT_TRUE(ProgramToolWindows().crop->CropButton->isEnabled());
     std::string where;
     EXPECT_EQ(PixelsLeftBehind(&where), 0) << "the frame drawn: " << where;
-    CropForm->CropButton->click();
+    ProgramToolWindows().crop->CropButton->click();
     ASSERT_EQ(ViewerForm->image.width, 181u);
     EXPECT_EQ(PixelsLeftBehind(&where), 0) << "after Crop: " << where;
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -197,10 +199,10 @@ TEST_F(DisplayRedraw, ACropFrameGoesWithCancelAndWithAnotherTool) {
         const char* name;
         std::function<void()> end;
     } cases[] = {
-        {"Cancel", [] { CropForm->CancelButton->click(); }},
-        {"the close box", [] { CropForm->close(); }},
+        {"Cancel", [] { ProgramToolWindows().crop->CancelButton->click(); }},
+        {"the close box", [] { ProgramToolWindows().crop->close(); }},
         {"panning chosen", [] { ViewerForm->ExecuteCommand("change_tool 1"); }},
-        {"corners set with no drag", [] { CropForm->SetWindow(50, 40, 90, 70); }},
+        {"corners set with no drag", [] { ProgramToolWindows().crop->SetWindow(50, 40, 90, 70); }},
         // A new geometry clears the rectangle while the window stays.
         {"a crop by command", [] { ViewerForm->ExecuteCommand("crop 10 10 200 140"); }},
         {"the image turned", [] { ViewerForm->ExecuteCommand("rotate_90cw"); }},

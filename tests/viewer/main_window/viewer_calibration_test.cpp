@@ -16,6 +16,7 @@
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/program.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(ViewerCalibrationTest, FailureLeavesImageAndMark) {
     EXPECT_EQ(ViewerForm->image.at(3, 3), 1100);
     EXPECT_FALSE(ViewerForm->ImageModified());
     EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
-    const auto& lines = TextConsoleForm->model.Lines();
+    const auto& lines = ProgramToolWindows().console->model.Lines();
     ASSERT_GE(lines.size(), 1u);
     EXPECT_EQ(lines.back(), std::string("# --> Error: ") + ubrix::io_error_message + ": \"" + dir.file("missing.txt") + "\"");
 }
@@ -97,7 +98,7 @@ TEST_F(ViewerCalibrationTest, MenuItemRunsTheChosenFileAndReportsAFailureOnce) {
     EXPECT_EQ(ViewerForm->image.at(3, 3), 1000);
     EXPECT_TRUE(ViewerForm->ImageModified());
     EXPECT_TRUE(dialogs.boxes.empty());
-    const auto& lines = TextConsoleForm->model.Lines();
+    const auto& lines = ProgramToolWindows().console->model.Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "adjust_pixels \"" + config + "\"");
 

@@ -29,6 +29,7 @@
 #include "viewer/console/text_console_form.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/program.h"
 
 namespace {
 
@@ -52,10 +53,10 @@ protected:
     }
     // The widget shows exactly the model's lines.
     void ExpectMirrored() {
-        const QString shown = TextConsoleForm->Console->toPlainText();
+        const QString shown = ProgramToolWindows().console->Console->toPlainText();
         std::string model;
         bool first = true;
-        for (const std::string& line : TextConsoleForm->model.Lines()) {
+        for (const std::string& line : ProgramToolWindows().console->model.Lines()) {
             if (!first) model += "\n";
             model += line;
             first = false;
@@ -69,7 +70,7 @@ protected:
 };
 
 TEST_F(ViewerCommandsTest, ConsoleWidgetFollowsItsModel) {
-    TTextConsoleForm& c = *TextConsoleForm;
+    TTextConsoleForm& c = *ProgramToolWindows().console;
     c.show();
     c.LogCommand("zoom_to", "2", true);
     c.LogCommand("zoom_to", "3", true);
@@ -105,7 +106,7 @@ TEST_F(ViewerCommandsTest, ConsoleWidgetFollowsItsModel) {
 // A console trimmed line by line for a long session holds its lines and
 // nothing more: no history of the edits grows behind them.
 TEST_F(ViewerCommandsTest, ConsoleMemoryFollowsItsLinesAlone) {
-    TTextConsoleForm& c = *TextConsoleForm;
+    TTextConsoleForm& c = *ProgramToolWindows().console;
     c.show();
     c.HistoryLength->SetValue(50);
     c.OnHistoryLengthChange();
@@ -125,7 +126,7 @@ TEST_F(ViewerCommandsTest, ConsoleMemoryFollowsItsLinesAlone) {
 // A hidden console lays out no line: it shows the model's lines, every
 // change made meanwhile included, once it is shown.
 TEST_F(ViewerCommandsTest, AHiddenConsoleCatchesUpWhenShown) {
-    TTextConsoleForm& c = *TextConsoleForm;
+    TTextConsoleForm& c = *ProgramToolWindows().console;
     c.show();
     c.LogCommand("load", "a.tif", false);
     c.hide();
@@ -151,7 +152,7 @@ TEST_F(ViewerCommandsTest, AHiddenConsoleCatchesUpWhenShown) {
 // column, also after a line wider than the console; only a wide last line
 // scrolls the view sideways to its end.
 TEST_F(ViewerCommandsTest, ANewLineIsShownFromItsFirstColumn) {
-    TTextConsoleForm& c = *TextConsoleForm;
+    TTextConsoleForm& c = *ProgramToolWindows().console;
     c.resize(550, 200);
     c.show();
     QApplication::processEvents();
@@ -190,7 +191,7 @@ TEST_F(ViewerCommandsTest, ANewLineIsShownFromItsFirstColumn) {
 // one, several in one text, a grouped repetition, trimmed at the front, and
 // while the console was hidden.
 TEST_F(ViewerCommandsTest, TheNewestLineIsAlwaysInView) {
-    TTextConsoleForm& c = *TextConsoleForm;
+    TTextConsoleForm& c = *ProgramToolWindows().console;
     c.resize(550, 200);
     c.show();
     QApplication::processEvents();
@@ -238,27 +239,27 @@ TEST_F(ViewerCommandsTest, HelpHoldsTheToolWindowsSections) {
     EXPECT_NE(reply.find("\r\n# ROI management:\r\n"), std::string::npos);
     EXPECT_NE(reply.find(shell::ProfilerHelpSection() + shell::PenetrameterHelpSection() + "\r\n# Statistic window:"),
               std::string::npos);
-    EXPECT_EQ(TextConsoleForm->model.Lines().front(), "help ");
+    EXPECT_EQ(ProgramToolWindows().console->model.Lines().front(), "help ");
 }
 
 TEST_F(ViewerCommandsTest, BatchJobRunsAndShowsTheConsole) {
     const std::string job = dir.file("job.vmb");
     testing_support::WriteFile(job, "# Vuma!-Batch-Job\nsizeinfo\nhelp\nno_such_word 1\n");
-    EXPECT_FALSE(TextConsoleForm->isVisible());
+    EXPECT_FALSE(ProgramToolWindows().console->isVisible());
     EXPECT_TRUE(ViewerForm->ExecuteCommand("execute_batch \"" + job + "\""));
-    EXPECT_TRUE(TextConsoleForm->isVisible());
+    EXPECT_TRUE(ProgramToolWindows().console->isVisible());
     EXPECT_TRUE(ViewerForm->TextConsoleMenuItem->isChecked());
     EXPECT_EQ(ViewerForm->batch_nesting, 0);
-    const auto& lines = TextConsoleForm->model.Lines();
+    const auto& lines = ProgramToolWindows().console->model.Lines();
     EXPECT_EQ(lines.front(), "execute_batch \"" + job + "\"");
     EXPECT_EQ(lines.back(), "# --> Error: unknown command.");
 
     // The menu item toggles the console and its check mark.
     ViewerForm->TextConsoleMenuItem->trigger();
-    EXPECT_FALSE(TextConsoleForm->isVisible());
+    EXPECT_FALSE(ProgramToolWindows().console->isVisible());
     EXPECT_FALSE(ViewerForm->TextConsoleMenuItem->isChecked());
     ViewerForm->TextConsoleMenuItem->trigger();
-    EXPECT_TRUE(TextConsoleForm->isVisible());
+    EXPECT_TRUE(ProgramToolWindows().console->isVisible());
     EXPECT_TRUE(ViewerForm->TextConsoleMenuItem->isChecked());
 }
 

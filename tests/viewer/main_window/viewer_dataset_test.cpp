@@ -25,6 +25,7 @@
 #include "viewer/loading/pixel_size_form.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/program.h"
 
 // Bytes asked of operator new while a test counts them: a small damaged file
 // must not make the reader allocate without bound.
@@ -115,10 +116,10 @@ TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
     v.image.metadata.push_back({ip::MetaPiece::dicom_tag, "0020:4000", ip::MetaPiece::text_value, "two\nlines"});
     v.SetPixelSize(0.05f);
     v.SetBasicSpatialResolution(0.1f);
-    PenetrameterForm->default_attenuation_k = 0.25f;
-    RoiListForm->AddRoi();
-    RoiListForm->Regions().Region(0)->kind = measurement::RoiKind::statistics_in_window;
-    RoiListForm->Model().OnEditText(roi_list::Column::Id, 2, "seam");
+    ProgramToolWindows().penetrameter->default_attenuation_k = 0.25f;
+    ProgramToolWindows().roi_list->AddRoi();
+    ProgramToolWindows().roi_list->Regions().Region(0)->kind = measurement::RoiKind::statistics_in_window;
+    ProgramToolWindows().roi_list->Model().OnEditText(roi_list::Column::Id, 2, "seam");
     v.MarkUnmodified();
 
     const std::string file = dir.file("inspection.vms");
@@ -126,8 +127,8 @@ TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
     EXPECT_EQ(v.dataset_name, file);
 
     v.ClearImage();
-    RoiListForm->ClearRois();
-    PenetrameterForm->default_attenuation_k = 0;
+    ProgramToolWindows().roi_list->ClearRois();
+    ProgramToolWindows().penetrameter->default_attenuation_k = 0;
     v.ExecuteCommand("load \"" + file + "\"");
     EXPECT_EQ(v.image.width, 4u);
     EXPECT_EQ(v.image.data[11], 1077);
@@ -136,11 +137,11 @@ TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
     EXPECT_FALSE(v.ImageModified());
     EXPECT_FLOAT_EQ(v.GetPixelSize(), 0.05f);
     EXPECT_FLOAT_EQ(v.GetBasicSpatialResolution(), 0.1f);
-    EXPECT_FLOAT_EQ(PenetrameterForm->default_attenuation_k, 0.25f);
-    ASSERT_EQ(RoiListForm->Rois().size(), 2u);
-    EXPECT_EQ(RoiListForm->Rois()[0].roi.kind, measurement::RoiKind::statistics_in_window);
-    EXPECT_EQ(RoiListForm->Rois()[1].id, "seam");
-    EXPECT_EQ(RoiListForm->ActiveIndex(), 1);
+    EXPECT_FLOAT_EQ(ProgramToolWindows().penetrameter->default_attenuation_k, 0.25f);
+    ASSERT_EQ(ProgramToolWindows().roi_list->Rois().size(), 2u);
+    EXPECT_EQ(ProgramToolWindows().roi_list->Rois()[0].roi.kind, measurement::RoiKind::statistics_in_window);
+    EXPECT_EQ(ProgramToolWindows().roi_list->Rois()[1].id, "seam");
+    EXPECT_EQ(ProgramToolWindows().roi_list->ActiveIndex(), 1);
     // Every record once, the line break written as a blank.
     std::size_t operators = 0;
     for (const ip::MetaPiece& m : v.image.metadata) operators += m.key == "operator";
@@ -175,8 +176,8 @@ TEST_F(ViewerDatasetTest, SmallDamagedDatasetsAllocateLittleAndRefuseHugeGridsBe
     };
     for (const auto& c : cases) {
         SavedImage(dir.file("part.tif"));
-        RoiListForm->ClearRois();
-        RoiListForm->Model().OnEditText(roi_list::Column::Id, 1, "before");
+        ProgramToolWindows().roi_list->ClearRois();
+        ProgramToolWindows().roi_list->Model().OnEditText(roi_list::Column::Id, 1, "before");
         const std::string file = Dataset("damaged.vms", c.general);
         std::string error;
         const std::size_t bytes = AllocatedBy([&] {
@@ -190,8 +191,8 @@ TEST_F(ViewerDatasetTest, SmallDamagedDatasetsAllocateLittleAndRefuseHugeGridsBe
         if (c.error) {
             EXPECT_EQ(error, c.error) << c.what;
             // Refused before the viewing state changed.
-            ASSERT_EQ(RoiListForm->Rois().size(), 1u) << c.what;
-            EXPECT_EQ(RoiListForm->Rois()[0].id, "before") << c.what;
+            ASSERT_EQ(ProgramToolWindows().roi_list->Rois().size(), 1u) << c.what;
+            EXPECT_EQ(ProgramToolWindows().roi_list->Rois()[0].id, "before") << c.what;
             EXPECT_EQ(v.image_file_name, dir.file("part.tif")) << c.what;
         } else {
             EXPECT_EQ(error, "") << c.what;

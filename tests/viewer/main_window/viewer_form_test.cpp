@@ -273,7 +273,7 @@ TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
     QApplication::processEvents();
     ASSERT_EQ(RedPixels(form.scope->ScreenImage()), 0);
 
-    LeversForm->Model().optimize_window = {5, 5, 30, 30};
+    ProgramToolWindows().levers->Model().optimize_window = {5, 5, 30, 30};
     form.scope->UpdateView();
     form.scope->PaintBox()->repaint();
     QApplication::processEvents();
@@ -289,7 +289,8 @@ TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
 TEST_F(ViewerFormTest, AWindowSideCommandReportsItsFailureUnderTheHandlersLeadIn) {
     RecordingDialogs dialogs;
     TViewerForm form(ProgramRoad());
-    EXPECT_TRUE(form.IssueCommand(MirrorCategory::OtherCommands, "change_tool", "2", "Failed to switch due to the following error:\n\n"));
+    EXPECT_TRUE(form.IssueCommand(MirrorCategory::OtherCommands, "change_tool", "2",
+                                  "Failed to switch due to the following error:\n\n"));
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_FALSE(form.IssueCommand(MirrorCategory::OtherCommands, "change_tool", "9",
                                    "Failed to switch due to the following error:\n\n"));
@@ -318,7 +319,8 @@ TEST_F(ViewerFormTest, EveryTextOfTheMainWindowConsoleRemoteControllerAndPixelSi
     ViewerForm->image.resize(64, 48);
     ViewerForm->OnImageReplaced();
     ViewerForm->ExecuteCommand("set_pixelsize 0.05");
-    for (QWidget* w : std::initializer_list<QWidget*>{ViewerForm, TextConsoleForm, RemoteControllerForm, PixelSizeForm}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{ViewerForm, ProgramToolWindows().console,
+                                                      ProgramToolWindows().remote, ProgramToolWindows().pixel_size}) {
         w->show();
         EXPECT_THAT(testing_support::LegibilityProblems(*w), ::testing::IsEmpty()) << w->windowTitle().toStdString();
     }

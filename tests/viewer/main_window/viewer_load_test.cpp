@@ -26,6 +26,7 @@
 #include "viewer/display/glimmet.h"
 #include "viewer/loading/pixel_size_form.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/program.h"
 
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;
@@ -204,7 +205,7 @@ TEST_F(ViewerLoad, PixelSizeWindowAndCommands) {
     Run("set_pixelsize", "0");
     EXPECT_EQ(form->GetPixelSize(), 0);
     EXPECT_EQ(form->image.pixel_size_x, 0);
-    EXPECT_TRUE(PixelSizeForm->PixelSize->text().isEmpty());
+    EXPECT_TRUE(ProgramToolWindows().pixel_size->PixelSize->text().isEmpty());
     form->MarkUnmodified();
     Run("set_basicspatialresolution", "0.08");
     EXPECT_FLOAT_EQ(form->GetBasicSpatialResolution(), 0.08f);
@@ -213,10 +214,10 @@ TEST_F(ViewerLoad, PixelSizeWindowAndCommands) {
     EXPECT_EQ(form->GetPixelSize(), 0);
 
     form->OnPixelsizeMenuItemClick();
-    EXPECT_TRUE(PixelSizeForm->isVisible());
+    EXPECT_TRUE(ProgramToolWindows().pixel_size->isVisible());
     EXPECT_TRUE(form->PixelsizeMenuItem->isChecked());
     form->OnPixelsizeMenuItemClick();
-    EXPECT_FALSE(PixelSizeForm->isVisible());
+    EXPECT_FALSE(ProgramToolWindows().pixel_size->isVisible());
     EXPECT_FALSE(form->PixelsizeMenuItem->isChecked());
 }
 
@@ -292,7 +293,7 @@ TEST_F(ViewerLoad, MenuHandlersGoThroughDialogsAndCommands) {
     EXPECT_EQ(stored, "");
 
     // A typed pixel size leaves the editor as the command.
-    PixelSizeForm->PixelSize->EnterText(QStringLiteral("0.25"));
+    ProgramToolWindows().pixel_size->PixelSize->EnterText(QStringLiteral("0.25"));
     EXPECT_FLOAT_EQ(form->image.pixel_size_x, 250.0f);
     EXPECT_TRUE(form->ImageModified());
 }

@@ -18,6 +18,7 @@
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/program.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(ViewerPixelArithmeticTest, RunsFromABatchJobLoggedAndNeverGrouped) {
     View(8, 6, 1000);
-    TextConsoleForm->model.SetGroupSequences(true);
+    ProgramToolWindows().console->model.SetGroupSequences(true);
     const std::string job = dir.file("job.vmb");
     testing_support::WriteFile(job,
                                "# Vuma!-Batch-Job\n"
@@ -72,7 +73,7 @@ TEST_F(ViewerPixelArithmeticTest, RunsFromABatchJobLoggedAndNeverGrouped) {
     EXPECT_TRUE(All(3035)) << ViewerForm->image.data[0];  // (1010 x 1.5) x 2 + 5
     EXPECT_TRUE(ViewerForm->ImageModified());
     EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
-    const auto& lines = TextConsoleForm->model.Lines();
+    const auto& lines = ProgramToolWindows().console->model.Lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "pixel_arithmetics add scalar 5");
     EXPECT_EQ(lines[lines.size() - 2], "pixel_arithmetics ADD scalar 5");
@@ -121,7 +122,7 @@ TEST_F(ViewerPixelArithmeticTest, RefusalsBeforeTheSetUpLeaveTheMarkAndAnUnknown
         EXPECT_EQ(ViewerForm->ImageModified(), c.marked);
         EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
         EXPECT_TRUE(All(77));
-        EXPECT_EQ(TextConsoleForm->model.Lines().back(), std::string("# --> Error: ") + c.error);
+        EXPECT_EQ(ProgramToolWindows().console->model.Lines().back(), std::string("# --> Error: ") + c.error);
     }
     // On an empty image the unknown operation does nothing at all.
     ViewerForm->ClearImage();

@@ -23,6 +23,7 @@
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/program.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
         return path;
     }
     std::string LastLines(std::size_t n) {
-        const auto& lines = TextConsoleForm->model.Lines();
+        const auto& lines = ProgramToolWindows().console->model.Lines();
         std::string out;
         for (std::size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i) out += lines[i] + "|";
         return out;
@@ -87,7 +88,8 @@ TEST_F(ViewerProcessingTest, EveryProcessingWordRunsFromACommandLine) {
         EXPECT_TRUE(ViewerForm->ImageModified());
         EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
         // Logged as the word, a blank and the argument text.
-        EXPECT_EQ(TextConsoleForm->model.Lines().back(), line.find(' ') == std::string::npos ? line + " " : line);
+        EXPECT_EQ(ProgramToolWindows().console->model.Lines().back(),
+                  line.find(' ') == std::string::npos ? line + " " : line);
     }
     EXPECT_EQ(ViewerForm->image.width, 32u);  // the resize, of a fresh 64 x 48
     EXPECT_EQ(ViewerForm->image.height, 24u);
@@ -102,11 +104,12 @@ TEST_F(ViewerProcessingTest, ARefusedLineIsLoggedBeforeItsErrorAndChangesNothing
         const char* line;
         const char* error;
     };
-    for (const Case c : {Case{"crop 1 2 3", "Invalid cropping window provided."},
-                         Case{"crop 0 0 10 5", "Invalid cropping window provided."},
-                         Case{"running_median 11 3 lowpass", "Median window is larger as the image itself."},
-                         Case{"resize 2 0.5 averaging replication", "Sorry, an antidirectional resizing is not supported yet."},
-                         Case{"pseudoplast 2 2 70000", "Invalid grey-value offset specified."}}) {
+    for (const Case c :
+         {Case{"crop 1 2 3", "Invalid cropping window provided."},
+          Case{"crop 0 0 10 5", "Invalid cropping window provided."},
+          Case{"running_median 11 3 lowpass", "Median window is larger as the image itself."},
+          Case{"resize 2 0.5 averaging replication", "Sorry, an antidirectional resizing is not supported yet."},
+          Case{"pseudoplast 2 2 70000", "Invalid grey-value offset specified."}}) {
         SCOPED_TRACE(c.line);
         EXPECT_THROW(ViewerForm->ExecuteCommand(c.line), std::exception);
         EXPECT_EQ(LastLines(2), std::string(c.line) + "|# --> Error: " + c.error + "|");
@@ -142,7 +145,7 @@ TEST_F(ViewerProcessingTest, ARemoteTurnDuringAConvolutionIsRefusedAndTheConvolu
     EXPECT_TRUE(ViewerForm->ImageModified());
     EXPECT_EQ(ViewerForm->image.width, 400u);
     EXPECT_TRUE(std::equal(expected.data.begin(), expected.data.end(), ViewerForm->image.data.begin()));
-    const auto& lines = TextConsoleForm->model.Lines();
+    const auto& lines = ProgramToolWindows().console->model.Lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "convolve \"" + kernel + "\"");
     EXPECT_EQ(lines[lines.size() - 2], "rotate_180 ");

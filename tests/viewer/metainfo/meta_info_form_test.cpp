@@ -296,24 +296,24 @@ TEST_F(MetaInfoInProgram, TheViewItemTogglesTheWindowAndItsCheckMark) {
     ASSERT_TRUE(item->isEnabled());
     EXPECT_FALSE(item->isChecked());
     item->trigger();
-    EXPECT_TRUE(MetaInfoForm->isVisible());
+    EXPECT_TRUE(ProgramToolWindows().meta_info->isVisible());
     EXPECT_TRUE(item->isChecked());
     item->trigger();
-    EXPECT_FALSE(MetaInfoForm->isVisible());
+    EXPECT_FALSE(ProgramToolWindows().meta_info->isVisible());
     EXPECT_FALSE(item->isChecked());
     // Shown or hidden another way, the mark follows.
-    MetaInfoForm->show();
+    ProgramToolWindows().meta_info->show();
     EXPECT_TRUE(item->isChecked());
-    MetaInfoForm->close();
+    ProgramToolWindows().meta_info->close();
     EXPECT_FALSE(item->isChecked());
 }
 
 TEST_F(MetaInfoInProgram, ThePlacementFollowsTheMainWindowsLowerRightCorner) {
     ViewerForm->setGeometry(40, 40, 300, 200);
-    MetaInfoForm->show();
-    MetaInfoForm->setGeometry(120, 90, 210, 160);
-    const QPoint before = MetaInfoForm->pos();
-    MetaInfoForm->hide();
+    ProgramToolWindows().meta_info->show();
+    ProgramToolWindows().meta_info->setGeometry(120, 90, 210, 160);
+    const QPoint before = ProgramToolWindows().meta_info->pos();
+    ProgramToolWindows().meta_info->hide();
     int top = 0, left = 0, height = 0, width = 0;
     ASSERT_TRUE(AppRegistrator->FetchInt("meta_panel_top", &top));
     AppRegistrator->FetchInt("meta_panel_left", &left);
@@ -327,28 +327,28 @@ TEST_F(MetaInfoInProgram, ThePlacementFollowsTheMainWindowsLowerRightCorner) {
     EXPECT_EQ(width, 210);
 
     ViewerForm->move(ViewerForm->x() + 30, ViewerForm->y() + 20);
-    MetaInfoForm->resize(100, 100);
-    MetaInfoForm->show();
-    EXPECT_EQ(MetaInfoForm->pos(), before + QPoint(30, 20));
-    EXPECT_EQ(MetaInfoForm->size(), QSize(210, 160));
+    ProgramToolWindows().meta_info->resize(100, 100);
+    ProgramToolWindows().meta_info->show();
+    EXPECT_EQ(ProgramToolWindows().meta_info->pos(), before + QPoint(30, 20));
+    EXPECT_EQ(ProgramToolWindows().meta_info->size(), QSize(210, 160));
 }
 
 TEST_F(MetaInfoInProgram, EditsAreAskedAboutBeforeTheyAreDiscarded) {
     ViewerForm->image.metadata = {{0, "A", 1, "a"}, {0, "B", 1, "b"}};
     ViewerForm->OnImageReplaced();
     ViewerForm->MarkUnmodified();
-    ASSERT_EQ(MetaInfoForm->MetaPiecesGrid->rowCount(), 2);
+    ASSERT_EQ(ProgramToolWindows().meta_info->MetaPiecesGrid->rowCount(), 2);
     EXPECT_TRUE(ViewerForm->ConfirmDiscardChanges());
     EXPECT_TRUE(dialogs.boxes.empty());
-    MetaInfoForm->MetaPiecesGrid->setCurrentCell(0, 0);
-    MetaInfoForm->DeleteSelectedMetaMenuItem->trigger();
+    ProgramToolWindows().meta_info->MetaPiecesGrid->setCurrentCell(0, 0);
+    ProgramToolWindows().meta_info->DeleteSelectedMetaMenuItem->trigger();
     EXPECT_EQ(ViewerForm->image.metadata, (std::vector<MetaPiece>{{0, "B", 1, "b"}}));
     dialogs.answers = {platform::Answer::Cancel};
     EXPECT_FALSE(ViewerForm->ConfirmDiscardChanges());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     // A plain image load keeps the flag: the records' edits are still unsaved.
     ViewerForm->OnImageReplaced();
-    EXPECT_TRUE(MetaInfoForm->metadata_modified);
+    EXPECT_TRUE(ProgramToolWindows().meta_info->metadata_modified);
 }
 
 TEST_F(MetaInfoInProgram, ASavedDatasetHoldsTheEditsAndLoadsBackUnmodified) {
@@ -358,9 +358,9 @@ TEST_F(MetaInfoInProgram, ASavedDatasetHoldsTheEditsAndLoadsBackUnmodified) {
     v.image.metadata = {{0, "operator", 1, "A. N."}, {0, "place", 1, "Hall 2"}};
     v.OnImageReplaced();
     v.SaveImageAs(dir.file("part.tif"), 1);
-    MetaInfoForm->MetaPiecesGrid->setCurrentCell(0, 0);
-    MetaInfoForm->DeleteSelectedMetaMenuItem->trigger();
-    ASSERT_TRUE(MetaInfoForm->metadata_modified);
+    ProgramToolWindows().meta_info->MetaPiecesGrid->setCurrentCell(0, 0);
+    ProgramToolWindows().meta_info->DeleteSelectedMetaMenuItem->trigger();
+    ASSERT_TRUE(ProgramToolWindows().meta_info->metadata_modified);
 
     const std::string file = dir.file("inspection.vms");
     v.ExecuteCommand("save_dataset_as \"" + file + "\"");
@@ -373,8 +373,8 @@ TEST_F(MetaInfoInProgram, ASavedDatasetHoldsTheEditsAndLoadsBackUnmodified) {
     }
     EXPECT_EQ(places, 1u);
     EXPECT_EQ(operators, 0u);  // the TIFF itself carries none of these records
-    EXPECT_FALSE(MetaInfoForm->metadata_modified);
-    EXPECT_EQ(MetaInfoForm->MetaPiecesGrid->rowCount(), static_cast<int>(v.image.metadata.size()));
+    EXPECT_FALSE(ProgramToolWindows().meta_info->metadata_modified);
+    EXPECT_EQ(ProgramToolWindows().meta_info->MetaPiecesGrid->rowCount(), static_cast<int>(v.image.metadata.size()));
 }
 
 

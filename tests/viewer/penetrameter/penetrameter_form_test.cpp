@@ -60,26 +60,26 @@ TEST_F(PenetrameterInProgram, TheToolShowsTheWindowAndItsWordsFillIt) {
     ASSERT_TRUE(v.DensitometerToolButton->isEnabled());
     v.DensitometerMouseModeMenuItem->trigger();
     ASSERT_EQ(v.mouse_mode, viewer::MouseMode::Densitometry);
-    ASSERT_TRUE(PenetrameterForm->isVisible());
-    EXPECT_EQ(PenetrameterForm->windowTitle(), "Penetrameter");
+    ASSERT_TRUE(ProgramToolWindows().penetrameter->isVisible());
+    EXPECT_EQ(ProgramToolWindows().penetrameter->windowTitle(), "Penetrameter");
 
     v.SetMouseMode(viewer::MouseMode::HistogramOptimization);
     v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
     EXPECT_EQ(v.mouse_mode, viewer::MouseMode::Densitometry);  // a penetrameter line selects the tool
     v.ExecuteCommand("penetrameter_ref_th 10 0.1");
     v.ExecuteCommand("penetrameter_mue 0.05 0.005");
-    EXPECT_EQ(Text(PenetrameterForm->MesThickness), "56.05");
-    EXPECT_EQ(Text(PenetrameterForm->MesThicknessPrecision), "4.61");
-    EXPECT_EQ(Text(PenetrameterForm->RefSize), "31");
-    const int active = RoiListForm->ActiveIndex();
-    EXPECT_EQ(RoiListForm->Regions().GetRoiValue(active), "56.05 +/- 4.61 mm");
-    EXPECT_TRUE(RoiListForm->DatasetModified());
+    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->MesThickness), "56.05");
+    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->MesThicknessPrecision), "4.61");
+    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->RefSize), "31");
+    const int active = ProgramToolWindows().roi_list->ActiveIndex();
+    EXPECT_EQ(ProgramToolWindows().roi_list->Regions().GetRoiValue(active), "56.05 +/- 4.61 mm");
+    EXPECT_TRUE(ProgramToolWindows().roi_list->DatasetModified());
     // Thickness mode: the measured pair is the bold, read-only result.
-    EXPECT_TRUE(PenetrameterForm->MesThickness->isReadOnly());
-    EXPECT_TRUE(PenetrameterForm->MesThickness->font().bold());
-    EXPECT_FALSE(PenetrameterForm->AttenuationCoefficient->isReadOnly());
-    EXPECT_TRUE(PenetrameterForm->RecallButton->isEnabled());
-    EXPECT_TRUE(PenetrameterForm->OSDCheckBox->isChecked());
+    EXPECT_TRUE(ProgramToolWindows().penetrameter->MesThickness->isReadOnly());
+    EXPECT_TRUE(ProgramToolWindows().penetrameter->MesThickness->font().bold());
+    EXPECT_FALSE(ProgramToolWindows().penetrameter->AttenuationCoefficient->isReadOnly());
+    EXPECT_TRUE(ProgramToolWindows().penetrameter->RecallButton->isEnabled());
+    EXPECT_TRUE(ProgramToolWindows().penetrameter->OSDCheckBox->isChecked());
 
     // help holds the section once.
     std::string reply;
@@ -93,37 +93,38 @@ TEST_F(PenetrameterInProgram, EditorsAndBoxesIssueTheirLines) {
     TViewerForm& v = *ViewerForm;
     v.DensitometerToolButton->trigger();
     v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
-    Type(PenetrameterForm->RefThickness, "10");
+    Type(ProgramToolWindows().penetrameter->RefThickness, "10");
     EXPECT_EQ(LastLogged(), "penetrameter_ref_th 10.0");
-    Type(PenetrameterForm->AttenuationCoefficient, "0.05");
+    Type(ProgramToolWindows().penetrameter->AttenuationCoefficient, "0.05");
     EXPECT_EQ(LastLogged(), "penetrameter_mue 0.05");
-    EXPECT_EQ(Text(PenetrameterForm->MesThickness), "56.05");
-    Type(PenetrameterForm->MesX, "160");
+    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->MesThickness), "56.05");
+    Type(ProgramToolWindows().penetrameter->MesX, "160");
     EXPECT_EQ(LastLogged(), "penetrameter_geometry 30 50 31 160 50 11");
 
     // A click on the box switches the mode; µ becomes the result.
-    PenetrameterForm->AttenuationCalcCheckBox->click();
+    ProgramToolWindows().penetrameter->AttenuationCalcCheckBox->click();
     EXPECT_EQ(LastLogged(), "penetrameter_mue_estimation true");
-    EXPECT_TRUE(PenetrameterForm->AttenuationCoefficient->isReadOnly());
-    EXPECT_TRUE(PenetrameterForm->AttenuationCoefficient->font().bold());
-    EXPECT_FALSE(PenetrameterForm->MesThickness->isReadOnly());
-    Type(PenetrameterForm->MesX, "150");
-    Type(PenetrameterForm->MesThickness, "20");
+    EXPECT_TRUE(ProgramToolWindows().penetrameter->AttenuationCoefficient->isReadOnly());
+    EXPECT_TRUE(ProgramToolWindows().penetrameter->AttenuationCoefficient->font().bold());
+    EXPECT_FALSE(ProgramToolWindows().penetrameter->MesThickness->isReadOnly());
+    Type(ProgramToolWindows().penetrameter->MesX, "150");
+    Type(ProgramToolWindows().penetrameter->MesThickness, "20");
     EXPECT_EQ(LastLogged(), "penetrameter_mes_th 20.0");
-    EXPECT_EQ(Text(PenetrameterForm->AttenuationCoefficient), "0.23");
-    EXPECT_EQ(RoiListForm->Regions().GetRoiValue(RoiListForm->ActiveIndex()), "0.23 +/- 0.0 1/mm");
-    PenetrameterForm->OSDCheckBox->click();
+    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->AttenuationCoefficient), "0.23");
+    EXPECT_EQ(ProgramToolWindows().roi_list->Regions().GetRoiValue(ProgramToolWindows().roi_list->ActiveIndex()),
+              "0.23 +/- 0.0 1/mm");
+    ProgramToolWindows().penetrameter->OSDCheckBox->click();
     EXPECT_EQ(LastLogged(), "penetrameter_osd false");
-    PenetrameterForm->CloseButton->click();
-    EXPECT_FALSE(PenetrameterForm->isVisible());
+    ProgramToolWindows().penetrameter->CloseButton->click();
+    EXPECT_FALSE(ProgramToolWindows().penetrameter->isVisible());
 }
 
 TEST_F(PenetrameterInProgram, DefaultButtonSetsTheDefaultsADatasetSaveWrites) {
     TViewerForm& v = *ViewerForm;
     v.ExecuteCommand("penetrameter_mue 0.07 0.002");
-    PenetrameterForm->SetDefaultAttenuationKButton->click();
-    EXPECT_FLOAT_EQ(PenetrameterForm->default_attenuation_k, 0.07f);
-    EXPECT_FLOAT_EQ(PenetrameterForm->default_attenuation_k_precision, 0.002f);
+    ProgramToolWindows().penetrameter->SetDefaultAttenuationKButton->click();
+    EXPECT_FLOAT_EQ(ProgramToolWindows().penetrameter->default_attenuation_k, 0.07f);
+    EXPECT_FLOAT_EQ(ProgramToolWindows().penetrameter->default_attenuation_k_precision, 0.002f);
     v.image_file_name = dir.file("part.tif");
     v.MarkUnmodified();
     const std::string file = dir.file("inspection.vms");
@@ -136,11 +137,11 @@ TEST_F(PenetrameterInProgram, DefaultButtonSetsTheDefaultsADatasetSaveWrites) {
 TEST_F(PenetrameterInProgram, TheMouseGeometryIsLoggedAndApplied) {
     TViewerForm& v = *ViewerForm;
     v.DensitometerToolButton->trigger();
-    PenetrameterForm->SetGeometry(30, 50, 150, 50);
+    ProgramToolWindows().penetrameter->SetGeometry(30, 50, 150, 50);
     EXPECT_EQ(LastLogged(), "penetrameter_geometry 30 50 0 150 50 0");
-    PenetrameterForm->MoveMeasurement(1000, 40);
+    ProgramToolWindows().penetrameter->MoveMeasurement(1000, 40);
     EXPECT_EQ(LastLogged(), "penetrameter_geometry 30 50 31 199 40 11");
-    EXPECT_EQ(Text(PenetrameterForm->MesX), "199");
+    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->MesX), "199");
 }
 
 TEST_F(PenetrameterInProgram, AWordDrawsTheRegionsAgainOnTheDisplay) {
@@ -162,7 +163,8 @@ TEST_F(PenetrameterInProgram, AWordDrawsTheRegionsAgainOnTheDisplay) {
 TEST_F(PenetrameterInProgram, DuringADragTheMouseRedrawsTheSquaresInXorOnTheDisplay) {
     TViewerForm& v = *ViewerForm;
     v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
-    const measurement::ROI before = *RoiListForm->Regions().Region(RoiListForm->ActiveIndex());
+    const measurement::ROI before =
+        *ProgramToolWindows().roi_list->Regions().Region(ProgramToolWindows().roi_list->ActiveIndex());
     measurement::ROI after = before;
     after.penetro_data.mes_x = 160;
     after.penetro_data.mes_y = 40;
@@ -175,13 +177,13 @@ TEST_F(PenetrameterInProgram, DuringADragTheMouseRedrawsTheSquaresInXorOnTheDisp
         overlays::DrawRoiOverlay(*r, v.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
     v.scope->canvas = &drawn;
     v.drag_state = viewer::DragState::MeasurementSquare;  // the measurement square is dragged
-    PenetrameterForm->MoveMeasurement(160, 40);
+    ProgramToolWindows().penetrameter->MoveMeasurement(160, 40);
     v.drag_state = viewer::DragState::None;
-    PenetrameterForm->MoveMeasurement(161, 41);  // outside a drag the display is repainted instead
+    ProgramToolWindows().penetrameter->MoveMeasurement(161, 41);  // outside a drag the display is repainted instead
     v.scope->canvas = screen;
     ASSERT_FALSE(drawn.shapes.empty());
     EXPECT_EQ(drawn.Outline(), expected.Outline());
-    EXPECT_EQ(Text(PenetrameterForm->MesX), "161");
+    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->MesX), "161");
 }
 
 // The ends of a road of the window's own: what runs, what is logged, what is
@@ -254,8 +256,8 @@ TEST(PenetrameterWindow, ItsLinesTakeTheRoadItWasMadeWithAndBeforeAttachTheStore
 TEST_F(PenetrameterInProgram, EveryTextCanBeReadWithAnImageShown) {
     ViewerForm->ExecuteCommand("activate_roi 0");
     ViewerForm->ExecuteCommand("change_tool 4");
-    ASSERT_TRUE(PenetrameterForm->isVisible());
-    EXPECT_THAT(testing_support::LegibilityProblems(*PenetrameterForm), ::testing::IsEmpty());
+    ASSERT_TRUE(ProgramToolWindows().penetrameter->isVisible());
+    EXPECT_THAT(testing_support::LegibilityProblems(*ProgramToolWindows().penetrameter), ::testing::IsEmpty());
 }
 
 }  // namespace

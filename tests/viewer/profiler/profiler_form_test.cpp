@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(ProfilerForm_, AProfileByCommandShowsItsValuesAndFollowsTheActiveRegion) {
-    TProfilerForm& p = *ProfilerForm;
+    TProfilerForm& p = *ProgramToolWindows().profiler;
     EXPECT_TRUE(ViewerForm->ProfilerMouseModeMenuItem->isEnabled());
     EXPECT_TRUE(ViewerForm->ProfilerToolButton->isEnabled());
     Run("activate_roi 0");
@@ -81,8 +81,8 @@ TEST_F(ProfilerForm_, AProfileByCommandShowsItsValuesAndFollowsTheActiveRegion) 
 
     Run("profile_markers 10 30");
     EXPECT_EQ(p.DeltaX->text().toStdString(), "20.0");
-    EXPECT_EQ(RoiListForm->Model().GetRoiValue(0), "20pix");
-    EXPECT_TRUE(RoiListForm->DatasetModified());
+    EXPECT_EQ(ProgramToolWindows().roi_list->Model().GetRoiValue(0), "20pix");
+    EXPECT_TRUE(ProgramToolWindows().roi_list->DatasetModified());
 
     // Onto a region of no kind and back.
     Run("add_roi");
@@ -97,13 +97,13 @@ TEST_F(ProfilerForm_, AProfileByCommandShowsItsValuesAndFollowsTheActiveRegion) 
 
     // A region's switch reaches the window's box; the box's interlock turns
     // the OSD off, which the region still has on: that is a command of its own.
-    TextConsoleForm->model.Clear();
-    TextConsoleForm->model.SetGroupSequences(false);
+    ProgramToolWindows().console->model.Clear();
+    ProgramToolWindows().console->model.SetGroupSequences(false);
     Run("profile_fourier on");
     EXPECT_TRUE(p.FTCheckBox->isChecked());
     EXPECT_FALSE(p.OSDCheckBox->isChecked());
     EXPECT_EQ(p.Model().values.size(), 51u);
-    const auto& lines = TextConsoleForm->model.Lines();
+    const auto& lines = ProgramToolWindows().console->model.Lines();
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()),
               (std::vector<std::string>{"profile_fourier on", "profile_osd false"}));
 }
@@ -112,28 +112,28 @@ TEST_F(ProfilerForm_, TheCalibratorSetsThePixelSizeFromTheMarkers) {
     Run("activate_roi 0");
     Run("profile_startend 10 5 109 5");
     Run("profile_markers 10 30");
-    TPixelsizeCalibratorForm& c = *PixelsizeCalibratorForm;
+    TPixelsizeCalibratorForm& c = *ProgramToolWindows().calibrator;
     c.show();
-    EXPECT_FALSE(PixelSizeForm->PixelSize->isEnabled());
-    EXPECT_FALSE(ProfilerForm->FTCheckBox->isEnabled());
-    EXPECT_FALSE(ProfilerForm->CalibratePixelSizeButton->isEnabled());
+    EXPECT_FALSE(ProgramToolWindows().pixel_size->PixelSize->isEnabled());
+    EXPECT_FALSE(ProgramToolWindows().profiler->FTCheckBox->isEnabled());
+    EXPECT_FALSE(ProgramToolWindows().profiler->CalibratePixelSizeButton->isEnabled());
     c.IntendedSize->EnterText(QStringLiteral("1"));
     EXPECT_FLOAT_EQ(ViewerForm->GetPixelSize(), 0.05f);
     // Moving a marker recalibrates at once, before the readouts take the size.
     Run("profile_markers 10 50");
     EXPECT_FLOAT_EQ(ViewerForm->GetPixelSize(), 0.025f);
-    EXPECT_FLOAT_EQ(ProfilerForm->Model().Reading(profiler::Readout::DeltaX).value, 1.0f);
-    EXPECT_EQ(RoiListForm->Model().GetRoiValue(0), "1mm");
+    EXPECT_FLOAT_EQ(ProgramToolWindows().profiler->Model().Reading(profiler::Readout::DeltaX).value, 1.0f);
+    EXPECT_EQ(ProgramToolWindows().roi_list->Model().GetRoiValue(0), "1mm");
     // Hiding the profiler closes the calibrator, which gives the controls back.
-    ProfilerForm->hide();
+    ProgramToolWindows().profiler->hide();
     EXPECT_FALSE(c.isVisible());
-    EXPECT_TRUE(PixelSizeForm->PixelSize->isEnabled());
-    EXPECT_TRUE(ProfilerForm->CalibratePixelSizeButton->isEnabled());
+    EXPECT_TRUE(ProgramToolWindows().pixel_size->PixelSize->isEnabled());
+    EXPECT_TRUE(ProgramToolWindows().profiler->CalibratePixelSizeButton->isEnabled());
 }
 
 TEST_F(ProfilerForm_, PlacementIsKeptFromTheMainWindowsLowerRightCorner) {
     ViewerForm->setGeometry(20, 20, 400, 300);
-    TProfilerForm& p = *ProfilerForm;
+    TProfilerForm& p = *ProgramToolWindows().profiler;
     p.show();
     // Sizes above the least the window's layout takes in the test font.
     const QSize stored = p.minimumSize() + QSize(30, 16);
@@ -162,29 +162,29 @@ TEST_F(ProfilerForm_, ARealBoxClickRunsTheModelsHandlerAndAFailureIsShown) {
     Run("activate_roi 0");
     Run("profile_startend 10 5 109 5");
     // The OSD box's handler is the controls'; the toggle reaches the model.
-    ProfilerForm->OSDCheckBox->setChecked(false);
-    EXPECT_FALSE(ProfilerForm->Model().Checked(profiler::ProfilerBox::OSD));
+    ProgramToolWindows().profiler->OSDCheckBox->setChecked(false);
+    EXPECT_FALSE(ProgramToolWindows().profiler->Model().Checked(profiler::ProfilerBox::OSD));
     // A recomputation that fails is reported once and empties the window.
-    RoiListForm->Model().Region(0)->profile.marks_automation = 9;
+    ProgramToolWindows().roi_list->Model().Region(0)->profile.marks_automation = 9;
     dialogs.boxes.clear();
-    ProfilerForm->Recalculate();
+    ProgramToolWindows().profiler->Recalculate();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Fail to sync profile data to image data due to some error(s).");
-    EXPECT_EQ(ProfilerForm->StartX->text().toStdString(), "");
+    EXPECT_EQ(ProgramToolWindows().profiler->StartX->text().toStdString(), "");
 }
 
 TEST_F(ProfilerForm_, RealClicksOnABoxAndOnThePlotLogTheirLines) {
-    TextConsoleForm->model.SetGroupSequences(false);
+    ProgramToolWindows().console->model.SetGroupSequences(false);
     Run("activate_roi 0");
     Run("profile_startend 10 5 109 5");
     Run("profile_integration true");
-    TProfilerForm& p = *ProfilerForm;
+    TProfilerForm& p = *ProgramToolWindows().profiler;
     ASSERT_TRUE(p.IntegrationCheckBox->isChecked());
     const auto since = [](std::size_t from) {
-        const auto& lines = TextConsoleForm->model.Lines();
+        const auto& lines = ProgramToolWindows().console->model.Lines();
         return std::vector<std::string>(lines.begin() + std::ptrdiff_t(from), lines.end());
     };
-    std::size_t before = TextConsoleForm->model.Lines().size();
+    std::size_t before = ProgramToolWindows().console->model.Lines().size();
     QTest::mouseClick(p.DerivativeCheckBox, Qt::LeftButton);
     EXPECT_EQ(since(before), (std::vector<std::string>{"profile_integration false", "profile_derivative true"}));
     EXPECT_FALSE(p.IntegrationCheckBox->isChecked());
@@ -203,7 +203,7 @@ TEST_F(ProfilerForm_, RealClicksOnABoxAndOnThePlotLogTheirLines) {
     QApplication::sendEvent(box, &move);
     EXPECT_EQ(m.cursor, 20);
     EXPECT_TRUE(m.Reading(profiler::Readout::CursorX).shown);
-    before = TextConsoleForm->model.Lines().size();
+    before = ProgramToolWindows().console->model.Lines().size();
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
     EXPECT_EQ(since(before), std::vector<std::string>{"profile_markers 20.000 -1.000"});
     EXPECT_EQ(m.drag_mode, 0);
@@ -212,10 +212,10 @@ TEST_F(ProfilerForm_, RealClicksOnABoxAndOnThePlotLogTheirLines) {
 
 TEST_F(ProfilerForm_, ALongOperationLocksTheRegionListButNotTheProfiler) {
     ViewerForm->AllowImageOperations(false);
-    EXPECT_FALSE(RoiListForm->isEnabled());
-    EXPECT_TRUE(ProfilerForm->isEnabled());
+    EXPECT_FALSE(ProgramToolWindows().roi_list->isEnabled());
+    EXPECT_TRUE(ProgramToolWindows().profiler->isEnabled());
     ViewerForm->AllowImageOperations(true);
-    EXPECT_TRUE(RoiListForm->isEnabled());
+    EXPECT_TRUE(ProgramToolWindows().roi_list->isEnabled());
 }
 
 
@@ -223,7 +223,7 @@ TEST_F(ProfilerForm_, EveryTextOfTheProfilerAndItsCalibrationWindowsCanBeRead) {
     Run("activate_roi 0");
     Run("profile_startend 10 5 109 5");
     Run("profile_markers 10 30");
-    TProfilerForm& p = *ProfilerForm;
+    TProfilerForm& p = *ProgramToolWindows().profiler;
     ASSERT_TRUE(p.isVisible());
     EXPECT_THAT(testing_support::LegibilityProblems(p), ::testing::IsEmpty());
     // Every mode of the automation fits its box, not only the one shown.
@@ -232,12 +232,12 @@ TEST_F(ProfilerForm_, EveryTextOfTheProfilerAndItsCalibrationWindowsCanBeRead) {
     p.AutomationComboBox->setCurrentIndex(0);
 
     QTest::mouseClick(p.CalibratePixelSizeButton, Qt::LeftButton);
-    ASSERT_TRUE(PixelsizeCalibratorForm->isVisible());
-    ASSERT_TRUE(PixelSizeForm->isVisible());
-    EXPECT_THAT(testing_support::LegibilityProblems(*PixelsizeCalibratorForm), ::testing::IsEmpty());
-    EXPECT_THAT(testing_support::LegibilityProblems(*PixelSizeForm), ::testing::IsEmpty());
+    ASSERT_TRUE(ProgramToolWindows().calibrator->isVisible());
+    ASSERT_TRUE(ProgramToolWindows().pixel_size->isVisible());
+    EXPECT_THAT(testing_support::LegibilityProblems(*ProgramToolWindows().calibrator), ::testing::IsEmpty());
+    EXPECT_THAT(testing_support::LegibilityProblems(*ProgramToolWindows().pixel_size), ::testing::IsEmpty());
     // The instruction is shown whole, not in a box that scrolls.
-    EXPECT_EQ(PixelsizeCalibratorForm->Instruction->text().toStdString(), profiler::kCalibratorInstruction);
+    EXPECT_EQ(ProgramToolWindows().calibrator->Instruction->text().toStdString(), profiler::kCalibratorInstruction);
 }
 
 }  // namespace

@@ -54,17 +54,17 @@ TEST_F(StatisticsInProgram, TheToolShowsTheWindowWithADefaultWindowNotLogged) {
     v.scope->offset_y = 600;
     ViewerForm->StatisticsMouseModeMenuItem->trigger();
     ASSERT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Statistics);
-    ASSERT_TRUE(StatisticsForm->isVisible());
-    EXPECT_EQ(StatisticsForm->windowTitle(), "Statistics in window");
+    ASSERT_TRUE(ProgramToolWindows().statistics->isVisible());
+    EXPECT_EQ(ProgramToolWindows().statistics->windowTitle(), "Statistics in window");
     const GlimmetModel& g = *v.scope;
     const int x0 = int((g.ControlWidth() / 2 + g.offset_x) / g.zoom - 10);
     const int y0 = int((g.ControlHeight() / 2 + g.offset_y) / g.zoom - 27);
-    EXPECT_EQ(StatisticsForm->xStart->text(), QString::number(x0));
-    EXPECT_EQ(StatisticsForm->yStart->text(), QString::number(y0));
-    EXPECT_EQ(StatisticsForm->xSize->text(), "21");
-    EXPECT_EQ(StatisticsForm->ySize->text(), "56");
-    EXPECT_EQ(StatisticsForm->SamplesCount->text(), "1176");
-    EXPECT_FALSE(StatisticsForm->Mean->text().isEmpty());
+    EXPECT_EQ(ProgramToolWindows().statistics->xStart->text(), QString::number(x0));
+    EXPECT_EQ(ProgramToolWindows().statistics->yStart->text(), QString::number(y0));
+    EXPECT_EQ(ProgramToolWindows().statistics->xSize->text(), "21");
+    EXPECT_EQ(ProgramToolWindows().statistics->ySize->text(), "56");
+    EXPECT_EQ(ProgramToolWindows().statistics->SamplesCount->text(), "1176");
+    EXPECT_FALSE(ProgramToolWindows().statistics->Mean->text().isEmpty());
     // Only the tool change is logged, not the default window.
     EXPECT_EQ(LastLogged().find("statistics_win"), std::string::npos) << LastLogged();
 }
@@ -72,17 +72,17 @@ TEST_F(StatisticsInProgram, TheToolShowsTheWindowWithADefaultWindowNotLogged) {
 TEST_F(StatisticsInProgram, TheWordAndTheEditsSetTheWindow) {
     ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
     EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Statistics);
-    EXPECT_EQ(StatisticsForm->SamplesCount->text(), "5");
-    EXPECT_EQ(StatisticsForm->xSize->text(), "5");
-    EXPECT_EQ(StatisticsForm->MeanToStd->text().isEmpty(), false);
+    EXPECT_EQ(ProgramToolWindows().statistics->SamplesCount->text(), "5");
+    EXPECT_EQ(ProgramToolWindows().statistics->xSize->text(), "5");
+    EXPECT_EQ(ProgramToolWindows().statistics->MeanToStd->text().isEmpty(), false);
 
-    Type(StatisticsForm->xEnd, "19");
+    Type(ProgramToolWindows().statistics->xEnd, "19");
     EXPECT_EQ(LastLogged(), "statistics_win 10 20 19 20");
-    EXPECT_EQ(StatisticsForm->SamplesCount->text(), "10");
+    EXPECT_EQ(ProgramToolWindows().statistics->SamplesCount->text(), "10");
 
     ViewerForm->ExecuteCommand("statistics_win 5 5 5 5");
-    EXPECT_EQ(StatisticsForm->MeanToStd->text(), "NaN");
-    EXPECT_EQ(StatisticsForm->UnnormSNR->text(), "NaN");
+    EXPECT_EQ(ProgramToolWindows().statistics->MeanToStd->text(), "NaN");
+    EXPECT_EQ(ProgramToolWindows().statistics->UnnormSNR->text(), "NaN");
 }
 
 TEST_F(StatisticsInProgram, DuringADragTheMouseRedrawsTheWindowInXorOnTheDisplay) {
@@ -98,33 +98,33 @@ TEST_F(StatisticsInProgram, DuringADragTheMouseRedrawsTheWindowInXorOnTheDisplay
         overlays::DrawOsd(w, v.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
     v.scope->canvas = &drawn;
     v.drag_state = viewer::DragState::Move;  // a region drag shows the dragged region in exclusive-or
-    StatisticsForm->SetWindow(10, 20, 30, 40);
+    ProgramToolWindows().statistics->SetWindow(10, 20, 30, 40);
     v.drag_state = viewer::DragState::None;
-    StatisticsForm->SetWindow(10, 20, 31, 41);  // outside a drag the display is repainted instead
+    ProgramToolWindows().statistics->SetWindow(10, 20, 31, 41);  // outside a drag the display is repainted instead
     v.scope->canvas = screen;
     ASSERT_FALSE(drawn.shapes.empty());
     EXPECT_EQ(drawn.Outline(), expected.Outline());
-    EXPECT_EQ(StatisticsForm->SamplesCount->text(), "484");  // 22 x 22
+    EXPECT_EQ(ProgramToolWindows().statistics->SamplesCount->text(), "484");  // 22 x 22
 }
 
 TEST_F(StatisticsInProgram, BasicSRIssuesTheWordThroughThePixelSizeWindow) {
     ViewerForm->ExecuteCommand("statistics_win 0 0 19 54");
-    Type(StatisticsForm->BasicSR, "0.1");
+    Type(ProgramToolWindows().statistics->BasicSR, "0.1");
     EXPECT_NE(LastLogged().find("set_basicspatialresolution"), std::string::npos) << LastLogged();
-    EXPECT_EQ(PixelSizeForm->BasicSR->text(), StatisticsForm->BasicSR->text());
-    EXPECT_FALSE(StatisticsForm->SNR->text().isEmpty());
-    EXPECT_NE(StatisticsForm->SNR->text(), "NaN");
+    EXPECT_EQ(ProgramToolWindows().pixel_size->BasicSR->text(), ProgramToolWindows().statistics->BasicSR->text());
+    EXPECT_FALSE(ProgramToolWindows().statistics->SNR->text().isEmpty());
+    EXPECT_NE(ProgramToolWindows().statistics->SNR->text(), "NaN");
 }
 
 TEST_F(StatisticsInProgram, RecordIsEnabledWithAnOpenFileAndResultsAndAppendsARow) {
-    EXPECT_FALSE(StatisticsForm->RecordButton->isEnabled());
+    EXPECT_FALSE(ProgramToolWindows().statistics->RecordButton->isEnabled());
     ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
     const std::string file = dir.file("export.txt");
     dialogs.file_answers.push_back({dir.file("export"), -1});
-    StatisticsForm->SelectFileButton->click();
-    EXPECT_EQ(StatisticsForm->ExportfileName->text().toStdString(), file);
-    ASSERT_TRUE(StatisticsForm->RecordButton->isEnabled());
-    StatisticsForm->RecordButton->click();
+    ProgramToolWindows().statistics->SelectFileButton->click();
+    EXPECT_EQ(ProgramToolWindows().statistics->ExportfileName->text().toStdString(), file);
+    ASSERT_TRUE(ProgramToolWindows().statistics->RecordButton->isEnabled());
+    ProgramToolWindows().statistics->RecordButton->click();
     std::ifstream in(file);
     std::string line, last_row;
     while (std::getline(in, line))
@@ -132,18 +132,18 @@ TEST_F(StatisticsInProgram, RecordIsEnabledWithAnOpenFileAndResultsAndAppendsARo
     EXPECT_EQ(last_row.rfind("10\t20\t5\t1\t", 0), 0u) << last_row;
 
     ViewerForm->ExecuteCommand("statistics_win 10 20 14 5000");  // no results: the session ends
-    EXPECT_TRUE(StatisticsForm->SamplesCount->text().isEmpty());
-    EXPECT_FALSE(StatisticsForm->RecordButton->isEnabled());
+    EXPECT_TRUE(ProgramToolWindows().statistics->SamplesCount->text().isEmpty());
+    EXPECT_FALSE(ProgramToolWindows().statistics->RecordButton->isEnabled());
     ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
-    EXPECT_FALSE(StatisticsForm->RecordButton->isEnabled());  // until a file is chosen again
+    EXPECT_FALSE(ProgramToolWindows().statistics->RecordButton->isEnabled());  // until a file is chosen again
 }
 
 
 TEST_F(StatisticsInProgram, EveryTextCanBeReadWithResultsShown) {
     ViewerForm->ExecuteCommand("activate_roi 0");
     ViewerForm->ExecuteCommand("statistics_win 10 10 100 80");
-    ASSERT_TRUE(StatisticsForm->isVisible());
-    EXPECT_THAT(testing_support::LegibilityProblems(*StatisticsForm), ::testing::IsEmpty());
+    ASSERT_TRUE(ProgramToolWindows().statistics->isVisible());
+    EXPECT_THAT(testing_support::LegibilityProblems(*ProgramToolWindows().statistics), ::testing::IsEmpty());
 }
 
 }  // namespace
