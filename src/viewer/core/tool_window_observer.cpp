@@ -26,6 +26,28 @@ void ToolWindowObservers::EnableWindows(bool on) {
     for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->EnableWindow(on);
 }
 
+void ToolWindowObservers::ImageOperationsAllowed(bool allowed) {
+    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->ImageOperationsAllowed(allowed);
+}
+
+void ToolWindowObservers::ImageMenuEnabled(bool on) {
+    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->ImageMenuEnabled(on);
+}
+
+void ToolWindowObservers::DatasetNamed(const std::string& caption) {
+    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->DatasetNamed(caption);
+}
+
+bool ToolWindowObservers::AnyHoldsImageDataChanges() const {
+    return std::any_of(list_.begin(), list_.end(),
+                       [](const ToolWindowObserver* o) { return o->HoldsImageDataChanges(); });
+}
+
+bool ToolWindowObservers::AnyHoldsDatasetChanges() const {
+    return std::any_of(list_.begin(), list_.end(),
+                       [](const ToolWindowObserver* o) { return o->HoldsDatasetChanges(); });
+}
+
 bool ToolWindowObservers::DrawOverlay(MouseMode mode, OverlayCanvas& canvas) {
     for (std::size_t i = 0; i < list_.size(); ++i) {
         if (list_[i]->DrawOverlay(mode, canvas)) return true;

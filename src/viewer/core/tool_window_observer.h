@@ -1,9 +1,12 @@
 // What every tool window hears from the main window: the three change
-// notices, the lock of the user interface, the overlay it may draw over the
-// display, the main window's moves and the application's loss of the focus. program.cpp registers the windows in start-up order; the main
+// notices, the lock of the user interface and of image operations, the
+// dataset's name, the overlay it may draw over the display, the main window's
+// moves and the application's loss of the focus; and what the main window
+// asks of them all: whether one holds unsaved changes. program.cpp registers the windows in start-up order; the main
 // window's state tells the list, never a window by name.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "foundation/mouse_mode.h"
@@ -30,6 +33,16 @@ public:
     virtual void ImageGeometryChanged() {}
     // A long operation locks the user interface (false) and frees it (true).
     virtual void EnableWindow(bool) {}
+    // Image operations are held (false) or allowed again (true).
+    virtual void ImageOperationsAllowed(bool) {}
+    // The Image menu was enabled or disabled.
+    virtual void ImageMenuEnabled(bool) {}
+    // The dataset's name for captions ("<no name>" without one).
+    virtual void DatasetNamed(const std::string&) {}
+    // Unsaved changes of the image's own data (its meta information).
+    virtual bool HoldsImageDataChanges() const { return false; }
+    // Unsaved changes of the measurement dataset (its regions).
+    virtual bool HoldsDatasetChanges() const { return false; }
     // The display's overlay of the mouse mode; true when the mode's overlay is
     // this window's (the first such window ends the asking).
     virtual bool DrawOverlay(MouseMode, OverlayCanvas&) { return false; }
@@ -53,6 +66,11 @@ public:
     void PixelValuesChanged();
     void ImageGeometryChanged();
     void EnableWindows(bool on);
+    void ImageOperationsAllowed(bool allowed);
+    void ImageMenuEnabled(bool on);
+    void DatasetNamed(const std::string& caption);
+    bool AnyHoldsImageDataChanges() const;
+    bool AnyHoldsDatasetChanges() const;
     bool DrawOverlay(MouseMode mode, OverlayCanvas& canvas);
     void MainWindowMoved(int dx, int dy);
     void ApplicationDeactivated();

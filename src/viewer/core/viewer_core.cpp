@@ -68,16 +68,16 @@ void ViewerCore::SetImageFileName(const std::string& name) {
 
 void ViewerCore::SetDatasetName(const std::string& name) {
     dataset_name = name;
-    if (tools) tools->RoiSetCaption(name.empty() ? std::string("<no name>") : name);
+    observers.DatasetNamed(name.empty() ? std::string("<no name>") : name);
 }
 
 bool ViewerCore::ConfirmDiscardChanges() {
     const char* question = nullptr;
-    if (image_modified_ || (tools && tools->MetaDataModified()))
+    if (image_modified_ || observers.AnyHoldsImageDataChanges())
         question =
             "You are about to discard changes you made in the current image or the associated meta "
             "information.\nSure to proceed?";
-    else if (tools && tools->RoiDatasetModified())
+    else if (observers.AnyHoldsDatasetChanges())
         question = "You are about to discard changes you made in the current measurement dataset. Sure to proceed?";
     if (!question) return true;
     return platform::Dialogs().Ask(platform::MessageKind::Question, question, platform::Buttons::YesCancel) ==
@@ -86,7 +86,7 @@ bool ViewerCore::ConfirmDiscardChanges() {
 
 void ViewerCore::EnableImageMenu(bool on) {
     EnableImageMenuControl(on);
-    if (tools) tools->CropEnableButton(on);
+    observers.ImageMenuEnabled(on);
 }
 
 void ViewerCore::AllowImageOperations(bool on) {
@@ -97,7 +97,7 @@ void ViewerCore::AllowImageOperations(bool on) {
     const bool allowed = ImageOperationsAllowed();
     EnableFileControls(allowed);
     EnableImageMenu(allowed && !ImageEmpty());
-    if (tools) tools->RoiEnable(allowed);
+    observers.ImageOperationsAllowed(allowed);
 }
 
 void ViewerCore::EnableUserInterface(bool on) {
@@ -130,9 +130,9 @@ void ViewerCore::OnImageGeometryChanged() {
 
 void ViewerCore::UpdateCalibrationStatus() {
     std::string text;
-    if (GetPixelSize() > 0) text += "  pixel: " + (tools ? tools->PixelSizeText() : std::string()) + " mm     ";
+    if (GetPixelSize() > 0) text += "  pixel: " + PixelSizeText() + " mm     ";
     if (GetBasicSpatialResolution() > 0)
-        text += "  SRb: " + (tools ? tools->BasicSpatialResolutionText() : std::string()) + " mm     ";
+        text += "  SRb: " + BasicSpatialResolutionText() + " mm     ";
     if (!lut.linear) text += "  LUT: " + lut_name;
     ShowStatusText(2, text);
 }

@@ -12,7 +12,6 @@
 #include "shell/image_state_operations.h"
 #include "viewer/core/drag_state.h"
 #include "viewer/core/snr_readout.h"
-#include "viewer/core/tool_window_hooks.h"
 #include "viewer/core/tool_window_observer.h"
 
 class History;
@@ -97,7 +96,6 @@ public:
     // The caption text for a name (the image size in it).
     std::string CaptionFor(const std::string& name) const;
 
-    ToolWindowHooks* tools = nullptr;  // not owned; null: no tool windows
     // The tool windows in start-up order; they hear the change notices.
     ToolWindowObservers observers;
 
@@ -106,6 +104,9 @@ public:
     // (shell::ImageStateOperations):
     virtual float GetPixelSize() = 0;
     virtual float GetBasicSpatialResolution() = 0;
+    // The pixel size and SRb as their fields show them (for the status text).
+    virtual std::string PixelSizeText() = 0;
+    virtual std::string BasicSpatialResolutionText() = 0;
     virtual void ShowPixelInfo(int x, int y) = 0;
     virtual void SetMouseMode(MouseMode mode) = 0;
     // The main window's own controls.

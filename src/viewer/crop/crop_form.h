@@ -37,6 +37,8 @@ public:
     // The main window's Image menu state: off disables Crop, on gives it back
     // only while all six edits are valid.
     void EnableCrop(bool on);
+    // Cropping is an item of the Image menu: its button follows the menu.
+    void ImageMenuEnabled(bool on) override { EnableCrop(on); }
 
     // A new image or geometry resets the rectangle; mode 8 draws it.
     void ImageReplaced() override;

@@ -28,7 +28,6 @@
 #include "viewer/levers/levers_form.h"
 #include "viewer/loading/pixel_size_form.h"
 #include "viewer/main_window/about_box.h"
-#include "viewer/main_window/tool_window_links.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_image_menu.h"
 #include "viewer/navigation/navigation.h"
@@ -106,9 +105,6 @@ TViewerForm::TViewerForm(viewer::CommandRoad& road, const ToolWindowSet& windows
     resize(888, 715 + menuBar()->sizeHint().height() + ToolBar->sizeHint().height() + StatusBar->sizeHint().height());
     move(432, 157);
 
-    tool_links_ = new ToolWindowLinks(windows_);
-    tools = tool_links_;
-
     // Construction, in the designed order: the names, image and LUT are
     // already empty; then the recent lists, placement, zoom field.
     recent_dir_menu_ = new RecentMenu(OpenRecentDirMenuItem);
@@ -141,8 +137,6 @@ TViewerForm::~TViewerForm() {
     delete data_history;
     data_history = nullptr;
     SaveLayout(AppRegistrator);
-    tools = nullptr;
-    delete tool_links_;
     delete recent_dir_menu_;
     delete recent_data_menu_;
     if (ViewerForm == this) ViewerForm = nullptr;
@@ -358,6 +352,14 @@ void TViewerForm::ShowDesignedMenus() {
 }
 
 // ---- state hooks ----
+
+std::string TViewerForm::PixelSizeText() {
+    return windows_.pixel_size ? windows_.pixel_size->PixelSize->text().toStdString() : std::string();
+}
+
+std::string TViewerForm::BasicSpatialResolutionText() {
+    return windows_.pixel_size ? windows_.pixel_size->BasicSR->text().toStdString() : std::string();
+}
 
 void TViewerForm::ShowCaption(const std::string& caption) { setWindowTitle(QFile::decodeName(caption.c_str())); }
 

@@ -27,7 +27,6 @@ class QToolBar;
 class VisualEditableFloat;
 class Registrator;
 class TSensor;
-class ToolWindowLinks;
 struct MaskControlState;
 
 namespace platform {
@@ -195,7 +194,9 @@ public:
     // The quit path: the application is flagged terminated, then the loop ends.
     static void QuitApplication();
 
-    // ViewerCore's hooks for the window's own controls.
+    // ViewerCore's hooks for the pixel size window's texts and the window's own controls.
+    std::string PixelSizeText() override;
+    std::string BasicSpatialResolutionText() override;
     void ShowCaption(const std::string& caption) override;
     void ShowStatusText(int panel, const std::string& text) override;
     void DisplayImageAtZoom(float zoom) override;
@@ -322,7 +323,6 @@ private:
     class RecentMenu;
     RecentMenu* recent_dir_menu_ = nullptr;
     RecentMenu* recent_data_menu_ = nullptr;
-    ToolWindowLinks* tool_links_ = nullptr;
 };
 
 extern TViewerForm* ViewerForm;

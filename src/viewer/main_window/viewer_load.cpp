@@ -27,6 +27,7 @@
 #include "viewer/loading/overlay_mask_load.h"
 #include "viewer/loading/value_lut.h"
 #include "viewer/loading/pixel_size_form.h"
+#include "viewer/metainfo/meta_info_form.h"
 #include "viewer/roi_list/roi_list_form.h"
 #include "viewer/main_window/viewer_form.h"
 #include "viewer/widgets/wait_cursor.h"
@@ -67,7 +68,7 @@ public:
         f.SetBasicSpatialResolution(0);
         f.EnableMainControls(true);
         f.drag_state = viewer::DragState::None;
-        if (f.tools) f.tools->RoiClearRois();
+        if (TRoiListForm* regions = f.Windows().roi_list) regions->ClearRois();
         f.ShowStatusText(1, "");
         f.UpdateCalibrationStatus();
         f.ShowPixelInfo(-1, -1);
@@ -127,7 +128,7 @@ public:
         ::SaveImageAs(f.image, name.c_str(), code, f.DisplayLut(), &palette, &progress);
         if (code == SaveFormatTiff || code == SaveFormatLzwTiff) {
             RecordWrittenSoftware(&f.image.metadata);
-            if (f.tools) f.tools->MetaFillGrid();
+            if (TMetaInfoForm* meta = f.Windows().meta_info) meta->FillGrid();
         }
     }
     void RecordSavedImage(const std::string& name) override {
@@ -161,7 +162,7 @@ void TViewerForm::AcquireImage() {
     drag_state = viewer::DragState::None;
     bool held = false;
     try {
-        if (tools) tools->RoiClearRois();
+        if (windows_.roi_list) windows_.roi_list->ClearRois();
         ShowStatusText(1, "");
         UpdateCalibrationStatus();
         ShowPixelInfo(-1, -1);

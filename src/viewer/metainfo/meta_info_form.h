@@ -29,6 +29,7 @@ public:
     metainfo::MetaGridModel model;
     std::vector<ip::MetaPiece>*& meta_pieces = model.meta_pieces;
     bool& metadata_modified = model.metadata_modified;
+    bool HoldsImageDataChanges() const override { return metadata_modified; }
 
     void ClearGrid();
     void FillGrid();

@@ -55,6 +55,10 @@ TRoiListForm::TRoiListForm(std::unique_ptr<roi_list::RoiListHost> own, roi_list:
 
 TRoiListForm::~TRoiListForm() = default;
 
+void TRoiListForm::DatasetNamed(const std::string& caption) {
+    setWindowTitle(QString::fromLocal8Bit(caption.data(), qsizetype(caption.size())));
+}
+
 void TRoiListForm::LinkMeasurementWindows(TProfilerForm* profiler, TPenetrameterForm* penetrameter,
                                           TStatisticsForm* statistics) {
     if (own_host_) LinkRegionBoundWindows(*own_host_, profiler, penetrameter, statistics);

@@ -43,6 +43,11 @@ public:
     const std::vector<measurement::RoiRecord>& Rois() const { return model_.Records(); }
     int ActiveIndex() const { return model_.ActiveIndex(); }
     bool DatasetModified() const { return model_.DatasetModified(); }
+    bool HoldsDatasetChanges() const override { return DatasetModified(); }
+    // The list is the dataset's window: its caption is the dataset's name.
+    void DatasetNamed(const std::string& caption) override;
+    // Its regions are image operations' subjects: held with them.
+    void ImageOperationsAllowed(bool allowed) override { setEnabled(allowed); }
     void ClearDatasetModified() { model_.ClearDatasetModified(); }
 
     void ClearRois();

@@ -10,7 +10,7 @@
 
 namespace testing_support {
 
-class RecordingTools final : public viewer::ToolWindowHooks, public viewer::ToolWindowObserver {
+class RecordingTools final : public viewer::ToolWindowObserver {
 public:
     explicit RecordingTools(std::vector<std::string>& log) : log_(log) {}
     // The notices, as the windows that hear them act.
@@ -28,15 +28,11 @@ public:
     }
     void EnableWindow(bool on) override { log_.push_back(std::string("tools.Enable ") + (on ? "1" : "0")); }
 
-    void CropEnableButton(bool on) override { log_.push_back(std::string("crop.Enable ") + (on ? "1" : "0")); }
-    void RoiClearRois() override { log_.push_back("roi.ClearRois"); }
-    bool RoiDatasetModified() override { return roi_modified; }
-    void RoiSetCaption(const std::string& caption) override { log_.push_back("roi.Caption " + caption); }
-    void RoiEnable(bool on) override { log_.push_back(std::string("roi.Enable ") + (on ? "1" : "0")); }
-    void MetaFillGrid() override { log_.push_back("meta.FillGrid"); }
-    bool MetaDataModified() override { return meta_modified; }
-    std::string PixelSizeText() override { return pixel_size_text; }
-    std::string BasicSpatialResolutionText() override { return srb_text; }
+    void ImageMenuEnabled(bool on) override { log_.push_back(std::string("crop.Enable ") + (on ? "1" : "0")); }
+    bool HoldsDatasetChanges() const override { return roi_modified; }
+    void DatasetNamed(const std::string& caption) override { log_.push_back("roi.Caption " + caption); }
+    void ImageOperationsAllowed(bool on) override { log_.push_back(std::string("roi.Enable ") + (on ? "1" : "0")); }
+    bool HoldsImageDataChanges() const override { return meta_modified; }
 
     bool optimize_window_unset = true;
     bool roi_modified = false;
@@ -53,10 +49,7 @@ private:
 
 class RecordingViewer final : public viewer::ViewerCore {
 public:
-    RecordingViewer() : tool_fakes(log) {
-        tools = &tool_fakes;
-        observers.Add(&tool_fakes);
-    }
+    RecordingViewer() : tool_fakes(log) { observers.Add(&tool_fakes); }
 
     void SetPixelSize(float mm) override {
         pixel_size = mm;
@@ -68,6 +61,8 @@ public:
     }
     float GetPixelSize() override { return pixel_size; }
     float GetBasicSpatialResolution() override { return srb; }
+    std::string PixelSizeText() override { return tool_fakes.pixel_size_text; }
+    std::string BasicSpatialResolutionText() override { return tool_fakes.srb_text; }
     void ShowPixelInfo(int x, int y) override { log.push_back("ShowPixelInfo " + std::to_string(x) + " " + std::to_string(y)); }
     void SetMouseMode(viewer::MouseMode mode) override {
         mouse_mode = mode;

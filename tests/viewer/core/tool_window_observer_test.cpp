@@ -1,6 +1,6 @@
 // The observer list: every notice reaches the windows in their order, the
-// overlay goes to the first window that owns the mode, and a window removed
-// during a notice hears nothing more.
+// overlay goes to the first window that owns the mode, a window removed
+// during a notice hears nothing more, and unsaved changes of any window count.
 #include "viewer/core/tool_window_observer.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +74,30 @@ TEST(ToolWindowObservers, AWindowRemovedDuringANoticeHearsNoMore) {
     list.PixelValuesChanged();
     EXPECT_EQ(log, (std::vector<std::string>{"a replaced", "a values"}));
     EXPECT_EQ(list.size(), 1u);
+}
+
+// The discard question asks the list: a later window's changes count as
+// much as the first one's, and each kind is asked on its own.
+TEST(ToolWindowObservers, UnsavedChangesOfAnyWindowCount) {
+    struct Holder : viewer::ToolWindowObserver {
+        bool data = false, dataset = false;
+        bool HoldsImageDataChanges() const override { return data; }
+        bool HoldsDatasetChanges() const override { return dataset; }
+    };
+    Holder a, b;
+    viewer::ToolWindowObservers list;
+    EXPECT_FALSE(list.AnyHoldsImageDataChanges());
+    list.Add(&a);
+    list.Add(&b);
+    EXPECT_FALSE(list.AnyHoldsImageDataChanges());
+    EXPECT_FALSE(list.AnyHoldsDatasetChanges());
+    b.data = true;
+    EXPECT_TRUE(list.AnyHoldsImageDataChanges());
+    EXPECT_FALSE(list.AnyHoldsDatasetChanges());
+    b.data = false;
+    b.dataset = true;
+    EXPECT_FALSE(list.AnyHoldsImageDataChanges());
+    EXPECT_TRUE(list.AnyHoldsDatasetChanges());
 }
 
 }  // namespace
