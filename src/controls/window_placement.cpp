@@ -85,12 +85,14 @@ protected:
 
 private:
     // The window manager may report the frame a little after the first
-    // exposure; without one there is none to wait for.
+    // exposure, and on a busy machine seconds after it: asked often at first,
+    // then less often for a few seconds, so a late frame still gets the place
+    // meant for it. Without a window manager there is none to wait for.
     void Check() {
         if (!window_) return deleteLater();
         const FrameMargins own = OwnMargins(window_);
-        if (!Known(own) && ++checks_ < 20) {
-            QTimer::singleShot(25, this, [this] { Check(); });
+        if (!Known(own) && ++checks_ < 40) {
+            QTimer::singleShot(checks_ < 20 ? 25 : 250, this, [this] { Check(); });
             return;
         }
         const QPoint at = place_ ? place_() : at_;
