@@ -438,6 +438,7 @@ void TProfilerForm::showEvent(QShowEvent* event) {
 void TProfilerForm::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         Handle([&] {
+            model_->EndPlotDrag();
             SavePlacement(AppRegistrator);
             host_.CloseCalibratorAndPixelSizeWindow();
         });

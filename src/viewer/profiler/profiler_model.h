@@ -129,6 +129,9 @@ public:
     void OnProfilePlotPaintBoxMouseDown(PlotButton button, bool ctrl, int x, int y);
     void OnProfilePlotPaintBoxMouseMove(bool ctrl, int x, int y);
     void OnProfilePlotPaintBoxMouseUp();
+    // Ends a drag in the plot whose button release the window will not see
+    // (it is hidden meanwhile), so later paints draw the profile as usual.
+    void EndPlotDrag();
     void OnProfilePlotPaintBoxMouseLeave();
     void OnPlotRangeManualChange();
     void OnPlotRangeDblClick(ProfilerEdit sender);

@@ -418,6 +418,12 @@ void ProfilerModel::OnProfilePlotPaintBoxMouseUp() {
     host().InvalidateDisplay();
 }
 
+void ProfilerModel::EndPlotDrag() {
+    if (drag_mode == 0) return;
+    drag_mode = 0;
+    host().InvalidateDisplay();
+}
+
 void ProfilerModel::OnProfilePlotPaintBoxMouseLeave() {
     if (x_step <= 0) return;
     cursor = -1;

@@ -529,4 +529,19 @@ TEST(ProfilerPlotMouse, DraggingOsdMarkersWhileAButtonIsDown) {
     EXPECT_FALSE(f.model.IsDraggingOsdMarkers());
 }
 
+// A window hidden with a button still down in its plot never sees the
+// release: the drag ends with the hide, and the display is drawn afresh.
+TEST(ProfilerPlotMouse, ADragEndsWhenTheWindowIsHiddenBeforeTheRelease) {
+    MouseFixture f;
+    f.model.EndPlotDrag();
+    EXPECT_TRUE(f.host.Only("display").empty()) << "no drag, nothing to redraw";
+    f.model.OnProfilePlotPaintBoxMouseDown(PlotButton::Left, false, f.X(3), 50);
+    ASSERT_NE(f.model.drag_mode, 0);
+    f.host.events.clear();
+    f.model.EndPlotDrag();
+    EXPECT_EQ(f.model.drag_mode, 0);
+    EXPECT_FALSE(f.model.IsDraggingOsdMarkers());
+    EXPECT_FALSE(f.host.Only("display").empty());
+}
+
 }  // namespace
