@@ -203,10 +203,13 @@ FormPlacement ClientWithin(const FormPlacement& frame, const FrameMargins& m) {
             Fit(std::max<long long>(0, static_cast<long long>(frame.height) - m.top - m.bottom))};
 }
 
+bool FrameIsDrawn(const FrameMargins& m) {
+    return m.left >= 0 && m.top >= 0 && m.right >= 0 && m.bottom >= 0 && (m.left || m.top || m.right || m.bottom);
+}
+
 FrameMargins MarginsToUse(const FormPlacement& frame, const FormPlacement& client, const FrameMargins& shown_window) {
     const FrameMargins own = MarginsBetween(frame, client);
-    if (own.left || own.top || own.right || own.bottom) return own;
-    return shown_window;
+    return FrameIsDrawn(own) ? own : shown_window;
 }
 
 FormPlacement KeepInWorkArea(const FormPlacement& form, int work_area_right, int work_area_bottom) {

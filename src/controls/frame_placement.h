@@ -29,10 +29,14 @@ FrameMargins MarginsBetween(const FormPlacement& frame, const FormPlacement& cli
 FormPlacement FrameAround(const FormPlacement& client, const FrameMargins& margins);
 FormPlacement ClientWithin(const FormPlacement& frame, const FrameMargins& margins);
 
+// Whether margins are those of a frame the window manager drew: some side
+// there and none negative (a frame not sized yet is smaller than its window).
+bool FrameIsDrawn(const FrameMargins& margins);
+
 // The margins to reckon a window's frame with: its own once the window manager
-// has framed it (its frame differs from its client area); before that (not yet
-// shown, or no window manager) those of a window already shown, which every
-// window of the program gets alike.
+// has framed it (its frame differs from its client area and is drawn); before
+// that (not yet shown, or no window manager) those of a window already shown,
+// which every window of the program gets alike.
 FrameMargins MarginsToUse(const FormPlacement& frame, const FormPlacement& client, const FrameMargins& shown_window);
 
 // The new place of a form on a work area whose left and top count as 0:

@@ -17,6 +17,10 @@ class QWidget;
 // none.
 FormPlacement ClientRectOf(const QWidget* window);
 FrameMargins FrameMarginsOf(const QWidget* window);
+// Where a window's own frame margins are read: from Qt, which has them from
+// the window manager, unless another reader is set (a test plays a window
+// manager that frames late that way). An empty reader gives Qt's back.
+void SetFrameMarginsReader(std::function<FrameMargins(const QWidget*)> reader);
 // The client area with those margins around it.
 FormPlacement FrameRectOf(const QWidget* window);
 // The desktop work area of the primary screen (an empty rectangle without one).

@@ -57,6 +57,8 @@ TEST(FrameMargins, AnUnframedWindowReckonsWithAShownWindowsMargins) {
         {"framed: its own", {99, 80, 102, 121}, {100, 100, 100, 100}, {2, 30, 2, 2}, {1, 20, 1, 1}},
         {"not yet framed: the shown window's", {100, 100, 100, 100}, {100, 100, 100, 100}, kOpenbox, kOpenbox},
         {"no window manager anywhere", {100, 100, 100, 100}, {100, 100, 100, 100}, kNone, kNone},
+        // A busy window manager's frame not sized yet is smaller than the window.
+        {"frame not sized yet: the shown window's", {100, 100, 3, 26}, {100, 100, 100, 100}, kOpenbox, kOpenbox},
     };
     for (const auto& c : cases) {
         const FrameMargins m = MarginsToUse(c.frame, c.client, c.shown);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <climits>
+#include <string>
 
 #include "controls/window_placement.h"
 
@@ -54,4 +56,106 @@ TEST(PlaceDialogAtCursor, PutsTheDialogAtTheCursorWhollyInsideAndOnTop) {
             EXPECT_EQ(frame.topLeft(), c.cursor) << c.what;
         }
     }
+}
+
+namespace {
+
+constexpr FrameMargins kOpenbox{1, 20, 1, 1};
+
+std::string Text(const QPoint& p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
+
+// Plays a window manager that frames every shown window (or only the one
+// given) late: until `after_ms` from its creation it reports `passing`, then
+// a usual frame.
+class SlowWindowManager {
+public:
+    SlowWindowManager(FrameMargins passing, int after_ms, const QWidget* only = nullptr) {
+        clock_.start();
+        SetFrameMarginsReader([=, this](const QWidget* w) {
+            if (!w->isVisible()) return FrameMargins{};
+            return clock_.elapsed() < after_ms && (!only || w == only) ? passing : kOpenbox;
+        });
+    }
+    ~SlowWindowManager() { SetFrameMarginsReader({}); }
+    SlowWindowManager(const SlowWindowManager&) = delete;
+    SlowWindowManager& operator=(const SlowWindowManager&) = delete;
+
+private:
+    QElapsedTimer clock_;
+};
+
+const struct {
+    const char* what;
+    FrameMargins passing;
+    int after_ms;
+} kSlowFrames[] = {
+    {"framed at once", kOpenbox, 0},
+    {"framed 1.5 s after it is shown", {}, 1500},
+    {"first a frame not sized yet", {0, 0, -197, -74}, 800},
+    {"first a frame without its left and top", {0, 0, 2, 21}, 800},
+};
+
+}  // namespace
+
+// A rule that reads the window's own frame (its right edge at 700) is asked
+// again until the real frame is there, however late it comes.
+TEST(FramePlaceKeeper, AWindowFramedLateEndsWhereItsRulePutsItsRealFrame) {
+    for (const auto& c : kSlowFrames) {
+        SlowWindowManager wm(c.passing, c.after_ms);
+        QWidget window(nullptr, Qt::Tool);
+        window.resize(200, 100);
+        MoveFrameTo(&window, [&window] { return QPoint(700 - FrameRectOf(&window).width, 200); });
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.what;
+        // The frame is 202 wide: its left at 498, the client inside it.
+        const QPoint client(499, 220);
+        (void)QTest::qWaitFor([&] { return window.geometry().topLeft() == client; }, 4000);
+        QTest::qWait(200);
+        EXPECT_EQ(Text(window.geometry().topLeft()), Text(client)) << c.what;
+        EXPECT_EQ(window.size(), QSize(200, 100)) << c.what;
+    }
+}
+
+// A move made while the frame is still passing (the tool windows follow the
+// main window) is where the frame ends, not the first rule's place.
+TEST(FramePlaceKeeper, AMoveMadeBeforeTheRealFrameIsKept) {
+    SlowWindowManager wm({0, 0, 2, 21}, 800);
+    QWidget window(nullptr, Qt::Tool);
+    window.resize(200, 100);
+    MoveFrameTo(&window, [] { return QPoint(300, 200); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MoveFrameTo(&window, 50, 60);
+    QTest::qWait(1200);
+    EXPECT_EQ(Text(window.geometry().topLeft()), Text(QPoint(51, 80)));
+}
+
+// The place may rest on another window's passing frame: the rule is asked
+// again when that frame changes, until the user moves the window.
+TEST(FramePlaceKeeper, ARuleOnAnotherWindowsFrameIsAskedAgainUntilTheUserMovesTheWindow) {
+    QWidget main;
+    SlowWindowManager wm({0, 0, 2, 21}, 800, &main);
+    main.resize(300, 200);
+    MoveFrameTo(&main, 100, 100);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QWidget tool(nullptr, Qt::Tool);
+    tool.resize(200, 100);
+    // Beside the main window's frame, level with its client area.
+    MoveFrameTo(&tool, [&] {
+        const FormPlacement frame = FrameRectOf(&main);
+        return QPoint(frame.left + frame.width, main.geometry().top());
+    });
+    tool.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
+    // The main window framed at last: its frame from 100,100, 302 wide, its
+    // client area at 101,120; the tool window's frame at 402,120.
+    QTest::qWait(1200);
+    EXPECT_EQ(Text(main.geometry().topLeft()), Text(QPoint(101, 120)));
+    EXPECT_EQ(Text(tool.geometry().topLeft()), Text(QPoint(403, 140)));
+
+    tool.setGeometry(100, 150, 250, 100);
+    main.resize(350, 200);
+    QTest::qWait(300);
+    EXPECT_EQ(tool.geometry(), QRect(100, 150, 250, 100));
 }
