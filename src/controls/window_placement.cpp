@@ -69,7 +69,7 @@ void PutClient(QWidget* window, int left, int top, const FrameMargins& m) {
 // real frame is there. So for a few seconds after the first exposure the
 // margins are read again; when they change, or another window's changed (the
 // place may rest on that window's frame), the place is reckoned again and the
-// window goes there, until the user moves or resizes it.
+// window goes there, until the user moves it.
 // Counts the changes of frame the keepers saw, so each can tell when another
 // window's frame changed.
 int frame_changes = 0;
