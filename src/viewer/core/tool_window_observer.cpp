@@ -8,34 +8,22 @@ void ToolWindowObservers::Remove(ToolWindowObserver* observer) {
     list_.erase(std::remove(list_.begin(), list_.end(), observer), list_.end());
 }
 
-// By index over the live list: a notice may show a box whose events remove a
-// window; none is called after its removal.
-void ToolWindowObservers::ImageReplaced() {
-    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->ImageReplaced();
-}
+void ToolWindowObservers::ImageReplaced() { Tell(&ToolWindowObserver::ImageReplaced); }
 
-void ToolWindowObservers::PixelValuesChanged() {
-    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->PixelValuesChanged();
-}
+void ToolWindowObservers::PixelValuesChanged() { Tell(&ToolWindowObserver::PixelValuesChanged); }
 
-void ToolWindowObservers::ImageGeometryChanged() {
-    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->ImageGeometryChanged();
-}
+void ToolWindowObservers::ImageGeometryChanged() { Tell(&ToolWindowObserver::ImageGeometryChanged); }
 
-void ToolWindowObservers::EnableWindows(bool on) {
-    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->EnableWindow(on);
-}
+void ToolWindowObservers::EnableWindows(bool on) { Tell(&ToolWindowObserver::EnableWindow, on); }
 
 void ToolWindowObservers::ImageOperationsAllowed(bool allowed) {
-    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->ImageOperationsAllowed(allowed);
+    Tell(&ToolWindowObserver::ImageOperationsAllowed, allowed);
 }
 
-void ToolWindowObservers::ImageMenuEnabled(bool on) {
-    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->ImageMenuEnabled(on);
-}
+void ToolWindowObservers::ImageMenuEnabled(bool on) { Tell(&ToolWindowObserver::ImageMenuEnabled, on); }
 
 void ToolWindowObservers::DatasetNamed(const std::string& caption) {
-    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->DatasetNamed(caption);
+    Tell(&ToolWindowObserver::DatasetNamed, caption);
 }
 
 bool ToolWindowObservers::AnyHoldsImageDataChanges() const {
@@ -55,12 +43,8 @@ bool ToolWindowObservers::DrawOverlay(MouseMode mode, OverlayCanvas& canvas) {
     return false;
 }
 
-void ToolWindowObservers::MainWindowMoved(int dx, int dy) {
-    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->MainWindowMoved(dx, dy);
-}
+void ToolWindowObservers::MainWindowMoved(int dx, int dy) { Tell(&ToolWindowObserver::MainWindowMoved, dx, dy); }
 
-void ToolWindowObservers::ApplicationDeactivated() {
-    for (std::size_t i = 0; i < list_.size(); ++i) list_[i]->ApplicationDeactivated();
-}
+void ToolWindowObservers::ApplicationDeactivated() { Tell(&ToolWindowObserver::ApplicationDeactivated); }
 
 }  // namespace viewer

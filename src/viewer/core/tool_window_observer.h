@@ -2,8 +2,9 @@
 // notices, the lock of the user interface and of image operations, the
 // dataset's name, the overlay it may draw over the display, the main window's
 // moves and the application's loss of the focus; and what the main window
-// asks of them all: whether one holds unsaved changes. program.cpp registers the windows in start-up order; the main
-// window's state tells the list, never a window by name.
+// asks of them all: whether one holds unsaved changes. program.cpp registers
+// the windows in start-up order; the main window's state tells the list,
+// never a window by name.
 #pragma once
 
 #include <string>
@@ -76,6 +77,13 @@ public:
     void ApplicationDeactivated();
 
 private:
+    // By index over the live list: a notice may show a box whose events
+    // remove a window; none is called after its removal.
+    template <class... Params, class... Args>
+    void Tell(void (ToolWindowObserver::*notice)(Params...), const Args&... args) {
+        for (std::size_t i = 0; i < list_.size(); ++i) (list_[i]->*notice)(args...);
+    }
+
     std::vector<ToolWindowObserver*> list_;
 };
 

@@ -292,7 +292,8 @@ void ProfilerModel::PaintPlot(platform::Canvas& c, int width, int height) {
     }
     c.brush.color = platform::ColorWhite;
     const int mode = p.marks_automation;
-    if (curve && (mode == measurement::kEdge16To84 || mode == measurement::kEdge50To84) && drawn(p.mark_a) && drawn(p.mark_b) && !Checked(ProfilerBox::LogY)) {
+    const bool edge_levels = mode == measurement::kEdge16To84 || mode == measurement::kEdge50To84;
+    if (curve && edge_levels && drawn(p.mark_a) && drawn(p.mark_b) && !Checked(ProfilerBox::LogY)) {
         const float* v = values.data();
         const auto at = [&](float m) {
             const std::uint32_t i = std::uint32_t(m);

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontMetrics>
 #include <QHideEvent>
 #include <QLayout>
 #include <QMainWindow>
@@ -14,6 +13,7 @@
 
 #include "controls/window_placement.h"
 #include "services/registrator.h"
+#include "viewer/widgets/whole_text.h"
 
 namespace {
 
@@ -28,22 +28,26 @@ std::optional<FormPlacement> MainFrame() {
     return FrameRectOf(main);
 }
 
+// The main window's central widget while it is shown, else null.
+const QWidget* ShownCentralWidget(const QWidget& main) {
+    const auto* window = qobject_cast<const QMainWindow*>(&main);
+    const QWidget* central = window ? window->centralWidget() : nullptr;
+    return central && central->isVisible() ? central : nullptr;
+}
+
 // The main window's title, menu and tool bars: from its frame's top down to
 // its central widget.
 int TopBand(const QWidget& main) {
-    const FormPlacement frame = FrameRectOf(&main);
-    const auto* window = qobject_cast<const QMainWindow*>(&main);
-    const QWidget* central = window ? window->centralWidget() : nullptr;
-    if (!central || !central->isVisible()) return FrameMarginsOf(&main).top;
-    return central->mapToGlobal(QPoint(0, 0)).y() - frame.top;
+    const QWidget* central = ShownCentralWidget(main);
+    if (!central) return FrameMarginsOf(&main).top;
+    return central->mapToGlobal(QPoint(0, 0)).y() - FrameRectOf(&main).top;
 }
 
 // The main window's status bar and frame below its central widget.
 int BottomBand(const QWidget& main) {
+    const QWidget* central = ShownCentralWidget(main);
+    if (!central) return FrameMarginsOf(&main).bottom;
     const FormPlacement frame = FrameRectOf(&main);
-    const auto* window = qobject_cast<const QMainWindow*>(&main);
-    const QWidget* central = window ? window->centralWidget() : nullptr;
-    if (!central || !central->isVisible()) return FrameMarginsOf(&main).bottom;
     const long long below = static_cast<long long>(frame.top) + frame.height -
                             central->mapToGlobal(QPoint(0, central->height())).y();
     return static_cast<int>(std::clamp<long long>(below, 0, frame.height));
@@ -139,13 +143,8 @@ void ToolWindow::hideEvent(QHideEvent* event) {
 }
 
 void ToolWindow::FitToContents() {
-    // A window manager's title bar takes about this much for its buttons and
-    // draws the caption in a bold face of about the program's font.
-    constexpr int kTitleButtons = 100;
-    QFont title = QApplication::font();
-    title.setBold(true);
     QSize want = size().expandedTo(sizeHint());
-    want.setWidth(std::max(want.width(), QFontMetrics(title).horizontalAdvance(windowTitle()) + kTitleButtons));
+    want.setWidth(std::max(want.width(), CaptionWidth(*this)));
     if (const QScreen* s = screen()) {
         // Until the window is framed its frame is guessed as a title bar and thin borders.
         const QSize frame = frameGeometry().size() - size();
