@@ -2,6 +2,7 @@
 
 #include "foundation/exceptions.h"
 #include "foundation/image_guard.h"
+#include "foundation/image_operation_hold.h"
 #include "shell/file_command_args.h"
 
 bool SaveKeepsAllValues(int format_code) {
@@ -11,13 +12,9 @@ bool SaveKeepsAllValues(int format_code) {
 void SaveImageThrough(ImageSaveHost& host, const std::string& given_name, int format_code) {
     ubrix::RequireImageOperations(host.ImageOperationsAllowed());
     const std::string name = file_commands::AbsoluteFileName(given_name);
-    host.AllowImageOperations(false);
-    try {
+    {
+        const ubrix::ImageOperationHold<ImageSaveHost> hold(host);
         host.WriteImage(name, format_code);
-    } catch (...) {
-        host.AllowImageOperations(true);
-        throw;
     }
-    host.AllowImageOperations(true);
     if (SaveKeepsAllValues(format_code)) host.RecordSavedImage(name);
 }

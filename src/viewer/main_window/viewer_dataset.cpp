@@ -6,6 +6,7 @@
 
 #include "foundation/exceptions.h"
 #include "foundation/image_guard.h"
+#include "foundation/image_operation_hold.h"
 #include "foundation/regular_file.h"
 #include "foundation/text_helpers.h"
 #include "foundation/program_identity.h"
@@ -28,31 +29,7 @@ void ErrorBox(const std::string& text) { AppMessaging->Error(text.c_str()); }
 // The dataset holds image operations off for its whole run, so that a remote
 // command arriving while one of its boxes is open cannot swap or clear the
 // image under it. Its own image and LUT loads pass: they take their own hold.
-class DatasetHold {
-public:
-    explicit DatasetHold(TViewerForm& form) : form_(form) { form_.AllowImageOperations(false); }
-    ~DatasetHold() {
-        if (held_) form_.AllowImageOperations(true);
-    }
-    template <class Fn>
-    void Passing(Fn&& fn) {
-        form_.AllowImageOperations(true);
-        held_ = false;
-        try {
-            fn();
-        } catch (...) {
-            form_.AllowImageOperations(false);
-            held_ = true;
-            throw;
-        }
-        form_.AllowImageOperations(false);
-        held_ = true;
-    }
-
-private:
-    TViewerForm& form_;
-    bool held_ = true;
-};
+using DatasetHold = ubrix::ImageOperationHold<TViewerForm>;
 
 }  // namespace
 
@@ -234,14 +211,10 @@ void TViewerForm::SaveDatasetAs(const std::string& given) {
     content.metadata = image.metadata;
     if (windows_.roi_list && !content.image.empty()) content.rois = &windows_.roi_list->Rois();
 
-    AllowImageOperations(false);
-    try {
+    {
+        const DatasetHold hold(*this);
         dataset::WriteDataset(name, content);
-    } catch (...) {
-        AllowImageOperations(true);
-        throw;
     }
-    AllowImageOperations(true);
     if (windows_.roi_list) windows_.roi_list->ClearDatasetModified();
     if (windows_.meta_info) windows_.meta_info->metadata_modified = false;
     SetDatasetName(name);

@@ -10,6 +10,7 @@
 #include "controls/window_placement.h"
 #include "foundation/exceptions.h"
 #include "foundation/image_guard.h"
+#include "foundation/image_operation_hold.h"
 #include "image_input/load_image.h"
 #include "image_input/twain/acquire.h"
 #include "image_output/save_image.h"
@@ -160,14 +161,14 @@ void TViewerForm::LoadImageFile(const std::string& name) {
 void TViewerForm::AcquireImage() {
     ubrix::RequireImageOperations(ImageOperationsAllowed());
     drag_state = viewer::DragState::None;
-    bool held = false;
+    // Outside the try: on a failure the hold ends after the image is cleared.
+    std::optional<ubrix::ImageOperationHold<TViewerForm>> hold;
     try {
         if (windows_.roi_list) windows_.roi_list->ClearRois();
         ShowStatusText(1, "");
         UpdateCalibrationStatus();
         ShowPixelInfo(-1, -1);
-        AllowImageOperations(false);
-        held = true;
+        hold.emplace(*this);
         {
             ProgressInterfaceInWindow progress(this);
             TwainAcquirer.Acquire(&image, &progress);
@@ -176,12 +177,10 @@ void TViewerForm::AcquireImage() {
         ShowFitted();
         SetImageFileName("");
         OnImageReplaced();
-        held = false;
-        AllowImageOperations(true);
+        hold->Release();
         ShowLutControls();
     } catch (...) {
         ClearImage();
-        if (held) AllowImageOperations(true);
         throw;
     }
 }

@@ -1,7 +1,10 @@
 #include "viewer/operations/operation_frame.h"
 
+#include <optional>
+
 #include "foundation/exceptions.h"
 #include "foundation/image_guard.h"
+#include "foundation/image_operation_hold.h"
 
 namespace operations {
 
@@ -14,7 +17,7 @@ struct Busy {
     std::unique_ptr<ubrix::ProgressInterface> sink;
     bool hourglass = false;
     bool cursor_saved = false;
-    bool locked = false;
+    std::optional<ubrix::ImageOperationHold<OperationHost>> hold{};
     bool shown = false;
     bool notified = false;
 
@@ -32,11 +35,7 @@ struct Busy {
         hourglass = cursor_saved = false;
         host.RestoreCursor();
     }
-    void Unlock() {
-        if (!locked) return;
-        locked = false;
-        host.AllowImageOperations(true);
-    }
+    void Unlock() { hold.reset(); }
     void Display() {
         shown = true;
         host.ShowImage();
@@ -60,8 +59,7 @@ void RunOperation(OperationHost& host, OperationRowId id, const OperationSteps& 
     try {
         if (row.hourglass == HourglassRule::SavedCursor) busy.SaveCursor();
         if (row.kind == OperationKind::Long) {
-            host.AllowImageOperations(false);
-            busy.locked = true;
+            busy.hold.emplace(host);
             if (row.progress != ProgressUse::None) busy.sink = host.CreateProgress();
         }
         const bool large = ubrix::NeedsHourglass(host.Image());
