@@ -49,6 +49,8 @@ Answer ClosedAnswer(Buttons buttons) {
 
 }  // namespace
 
+void KeepAboveToolWindows(QWidget& dialog) { dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true); }
+
 std::unique_ptr<QMessageBox> MakeMessageBox(MessageKind kind, const std::string& text, Buttons buttons) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption;
@@ -77,6 +79,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(MessageKind kind, const std::string&
                                              ButtonSet(buttons), QApplication::activeWindow());
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(FirstButton(buttons));
+    KeepAboveToolWindows(*box);
     return box;
 }
 
@@ -114,31 +117,42 @@ QStringList QtNameFilters(const std::vector<FileFilter>& filters) {
     return list;
 }
 
+std::unique_ptr<QFileDialog> MakeFileDialog(FileDialogKind kind, const std::string& folder,
+                                            const std::vector<FileFilter>& filters, int selected_filter) {
+    const bool open = kind == FileDialogKind::Open;
+    // A file name as folder starts the dialog in its folder with that name chosen.
+    auto dialog = std::make_unique<QFileDialog>(QApplication::activeWindow(),
+                                                open ? QStringLiteral("Open") : QStringLiteral("Save As"),
+                                                QFile::decodeName(folder.c_str()));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    const QStringList names = QtNameFilters(filters);
+    if (!names.isEmpty()) {
+        dialog->setNameFilters(names);
+        dialog->selectNameFilter(names[selected_filter >= 0 && selected_filter < names.size() ? selected_filter : 0]);
+    }
+    KeepAboveToolWindows(*dialog);
+    return dialog;
+}
+
 std::string QtDialogService::OpenFile(const std::string& folder, const std::vector<FileFilter>& filters) {
     if (!HaveWidgets()) return StderrDialogs().OpenFile(folder, filters);
-    const QStringList names = QtNameFilters(filters);
-    QString selected = names.isEmpty() ? QString() : names.front();
-    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("Open"),
-                                                        QFile::decodeName(folder.c_str()),
-                                                        names.join(QStringLiteral(";;")), &selected);
+    auto dialog = MakeFileDialog(FileDialogKind::Open, folder, filters, 0);
+    if (dialog->exec() != QDialog::Accepted) return {};
+    const QString chosen = dialog->selectedFiles().value(0);
     return chosen.isEmpty() ? std::string() : QFile::encodeName(chosen).toStdString();
 }
 
 std::string QtDialogService::SaveFile(const std::string& folder, const std::vector<FileFilter>& filters,
                                       int* selected_filter) {
     if (!HaveWidgets()) return StderrDialogs().SaveFile(folder, filters, selected_filter);
-    const QStringList names = QtNameFilters(filters);
-    QString selected;
-    if (!names.isEmpty()) {
-        const int first = selected_filter && *selected_filter >= 0 && *selected_filter < names.size() ? *selected_filter : 0;
-        selected = names[first];
-    }
-    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Save As"),
-                                                        QFile::decodeName(folder.c_str()),
-                                                        names.join(QStringLiteral(";;")), &selected);
+    auto dialog = MakeFileDialog(FileDialogKind::Save, folder, filters, selected_filter ? *selected_filter : 0);
+    if (dialog->exec() != QDialog::Accepted) return {};
+    const QString chosen = dialog->selectedFiles().value(0);
     if (chosen.isEmpty()) return {};
     if (selected_filter) {
-        const qsizetype index = names.indexOf(selected);
+        const qsizetype index = QtNameFilters(filters).indexOf(dialog->selectedNameFilter());
         if (index >= 0) *selected_filter = int(index);
     }
     return QFile::encodeName(chosen).toStdString();

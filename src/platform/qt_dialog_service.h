@@ -5,12 +5,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QStringList>
 
 #include "platform/dialog_service.h"
 
+class QFileDialog;
 class QMessageBox;
+class QWidget;
 
 
 namespace platform {
@@ -34,6 +37,19 @@ QStringList QtNameFilters(const std::vector<FileFilter>& filters);
 // The box as it will be shown (kind decides icon and caption); separate so the
 // wiring can be checked without running its modal loop.
 std::unique_ptr<QMessageBox> MakeMessageBox(MessageKind kind, const std::string& text, Buttons buttons);
+
+// The tool windows stay on top of the desktop; a dialog that waits for an
+// answer gets the same hint, so the window manager stacks it, opened last,
+// above them all (the parameter dialogs get it where they are placed).
+void KeepAboveToolWindows(QWidget& dialog);
+
+enum class FileDialogKind { Open, Save };
+
+// The file dialog as it will be shown, as MakeMessageBox. Qt's own dialog,
+// not the desktop's: only that one takes the stacking hint. selected_filter
+// is the entry shown first (out of range: the first).
+std::unique_ptr<QFileDialog> MakeFileDialog(FileDialogKind kind, const std::string& folder,
+                                            const std::vector<FileFilter>& filters, int selected_filter);
 
 // Installs one QtDialogService for the rest of the run (call once a QApplication exists).
 void InstallQtDialogService();

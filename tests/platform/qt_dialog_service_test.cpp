@@ -1,12 +1,20 @@
-// The Qt dialog service: the box each kind becomes, and the button pressed
-// coming back as the answer.
+// The Qt dialog service: the box each kind becomes, the file dialogs as
+// they are set up, both stacked above the tool windows, and the button
+// pressed coming back as the answer.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "platform/qt_dialog_service.h"
@@ -35,6 +43,7 @@ TEST(QtDialogService, EachKindHasItsIconAndCaptionAndTheTextAsPlainText) {
         EXPECT_EQ(box->text(), "line 1\n<b>line 2</b>");
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << c.caption;
     }
     const struct {
         Buttons buttons;
@@ -50,6 +59,7 @@ TEST(QtDialogService, EachKindHasItsIconAndCaptionAndTheTextAsPlainText) {
         auto box = platform::MakeMessageBox(MessageKind::Warning, "?", s.buttons);
         EXPECT_EQ(box->standardButtons(), s.set);
         EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(s.first));
+        EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
 }
 
@@ -96,4 +106,76 @@ TEST(QtDialogService, FileFiltersKeepTheirOrderAndPatterns) {
     EXPECT_EQ(names[0], "All known types (*.vms *.tif)");
     EXPECT_EQ(names[1], "TIFF images (*.tif *.tiff)");
     EXPECT_EQ(names[2], "All files (*.*)");
+}
+
+// Both file dialogs are Qt's own (only that one takes the hint), stay on top
+// as the tool windows do, and start where and with what they were given.
+TEST(QtDialogService, FileDialogsStayOnTopAndStartWhereTheyWereAsked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    const std::vector<platform::FileFilter> filters = {{"TIFF images", "*.tif;*.tiff"}, {"All files", "*.*"}};
+    const struct {
+        platform::FileDialogKind kind;
+        std::string start;
+        int filter;
+        const char* caption;
+        QFileDialog::AcceptMode accept;
+        QFileDialog::FileMode mode;
+        const char* selected_filter;
+        const char* chosen;  // the file name chosen at the start, "" for none
+    } cases[] = {
+        {platform::FileDialogKind::Open, folder, 0, "Open", QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
+         "TIFF images (*.tif *.tiff)", ""},
+        {platform::FileDialogKind::Save, folder, 1, "Save As", QFileDialog::AcceptSave, QFileDialog::AnyFile,
+         "All files (*.*)", ""},
+        {platform::FileDialogKind::Save, folder + "/picture.tif", 0, "Save As", QFileDialog::AcceptSave,
+         QFileDialog::AnyFile, "TIFF images (*.tif *.tiff)", "picture.tif"},
+        {platform::FileDialogKind::Save, folder, 7, "Save As", QFileDialog::AcceptSave, QFileDialog::AnyFile,
+         "TIFF images (*.tif *.tiff)", ""},  // a filter out of range: the first
+    };
+    for (const auto& c : cases) {
+        const auto dialog = platform::MakeFileDialog(c.kind, c.start, filters, c.filter);
+        SCOPED_TRACE(c.start + " " + std::to_string(c.filter));
+        EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(dialog->windowTitle(), c.caption);
+        EXPECT_EQ(dialog->acceptMode(), c.accept);
+        EXPECT_EQ(dialog->fileMode(), c.mode);
+        EXPECT_EQ(dialog->nameFilters().size(), 2);
+        EXPECT_EQ(dialog->selectedNameFilter(), c.selected_filter);
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+        const QStringList chosen = dialog->selectedFiles();
+        if (*c.chosen) {
+            ASSERT_EQ(chosen.size(), 1);
+            EXPECT_EQ(QFileInfo(chosen[0]).fileName(), c.chosen);
+        }
+    }
+}
+
+// The file dialog's answer comes back as the service's: the chosen file, the
+// chosen type, and nothing on cancel.
+TEST(QtDialogService, SaveFileReturnsTheChosenFileAndType) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    platform::QtDialogService service;
+    const std::vector<platform::FileFilter> filters = {{"TIFF images", "*.tif"}, {"PNG images", "*.png"}};
+    const std::string wanted = QFile::encodeName(dir.filePath("out.png")).toStdString();
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        dialog->selectNameFilter("PNG images (*.png)");
+        dialog->selectFile(dir.filePath("out.png"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    int type = 0;
+    EXPECT_EQ(service.SaveFile(QFile::encodeName(dir.path()).toStdString(), filters, &type), wanted);
+    EXPECT_EQ(type, 1);
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->reject();
+    });
+    EXPECT_EQ(service.OpenFile(QFile::encodeName(dir.path()).toStdString(), filters), "");
 }

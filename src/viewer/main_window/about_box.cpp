@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/program_identity.h"
+#include "platform/qt_dialog_service.h"
 #include "services/registrator.h"
 #include "viewer/widgets/whole_text.h"
 
@@ -23,6 +24,7 @@ std::string TAboutBox::StatsText(Registrator* store) {
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     setWindowTitle(QStringLiteral("About ") + QString::fromUtf8(ProductName));
+    platform::KeepAboveToolWindows(*this);
     auto* layout = new QVBoxLayout(this);
     ProgramNameLabel = new QLabel(QString::fromUtf8(ProductName), this);
     QFont big = ProgramNameLabel->font();

@@ -222,6 +222,8 @@ TEST_F(ViewerFormTest, AboutBoxShowsVersionAndCounters) {
     TViewerForm owner(ProgramRoad());
     TAboutBox box(&owner);
     EXPECT_EQ(box.windowTitle(), "About Vuma!");
+    // Stacked above the tool windows, which stay on top, while it is open.
+    EXPECT_TRUE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(box.EditionID->text(), "v1.11.1");
     EXPECT_EQ(box.StatsLabel->text(), "Vuma! local executions / image loads: 1 / 0");
     AppRegistrator->StoreInt("image_opens_counter", 3);
