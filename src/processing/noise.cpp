@@ -17,7 +17,10 @@ double GaussianNoise() {
         const unsigned r2 = Random15();
         u = static_cast<float>(2.0 * r1 / kRandom15Max - 1.0);
         v = static_cast<float>(2.0 * r2 / kRandom15Max - 1.0);
-        q = u * u + v * v;
+        // Rounded to float once: a float's square is exact in double, and the
+        // double sum of two rounds to the float the exact sum would (checked
+        // over all 2^30 pairs of draws).
+        q = static_cast<float>(double(u) * u + double(v) * v);
         // q never reaches 0: |u| is at least 1 / 32767.
     } while (q > 1.0f);
     const float factor = static_cast<float>(-2.0 * std::log(double(q)) / q);

@@ -7,7 +7,8 @@
 float UniformNoise(unsigned n);
 
 // A standard normal deviate by the polar method; the second deviate of each
-// accepted pair is dropped. u, v, q = u^2 + v^2 and the factor
-// -2 ln(q) / q are floats; u x sqrt(factor) is kept in double, so the caller
+// accepted pair is dropped. u and v are floats, q = u^2 + v^2 is rounded to
+// float once (not square by square) and so is the factor -2 ln(q) / q;
+// u x sqrt(factor) is kept in double, so the caller
 // rounds the deviate (or what it makes of it) to float only once.
 double GaussianNoise();

@@ -303,6 +303,26 @@ TEST(PixelArithmetic, RandomFieldRoundsOnlyTheProductWithSigma) {
     EXPECT_EQ(Random15State(), replay.state());
 }
 
+// The random field of a fresh start on a flat image follows the deviate's
+// rule everywhere. With the square sum rounded square by square, 17 of its
+// pixels were one grey value off, the one at (229, 76) 32666 for 32665.
+TEST(PixelArithmetic, RandomFieldOfAFreshStartFollowsTheDeviateRule) {
+    const std::uint32_t w = 1000, h = 1000;
+    Image image = Pixels(w, h, {32768});
+    SetRandom15State(1);
+    CombineWithRandom(&image, 1, 1000.0f, 1.0f, 0.0f, nullptr);
+    testing_support::DeviateReplay replay(1);
+    std::size_t differing = 0;
+    for (std::uint32_t i = 0; i < w * h; ++i) {
+        const std::optional<std::uint16_t> want = Reference(1, 32768, float(replay.Deviate() * 1000.0), 1, 0);
+        ASSERT_TRUE(want.has_value());
+        differing += image.data[i] != *want;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(image.at(229, 76), 32665);
+    EXPECT_EQ(Random15State(), replay.state());
+}
+
 // ---- progress and interruption ----
 
 TEST(PixelArithmetic, ReportsEveryRowAndStopsAfterTheInterruptedOne) {

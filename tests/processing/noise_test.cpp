@@ -86,7 +86,9 @@ TEST(Noise, GaussianIsStandardNormal) {
 // Each deviate equals its replay from the generator's rule to the last bit of
 // the double, and takes the draws the replay takes (rejected pairs included).
 TEST(Noise, GaussianIsBitExactWithItsReplay) {
-    for (const std::uint32_t start : {1u, 77u, 0x9E3779B9u, testing_support::DeviateReplay::StateBefore(11867, 13147)}) {
+    using testing_support::DeviateReplay;
+    for (const std::uint32_t start : {1u, 77u, 0x9E3779B9u, DeviateReplay::StateBefore(11867, 13147),
+                                      DeviateReplay::StateBefore(7, 15910)}) {
         SCOPED_TRACE(start);
         SetRandom15State(start);
         testing_support::DeviateReplay replay(start);
@@ -97,4 +99,23 @@ TEST(Noise, GaussianIsBitExactWithItsReplay) {
             ASSERT_EQ(Random15State(), replay.state());
         }
     }
+}
+
+// q = u^2 + v^2 is rounded once: for the draws 7 and 15910 the squares
+// rounded to float first give 0.99998093, one rounding 0.99998099.
+TEST(Noise, GaussianRoundsTheSquareSumOnce) {
+    using testing_support::DeviateReplay;
+    const float u = float(2.0 * 7 / 32767.0 - 1.0), v = float(2.0 * 15910 / 32767.0 - 1.0);
+    EXPECT_EQ(u, -0.99957275f);
+    EXPECT_EQ(v, -0.028901029f);
+    EXPECT_EQ(DeviateReplay::SumOfSquares(u, v), 0.99998099f);
+    const float uu = u * u, vv = v * v;
+    EXPECT_EQ(uu + vv, 0.99998093f);  // the fault this pins
+
+    DeviateReplay replay(DeviateReplay::StateBefore(7, 15910));
+    const double expected = replay.Deviate();
+    const float t = float(-2.0 * std::log(double(0.99998099f)) / double(0.99998099f));
+    EXPECT_EQ(expected, double(u) * std::sqrt(double(t)));
+    SetRandom15State(DeviateReplay::StateBefore(7, 15910));
+    EXPECT_EQ(GaussianNoise(), expected);
 }

@@ -1,11 +1,14 @@
 // The 15-bit generator and its normal deviate replayed from their rules,
 // apart from the code under test: state x 22695477 + 1 in 32 bits, bits 16
-// to 30 the draw; u, v, q = u^2 + v^2 and t = -2 ln(q) / q rounded to float,
-// the deviate u x sqrt(t) in double.
+// to 30 the draw; u and v rounded to float, q = u^2 + v^2 from the exact
+// squares and their exact sum rounded to float once, t = -2 ln(q) / q rounded
+// to float, the deviate u x sqrt(t) in double.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace testing_support {
 
@@ -22,8 +25,7 @@ public:
         for (;;) {
             const float u = float(2.0 * Draw() / 32767.0 - 1.0);
             const float v = float(2.0 * Draw() / 32767.0 - 1.0);
-            const float uu = u * u, vv = v * v;
-            const float q = uu + vv;
+            const float q = SumOfSquares(u, v);
             if (q > 1.0f) continue;
             const float t = float(-2.0 * std::log(double(q)) / double(q));
             return double(u) * std::sqrt(double(t));
@@ -31,6 +33,21 @@ public:
     }
 
     std::uint32_t state() const { return state_; }
+
+    // u^2 + v^2 rounded to float once, from the exact value. The squares are
+    // exact in double; their sum is made exact enough by rounding it to odd
+    // (the double's last bit set when the sum was inexact), which keeps the
+    // one rounding to float, 29 bits shorter, correct.
+    static float SumOfSquares(float u, float v) {
+        const double a = double(u) * u, b = double(v) * v;
+        double s = a + b;
+        const double b_part = s - a;
+        const double error = (a - (s - b_part)) + (b - b_part);  // exact: s + error == a + b
+        if (error != 0 && (std::bit_cast<std::uint64_t>(s) & 1u) == 0)
+            s = std::nextafter(s, error > 0 ? std::numeric_limits<double>::infinity()
+                                            : -std::numeric_limits<double>::infinity());
+        return float(s);
+    }
 
     // A state whose next two draws are a and b (one exists for any pair in
     // practice: 2^17 states give a, each fixes the next).
