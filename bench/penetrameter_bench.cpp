@@ -8,10 +8,10 @@
 #include "bench_util.h"
 #include "measurement_window_fixture.h"
 #include "measurement/penetrometry.h"
-#include "viewer/main_window/main_window_parts.h"
 #include "viewer/penetrameter/penetrameter_form.h"
 #include "viewer/program.h"
 #include "viewer/roi_list/region_access.h"
+#include "viewer/widgets/main_window_parts.h"
 
 namespace {
 

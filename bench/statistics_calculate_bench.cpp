@@ -9,10 +9,10 @@
 #include "bench_util.h"
 #include "measurement/window_statistics.h"
 #include "measurement_window_fixture.h"
-#include "viewer/main_window/main_window_parts.h"
 #include "viewer/program.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/statistics/statistics_form.h"
+#include "viewer/widgets/main_window_parts.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <initializer_list>
+#include <memory>
 
 #include "foundation/program_identity.h"
 #include "image_input/twain/acquire.h"
@@ -15,13 +16,14 @@
 #include "foundation/mouse_mode.h"
 #include "viewer/core/startup_arguments.h"
 #include "viewer/display/glimmet.h"
+#include "viewer/display/region_xor.h"
 #include "viewer/levers/levers_form.h"
-#include "viewer/loading/pixel_size_form.h"
-#include "viewer/main_window/main_window_parts.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/main_window/viewer_regions.h"
+#include "viewer/profiler/pixel_size_form.h"
 #include "viewer/remote/remote_controller_form.h"
-#include "viewer/roi_list/region_xor.h"
+#include "viewer/widgets/main_window_parts.h"
 
 namespace {
 
@@ -29,6 +31,12 @@ namespace {
 ToolWindowSet& MadeToolWindows() {
     static ToolWindowSet windows;
     return windows;
+}
+
+// The ROI list's host, made before the list and deleted after it.
+std::unique_ptr<roi_list::RoiListHost>& MadeRegionHost() {
+    static std::unique_ptr<roi_list::RoiListHost> host;
+    return host;
 }
 
 // The main window the program made, from its creation to its deletion.
@@ -109,7 +117,8 @@ void CreateWindows() {
     w.calibrator = new TPixelsizeCalibratorForm;
     w.meta_info = new TMetaInfoForm;
     w.levers = new TLeversForm(*parts.road);
-    w.roi_list = new TRoiListForm(parts);
+    MadeRegionHost() = MakeProgramRegionHost(parts);
+    w.roi_list = new TRoiListForm(*MadeRegionHost());
     // The measurement windows bind regions of the list by index.
     w.profiler = new TProfilerForm(w.roi_list->Regions(), parts);
     w.penetrameter = new TPenetrameterForm(w.roi_list->Regions(), parts);
@@ -153,7 +162,7 @@ void WireWindows() {
     w.penetrameter->Attach(&v->image, &v->lut, v->scope);
     w.statistics->Attach(&v->image, &v->lut, v->scope, &v->image_file_name);
     w.statistics->LinkBasicSR(w.pixel_size->BasicSR);
-    w.roi_list->LinkMeasurementWindows(w.profiler, w.penetrameter, w.statistics);
+    LinkRegionBoundWindows(*MadeRegionHost(), w.profiler, w.penetrameter, w.statistics);
     w.profiler->LinkWindows(w.pixel_size, w.calibrator, w.console);
     w.calibrator->LinkWindows(w.profiler, w.pixel_size);
     // The list's region 0 is bound (and the tool set) by the image clear that follows.
@@ -188,6 +197,7 @@ void DeleteWindows() {
     DeleteWindow(w.penetrameter);
     DeleteWindow(w.profiler);
     DeleteWindow(w.roi_list);
+    MadeRegionHost().reset();
     DeleteWindow(w.levers);
     delete main.data();  // clears the global itself
     DeleteWindow(w.meta_info);

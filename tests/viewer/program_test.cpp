@@ -23,9 +23,9 @@
 #include "viewer/console/text_console_form.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
-#include "viewer/loading/pixel_size_form.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/profiler/pixel_size_form.h"
 #include "viewer/program.h"
 #include "viewer/remote/remote_controller_form.h"
 

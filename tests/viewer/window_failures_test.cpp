@@ -17,7 +17,6 @@
 #include "services/registrator.h"
 #include "support/test_support.h"
 #include "viewer/core/command_road.h"
-#include "viewer/main_window/main_window_parts.h"
 #include "viewer/metainfo/meta_info_form.h"
 #include "viewer/metainfo/meta_record_editor_form.h"
 #include "viewer/penetrameter/penetrameter_form.h"
@@ -27,6 +26,7 @@
 #include "viewer/profiler/profiler_plot_box.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/statistics/statistics_form.h"
+#include "viewer/widgets/main_window_parts.h"
 
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;

@@ -14,8 +14,8 @@
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/main_window/main_window_parts.h"
-#include "viewer/roi_list/region_xor.h"
+#include "viewer/display/region_xor.h"
+#include "viewer/widgets/main_window_parts.h"
 
 class TCropForm::Host final : public crop::CropHost {
 public:

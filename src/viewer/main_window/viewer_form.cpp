@@ -26,11 +26,11 @@
 #include "viewer/display/glimmet.h"
 #include "viewer/display/image_drawing.h"
 #include "viewer/levers/levers_form.h"
-#include "viewer/loading/pixel_size_form.h"
 #include "viewer/main_window/about_box.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_image_menu.h"
 #include "viewer/navigation/navigation.h"
+#include "viewer/profiler/pixel_size_form.h"
 #include "viewer/remote/remote_controller_form.h"
 #include "viewer/widgets/wait_cursor.h"
 

@@ -27,10 +27,10 @@
 #include "viewer/loading/image_save.h"
 #include "viewer/loading/overlay_mask_load.h"
 #include "viewer/loading/value_lut.h"
-#include "viewer/loading/pixel_size_form.h"
-#include "viewer/metainfo/meta_info_form.h"
-#include "viewer/roi_list/roi_list_form.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/metainfo/meta_info_form.h"
+#include "viewer/profiler/pixel_size_form.h"
+#include "viewer/roi_list/roi_list_form.h"
 #include "viewer/widgets/wait_cursor.h"
 
 namespace {

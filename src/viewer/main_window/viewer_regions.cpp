@@ -11,11 +11,11 @@
 #include "viewer/core/command_road.h"
 #include "foundation/mouse_mode.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/main_window/main_window_parts.h"
+#include "viewer/display/region_xor.h"
 #include "viewer/penetrameter/penetrameter_form.h"
 #include "viewer/profiler/profiler_form.h"
-#include "viewer/roi_list/region_xor.h"
 #include "viewer/statistics/statistics_form.h"
+#include "viewer/widgets/main_window_parts.h"
 
 namespace {
 

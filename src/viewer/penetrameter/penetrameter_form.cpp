@@ -23,9 +23,9 @@
 #include "shell/penetrameter_commands.h"
 #include "viewer/core/command_road.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/main_window/main_window_parts.h"
+#include "viewer/display/region_xor.h"
 #include "viewer/roi_list/region_access.h"
-#include "viewer/roi_list/region_xor.h"
+#include "viewer/widgets/main_window_parts.h"
 
 class TPenetrameterForm::Host final : public penetrameter::PenetrameterHost, public shell::CommandLog {
 public:

@@ -13,7 +13,7 @@
 #include "controls/visual_editable_float.h"
 #include "services/messaging.h"
 #include "viewer/core/failure_boundary.h"
-#include "viewer/loading/pixel_size_form.h"
+#include "viewer/profiler/pixel_size_form.h"
 #include "viewer/profiler/profiler_form.h"
 
 // The profiler and the pixel size window the program links, each reached

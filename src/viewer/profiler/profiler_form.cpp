@@ -24,15 +24,15 @@
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "shell/profiler_commands.h"
+#include "viewer/console/text_console_form.h"
 #include "viewer/core/command_road.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/loading/pixel_size_form.h"
+#include "viewer/display/region_xor.h"
+#include "viewer/profiler/pixel_size_form.h"
 #include "viewer/profiler/pixelsize_calibrator_form.h"
 #include "viewer/profiler/profiler_plot_box.h"
-#include "viewer/main_window/main_window_parts.h"
-#include "viewer/roi_list/region_xor.h"
 #include "viewer/roi_list/region_access.h"
-#include "viewer/console/text_console_form.h"
+#include "viewer/widgets/main_window_parts.h"
 
 namespace {
 

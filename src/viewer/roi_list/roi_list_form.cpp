@@ -19,8 +19,7 @@
 #include "services/registrator.h"
 #include "viewer/core/failure_boundary.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/main_window/viewer_regions.h"
-#include "viewer/overlays/overlay_drawing.h"
+#include "viewer/display/overlay_drawing.h"
 
 namespace {
 
@@ -39,14 +38,9 @@ QToolButton* AddToolButton(QWidget* parent, QLayout* layout, const char* hint, b
 
 }  // namespace
 
-TRoiListForm::TRoiListForm(const MainWindowParts& main) : TRoiListForm(MakeProgramRegionHost(main), nullptr) {}
-
-TRoiListForm::TRoiListForm(roi_list::RoiListHost& host) : TRoiListForm(nullptr, &host) {}
-
-TRoiListForm::TRoiListForm(std::unique_ptr<roi_list::RoiListHost> own, roi_list::RoiListHost* host)
+TRoiListForm::TRoiListForm(roi_list::RoiListHost& host)
     : ToolWindow(kCaption, 420, 180),
-      own_host_(std::move(own)),
-      host_(host ? *host : *own_host_),
+      host_(host),
       model_(host_, *this),
       initial_caption_(kCaption) {
     KeepPlacement({.prefix = "roi_panel", .size = true});
@@ -57,11 +51,6 @@ TRoiListForm::~TRoiListForm() = default;
 
 void TRoiListForm::DatasetNamed(const std::string& caption) {
     setWindowTitle(QString::fromLocal8Bit(caption.data(), qsizetype(caption.size())));
-}
-
-void TRoiListForm::LinkMeasurementWindows(TProfilerForm* profiler, TPenetrameterForm* penetrameter,
-                                          TStatisticsForm* statistics) {
-    if (own_host_) LinkRegionBoundWindows(*own_host_, profiler, penetrameter, statistics);
 }
 
 void TRoiListForm::Build() {

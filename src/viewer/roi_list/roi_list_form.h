@@ -3,7 +3,6 @@
 // (viewer/roi_list); the window mirrors them and forwards its events.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,22 +17,14 @@ class QTableWidget;
 class QTableWidgetItem;
 class QToolButton;
 class Registrator;
-class TPenetrameterForm;
-class TProfilerForm;
-class TStatisticsForm;
-struct MainWindowParts;
 
 // Region list window.
 class TRoiListForm : public ToolWindow, private roi_list::RoiListView {
 public:
-    // Over the program's host (viewer_regions.h): the main window's parts,
-    // and the measurement windows LinkMeasurementWindows gives.
-    explicit TRoiListForm(const MainWindowParts& main);
-    // Over a host of the caller's, which outlives the window.
+    // Over a host of the caller's (the program's links the main window and
+    // the measurement windows), which outlives the window.
     explicit TRoiListForm(roi_list::RoiListHost& host);
     ~TRoiListForm() override;
-    // The windows bound to its regions (made after the list; the program's host only).
-    void LinkMeasurementWindows(TProfilerForm* profiler, TPenetrameterForm* penetrameter, TStatisticsForm* statistics);
 
     roi_list::RoiListModel& Model() { return model_; }
     const roi_list::RoiListModel& Model() const { return model_; }
@@ -88,7 +79,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    TRoiListForm(std::unique_ptr<roi_list::RoiListHost> own, roi_list::RoiListHost* host);
     void Build();
     // RoiListView.
     void GridSetRegionCount(std::size_t count) override;
@@ -103,7 +93,6 @@ private:
     void OnCellPressed(int row);
     void OnItemChanged(QTableWidgetItem* item);
 
-    std::unique_ptr<roi_list::RoiListHost> own_host_;
     roi_list::RoiListHost& host_;
     roi_list::RoiListModel model_;
     std::string initial_caption_;

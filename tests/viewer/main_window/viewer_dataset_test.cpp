@@ -22,9 +22,9 @@
 #include "viewer/core/history.h"
 #include "viewer/dataset/dataset_format.h"
 #include "viewer/levers/levers_form.h"
-#include "viewer/loading/pixel_size_form.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/profiler/pixel_size_form.h"
 #include "viewer/program.h"
 
 // Bytes asked of operator new while a test counts them: a small damaged file

@@ -24,8 +24,8 @@
 #include "support/test_support.h"
 #include "viewer/core/history.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/loading/pixel_size_form.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/profiler/pixel_size_form.h"
 #include "viewer/program.h"
 
 using testing_support::RecordingDialogs;

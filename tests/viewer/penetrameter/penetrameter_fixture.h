@@ -11,7 +11,7 @@
 #include "shell/command_log.h"
 #include "shell/penetrameter_commands.h"
 #include "support/recording_canvas.h"
-#include "viewer/overlays/overlay_drawing.h"
+#include "viewer/display/overlay_drawing.h"
 #include "viewer/penetrameter/penetrameter_model.h"
 
 namespace penetrameter_test {

@@ -28,13 +28,13 @@
 #include "viewer/console/text_console_form.h"
 #include "viewer/core/command_road.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/main_window/main_window_parts.h"
+#include "viewer/display/overlay_drawing.h"
 #include "viewer/main_window/viewer_form.h"
-#include "viewer/overlays/overlay_drawing.h"
 #include "viewer/penetrameter/penetrameter_form.h"
 #include "viewer/program.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/roi_list/roi_list_form.h"
+#include "viewer/widgets/main_window_parts.h"
 
 using testing_support::TempDir;
 

@@ -28,9 +28,9 @@
 #include "support/test_support.h"
 #include "support/window_legibility.h"
 #include "viewer/console/text_console_form.h"
-#include "viewer/loading/pixel_size_form.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
+#include "viewer/profiler/pixel_size_form.h"
 #include "viewer/profiler/profiler_plot_box.h"
 #include "viewer/program.h"
 

@@ -23,10 +23,10 @@
 #include "support/window_legibility.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/display/glimmet.h"
-#include "viewer/loading/pixel_size_form.h"
+#include "viewer/display/overlay_drawing.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
-#include "viewer/overlays/overlay_drawing.h"
+#include "viewer/profiler/pixel_size_form.h"
 #include "viewer/program.h"
 
 

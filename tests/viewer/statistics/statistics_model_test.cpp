@@ -16,7 +16,7 @@
 #include "support/recording_canvas.h"
 #include "support/test_support.h"
 #include "viewer/display/glimmet_model.h"
-#include "viewer/overlays/overlay_drawing.h"
+#include "viewer/display/overlay_drawing.h"
 #include "viewer/statistics/statistics_model.h"
 
 namespace {

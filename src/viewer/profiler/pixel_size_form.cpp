@@ -1,4 +1,4 @@
-#include "viewer/loading/pixel_size_form.h"
+#include "viewer/profiler/pixel_size_form.h"
 
 #include <QGridLayout>
 #include <QLabel>

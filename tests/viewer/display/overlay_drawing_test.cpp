@@ -9,7 +9,7 @@
 
 #include "foundation/constants.h"
 #include "support/recording_canvas.h"
-#include "viewer/overlays/overlay_drawing.h"
+#include "viewer/display/overlay_drawing.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/qt_painter_canvas.h"
-#include "viewer/overlays/overlay_drawing.h"
+#include "viewer/display/overlay_drawing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewer/overlays/overlay_drawing.h"
+#include "viewer/display/overlay_drawing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "viewer/roi_list/region_xor.h"
+#include "viewer/display/region_xor.h"
 
 #include <utility>
 
 #include "measurement/roi.h"
 #include "viewer/display/glimmet.h"
+#include "viewer/display/overlay_drawing.h"
 #include "viewer/navigation/navigation.h"
-#include "viewer/overlays/overlay_drawing.h"
 
 namespace {
 
