@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
+#include <cstddef>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -69,16 +71,52 @@ long long CoveredArea(const FormPlacement& a, const FormPlacement& b) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
+// The middle row of a frame's title bar: a column of the bar is hidden where
+// another window covers it there, not where it only touches the bar's edge
+// (as frames reckoned at a fractional scale may, by a pixel).
+FormPlacement TitleBarOf(const FormPlacement& frame, int title_height) {
+    return {frame.left, Fit(static_cast<long long>(frame.top) + std::max(1, title_height) / 2), frame.width, 1};
+}
+
+// How much of a title bar's width the windows covering it leave in sight.
+long long TitleInSight(const FormPlacement& bar, const std::vector<FormPlacement>& covering) {
+    std::vector<std::pair<long long, long long>> hidden;
+    for (const FormPlacement& c : covering)
+        if (Overlap(bar, c))
+            hidden.emplace_back(std::max<long long>(bar.left, c.left), std::min(Right(bar), Right(c)));
+    std::sort(hidden.begin(), hidden.end());
+    long long width = std::max(0, bar.width), reach = LLONG_MIN;
+    for (const auto& [from, to] : hidden) {
+        const long long start = std::max(from, reach);
+        if (to > start) width -= to - start;
+        reach = std::max(reach, to);
+    }
+    return width;
+}
+
+// What of a title bar must stay in sight to grab it: a third, at least 100 px.
+long long TitleToKeep(const FormPlacement& frame) {
+    const long long width = std::max(0, frame.width);
+    return std::min(width, std::max<long long>((width + 2) / 3, 100));
+}
+
 // A window that has to cover the main window: the place inside the work area
-// that covers neither of its bands if it can, then no other window, then as
-// little of the main window as there is. The places tried line the window up
-// with the work area's, the main window's, its bands' and the other windows'
-// edges; the first of equal ones wins, starting with base.
-FormPlacement LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& base,
-                            const std::vector<FormPlacement>& bands, bool* covers_others) {
+// below the main window's top band, then hiding no other window's title bar,
+// then clear of its bottom band, then of the other windows, then covering as
+// little of the main window and the others as there is. The places tried line
+// the window up with the work area's, the main window's, its bands' and the
+// other windows' edges and title bars; the first of equal ones wins, starting
+// with base.
+struct Covering {
+    FormPlacement at;
+    bool on_top_band = true;
+    bool hides_title = true;
+};
+Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& base,
+                       const std::optional<FormPlacement>& top_band, const std::optional<FormPlacement>& bottom_band) {
     const FormPlacement& main = rq.main_frame;
     const FormPlacement& area = rq.work_area;
-    const long long w = rq.width, h = rq.height;
+    const long long w = rq.width, h = rq.height, title = std::max(1, rq.cascade_step);
     std::vector<long long> xs = {base.left,       area.left,   Right(area) - w, main.left,
                                  Right(main) - w, Right(main), main.left - w};
     std::vector<long long> ys = {base.top,
@@ -89,37 +127,89 @@ FormPlacement LeastCovering(const FirstPlacementRequest& rq, const FormPlacement
                                  Bottom(main),
                                  main.top - h};
     for (const FormPlacement& o : rq.others) {
-        xs.insert(xs.end(), {Right(o), o.left - w});
-        ys.insert(ys.end(), {Bottom(o), o.top - h});
+        // Beside it, or over it leaving just enough of its title bar.
+        xs.insert(xs.end(), {Right(o), o.left - w, o.left + TitleToKeep(o), Right(o) - TitleToKeep(o) - w});
+        ys.insert(ys.end(), {Bottom(o), o.top - h, o.top + title});
     }
     struct Score {
-        bool on_band = true, on_others = true;
+        bool on_top_band = true, hides_title = true, on_bottom_band = true, on_others = true;
         long long covered = 0;
         bool operator<(const Score& s) const {
-            if (on_band != s.on_band) return !on_band;
+            if (on_top_band != s.on_top_band) return !on_top_band;
+            if (hides_title != s.hides_title) return !hides_title;
+            if (on_bottom_band != s.on_bottom_band) return !on_bottom_band;
             if (on_others != s.on_others) return !on_others;
             return covered < s.covered;
         }
     };
-    FormPlacement best = base;
+    Covering best{base};
     std::optional<Score> best_score;
     for (long long y : ys) {
         for (long long x : xs) {
             const FormPlacement at{Fit(Slide(x, w, area.left, Right(area))), Fit(Slide(y, h, area.top, Bottom(area))),
                                    rq.width, rq.height};
             Score s;
-            s.on_band = std::any_of(bands.begin(), bands.end(), [&](const FormPlacement& b) { return Overlap(at, b); });
-            s.on_others =
-                std::any_of(rq.others.begin(), rq.others.end(), [&](const FormPlacement& o) { return Overlap(at, o); });
+            s.on_top_band = top_band && Overlap(at, *top_band);
+            s.on_bottom_band = bottom_band && Overlap(at, *bottom_band);
+            s.hides_title = !KeepsTitleBarsInSight(at, rq.others, rq.cascade_step);
             s.covered = CoveredArea(at, main);
+            s.on_others = false;
+            for (const FormPlacement& o : rq.others) {
+                const long long covered = CoveredArea(at, o);
+                s.on_others = s.on_others || covered > 0;
+                s.covered += covered;
+            }
             if (!best_score || s < *best_score) {
-                best = at;
+                best = {at, s.on_top_band, s.hides_title};
                 best_score = s;
             }
         }
     }
-    *covers_others = !best_score || best_score->on_others;
     return best;
+}
+
+// A window that has to cover the main window, below its bars and leaving
+// every title bar in sight: as high as asked if it can, else as high as the
+// highest place with room for it between the bars, the work area's edges and
+// the other windows' title bars (never lower than the least height). Where
+// no height will do, the best place at its height, made as high as the room
+// below the bars if it is higher.
+FormPlacement BelowTheBars(const FirstPlacementRequest& rq, FormPlacement base,
+                           const std::optional<FormPlacement>& top_band,
+                           const std::optional<FormPlacement>& bottom_band) {
+    const Covering full = LeastCovering(rq, base, top_band, bottom_band);
+    if (!full.on_top_band && !full.hides_title) return full.at;
+    const FormPlacement& area = rq.work_area;
+    const long long title = std::max(1, rq.cascade_step);
+    std::vector<long long> tops = {area.top}, ends = {Bottom(area)};
+    if (top_band) tops.push_back(Bottom(*top_band));
+    if (bottom_band) ends.push_back(bottom_band->top);
+    for (const FormPlacement& o : rq.others) {
+        tops.insert(tops.end(), {Bottom(o), o.top + title});
+        ends.push_back(o.top);
+    }
+    std::vector<long long> heights;
+    for (long long top : tops)
+        for (long long end : ends)
+            if (end - top < rq.height && end - top >= std::max(1, rq.min_height)) heights.push_back(end - top);
+    std::sort(heights.begin(), heights.end(), std::greater<>());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    for (long long height : heights) {
+        FirstPlacementRequest lower = rq;
+        lower.height = Fit(height);
+        base.height = lower.height;
+        const Covering at = LeastCovering(lower, KeepInWorkArea(base, area), top_band, bottom_band);
+        if (!at.on_top_band && !at.hides_title) return at.at;
+    }
+    // Too high for the room below the bars whatever it hides: as high as that room.
+    const long long below_bars = top_band ? Bottom(area) - std::max<long long>(area.top, Bottom(*top_band)) : 0;
+    if (full.on_top_band && below_bars >= std::max(1, rq.min_height) && below_bars < rq.height) {
+        FirstPlacementRequest lower = rq;
+        lower.height = Fit(below_bars);
+        base.height = lower.height;
+        return LeastCovering(lower, KeepInWorkArea(base, area), top_band, bottom_band).at;
+    }
+    return full.at;
 }
 
 // The first place on one side clear of the other windows, if any. Across the
@@ -267,39 +357,42 @@ FormPlacement FirstPlacement(const FirstPlacementRequest& rq) {
     FormPlacement base = chosen ? OnSide(*chosen, rq.main_frame, rq.width, rq.height, rq.work_area)
                                 : KeepInWorkArea({rq.main_frame.left, rq.main_frame.top, rq.width, rq.height},
                                                  rq.work_area);
-    // Over the main window anyway: where it hides the least, off its bands.
-    const FormPlacement& main = rq.main_frame;
-    std::vector<FormPlacement> bands;
-    if (rq.main_top_band > 0) bands.push_back({main.left, main.top, main.width, std::min(rq.main_top_band, main.height)});
-    if (rq.main_bottom_band > 0) {
-        const int bottom = std::min(rq.main_bottom_band, main.height);
-        bands.push_back({main.left, Fit(Bottom(main) - bottom), main.width, bottom});
-    }
+    // Over the main window anyway: where it hides the least, below its bars.
     // (Also when a side had room but the other windows fill it: the main
     // window's middle is better covered than another window.)
-    if (!bands.empty()) {
-        bool covers_others = true;
-        base = LeastCovering(rq, base, bands, &covers_others);
-        if (!covers_others) return base;
+    const FormPlacement& main = rq.main_frame;
+    std::optional<FormPlacement> top_band, bottom_band;
+    if (rq.main_top_band > 0)
+        top_band = FormPlacement{main.left, main.top, main.width, std::min(rq.main_top_band, main.height)};
+    if (rq.main_bottom_band > 0) {
+        const int bottom = std::min(rq.main_bottom_band, main.height);
+        bottom_band = FormPlacement{main.left, Fit(Bottom(main) - bottom), main.width, bottom};
     }
+    if (top_band || bottom_band) return BelowTheBars(rq, base, top_band, bottom_band);
     const long long step = std::max(1, rq.cascade_step);
-    const auto title_hidden = [&](const FormPlacement& at) {
-        return std::any_of(rq.others.begin(), rq.others.end(), [&](const FormPlacement& o) {
-            return std::llabs(static_cast<long long>(o.left) - at.left) < step &&
-                   std::llabs(static_cast<long long>(o.top) - at.top) < step;
-        });
-    };
-    // Each other window stands in the way of at most two steps of a cascade;
-    // one that runs into the work area's edge starts again at its top left.
-    const long long tries = 2 * static_cast<long long>(rq.others.size()) + 1;
+    // A cascade that runs into the work area's edge starts again at its top
+    // left; either crosses the area in so many steps.
+    const long long tries =
+        (std::max<long long>(0, rq.work_area.width) + std::max<long long>(0, rq.work_area.height)) / step + 1;
     for (const FormPlacement& start : {base, FormPlacement{rq.work_area.left, rq.work_area.top, 0, 0}}) {
         for (long long k = 0; k <= tries; ++k) {
             const FormPlacement at = KeepInWorkArea(
                 {Fit(start.left + k * step), Fit(start.top + k * step), rq.width, rq.height}, rq.work_area);
-            if (!title_hidden(at)) return at;
+            if (KeepsTitleBarsInSight(at, rq.others, rq.cascade_step)) return at;
         }
     }
     return base;
+}
+
+bool KeepsTitleBarsInSight(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height) {
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        const FormPlacement bar = TitleBarOf(others[i], title_height);
+        if (!Overlap(at, bar)) continue;
+        std::vector<FormPlacement> above(others.begin() + static_cast<std::ptrdiff_t>(i) + 1, others.end());
+        above.push_back(at);
+        if (TitleInSight(bar, above) < TitleToKeep(others[i])) return false;
+    }
+    return true;
 }
 
 CornerOffsets OffsetsFromMainCorner(const FormPlacement& frame, const std::optional<FormPlacement>& main) {

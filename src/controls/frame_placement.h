@@ -70,27 +70,41 @@ FormPlacement BesideMainWindow(const FormPlacement& main_frame, int width, int h
 // after another window's far edge (further down the side first, then further
 // out); the first such place inside the work area that covers none of them
 // wins. Where no side has room, the window covers the main window where it
-// hides the least of it, clear of its top and bottom bands (title, menu and
-// tool bars; status bar) and of the other windows if it can. Where there is no
-// such place, it cascades from the place BesideMainWindow gives (moved off
-// the bands) by cascade_step (the title bar's height) right and down until no
-// other window's top left corner lies within that step of its own, so every
-// title bar stays in sight. Returns the frame.
+// hides the least of it and of the others: below its top band (title, menu
+// and tool bars) and hiding no other window's title bar, made lower (not
+// below min_height) where only a lower window finds such a place, then clear
+// of its bottom band (status bar) and of the other windows if it can. Without bands, it cascades
+// from the place BesideMainWindow gives by cascade_step right and down until
+// every title bar stays in sight. Returns the frame, whose height may be less
+// than the one asked for.
+//
+// A title bar stays in sight while the windows above it (the others listed
+// after it, and the new window on top of all) leave at least a third of its
+// width and at least 100 px of it (all of a shorter one) uncovered; a column
+// counts as covered where a window covers the bar's middle row.
 struct FirstPlacementRequest {
     FormPlacement main_frame;
     int width = 0;   // of the frame
     int height = 0;  // of the frame
     FormPlacement work_area;
-    std::vector<FormPlacement> others;  // the other visible tool windows' frames
+    // The other visible tool windows' frames, the lowest in the stacking order first.
+    std::vector<FormPlacement> others;
     std::vector<MainWindowSide> sides = {MainWindowSide::Right, MainWindowSide::Left, MainWindowSide::Below,
                                          MainWindowSide::Above};
+    // The title bar's height: the step of a cascade and the height of every
+    // title bar kept in sight.
     int cascade_step = 20;
     // The heights at the top of the main window's frame (its title, menu and
     // tool bars) and at its bottom (its status bar and frame) that no window
     // may cover when it has to cover the main window.
     int main_top_band = 0;
     int main_bottom_band = 0;
+    // The least height the frame may be made to keep the rules (0: any).
+    int min_height = 0;
 };
+// Whether a window with the frame at, put above all of others (listed lowest
+// first), leaves every title bar it covers in sight by the rule above.
+bool KeepsTitleBarsInSight(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height);
 FormPlacement FirstPlacement(const FirstPlacementRequest& request);
 
 // The stored place of a tool window: the offsets of its frame's left and top

@@ -2,9 +2,12 @@
 // first place beside the main window and the stored offsets' round trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "controls/frame_placement.h"
 
@@ -352,6 +355,160 @@ TEST(FirstPlacement, ASideFilledByOtherWindowsGivesWayToTheMainWindowsMiddle) {
     for (const FormPlacement& o : rq.others) EXPECT_FALSE(Overlap(out, o)) << Text(out) << " over " << Text(o);
     EXPECT_FALSE(Overlap(out, {431, 137, 890, 76})) << Text(out);
     EXPECT_FALSE(Overlap(out, {431, 908, 890, 33})) << Text(out);
+}
+
+namespace {
+
+// The columns of a title bar (its top rows) left in sight by the windows
+// above it: those where none covers the bar's middle row.
+int TitleInSight(const FormPlacement& frame, int title, const std::vector<FormPlacement>& above) {
+    int seen = 0;
+    for (int x = frame.left; x < frame.left + frame.width; ++x) {
+        const FormPlacement column{x, frame.top + title / 2, 1, 1};
+        seen += std::none_of(above.begin(), above.end(), [&](const FormPlacement& a) { return Overlap(column, a); });
+    }
+    return seen;
+}
+
+// The tool windows' frames at one screen and scale (in the program's pixels)
+// and the main window's frame and bars there.
+struct Screen {
+    const char* what;
+    FormPlacement area, main;
+    int top_band, bottom_band, title;
+    int roi_list[2], levers[2], meta_info[2], console[2], remote[2], profiler[2];
+};
+
+const Screen kScreens[] = {
+    {"1920 x 1080", {0, 0, 1920, 1080}, {431, 137, 890, 804}, 76, 33, 20,
+     {422, 268}, {571, 311}, {452, 747}, {598, 243}, {831, 204}, {828, 397}},
+    {"1600 x 1000", {0, 0, 1600, 1000}, {431, 137, 890, 804}, 76, 33, 20,
+     {422, 268}, {571, 311}, {452, 747}, {598, 243}, {831, 204}, {828, 397}},
+    {"1.5 on 1920 x 1080", {0, 0, 1280, 720}, {387, 14, 889, 705}, 51, 22, 20,
+     {421, 259}, {571, 302}, {451, 705}, {597, 234}, {831, 195}, {827, 389}},
+    {"1.5 on 1600 x 1000", {0, 0, 1066, 666}, {175, 14, 889, 651}, 51, 22, 20,
+     {421, 259}, {571, 302}, {451, 651}, {597, 234}, {831, 195}, {827, 389}},
+};
+
+}  // namespace
+
+// The ROI list, the levers, Meta Information, the log console, the remote
+// controller and the profiler opened one after another (the remote
+// controller also first, as --listen shows it at start): each new window
+// stays below the main window's title, menu and tool bars and leaves every
+// title bar under it at least a third and 100 px in sight, on the screens
+// and scales users have.
+TEST(FirstPlacement, WindowsOpenedInTurnLeaveTheMainWindowsBarsAndEveryTitleBarInSight) {
+    using S = MainWindowSide;
+    for (const Screen& sc : kScreens) {
+        for (const bool remote_first : {false, true}) {
+            struct Window {
+                const char* name;
+                const int* size;
+                std::vector<S> sides;
+            };
+            const std::vector<S> tool = {S::Right, S::Left, S::Below, S::Above};
+            std::vector<Window> order = {{"ROI list", sc.roi_list, tool},
+                                         {"levers", sc.levers, tool},
+                                         {"Meta Information", sc.meta_info, tool},
+                                         {"log console", sc.console, tool},
+                                         {"remote controller", sc.remote, {S::Below, S::Right, S::Left}},
+                                         {"profiler", sc.profiler, tool}};
+            if (remote_first) std::rotate(order.begin(), order.begin() + 4, order.begin() + 5);
+            const FormPlacement bars{sc.main.left, sc.main.top, sc.main.width, sc.top_band};
+            std::vector<FormPlacement> opened;
+            std::vector<std::string> names;
+            for (const Window& w : order) {
+                const std::string what = std::string(sc.what) + (remote_first ? ", remote first: " : ": ") + w.name;
+                FirstPlacementRequest rq;
+                rq.main_frame = sc.main;
+                rq.width = w.size[0];
+                rq.height = w.size[1];
+                rq.work_area = sc.area;
+                rq.others = opened;
+                rq.sides = w.sides;
+                rq.cascade_step = sc.title;
+                rq.main_top_band = sc.top_band;
+                rq.main_bottom_band = sc.bottom_band;
+                const FormPlacement out = FirstPlacement(rq);
+                EXPECT_TRUE(Inside(out, sc.area)) << what << ": " << Text(out);
+                EXPECT_FALSE(Overlap(out, bars)) << what << ": " << Text(out) << " over the main window's bars";
+                EXPECT_EQ(out.width, rq.width) << what;
+                EXPECT_LE(out.height, rq.height) << what;
+                opened.push_back(out);
+                names.push_back(w.name);
+                for (std::size_t i = 0; i + 1 < opened.size(); ++i) {
+                    const std::vector<FormPlacement> above(opened.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                           opened.end());
+                    const int seen = TitleInSight(opened[i], sc.title, above);
+                    EXPECT_GE(seen, std::min(opened[i].width, std::max((opened[i].width + 2) / 3, 100)))
+                        << what << " hides the title bar of the " << names[i] << " at " << Text(opened[i]);
+                }
+            }
+        }
+    }
+}
+
+// A window higher than the room beside the main window and between its bars
+// (Meta Information on 1600 x 1000 with the ROI list and the levers open)
+// goes below the title, menu and tool bars, covering the status bar if it
+// must; where it is higher than all the room below the bars (at scale 1.5)
+// it is made as high as that room.
+TEST(FirstPlacement, AWindowTallerThanTheFreeColumnsGoesBelowTheMainWindowsBars) {
+    const struct {
+        const char* what;
+        const Screen& screen;
+        std::vector<FormPlacement> others;
+        int height;  // expected
+    } cases[] = {
+        {"1600 x 1000", kScreens[1], {{9, 137, 422, 268}, {1029, 598, 571, 311}}, 747},
+        {"1920 x 1080, beside the ROI list", kScreens[0], {{1321, 137, 422, 268}, {0, 598, 571, 311}}, 747},
+        {"1.5 on 1920 x 1080", kScreens[2], {{0, 65, 421, 259}, {709, 65, 571, 302}}, 720 - 65},
+        {"1.5 on 1600 x 1000", kScreens[3], {{0, 65, 421, 259}, {495, 65, 571, 302}}, 666 - 65},
+    };
+    for (const auto& c : cases) {
+        const Screen& sc = c.screen;
+        FirstPlacementRequest rq;
+        rq.main_frame = sc.main;
+        rq.width = sc.meta_info[0];
+        rq.height = sc.meta_info[1];
+        rq.work_area = sc.area;
+        rq.others = c.others;
+        rq.main_top_band = sc.top_band;
+        rq.main_bottom_band = sc.bottom_band;
+        const FormPlacement out = FirstPlacement(rq);
+        EXPECT_TRUE(Inside(out, sc.area)) << c.what << ": " << Text(out);
+        EXPECT_FALSE(Overlap(out, {sc.main.left, sc.main.top, sc.main.width, sc.top_band}))
+            << c.what << ": " << Text(out);
+        EXPECT_EQ(out.height, c.height) << c.what << ": " << Text(out);
+        EXPECT_TRUE(KeepsTitleBarsInSight(out, c.others, sc.title)) << c.what << ": " << Text(out);
+    }
+}
+
+// The title bar rule itself: what the windows above leave of a 600 px bar.
+TEST(KeepsTitleBarsInSight, AThirdAndAtLeast100PxOfEveryTitleBarStayUncovered) {
+    const FormPlacement low{100, 100, 600, 300};
+    const struct {
+        const char* what;
+        FormPlacement at;
+        std::vector<FormPlacement> others;
+        bool kept;
+    } cases[] = {
+        {"below the title bar", {100, 120, 600, 300}, {low}, true},
+        {"over its lower part only", {100, 111, 600, 300}, {low}, true},
+        {"over its middle", {100, 110, 600, 300}, {low}, false},
+        {"over its right two thirds", {300, 90, 600, 300}, {low}, true},
+        {"a pixel more", {299, 90, 600, 300}, {low}, false},
+        {"over its right part, another window over its left",
+         {500, 90, 600, 300}, {low, {0, 50, 350, 100}}, false},
+        {"the window over the left lies below it", {500, 90, 600, 300}, {{0, 50, 350, 100}, low}, true},
+        {"a narrow window's bar: 100 px of it", {170, 100, 50, 50}, {{100, 100, 150, 100}}, true},
+        {"a narrow window's bar: less than 100 px", {160, 100, 60, 50}, {{100, 100, 150, 100}}, false},
+        {"a bar narrower than 100 px: all of it", {190, 100, 50, 50}, {{100, 100, 90, 100}}, true},
+        {"a bar narrower than 100 px: a pixel of it", {189, 100, 50, 50}, {{100, 100, 90, 100}}, false},
+        {"over all of it", {100, 100, 600, 300}, {low}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KeepsTitleBarsInSight(c.at, c.others, 20), c.kept) << c.what;
 }
 
 // A first size made for a large screen: the whole frame fits the work area,

@@ -2,12 +2,15 @@
 // windows get a frame only when shown.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <climits>
+#include <map>
 #include <string>
 
 #include "controls/window_placement.h"
@@ -65,24 +68,49 @@ constexpr FrameMargins kOpenbox{1, 20, 1, 1};
 std::string Text(const QPoint& p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
 
 // Plays a window manager that frames every shown window (or only the one
-// given) late: until `after_ms` from its creation it reports `passing`, then
-// a usual frame.
-class SlowWindowManager {
+// given) late: until `after_ms` from the window's first exposure it reports
+// `passing`, then a usual frame. The clock starts at the exposure, not at the
+// show, so a loaded machine that exposes late still sees the passing frame.
+class SlowWindowManager : public QObject {
 public:
     SlowWindowManager(FrameMargins passing, int after_ms, const QWidget* only = nullptr) {
-        clock_.start();
+        QCoreApplication::instance()->installEventFilter(this);
         SetFrameMarginsReader([=, this](const QWidget* w) {
             if (!w->isVisible()) return FrameMargins{};
-            return clock_.elapsed() < after_ms && (!only || w == only) ? passing : kOpenbox;
+            if (only && w != only) return kOpenbox;
+            const auto exposed = exposed_.find(w->windowHandle());
+            const bool late = exposed == exposed_.end() || exposed->second.elapsed() < after_ms;
+            return late ? passing : kOpenbox;
         });
     }
-    ~SlowWindowManager() { SetFrameMarginsReader({}); }
+    ~SlowWindowManager() override {
+        SetFrameMarginsReader({});
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
     SlowWindowManager(const SlowWindowManager&) = delete;
     SlowWindowManager& operator=(const SlowWindowManager&) = delete;
 
+protected:
+    // Ahead of the window's own filters: the clock runs before any keeper
+    // reads the frame at the exposure.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose)
+            if (auto* window = qobject_cast<QWindow*>(watched); window && window->isExposed())
+                if (const auto [at, first] = exposed_.try_emplace(window); first) at->second.start();
+        return false;
+    }
+
 private:
-    QElapsedTimer clock_;
+    std::map<const QWindow*, QElapsedTimer> exposed_;
 };
+
+// Waits for the window's client area to reach at, long enough for a loaded
+// machine, then a little more, so a later move away shows too.
+bool EndsAt(const QWidget& window, const QPoint& at) {
+    (void)QTest::qWaitFor([&] { return window.geometry().topLeft() == at; }, 15000);
+    QTest::qWait(300);
+    return window.geometry().topLeft() == at;
+}
 
 const struct {
     const char* what;
@@ -109,9 +137,7 @@ TEST(FramePlaceKeeper, AWindowFramedLateEndsWhereItsRulePutsItsRealFrame) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.what;
         // The frame is 202 wide: its left at 498, the client inside it.
         const QPoint client(499, 220);
-        (void)QTest::qWaitFor([&] { return window.geometry().topLeft() == client; }, 4000);
-        QTest::qWait(200);
-        EXPECT_EQ(Text(window.geometry().topLeft()), Text(client)) << c.what;
+        EXPECT_TRUE(EndsAt(window, client)) << c.what << ": " << Text(window.geometry().topLeft());
         EXPECT_EQ(window.size(), QSize(200, 100)) << c.what;
     }
 }
@@ -126,8 +152,7 @@ TEST(FramePlaceKeeper, AMoveMadeBeforeTheRealFrameIsKept) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     MoveFrameTo(&window, 50, 60);
-    QTest::qWait(1200);
-    EXPECT_EQ(Text(window.geometry().topLeft()), Text(QPoint(51, 80)));
+    EXPECT_TRUE(EndsAt(window, QPoint(51, 80))) << Text(window.geometry().topLeft());
 }
 
 // The place may rest on another window's passing frame: the rule is asked
@@ -150,9 +175,8 @@ TEST(FramePlaceKeeper, ARuleOnAnotherWindowsFrameIsAskedAgainUntilTheUserMovesTh
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
     // The main window framed at last: its frame from 100,100, 302 wide, its
     // client area at 101,120; the tool window's frame at 402,120.
-    QTest::qWait(1200);
-    EXPECT_EQ(Text(main.geometry().topLeft()), Text(QPoint(101, 120)));
-    EXPECT_EQ(Text(tool.geometry().topLeft()), Text(QPoint(403, 140)));
+    EXPECT_TRUE(EndsAt(main, QPoint(101, 120))) << Text(main.geometry().topLeft());
+    EXPECT_TRUE(EndsAt(tool, QPoint(403, 140))) << Text(tool.geometry().topLeft());
 
     tool.setGeometry(100, 150, 250, 100);
     main.resize(350, 200);

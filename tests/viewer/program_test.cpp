@@ -118,8 +118,9 @@ TEST_F(ProgramTest, WithoutAStoredPlacementToolWindowsOpenBesideTheMainWindow) {
 }
 
 // Opened one after another, each tool window goes where the placement rule
-// puts it beside the main window and the windows already open, wholly on the
-// screen and with no title bar hidden under another window's.
+// puts it beside the main window and the windows already open (over the
+// main window, below its bars), wholly on the screen and with no title bar
+// hidden under another window's.
 TEST_F(ProgramTest, ToolWindowsOpenedInTurnTakeTheFirstPlacesClearOfEachOther) {
     StartProgram({});
     ViewerForm->setGeometry(20, 20, 300, 250);
@@ -127,6 +128,9 @@ TEST_F(ProgramTest, ToolWindowsOpenedInTurnTakeTheFirstPlacesClearOfEachOther) {
     const auto rect = [](const QRect& r) { return FormPlacement{r.x(), r.y(), r.width(), r.height()}; };
     const FormPlacement main = rect(ViewerForm->frameGeometry());
     const QRect area = ViewerForm->screen()->availableGeometry();
+    const QWidget* central = ViewerForm->centralWidget();
+    const int top_band = central->mapToGlobal(QPoint(0, 0)).y() - main.top;
+    const int bottom_band = main.top + main.height - central->mapToGlobal(QPoint(0, central->height())).y();
     QWidget* const windows[] = {
         ProgramToolWindows().levers,     ProgramToolWindows().console,  ProgramToolWindows().remote,
         ProgramToolWindows().roi_list,   ProgramToolWindows().profiler, ProgramToolWindows().penetrameter,
@@ -147,6 +151,9 @@ TEST_F(ProgramTest, ToolWindowsOpenedInTurnTakeTheFirstPlacesClearOfEachOther) {
         if (w == ProgramToolWindows().remote)
             rq.sides = {MainWindowSide::Below, MainWindowSide::Right, MainWindowSide::Left};
         rq.cascade_step = 20;  // the offscreen frames' title bars are thinner
+        rq.main_top_band = top_band;
+        rq.main_bottom_band = bottom_band;
+        rq.min_height = std::max(w->minimumSizeHint().height(), w->minimumHeight()) + at.height() - w->height();
         const FormPlacement expected = FirstPlacement(rq);
         EXPECT_EQ(at.topLeft(), QPoint(expected.left, expected.top)) << name;
         EXPECT_TRUE(area.contains(at) || at.left() == area.left() || at.top() == area.top()) << name;

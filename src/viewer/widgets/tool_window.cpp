@@ -9,7 +9,9 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <utility>
 
 #include "controls/window_placement.h"
 #include "services/registrator.h"
@@ -53,12 +55,23 @@ int BottomBand(const QWidget& main) {
     return static_cast<int>(std::clamp<long long>(below, 0, frame.height));
 }
 
-// The frames of the other visible tool windows, which a first show keeps clear of.
+// Counts the shows and activations of tool windows: the window that had the
+// latest stands on top of the others (all stay on top of the main window).
+long long raises = 0;
+
+// The frames of the other visible tool windows, which a first show keeps
+// clear of, the lowest in the stacking order first.
 std::vector<FormPlacement> OtherToolWindows(const QWidget* window) {
-    std::vector<FormPlacement> frames;
+    std::vector<std::pair<long long, const QWidget*>> stacked;
     for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w != window && w != ToolWindow::MainWindow() && w->isVisible() && w->windowType() == Qt::Tool)
-            frames.push_back(FrameRectOf(w));
+        if (w != window && w != ToolWindow::MainWindow() && w->isVisible() && w->windowType() == Qt::Tool) {
+            const auto* tool = dynamic_cast<const ToolWindow*>(w);
+            stacked.emplace_back(tool ? tool->Raised() : 0, w);
+        }
+    std::stable_sort(stacked.begin(), stacked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<FormPlacement> frames;
+    for (const auto& [raised, w] : stacked) frames.push_back(FrameRectOf(w));
     return frames;
 }
 
@@ -154,7 +167,13 @@ void ToolWindow::FitToContents() {
     resize(want.expandedTo(minimumSize()));
 }
 
+void ToolWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) raised_ = ++raises;
+}
+
 void ToolWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) raised_ = ++raises;
     if (!fitted_ && !event->spontaneous()) {
         fitted_ = true;
         FitToContents();
@@ -173,7 +192,14 @@ void ToolWindow::showEvent(QShowEvent* event) {
         const FormPlacement frame = FrameRectOf(this);
         request.width = frame.width;
         request.height = frame.height;
+        request.min_height = std::max(minimumSizeHint().height(), minimumHeight()) + frame.height - height();
         request.work_area = WorkArea();
+        // At a fractional scale factor frames are rounded to the screen's
+        // pixels: a pixel less of the area keeps them wholly on it.
+        if (const qreal ratio = devicePixelRatioF(); ratio != std::floor(ratio)) {
+            request.work_area.width = std::max(0, request.work_area.width - 1);
+            request.work_area.height = std::max(0, request.work_area.height - 1);
+        }
         request.others = others;
         request.sides = placement_.sides;
         // Cascaded windows step by the title bar's height, at least by a
@@ -184,6 +210,8 @@ void ToolWindow::showEvent(QShowEvent* event) {
             request.main_bottom_band = BottomBand(*main);
         }
         const FormPlacement at = FirstPlacement(request);
+        // Made lower to keep the main window's bars and the title bars in sight.
+        if (at.height < frame.height) resize(width(), std::max(1, height() - (frame.height - at.height)));
         return QPoint(at.left, at.top);
     });
 }

@@ -15,6 +15,7 @@
 
 class QAction;
 class QCloseEvent;
+class QEvent;
 class QHideEvent;
 class QShowEvent;
 class Registrator;
@@ -59,6 +60,10 @@ public:
     // Saves the placement in AppRegistrator.
     void ApplicationDeactivated() override;
 
+    // Grows with each show and activation of any tool window: the window
+    // with the greatest stands on top.
+    long long Raised() const { return raised_; }
+
 protected:
     struct Placement {
         const char* prefix = nullptr;
@@ -76,6 +81,7 @@ protected:
     // precedence.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The given client size is a start: at the first show the window grows to
@@ -85,6 +91,7 @@ private:
     void Tick(bool on);
     std::string PlacementName(const char* suffix) const;
 
+    long long raised_ = 0;
     bool placed_ = false;
     bool fitted_ = false;
     bool shown_beside_main_ = false;
