@@ -250,21 +250,39 @@ bool HasDicmPreamble(const char* path) {
     throw std::runtime_error("Failed to load DICOM pixel array.  Low of memory?");
 }
 
-// Pixel Data bytes in host order, read piecewise so the value is never held
-// whole in the library's own buffer.
+// Pixel Data samples in host order, read piecewise so the value is never held
+// whole in the library's own buffer. The library swaps a value by the width
+// of its VR, so OW data of a big-endian file would come as host-order 16-bit
+// words and a 32-bit sample would keep its halves in the file's order; the
+// bytes are therefore taken as the file has them and each sample is swapped
+// whole.
 class PixelBytes {
 public:
-    explicit PixelBytes(DcmElement* element) : element_(element) {}
-    void Read(void* target, std::uint64_t offset, std::size_t bytes) {
+    PixelBytes(DcmElement* element, E_ByteOrder file_order) : element_(element), file_order_(file_order) {}
+    template <class S>
+    void Read(S* target, std::uint64_t offset, std::size_t count) {
         // Offsets stay below the element's 32-bit length (checked by the caller).
-        if (bytes == 0) return;
-        if (element_->getPartialValue(target, static_cast<Uint32>(offset), static_cast<Uint32>(bytes), &cache_)
+        if (count == 0) return;
+        const std::size_t bytes = count * sizeof(S);
+        if (element_->getPartialValue(target, static_cast<Uint32>(offset), static_cast<Uint32>(bytes), &cache_,
+                                      file_order_)
                 .bad())
             ThrowNoPixelArray();
+        if constexpr (sizeof(S) > 1) {
+            if (file_order_ != gLocalByteOrder) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    if constexpr (sizeof(S) == 2)
+                        target[i] = __builtin_bswap16(target[i]);
+                    else
+                        target[i] = __builtin_bswap32(target[i]);
+                }
+            }
+        }
     }
 
 private:
     DcmElement* element_;
+    E_ByteOrder file_order_;
     DcmFileCache cache_;
 };
 
@@ -282,14 +300,14 @@ void ConvertGrey(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h, 
     const unsigned shift = h.shift();  // below 32 whenever the mask is not 0
     if constexpr (std::is_same_v<S, T>) {
         if (!invert && shift == 0 && mask == std::uint32_t(S(~S(0)))) {
-            bytes.Read(out, offset, count * sizeof(S));  // straight into the image
+            bytes.Read(out, offset, count);  // straight into the image
             return;
         }
     }
     std::vector<S> chunk(std::min(count, kChunkSamples));
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(chunk.size(), count - done);
-        bytes.Read(chunk.data(), offset + done * sizeof(S), n * sizeof(S));
+        bytes.Read(chunk.data(), offset + done * sizeof(S), n);
         const S* in = chunk.data();
         T* o = out + done;
         if (invert) {
@@ -318,13 +336,13 @@ void ConvertRgb(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h, T
             S* g = r + n;
             S* b = g + n;
             const std::uint64_t plane = std::uint64_t(count) * sizeof(S);
-            bytes.Read(r, offset + done * sizeof(S), n * sizeof(S));
-            bytes.Read(g, offset + plane + done * sizeof(S), n * sizeof(S));
-            bytes.Read(b, offset + 2 * plane + done * sizeof(S), n * sizeof(S));
+            bytes.Read(r, offset + done * sizeof(S), n);
+            bytes.Read(g, offset + plane + done * sizeof(S), n);
+            bytes.Read(b, offset + 2 * plane + done * sizeof(S), n);
             for (std::size_t i = 0; i < n; ++i) o[i] = P::Mean3(value(r[i]), value(g[i]), value(b[i]));
         } else {
             const S* in = chunk.data();
-            bytes.Read(chunk.data(), offset + done * 3 * sizeof(S), n * 3 * sizeof(S));
+            bytes.Read(chunk.data(), offset + done * 3 * sizeof(S), n * 3);
             for (std::size_t i = 0; i < n; ++i)
                 o[i] = P::Mean3(value(in[3 * i]), value(in[3 * i + 1]), value(in[3 * i + 2]));
         }
@@ -404,7 +422,9 @@ void LoadDICOM(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInter
         if (__builtin_mul_overflow(h.frame + 1, frame_bytes, &required) || required > pixels->getLength())
             throw std::runtime_error("Unexpectedly small pixel array returned by DCMTK.");
 
-        PixelBytes bytes(pixels);
+        // Decoded data is little-endian, as every encapsulated syntax is.
+        PixelBytes bytes(pixels, DcmXfer(ds->getOriginalXfer()).getByteOrder() == EBO_BigEndian ? EBO_BigEndian
+                                                                                              : EBO_LittleEndian);
         const std::uint64_t offset = h.frame * frame_bytes;
         const std::size_t count = std::size_t(h.rows) * h.columns;
         T* out = image->data.data();

@@ -12,6 +12,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 
 namespace dicom_test {
 
@@ -61,6 +62,20 @@ public:
         for (std::uint32_t s : v)
             for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(s >> (8 * b)));
         return Pixels8(bytes);
+    }
+
+    // 32-bit samples as OW, each held whole in the byte order of xfer, as
+    // other writers store them. The library writes OW as 16-bit words, so for
+    // a big-endian file the words of a sample are given high half first.
+    DicomWriter& Pixels32Words(const std::vector<std::uint32_t>& v, E_TransferSyntax xfer) {
+        const bool big = DcmXfer(xfer).getByteOrder() == EBO_BigEndian;
+        std::vector<std::uint16_t> words;
+        for (std::uint32_t s : v) {
+            const auto low = static_cast<std::uint16_t>(s), high = static_cast<std::uint16_t>(s >> 16);
+            words.push_back(big ? high : low);
+            words.push_back(big ? low : high);
+        }
+        return Pixels16(words);
     }
 
     // Grey image attributes: Bits Stored = Bits Allocated, High Bit below it.

@@ -190,12 +190,19 @@ TYPED_TEST(DicomReader, KeepsRowOrder) {
     EXPECT_EQ(image.at(2, 0), TypeParam(3));
 }
 
-// The same dataset in every uncompressed encoding, and without meta header.
+// The same dataset in every uncompressed encoding, and without meta header,
+// at every bit depth: a big-endian file gives the pixels of its little-endian
+// twin (a 32-bit sample whole, not with its halves swapped).
 TYPED_TEST(DicomReader, EveryUncompressedEncodingGivesTheSamePixels) {
     TempDir dir;
     std::vector<std::uint16_t> samples;
+    std::vector<std::uint32_t> samples32;
     // More than the 4096 bytes the library reads at once, so Pixel Data is read later from the file.
-    for (int i = 0; i < 64 * 80; ++i) samples.push_back(static_cast<std::uint16_t>(0x0102 * i + 3));
+    for (int i = 0; i < 64 * 80; ++i) {
+        samples.push_back(static_cast<std::uint16_t>(0x0102 * i + 3));
+        // Both halves distinct and not 0, so a swap of halves shows in every pixel type.
+        samples32.push_back(0x00030000u * std::uint32_t(i % 7 + 1) + 0x0102u * std::uint32_t(i) + 3);
+    }
     struct Encoding {
         const char* name;
         E_TransferSyntax xfer;
@@ -207,7 +214,7 @@ TYPED_TEST(DicomReader, EveryUncompressedEncodingGivesTheSamePixels) {
                                   {"deflated", EXS_DeflatedLittleEndianExplicit, true},
                                   {"bare dataset", EXS_LittleEndianExplicit, false},
                                   {"bare implicit dataset", EXS_LittleEndianImplicit, false}};
-    for (int bits : {8, 16}) {
+    for (int bits : {8, 16, 32}) {
         ip::RasterImage<TypeParam> reference;
         for (const Encoding& e : encodings) {
             SCOPED_TRACE(std::string(e.name) + " " + std::to_string(bits));
@@ -216,15 +223,18 @@ TYPED_TEST(DicomReader, EveryUncompressedEncodingGivesTheSamePixels) {
             if (bits == 8) {
                 std::vector<std::uint8_t> b(samples.begin(), samples.end());
                 w.Pixels8(b);
-            } else {
+            } else if (bits == 16) {
                 w.Pixels16(samples);
+            } else {
+                w.Pixels32Words(samples32, e.xfer);
             }
             const std::string path = Save(dir, w, std::string(e.name) + std::to_string(bits) + ".dcm", e.xfer, e.meta);
             ip::RasterImage<TypeParam> image;
             LoadDICOM<TypeParam>(path.c_str(), &image, nullptr);
             ASSERT_EQ(image.width, 80u);
             ASSERT_EQ(image.height, 64u);
-            EXPECT_EQ(image.at(1, 0), ip::PixelPolicy<TypeParam>::FromInteger(bits == 8 ? (0x0105 & 0xFF) : 0x0105));
+            const std::uint32_t second = bits == 8 ? (0x0105 & 0xFF) : bits == 16 ? 0x0105 : samples32[1];
+            EXPECT_EQ(image.at(1, 0), ip::PixelPolicy<TypeParam>::FromInteger(second));
             if (reference.empty())
                 reference = image;
             else
