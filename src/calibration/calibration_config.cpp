@@ -133,9 +133,8 @@ CalibrationConfig ParseCalibrationConfig(const std::string& text, ubrix::Messagi
 }
 
 CalibrationConfig ReadCalibrationConfig(const char* path, ubrix::MessagingInterface* messages) {
-    if (!ubrix::IsRegularFile(path)) throw ubrix::io_error(ubrix::io_error_message);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ubrix::io_error(ubrix::io_error_message);
+    const ubrix::RegularFile file = ubrix::OpenRegularFile(path);
+    ubrix::RegularFileStream in(file);
     return ParseCalibrationConfig(in, messages);
 }
 

@@ -4,18 +4,80 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "foundation/exceptions.h"
 
 namespace ubrix {
 
-bool IsRegularFile(const std::string& path) {
+namespace {
+
+std::function<void(OpenStage, const std::string&)>& OpenHook() {
+    static std::function<void(OpenStage, const std::string&)> hook;
+    return hook;
+}
+
+void CallHook(OpenStage stage, const std::string& path) {
+    if (OpenHook()) OpenHook()(stage, path);
+}
+
+}  // namespace
+
+void SetOpenHookForTesting(std::function<void(OpenStage, const std::string&)> hook) { OpenHook() = std::move(hook); }
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : fd_(other.fd_), name_(std::move(other.name_)), size_(other.size_) {
+    other.fd_ = -1;
+}
+
+RegularFile::~RegularFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+StdioFile RegularFile::OpenStdio() const {
+    // A duplicate shares the file position, hence the rewind.
+    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) throw io_error(io_error_message);
+    StdioFile file(::fdopen(copy, "rb"));
+    if (!file) {
+        ::close(copy);
+        throw io_error(io_error_message);
+    }
+    if (fseeko(file.get(), 0, SEEK_SET) != 0) throw io_error(io_error_message);
+    return file;
+}
+
+RegularFile OpenRegularFile(const std::string& path) {
+    CallHook(OpenStage::BeforeOpen, path);
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
+    if (fd < 0) throw io_error(io_error_message);
+    RegularFile file(fd, path, 0);
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return regular;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw io_error(io_error_message);
+    file.size_ = static_cast<std::uint64_t>(st.st_size);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw io_error(io_error_message);
+    CallHook(OpenStage::AfterCheck, path);
+    return file;
+}
+
+RegularFileStream::RegularFileStream(const RegularFile& file) : std::istream(nullptr), buffer_(file.fd()) {
+    rdbuf(&buffer_);
+}
+
+RegularFileStream::Buffer::int_type RegularFileStream::Buffer::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    for (;;) {
+        const ssize_t got = ::pread(fd_, data_.data(), data_.size(), static_cast<off_t>(offset_));
+        if (got < 0 && errno == EINTR) continue;
+        // The stream catches this and marks itself bad.
+        if (got < 0) throw io_error(io_error_message);
+        if (got == 0) return traits_type::eof();
+        offset_ += static_cast<std::uint64_t>(got);
+        setg(data_.data(), data_.data(), data_.data() + got);
+        return traits_type::to_int_type(*gptr());
+    }
 }
 
 bool ReadTextLine(std::istream& in, std::string& line, std::size_t max_length) {

@@ -225,14 +225,14 @@ bool ParseToken(const char* s, const char* e, float& value) {
 template <class T>
 void LoadASCII(const char* path, ip::RasterImage<T>* image) {
     if (!image) return;
-    // Kernels and masks come by name from commands: a FIFO or a device would
-    // block the open or never end.
-    if (!ubrix::IsRegularFile(path)) throw ubrix::io_error(ubrix::io_error_message);
-    FilePtr file(std::fopen(path, "rb"));
-    if (!file) throw ubrix::io_error(ubrix::io_error_message);
-    struct stat st {};
-    if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) throw ubrix::io_error(ubrix::io_error_message);
-    LineReader lines(file.get(), static_cast<std::uint64_t>(st.st_size));
+    LoadASCII<T>(ubrix::OpenRegularFile(path), image);
+}
+
+template <class T>
+void LoadASCII(const ubrix::RegularFile& source, ip::RasterImage<T>* image, std::string* first_line) {
+    if (!image) return;
+    const ubrix::StdioFile file = source.OpenStdio();
+    LineReader lines(file.get(), source.size());
 
     // Width: the first number of the file, blank lines skipped. The width
     // and the height are found within the first 64 KiB of their line, and a
@@ -241,8 +241,9 @@ void LoadASCII(const char* path, ip::RasterImage<T>* image) {
     char* line_end = nullptr;
     bool line_feed = false, cut = false;
     const char* p = nullptr;
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (!lines.Next(line, line_end, line_feed, cut)) throw ubrix::format_mismatch(kDimensionsText);
+        if (first && first_line) first_line->assign(line);
         p = line;
         while (IsSpace(*p)) ++p;
         // Only white space makes a line blank: a NUL byte ends the search as
@@ -289,3 +290,6 @@ void LoadASCII(const char* path, ip::RasterImage<T>* image) {
 template void LoadASCII<unsigned short>(const char*, ip::RasterImage<unsigned short>*);
 template void LoadASCII<unsigned char>(const char*, ip::RasterImage<unsigned char>*);
 template void LoadASCII<float>(const char*, ip::RasterImage<float>*);
+template void LoadASCII<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, std::string*);
+template void LoadASCII<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, std::string*);
+template void LoadASCII<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, std::string*);

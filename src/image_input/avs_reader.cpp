@@ -1,5 +1,7 @@
 #include "image_input/avs_reader.h"
 
+#include <optional>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -182,8 +184,8 @@ bool ReadHeaderLine(std::FILE* file, std::string& line, bool& end_marker) {
     return !line.empty();
 }
 
-AvsHeader ReadHeader(const char* path) {
-    image_input::InputFile header(path);
+AvsHeader ReadHeader(const ubrix::RegularFile& source) {
+    image_input::InputFile header(source);
     static const char kMagic[] = "# AVS";
     for (int i = 0; i < 5; ++i) {
         const int c = std::getc(header.get());
@@ -232,9 +234,10 @@ ByteOrder IntegerByteOrder(const std::string& endian) {
 }  // namespace
 
 template <class T>
-void LoadAVS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+void LoadAVS(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    const char* const path = source.name().c_str();
     if (!image) return;
-    const AvsHeader h = ReadHeader(path);
+    const AvsHeader h = ReadHeader(source);
 
     if (h.ndim != 2) throw ubrix::format_error("This AVS Field is not a 2D image.");
     if (h.dim1 == 0 || h.dim2 == 0) throw ubrix::format_error("Empty FLD Field (one or both dimentions are equal to 0).");
@@ -244,7 +247,10 @@ void LoadAVS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     // Text samples would otherwise be taken for binary ones.
     if (!h.file.empty() && h.ascii_file) throw ubrix::format_error("ASCII data files of AVS Fields are not supported.");
 
-    image_input::InputFile samples(h.file.empty() ? path : DataFilePath(path, h.file).c_str());
+    // A data file the header names is opened as the header was: once, and only when it is a regular file.
+    std::optional<ubrix::RegularFile> data_file;
+    if (!h.file.empty()) data_file.emplace(ubrix::OpenRegularFile(DataFilePath(path, h.file)));
+    image_input::InputFile samples(data_file ? *data_file : source);
     if (h.file.empty())
         SeekPastFormFeeds(samples.get());
     else if (h.skip != 0)
@@ -271,6 +277,15 @@ void LoadAVS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     }
 }
 
+template <class T>
+void LoadAVS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    LoadAVS<T>(ubrix::OpenRegularFile(path), image, progress);
+}
+
 template void LoadAVS<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 template void LoadAVS<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 template void LoadAVS<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+template void LoadAVS<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+template void LoadAVS<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+template void LoadAVS<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

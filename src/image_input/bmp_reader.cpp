@@ -128,9 +128,10 @@ void DecodeRow(const unsigned char* in, T* out, std::uint32_t width, unsigned bi
 }  // namespace
 
 template <class T>
-void LoadBMP(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+void LoadBMP(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    const char* const path = source.name().c_str();
     if (!image) return;
-    image_input::InputFile file(path);
+    image_input::InputFile file(source);
     const BmpLayout b = ReadBmpHeader(file);
 
     // Grey of a colour: the mean of blue, green and red (rounded half up for
@@ -169,6 +170,15 @@ void LoadBMP(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     }
 }
 
+template <class T>
+void LoadBMP(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    LoadBMP<T>(ubrix::OpenRegularFile(path), image, progress);
+}
+
 template void LoadBMP<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 template void LoadBMP<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 template void LoadBMP<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+template void LoadBMP<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+template void LoadBMP<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+template void LoadBMP<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

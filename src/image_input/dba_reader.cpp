@@ -16,9 +16,10 @@ constexpr std::int64_t kDbaModeGap = 150528;
 // DBA: a 1024-byte big-endian header with "1234" at byte 32 and a layout mode
 // at byte 47, then big-endian 16-bit samples.
 template <class T>
-void LoadDBA(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+void LoadDBA(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    const char* const path = source.name().c_str();
     if (!image) return;
-    image_input::InputFile file(path);
+    image_input::InputFile file(source);
 
     unsigned char header[kDbaHeaderBytes];
     if (!file.ReadAll(header, sizeof header) || header[32] != '1' || header[33] != '2' || header[34] != '3' ||
@@ -50,6 +51,15 @@ void LoadDBA(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     }
 }
 
+template <class T>
+void LoadDBA(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    LoadDBA<T>(ubrix::OpenRegularFile(path), image, progress);
+}
+
 template void LoadDBA<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 template void LoadDBA<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 template void LoadDBA<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+template void LoadDBA<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+template void LoadDBA<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+template void LoadDBA<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

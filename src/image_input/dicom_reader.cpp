@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcfcache.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrma.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
@@ -237,13 +239,89 @@ void ReadMetadata(DcmDataset* ds, float* size_x, float* size_y, std::vector<ip::
     }
 }
 
-bool HasDicmPreamble(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+bool HasDicmPreamble(int fd) {
     char magic[4] = {};
     const ssize_t n = ::pread(fd, magic, sizeof magic, 128);
-    ::close(fd);
     return n == 4 && std::memcmp(magic, "DICM", 4) == 0;
+}
+
+// The library's input stream over a descriptor that is already open: read with
+// pread from a position of its own, and able to make more streams over the same
+// descriptor, so values too long to read at once are read later from the same
+// file (never opened again by name).
+class DescriptorProducer : public DcmProducer {
+public:
+    DescriptorProducer(int fd, offile_off_t size, offile_off_t offset) : fd_(fd), size_(size), offset_(offset) {}
+    OFBool good() const override { return status_.good(); }
+    OFCondition status() const override { return status_; }
+    OFBool eos() override { return offset_ >= size_; }
+    offile_off_t avail() override { return offset_ < size_ ? size_ - offset_ : 0; }
+    offile_off_t read(void* buf, offile_off_t buflen) override {
+        offile_off_t done = 0;
+        auto* p = static_cast<unsigned char*>(buf);
+        while (status_.good() && done < buflen && offset_ < size_) {
+            const ssize_t got = ::pread(fd_, p + done, static_cast<std::size_t>(std::min(buflen - done, size_ - offset_)),
+                                        static_cast<off_t>(offset_));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                status_ = EC_InvalidStream;
+                break;
+            }
+            done += got;
+            offset_ += got;
+        }
+        return done;
+    }
+    offile_off_t skip(offile_off_t skiplen) override {
+        const offile_off_t n = std::min(skiplen, avail());
+        offset_ += n;
+        return n;
+    }
+    void putback(offile_off_t num) override {
+        if (num > offset_)
+            status_ = EC_PutbackFailed;
+        else
+            offset_ -= num;
+    }
+
+private:
+    int fd_;
+    offile_off_t size_;
+    offile_off_t offset_;
+    OFCondition status_ = EC_Normal;
+};
+
+class DescriptorInputStream : public DcmInputStream {
+public:
+    // The base only keeps the producer's address, as the library's own file stream does.
+    DescriptorInputStream(int fd, offile_off_t size, offile_off_t offset)
+        : DcmInputStream(&producer_), producer_(fd, size, offset), fd_(fd), size_(size), start_(offset) {}
+    DcmInputStreamFactory* newFactory() const override;
+
+private:
+    DescriptorProducer producer_;
+    int fd_;
+    offile_off_t size_;
+    offile_off_t start_;
+};
+
+class DescriptorStreamFactory : public DcmInputStreamFactory {
+public:
+    DescriptorStreamFactory(int fd, offile_off_t size, offile_off_t offset) : fd_(fd), size_(size), offset_(offset) {}
+    DcmInputStream* create() const override { return new DescriptorInputStream(fd_, size_, offset_); }
+    DcmInputStreamFactory* clone() const override { return new DescriptorStreamFactory(*this); }
+    DcmInputStreamFactoryType ident() const override { return DFT_DcmInputFileStreamFactory; }
+
+private:
+    int fd_;
+    offile_off_t size_;
+    offile_off_t offset_;
+};
+
+DcmInputStreamFactory* DescriptorInputStream::newFactory() const {
+    // Behind a decompression filter positions are not file offsets: the library then reads values at once.
+    if (currentProducer() != &producer_) return nullptr;
+    return new DescriptorStreamFactory(fd_, size_, start_ + tell());
 }
 
 [[noreturn]] void ThrowNoPixelArray() {
@@ -372,7 +450,8 @@ void DecodeIfCompressed(DcmDataset* ds, DicomHeader* h) {
 }  // namespace
 
 template <class T>
-void LoadDICOM(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+void LoadDICOM(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    const char* const path = source.name().c_str();
     if (!image) return;
     if (!dcmDataDict.isDictionaryLoaded())
         AppMessaging->Warning("No data dictionary loaded, check environment variable: DCMDICTPATH");
@@ -382,7 +461,10 @@ void LoadDICOM(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInter
 
     OFCondition status;
     try {
-        status = file.loadFile(path, EXS_Unknown, EGL_noChange, 4096);
+        DescriptorInputStream stream(source.fd(), static_cast<offile_off_t>(source.size()), 0);
+        file.transferInit();
+        status = file.read(stream, EXS_Unknown, EGL_noChange, 4096);
+        file.transferEnd();
     } catch (...) {
         throw ubrix::io_error(ubrix::io_error_message);
     }
@@ -396,7 +478,7 @@ void LoadDICOM(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInter
     // The library also parses files without the preamble, so small raw files of
     // other formats can look like a dataset; without Rows and Pixel Data they
     // belong to a later slot.
-    if (!ds->tagExists(DCM_Rows, OFFalse) && !ds->tagExists(DCM_PixelData, OFFalse) && !HasDicmPreamble(path))
+    if (!ds->tagExists(DCM_Rows, OFFalse) && !ds->tagExists(DCM_PixelData, OFFalse) && !HasDicmPreamble(source.fd()))
         throw ubrix::format_mismatch("The file cannot be treated as a DICOM image (status code: 0)");
 
     DicomHeader h = ReadHeader(ds, path);
@@ -436,6 +518,15 @@ void LoadDICOM(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInter
     }
 }
 
+template <class T>
+void LoadDICOM(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    LoadDICOM<T>(image_input::OpenOrDecline(path, "The file cannot be treated as a DICOM image (status code: 0)"), image, progress);
+}
+
 template void LoadDICOM<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 template void LoadDICOM<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 template void LoadDICOM<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+template void LoadDICOM<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+template void LoadDICOM<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+template void LoadDICOM<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

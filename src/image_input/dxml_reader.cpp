@@ -44,23 +44,23 @@ bool ScanInteger(const char* text, long long& value) {
 
 // Only a document whose first non-blank character opens markup can hold an
 // element; anything else is declined without loading the whole file.
-bool MayBeXml(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
+bool MayBeXml(const ubrix::RegularFile& source) {
+    const ubrix::StdioFile stream = source.OpenStdio();
+    std::FILE* file = stream.get();
     int c = std::getc(file);
     if (c == 0xEF) {  // UTF-8 byte order mark
         const bool bom = std::getc(file) == 0xBB && std::getc(file) == 0xBF;
         c = bom ? std::getc(file) : EOF;
     }
     while (c != EOF && IsSpace(static_cast<char>(c))) c = std::getc(file);
-    std::fclose(file);
     return c == '<';
 }
 
-DxmlAttributes ReadAttributes(const char* path) {
-    if (!MayBeXml(path)) throw ubrix::format_mismatch(kNotDxmlText);
-    TiXmlDocument document(path);
-    document.LoadFile(TIXML_DEFAULT_ENCODING);  // a failed load shows as a missing data set
+DxmlAttributes ReadAttributes(const ubrix::RegularFile& source) {
+    if (!MayBeXml(source)) throw ubrix::format_mismatch(kNotDxmlText);
+    TiXmlDocument document(source.name().c_str());
+    const ubrix::StdioFile stream = source.OpenStdio();
+    document.LoadFile(stream.get(), TIXML_DEFAULT_ENCODING);  // a failed load shows as a missing data set
     const TiXmlElement* dataset = document.FirstChildElement("DICOM_DATASET");
     if (!dataset) throw ubrix::format_mismatch(kNotDxmlText);
 
@@ -102,15 +102,17 @@ std::string CompanionPath(const std::string& path) {
 }  // namespace
 
 template <class T>
-void LoadDXML(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+void LoadDXML(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    const char* const path = source.name().c_str();
     if (!image) return;
-    const DxmlAttributes a = ReadAttributes(path);  // the document is released here
+    const DxmlAttributes a = ReadAttributes(source);  // the document is released here
     if (a.columns == 0 || a.rows == 0 || a.bits_allocated == 0)
         throw ubrix::format_error("Empty DXML image (one of dimentions or 'bits_alocated' are zero).");
     if (a.columns < 0 || a.rows < 0)
         throw ubrix::format_error("Invalid DXML image (negative number of rows or columns).");
 
-    image_input::InputFile samples(CompanionPath(path).c_str());
+    const ubrix::RegularFile companion = ubrix::OpenRegularFile(CompanionPath(path));
+    image_input::InputFile samples(companion);
     {
         const image_input::ClearOnFailure clear_on_failure(image);
         image_input::CheckPixelCount(std::uint64_t(a.columns), std::uint64_t(a.rows));
@@ -134,6 +136,15 @@ void LoadDXML(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterf
     image->pixel_size_y = static_cast<float>(double(a.spacing_y) * 1000.0);
 }
 
+template <class T>
+void LoadDXML(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    LoadDXML<T>(image_input::OpenOrDecline(path, kNotDxmlText), image, progress);
+}
+
 template void LoadDXML<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 template void LoadDXML<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 template void LoadDXML<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+template void LoadDXML<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+template void LoadDXML<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+template void LoadDXML<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

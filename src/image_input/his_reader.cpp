@@ -10,9 +10,10 @@
 // HIS: a 68-byte file header beginning 0x00 0x70 with the image rectangle,
 // a 32-byte image header, then the first image's 16-bit little-endian samples.
 template <class T>
-void LoadHIS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+void LoadHIS(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    const char* const path = source.name().c_str();
     if (!image) return;
-    image_input::InputFile file(path);
+    image_input::InputFile file(source);
 
     unsigned char header[68];
     if (!file.ReadAll(header, sizeof header) || header[0] != 0x00 || header[1] != 0x70)
@@ -32,6 +33,15 @@ void LoadHIS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     }
 }
 
+template <class T>
+void LoadHIS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    LoadHIS<T>(ubrix::OpenRegularFile(path), image, progress);
+}
+
 template void LoadHIS<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 template void LoadHIS<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 template void LoadHIS<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+template void LoadHIS<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+template void LoadHIS<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+template void LoadHIS<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

@@ -11,9 +11,10 @@
 // pixel depth), two bytes per sample whatever the depth, and an optional
 // byte behind the samples with the pixel size in micrometres.
 template <class T>
-void LoadLMG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+void LoadLMG(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    const char* const path = source.name().c_str();
     if (!image) return;
-    image_input::InputFile file(path);
+    image_input::InputFile file(source);
 
     unsigned char header[10];
     if (!file.ReadAll(header, sizeof header) || header[0] != 0x01 || header[1] != 0xD0)
@@ -44,6 +45,15 @@ void LoadLMG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     }
 }
 
+template <class T>
+void LoadLMG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    LoadLMG<T>(ubrix::OpenRegularFile(path), image, progress);
+}
+
 template void LoadLMG<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 template void LoadLMG<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 template void LoadLMG<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+template void LoadLMG<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+template void LoadLMG<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+template void LoadLMG<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

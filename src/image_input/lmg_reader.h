@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/image.h"
+#include "foundation/regular_file.h"
 #include "foundation/progress_interface.h"
 
 template <class T>
@@ -10,3 +11,11 @@ void LoadLMG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
 extern template void LoadLMG<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 extern template void LoadLMG<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 extern template void LoadLMG<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+
+// The same from a file the caller opened (the chain opens it once for every slot).
+template <class T>
+void LoadLMG(const ubrix::RegularFile& file, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
+
+extern template void LoadLMG<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+extern template void LoadLMG<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+extern template void LoadLMG<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

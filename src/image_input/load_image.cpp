@@ -1,9 +1,7 @@
 #include "image_input/load_image.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "foundation/exceptions.h"
+#include "foundation/regular_file.h"
 #include "image_input/ascii_reader.h"
 #include "image_input/avs_reader.h"
 #include "image_input/bmp_reader.h"
@@ -21,11 +19,11 @@
 namespace {
 
 template <class T>
-using Reader = void (*)(const char*, ip::RasterImage<T>*, ubrix::ProgressInterface*);
+using Reader = void (*)(const ubrix::RegularFile&, ip::RasterImage<T>*, ubrix::ProgressInterface*);
 
 template <class T>
-void AsciiSlot(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface*) {
-    LoadASCII<T>(path, image);
+void AsciiSlot(const ubrix::RegularFile& file, ip::RasterImage<T>* image, ubrix::ProgressInterface*) {
+    LoadASCII<T>(file, image);
 }
 
 }  // namespace
@@ -34,11 +32,8 @@ template <class T>
 void LoadImage(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
     if (!image) return;
 
-    // A FIFO or a device would block the readers or never end.
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        throw ubrix::io_error(ubrix::io_error_message);
+    // Opened once for every slot: a FIFO or a device would block the readers or never end.
+    const ubrix::RegularFile file = ubrix::OpenRegularFile(path);
 
     static constexpr Reader<T> slots[] = {
         &LoadTIFF<T>, &LoadDICOM<T>, &LoadPNG<T>, &LoadAVS<T>, &LoadXYZ<T>, &LoadVFF<T>,  &LoadHIS<T>,
@@ -46,7 +41,7 @@ void LoadImage(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInter
     };
     for (Reader<T> reader : slots) {
         try {
-            reader(path, image, progress);
+            reader(file, image, progress);
             return;
         } catch (const ubrix::format_mismatch&) {
             // not this slot's format: try the next one

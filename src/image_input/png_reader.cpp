@@ -158,13 +158,13 @@ using image_input::ZeroRows;
 }  // namespace
 
 template <class T>
-void LoadPNG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+void LoadPNG(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    const char* const path = source.name().c_str();
     if (!image) return;
 
     PngSessionGuard guard;
     PngSession* s = &guard.s;
-    s->file = std::fopen(path, "rb");
-    if (!s->file) throw ubrix::io_error(ubrix::io_error_message);
+    s->file = source.OpenStdio().release();
 
     unsigned char signature[8];
     if (std::fread(signature, 1, 8, s->file) != 8 || png_sig_cmp(signature, 0, 8) != 0)
@@ -241,6 +241,15 @@ void LoadPNG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     }
 }
 
+template <class T>
+void LoadPNG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    LoadPNG<T>(ubrix::OpenRegularFile(path), image, progress);
+}
+
 template void LoadPNG<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 template void LoadPNG<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 template void LoadPNG<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+template void LoadPNG<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+template void LoadPNG<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+template void LoadPNG<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

@@ -13,16 +13,16 @@
 #include "foundation/exceptions.h"
 #include "foundation/image.h"
 #include "foundation/progress_interface.h"
+#include "foundation/regular_file.h"
 
 namespace image_input {
 
-// A file opened for binary reading; closed exactly once, by the destructor.
+// A stdio stream of its own over an opened file, from its start; closed
+// exactly once, by the destructor.
 class InputFile {
 public:
-    // Throws ubrix::io_error with the standard text when the file cannot be opened.
-    explicit InputFile(const char* path) : file_(std::fopen(path, "rb")) {
-        if (!file_) throw ubrix::io_error(ubrix::io_error_message);
-    }
+    // Throws ubrix::io_error with the standard text when no stream can be made.
+    explicit InputFile(const ubrix::RegularFile& file) : file_(file.OpenStdio().release()) {}
     ~InputFile() { std::fclose(file_); }
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -41,6 +41,17 @@ public:
 private:
     std::FILE* file_;
 };
+
+// The file at path, or text as a format_mismatch when it cannot be opened:
+// these slots decline a file their library could not open, so a chain of
+// readers called by name goes on.
+inline ubrix::RegularFile OpenOrDecline(const char* path, const char* text) {
+    try {
+        return ubrix::OpenRegularFile(path);
+    } catch (const ubrix::io_error&) {
+        throw ubrix::format_mismatch(text);
+    }
+}
 
 inline std::uint16_t Le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 inline std::uint32_t Le32(const unsigned char* p) {

@@ -1,5 +1,8 @@
 #include "image_input/tiff_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <tiffio.h>
 
 #include <unistd.h>
@@ -63,15 +66,24 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-TIFF* OpenQuietly(const char* path, Diagnostics* diagnostics) {
+TIFF* OpenQuietly(const ubrix::RegularFile& source, Diagnostics* diagnostics) {
+    // The library closes the descriptor it is given: it gets a copy, at the start.
+    const int fd = ::fcntl(source.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw ubrix::io_error(ubrix::io_error_message);
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        throw ubrix::io_error(ubrix::io_error_message);
+    }
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) ::close(fd);
     if (!options) throw std::bad_alloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnDiagnostic, diagnostics);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnDiagnostic, diagnostics);
     // "m": no memory map, so uncompressed strips are read straight into the
     // caller's buffer instead of being copied out of a freshly faulted mapping.
-    TIFF* tif = TIFFOpenExt(path, "rm", options);
+    TIFF* tif = TIFFFdOpenExt(fd, source.name().c_str(), "rm", options);
     TIFFOpenOptionsFree(options);
+    if (!tif) ::close(fd);
     diagnostics->muted = false;
     return tif;
 }
@@ -332,12 +344,13 @@ void StretchInto(ip::RasterImage<T>* image, const ip::RasterImage<float>& values
 }  // namespace
 
 template <class T>
-void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+void LoadTIFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    const char* const path = source.name().c_str();
     using Policy = ip::PixelPolicy<T>;
     if (!image) return;
 
     Diagnostics diagnostics;  // outlives the handle: the library keeps a pointer to it
-    TiffHandle handle(OpenQuietly(path, &diagnostics));
+    TiffHandle handle(OpenQuietly(source, &diagnostics));
     if (!handle) throw ubrix::format_mismatch(kNotTiff);
     TIFF* tif = handle.get();
 
@@ -537,6 +550,15 @@ void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterf
     }
 }
 
+template <class T>
+void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    LoadTIFF<T>(image_input::OpenOrDecline(path, kNotTiff), image, progress);
+}
+
 template void LoadTIFF<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 template void LoadTIFF<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 template void LoadTIFF<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+template void LoadTIFF<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+template void LoadTIFF<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+template void LoadTIFF<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

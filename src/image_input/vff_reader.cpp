@@ -40,9 +40,10 @@ struct VffHeader {
 }  // namespace
 
 template <class T>
-void LoadVFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+void LoadVFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    const char* const path = source.name().c_str();
     if (!image) return;
-    image_input::InputFile file(path);
+    image_input::InputFile file(source);
 
     char line[kVffLineBuffer];
     if (!std::fgets(line, kVffLineBuffer, file.get())) throw ubrix::io_error(ubrix::io_error_message);
@@ -86,6 +87,15 @@ void LoadVFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     }
 }
 
+template <class T>
+void LoadVFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    LoadVFF<T>(ubrix::OpenRegularFile(path), image, progress);
+}
+
 template void LoadVFF<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 template void LoadVFF<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 template void LoadVFF<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+template void LoadVFF<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+template void LoadVFF<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+template void LoadVFF<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

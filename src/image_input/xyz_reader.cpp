@@ -10,9 +10,10 @@
 // XYZ: width and height as little-endian 16-bit numbers, then the 16-bit
 // little-endian samples; the file length must match exactly.
 template <class T>
-void LoadXYZ(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+void LoadXYZ(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    const char* const path = source.name().c_str();
     if (!image) return;
-    image_input::InputFile file(path);
+    image_input::InputFile file(source);
 
     unsigned char header[4];
     bool recognised = file.ReadAll(header, 4);
@@ -35,6 +36,15 @@ void LoadXYZ(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterfa
     }
 }
 
+template <class T>
+void LoadXYZ(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    LoadXYZ<T>(ubrix::OpenRegularFile(path), image, progress);
+}
+
 template void LoadXYZ<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 template void LoadXYZ<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 template void LoadXYZ<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+template void LoadXYZ<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
+template void LoadXYZ<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
+template void LoadXYZ<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

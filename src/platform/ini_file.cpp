@@ -52,12 +52,18 @@ struct IniFile::Parsed {
 };
 
 IniFile::IniFile(std::string file_name) : file_name_(std::move(file_name)) {}
+IniFile::IniFile(std::string file_name, std::istream& contents) : file_name_(std::move(file_name)) { Parse(contents); }
 IniFile::~IniFile() = default;
 
 const IniFile::Parsed& IniFile::Contents() {
     if (parsed_) return *parsed_;
-    parsed_ = std::make_unique<Parsed>();
     std::ifstream in(file_name_, std::ios::binary);
+    Parse(in);
+    return *parsed_;
+}
+
+void IniFile::Parse(std::istream& in) {
+    parsed_ = std::make_unique<Parsed>();
     std::string line;
     bool first = true;
     Parsed::Section* current = nullptr;
@@ -83,7 +89,6 @@ const IniFile::Parsed& IniFile::Contents() {
         current->first_key.emplace(Lower(key.name), current->keys.size());
         current->keys.push_back(std::move(key));
     }
-    return *parsed_;
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& ident, const std::string& def) {

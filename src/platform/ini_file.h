@@ -4,6 +4,7 @@
 // value stripped, ';' comment lines, no length limit.
 #pragma once
 
+#include <istream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ public:
     // kept, so reading many values stays linear. A missing or unreadable file
     // reads as empty (every read gives its default).
     explicit IniFile(std::string file_name);
+    // Parsed at once from contents, the text of the file named (opened by the caller).
+    IniFile(std::string file_name, std::istream& contents);
     virtual ~IniFile();
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
@@ -41,6 +44,7 @@ public:
 private:
     struct Parsed;
     const Parsed& Contents();
+    void Parse(std::istream& in);
     std::string file_name_;
     std::unique_ptr<Parsed> parsed_;
 };

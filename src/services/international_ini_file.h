@@ -9,6 +9,8 @@
 class InternationalIniFile : public platform::IniFile {
 public:
     explicit InternationalIniFile(const std::string& file_name) : platform::IniFile(file_name) {}
+    InternationalIniFile(const std::string& file_name, std::istream& contents)
+        : platform::IniFile(file_name, contents) {}
 
     // A missing key, an empty value or a text that is not a number gives def,
     // without a message; only an allocation failure (std::bad_alloc) passes on.

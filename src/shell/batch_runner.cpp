@@ -1,6 +1,5 @@
 #include "shell/batch_runner.h"
 
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 
@@ -43,9 +42,8 @@ private:
 }  // namespace
 
 std::vector<std::string> ReadBatchJob(const std::string& name) {
-    if (!ubrix::IsRegularFile(name)) throw ubrix::io_error(ubrix::io_error_message);
-    std::ifstream file(name, std::ios::binary);
-    if (!file) throw ubrix::io_error(ubrix::io_error_message);
+    const ubrix::RegularFile source = ubrix::OpenRegularFile(name);
+    ubrix::RegularFileStream file(source);
     std::vector<std::string> lines;
     bool magic = false;
     std::string line;

@@ -1,14 +1,17 @@
 #include "image_input/twain/ttwain.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "foundation/exceptions.h"
+#include "foundation/regular_file.h"
 #include "platform/dialog_service.h"
 #include "platform/twain_dsm/twain_memory.h"
 
@@ -47,9 +50,13 @@ TW_IDENTITY ApplicationIdentity() {
     return id;
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+// A file that opens as a regular file, or nothing.
+std::optional<ubrix::RegularFile> OpenLibraryFile(const std::string& path) {
+    try {
+        return ubrix::OpenRegularFile(path);
+    } catch (const ubrix::io_error&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -161,11 +168,16 @@ bool TTwain::LoadSourceManager() {
     if (nState >= SOURCE_MANAGER_LOADED) return true;
     // An absolute path only: a bare name would make the loader search its paths.
     const std::string path = SourceManagerPath();
-    if (path.empty() || path[0] != '/' || !IsRegularFile(path)) {
+    const std::optional<ubrix::RegularFile> library =
+        path.empty() || path[0] != '/' ? std::optional<ubrix::RegularFile>() : OpenLibraryFile(path);
+    if (!library) {
         ShowMessage("TWAIN error: loadLibrary failed");
         hDSMLib = nullptr;
     } else {
-        hDSMLib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // The loader takes only a name: the library checked on its descriptor
+        // is loaded through that descriptor's name, so it is the file checked.
+        const std::string name = "/proc/self/fd/" + std::to_string(library->fd());
+        hDSMLib = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     if (hDSMLib) {
         void* entry = ::dlsym(hDSMLib, "DSM_Entry");

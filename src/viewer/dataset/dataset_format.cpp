@@ -23,9 +23,16 @@ const std::string kNotADataset =
     std::string("File is not a valid ") + ProductName + " dataset (magic seq. check failed) or i/o error.";
 
 bool HasDatasetMagic(const std::string& file_name) {
-    if (!ubrix::IsRegularFile(file_name)) return false;
-    std::ifstream in(file_name, std::ios::binary);
-    if (!in) return false;
+    try {
+        const ubrix::RegularFile file = ubrix::OpenRegularFile(file_name);
+        ubrix::RegularFileStream in(file);
+        return HasDatasetMagic(in);
+    } catch (const ubrix::io_error&) {
+        return false;  // no regular file to open: no dataset
+    }
+}
+
+bool HasDatasetMagic(std::istream& in) {
     char head[1024];
     in.read(head, sizeof head);
     const std::size_t n = static_cast<std::size_t>(in.gcount());

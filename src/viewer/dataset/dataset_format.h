@@ -22,6 +22,8 @@ extern const std::string kNotADataset;
 // True when the magic stands in the first 1024 bytes before the first zero
 // byte; a file that cannot be read holds no magic.
 bool HasDatasetMagic(const std::string& file_name);
+// The same for the head of an opened file, read from its current position.
+bool HasDatasetMagic(std::istream& in);
 
 // The words of a record's key type and value type, matched exactly.
 std::uint8_t KeyTypeOfWord(const std::string& word);

@@ -1,7 +1,6 @@
 #include "viewer/loading/value_lut.h"
 
 #include <cmath>
-#include <fstream>
 
 #include "foundation/exceptions.h"
 #include "foundation/regular_file.h"
@@ -46,9 +45,8 @@ void ReadAsciiLutEntries(std::istream& in, std::vector<std::uint16_t>& entries) 
 }
 
 std::uint32_t LoadAsciiLut(ValueLut* lut, const std::string& path) {
-    if (!ubrix::IsRegularFile(path)) throw ubrix::io_error(ubrix::io_error_message);
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) throw ubrix::io_error(ubrix::io_error_message);
+    const ubrix::RegularFile file = ubrix::OpenRegularFile(path);
+    ubrix::RegularFileStream in(file);
     std::vector<std::uint16_t> entries;
     entries.reserve(kValueLutEntries);
     ReadAsciiLutEntries(in, entries);

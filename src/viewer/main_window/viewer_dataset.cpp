@@ -100,9 +100,11 @@ void TViewerForm::LoadDataset(const std::string& given) {
     const std::string name = file_commands::AbsoluteFileName(given);
     DatasetHold hold(*this);
     try {
-        if (!ubrix::IsRegularFile(name)) throw ubrix::io_error(ubrix::io_error_message);
-        if (!dataset::HasDatasetMagic(name)) throw ubrix::format_mismatch(dataset::kNotADataset);
-        InternationalIniFile ini(name);
+        // Opened once: the magic and the values are read from the file that was checked.
+        const ubrix::RegularFile file = ubrix::OpenRegularFile(name);
+        ubrix::RegularFileStream head(file), contents(file);
+        if (!dataset::HasDatasetMagic(head)) throw ubrix::format_mismatch(dataset::kNotADataset);
+        InternationalIniFile ini(name, contents);
         if (ini.ReadString("identity", "key", "") != dataset::kMagic)
             throw ubrix::format_mismatch(dataset::kNotADataset);
         // Regions that cannot all be loaded refuse the dataset while the

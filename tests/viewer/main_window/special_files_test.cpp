@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "foundation/exceptions.h"
 #include "foundation/image.h"
+#include "foundation/regular_file.h"
 #include "services/registrator.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
@@ -170,6 +172,85 @@ TEST_F(SpecialFilesTest, AnOverlongLineEndsTheRead) {
 
     testing_support::WriteFile(batch, "# Vuma!-Batch-Job\n#" + std::string(65535, 'x') + "\n");
     EXPECT_EQ(ErrorOf("execute_batch \"" + batch + "\""), "");
+}
+
+// Replaces a regular file by a FIFO of the same name at one moment of the
+// opener: before its open, where a check by name followed by a second open
+// would race, or after its check.
+class FifoSwap {
+public:
+    FifoSwap(std::string path, ubrix::OpenStage stage) : path_(std::move(path)) {
+        ubrix::SetOpenHookForTesting([this, stage](ubrix::OpenStage at, const std::string& name) {
+            if (at != stage || name != path_ || swapped_) return;
+            const std::string fifo = path_ + ".swap";
+            swapped_ = ::mkfifo(fifo.c_str(), 0600) == 0 && std::rename(fifo.c_str(), path_.c_str()) == 0;
+        });
+    }
+    ~FifoSwap() { ubrix::SetOpenHookForTesting(nullptr); }
+    FifoSwap(const FifoSwap&) = delete;
+    FifoSwap& operator=(const FifoSwap&) = delete;
+    bool Swapped() const { return swapped_; }
+
+private:
+    std::string path_;
+    bool swapped_ = false;
+};
+
+// A file named by a word is opened once and read from what was opened: one
+// replaced by a FIFO just before the open is refused at once with the I/O
+// error, and one replaced after the check is read as it was when opened.
+TEST_F(SpecialFilesTest, AFileSwappedForAFifoIsNeverOpenedAgainByName) {
+    const std::string name = dir.file("named.txt");
+    const std::string matrix = "2 1\n1 2\n";
+    const struct {
+        const char* line;
+        std::string contents;
+        bool read_twice;  // the word tries a second reader by name after the first declines
+    } cases[] = {
+        {"load_image \"%\"", matrix, false},
+        {"load \"%\"", matrix, true},
+        {"load_dataset \"%\"", "[identity]\nkey='Vuma!' Dataset\n", false},
+        {"load_lut \"%\"", "1\n2\n", false},
+        {"execute_batch \"%\"", "# Vuma!-Batch-Job\nsizeinfo\n", false},
+        {"convolve \"%\"", "3 1 3 0\n1 1 1\n", false},
+        {"running_maskmean \"%\" highpass 1000", "3 3\n1 1 1\n1 1 1\n1 1 1\n", false},
+        {"pixel_arithmetics add image \"%\"", matrix, false},
+        {"load_mask \"%\"", matrix, false},
+        {"adjust_pixels \"%\"", "reference.tif 100\n", false},
+    };
+    ip::RasterImage<unsigned short> image;
+    image.resize(6, 5);
+    for (std::size_t i = 0; i < image.data.size(); ++i) image.data[i] = static_cast<unsigned short>(100 + 7 * i);
+    for (const auto& c : cases) {
+        std::string line = c.line;
+        line.replace(line.find('%'), 1, name);
+        SCOPED_TRACE(line);
+        const auto run = [&](std::optional<ubrix::OpenStage> stage) {
+            std::filesystem::remove(name);
+            testing_support::WriteFile(name, c.contents);
+            ViewerForm->image = image;
+            ViewerForm->OnImageReplaced();
+            std::optional<FifoSwap> swap;
+            if (stage) swap.emplace(name, *stage);
+            if (!swap) return ErrorOf(line);
+            std::string error;
+            {
+                FifoWatch watch(name);
+                error = ErrorOf(line);
+                EXPECT_FALSE(watch.ReaderBlocked());
+            }
+            EXPECT_TRUE(swap->Swapped());
+            return error;
+        };
+        const std::string as_it_is = run(std::nullopt);
+        const std::string expected = line.rfind("adjust_pixels", 0) == 0
+                                         ? std::string(ubrix::io_error_message) + ": \"" + name + "\""
+                                         : std::string(ubrix::io_error_message);
+        EXPECT_EQ(run(ubrix::OpenStage::BeforeOpen), expected);
+        if (!c.read_twice) {
+            EXPECT_EQ(run(ubrix::OpenStage::AfterCheck), as_it_is);
+        }
+    }
 }
 
 }  // namespace
