@@ -80,6 +80,12 @@ TakeOverResult EditableFloatModel::Leave(const std::string& text, char decimal_s
     return TakeOver(text, decimal_separator);
 }
 
+void EditableFloatModel::TakeOwnersValue(float v) {
+    typing_ = false;
+    kept_ = false;
+    Value = v;
+}
+
 char EditableFloatModel::FilterChar(char c, char decimal_separator) {
     if (c == '.' || c == ',') c = decimal_separator;
     return Printable(static_cast<unsigned char>(c)) || c == 8 || c == 12 ? c : 0;

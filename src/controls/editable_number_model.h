@@ -68,6 +68,9 @@ public:
     // Leaving the edit: takes the text over only when the user typed since
     // the last take-over or program text; otherwise nothing (no box).
     TakeOverResult Leave(const std::string& text, char decimal_separator);
+    // For an owner that shows Value in a text of its own (a factor as a
+    // percentage): Value becomes v and the user's entry, typed or kept, ends.
+    void TakeOwnersValue(float v);
 
     // The character to type for a key press, or 0 when it is refused. '.' and
     // ',' both become the decimal separator; every printable character is

@@ -18,6 +18,11 @@ void VisualEditableFloat::UpdateText() {
     ShowText(text, ShowsOutOfRange());
 }
 
+void VisualEditableFloat::ShowValueAs(float v, const std::string& text) {
+    TakeOwnersValue(v);
+    ShowText(text, ShowsOutOfRange());
+}
+
 void VisualEditableFloat::DoExit() {
     const bool typed = Typing();
     const controls::TakeOverResult result = Leave(text().toStdString(), platform::UiDecimalSeparator());

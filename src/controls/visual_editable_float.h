@@ -15,6 +15,8 @@ public:
     void SetValue(float v);
     void Clear();
     void UpdateText();
+    // Shows v in the owner's own text instead of the model's; ends the user's entry.
+    void ShowValueAs(float v, const std::string& text);
     void DoExit() override;
 
 protected:

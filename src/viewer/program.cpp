@@ -228,6 +228,9 @@ void StartProgram(const std::vector<std::string>& args) {
                                QStringLiteral(" at your service"));
     // Shown and laid out first, so a file opened here gets the fit zoom of the real display.
     main.show();
+    // The first key goes to the display, as after a zoom set in the field;
+    // the field, first in the window's chain, would take it otherwise.
+    main.scope->setFocus();
     QCoreApplication::processEvents();
     MainWindowStartup startup(*MadeMainWindow());
     viewer::TakeStartupArguments(args, startup);

@@ -85,6 +85,14 @@ TEST_F(ProgramTest, WithoutArgumentsTheViewerIsEmptyAndAtYourService) {
     EXPECT_EQ(Starts(), 2);
 }
 
+// The first key a user presses goes to the display, not to the zoom field.
+TEST_F(ProgramTest, AtStartTheDisplayHasTheFocus) {
+    StartProgram({});
+    QApplication::setActiveWindow(ViewerForm);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ViewerForm));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(ViewerForm->scope));
+}
+
 TEST_F(ProgramTest, AMissingLastFileIsReportedAndLeavesTheWindowReset) {
     const std::string missing = dir.file("no such file.tif");
     StartProgram({missing});

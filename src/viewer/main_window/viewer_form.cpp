@@ -140,6 +140,8 @@ TViewerForm::~TViewerForm() {
     delete recent_dir_menu_;
     delete recent_data_menu_;
     if (ViewerForm == this) ViewerForm = nullptr;
+    // The status bar's field may go before the display.
+    if (scope) scope->OnZoom = nullptr;
 }
 
 void TViewerForm::BuildMenus() {
@@ -400,9 +402,15 @@ void TViewerForm::SetZoom(float zoom, int x, int y) {
         scope->SetZoom(zoom, ip::point<int>(x, y));
     else
         scope->SetZoom(zoom, ip::point<int>(scope->ControlWidth() / 2, scope->ControlHeight() / 2));
-    // The zoom the display took: it clamps what it cannot map.
-    ZoomSetting->setText(
-        QString::fromStdString(viewer::ZoomPercentText(scope->zoom, platform::UiDecimalSeparator())));
+    // The zoom the display took (it clamps what it cannot map), also when it
+    // did not change and so told nothing.
+    ShowZoomInField();
+}
+
+// The field's value is the display's zoom itself, whoever changed it: leaving
+// the field without typing then asks for the zoom in force, which does nothing.
+void TViewerForm::ShowZoomInField() {
+    ZoomSetting->ShowValueAs(scope->zoom, viewer::ZoomPercentText(scope->zoom, platform::UiDecimalSeparator()));
 }
 
 void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) {

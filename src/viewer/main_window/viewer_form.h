@@ -183,6 +183,8 @@ public:
 
     // ---- viewer_form.cpp: state, captions, placement, closing ----
     void SetZoom(float zoom, int x, int y);
+    // The zoom field shows the display's zoom and holds it as its value.
+    void ShowZoomInField();
     void OnScopeUnbufferedPaint(platform::Canvas* canvas, const struct GlimmetRect& rect);
     void SaveLayout(Registrator* store);
     void RestoreLayout(Registrator* store);

@@ -279,6 +279,8 @@ void TViewerForm::ConnectNavigation() {
                     [this, i] { ReportFailures(nullptr, [&] { OnResizeWindowMenuItemClick(i); }); });
     }
     ZoomSetting->OnExit = [this] { ReportFailures(nullptr, [this] { OnExplicitZoomSetting(); }); };
+    // Every zoom change reaches the field: load, fit, wheel, menu, keys, commands.
+    scope->OnZoom = [this](float) { ShowZoomInField(); };
 
     // The display's events: the control reports what they throw.
     scope->OnMouseDown = [this](QMouseEvent* event, int x, int y) {
@@ -412,7 +414,7 @@ void TViewerForm::OnExplicitZoomSetting() {
     if (!viewer::ExplicitZoomSetting(host, ZoomSetting->Value, ZoomSetting->Min, ZoomSetting->Max)) return;
     // Leaving the field took its text over as a factor: it shows the zoom in
     // percent again, also when the zoom did not change.
-    ZoomSetting->setText(QString::fromStdString(viewer::ZoomPercentText(scope->zoom, platform::UiDecimalSeparator())));
+    ShowZoomInField();
     scope->setFocus();
 }
 

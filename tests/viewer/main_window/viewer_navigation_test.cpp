@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolBar>
 
 #include "platform/application_state.h"
@@ -30,6 +32,7 @@
 #include "support/program_windows.h"
 #include "support/test_support.h"
 #include "measurement/roi.h"
+#include "viewer/core/viewer_core.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/sensor/d3x_sensor.h"
@@ -152,6 +155,73 @@ TEST_F(ViewerNavigationTest, TheZoomFieldReadsAPercentageAfterALoadAndAFocusChan
     form->ExecuteCommand("zoom_to 1 0 0");
     form->ZoomSetting->EnterText(QStringLiteral("     100%"));
     EXPECT_EQ(form->ZoomSetting->text().toStdString(), "     100%");
+}
+
+// The field follows the zoom however it changes; focus into the field and
+// out again, by a click elsewhere, Tab or a mode key, leaves the picture as
+// it was (before, the field kept 100 % or the last value typed and zoomed there).
+TEST_F(ViewerNavigationTest, EnteringAndLeavingTheZoomFieldKeepsEveryZoom) {
+    ShowActive();
+    form->AllowImageOperations(true);
+    form->image.resize(2000, 1500);
+    form->image.data.fill(7);
+    form->OnImageReplaced();
+    const std::string file = dir.file("wide.tif");
+    form->SaveImageAs(file, 1);
+    const auto wheel = [&](int delta) {
+        const QPointF at(form->scope->width() / 2.0, form->scope->height() / 2.0);
+        QWheelEvent event(at, form->scope->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form->scope, &event);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } ways[] = {
+        {"load fitted", [&] { form->ExecuteCommand("load \"" + file + "\""); }},
+        {"zoom_to", [&] { form->ExecuteCommand("zoom_to 2.5 10 10"); }},
+        {"fit (Ctrl+F)", [&] { QTest::keyClick(form, Qt::Key_F, Qt::ControlModifier); }},
+        {"zoom in (Ctrl+Q)", [&] { QTest::keyClick(form, Qt::Key_Q, Qt::ControlModifier); }},
+        {"zoom out (Ctrl+A)", [&] { QTest::keyClick(form, Qt::Key_A, Qt::ControlModifier); }},
+        {"1:1 menu", [&] { form->Zoom1to1MenuItem->trigger(); }},
+        {"wheel up", [&] { wheel(120); }},
+        {"wheel down", [&] { wheel(-240); }},
+        {"typed 200% in the field, then fit",
+         [&] {
+             form->ZoomSetting->setFocus();
+             form->ZoomSetting->EnterText(QStringLiteral("200%"));
+             form->FitToViewMenuItem->trigger();
+         }},
+    };
+    enum class Leave { Click, Tab, ModeKey };
+    for (const auto& way : ways) {
+        for (const Leave leave : {Leave::Click, Leave::Tab, Leave::ModeKey}) {
+            SCOPED_TRACE(std::string(way.what) + " leaving by " + std::to_string(int(leave)));
+            form->scope->setFocus();
+            way.change();
+            const float zoom = form->scope->zoom;
+            const std::string shown = viewer::ZoomPercentText(zoom, '.');
+            EXPECT_EQ(form->ZoomSetting->text().toStdString(), shown);
+            EXPECT_EQ(form->ZoomSetting->Value, zoom);
+            ProgramToolWindows().console->model.Clear();
+            // A load may have shown the pixel size window: the main window is the user's again.
+            QApplication::setActiveWindow(form);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+            form->ZoomSetting->setFocus();
+            ASSERT_TRUE(form->ZoomSetting->hasFocus());
+            switch (leave) {
+            case Leave::Click: form->scope->setFocus(Qt::MouseFocusReason); break;
+            case Leave::Tab: QTest::keyClick(form->ZoomSetting, Qt::Key_Tab); break;
+            case Leave::ModeKey: QTest::keyClick(form->ZoomSetting, Qt::Key_F3); break;
+            }
+            if (leave != Leave::ModeKey) {
+                EXPECT_FALSE(form->ZoomSetting->hasFocus());
+            }
+            EXPECT_EQ(form->scope->zoom, zoom);
+            EXPECT_EQ(form->ZoomSetting->text().toStdString(), shown);
+            EXPECT_TRUE(LinesOf("zoom_to").empty());
+        }
+    }
 }
 
 TEST_F(ViewerNavigationTest, ModeKeysSwitchTheToolAndItsButton) {
