@@ -99,55 +99,55 @@ const char* LogLabelFormat(double step) {
     return "0.####";
 }
 
-void ProfilerModel::PaintPlot(platform::Canvas& c, int width, int height) {
+namespace {
+
+// The plot's box inside its margins and the sizes its labels are placed by.
+struct PlotFrame {
+    int th = 0;  // the text height
+    int g = 0;   // the margin unit
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// The white ground and the box, its left margin wide enough for the labels
+// of the value range's ends.
+PlotFrame PaintFrame(Canvas& c, int width, int height, double y_lo, double y_hi) {
     c.brush.style = platform::BrushStyle::Solid;
     c.brush.color = platform::ColorWhite;
     SetPen(c, platform::PenStyle::Solid, platform::ColorWhite);
     c.Rectangle(0, 0, width, height);
     c.font_color = platform::ColorBlack;
 
-    const int th = c.TextHeight("65535");
-    const int g = std::max(Half(th), 5);
-    const controls::EditableFloatModel& lo_field = edits().PlotYMin;
-    const controls::EditableFloatModel& hi_field = edits().PlotYMax;
-    const double y_lo = lo_field.HasValidValue() ? lo_field.Value : value_min;
-    const double y_hi = hi_field.HasValidValue() ? hi_field.Value : value_max;
-
+    PlotFrame f;
+    f.th = c.TextHeight("65535");
+    f.g = std::max(Half(f.th), 5);
     // Sizes in 64 bits: the paint box's size is the caller's.
     const std::int64_t label_width = std::max(c.TextWidth(Format("0", y_lo)), c.TextWidth(Format("0", y_hi)));
-    const std::int64_t left64 = label_width + 2 * g, right64 = std::int64_t(width) - 2 * g;
-    const std::int64_t top64 = 2 * g + th, bottom64 = std::int64_t(height) - 2 * g - th;
     const auto fit = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
-    const int left = fit(left64), right = fit(right64), top = fit(top64), bottom = fit(bottom64);
-    plot_left = left;
-    plot_right = right;
+    f.left = fit(label_width + 2 * f.g);
+    f.right = fit(std::int64_t(width) - 2 * f.g);
+    f.top = fit(2 * std::int64_t(f.g) + f.th);
+    f.bottom = fit(std::int64_t(height) - 2 * f.g - f.th);
 
     SetPen(c, platform::PenStyle::Solid, platform::ColorBlack);
-    c.MoveTo(left, bottom);
-    c.LineTo(left, top);
-    c.LineTo(right, top);
-    c.LineTo(right, bottom);
-    c.LineTo(left, bottom);
-    x_step = -1;
-    // A plot without room inside its margins has nothing to scale by.
-    if (right <= left || bottom <= top) return;
-    c.TextOut(left - Half(c.TextWidth("0")), bottom + g, "0");
+    c.MoveTo(f.left, f.bottom);
+    c.LineTo(f.left, f.top);
+    c.LineTo(f.right, f.top);
+    c.LineTo(f.right, f.bottom);
+    c.LineTo(f.left, f.bottom);
+    return f;
+}
 
-    const measurement::ROI* r = Roi();
-    const std::uint32_t n = values.size();
-    if (!r || n < 2) return;
-    const measurement::Profile& p = r->profile;
-
+// The position axis' grid and labels: pixels, millimetres when the pixel
+// size is known, line pairs per unit for the spectrum; the unit at its end.
+void PaintPositionAxis(Canvas& c, const PlotFrame& f, const measurement::Profile& p, std::uint32_t n, float x_step,
+                       double pixel_size_mm, bool spectrum) {
     SetPen(c, platform::PenStyle::Dot, kGrey);
+    const int left = f.left, right = f.right;
     const double span = double(right) - left;
-    x_step = float(span / (n - 1));
-
-    // ---- position axis ----
     const double dx = std::fabs(double(p.end_x) - p.start_x), dy = std::fabs(double(p.end_y) - p.start_y);
     const double L = std::sqrt(dx * dx + dy * dy);
     const double s = L >= 0.5 ? L / std::max(dx, dy) : 0;
-    const double s_mm = double(host().PixelSizeMm()) * s;
-    const bool spectrum = Checked(ProfilerBox::FT);
+    const double s_mm = pixel_size_mm * s;
     double k = 0, t = 0;
     if (spectrum) {
         const double d = s_mm > 0 ? s_mm : s;
@@ -175,147 +175,202 @@ void ProfilerModel::PaintPlot(platform::Canvas& c, int width, int height) {
         double x = left + P;
         for (int lines = 0; x < right - P / 4 && lines < kMaxGridLines; ++lines) {
             const int xi = RoundHalfUp(x);
-            Line(c, xi, top, xi, bottom);
+            Line(c, xi, f.top, xi, f.bottom);
             if (right - x > label_room) {
                 const double v = (x - left) / k;
                 const std::string label = spectrum || s_mm > 0 ? Format(PositionLabelFormat(step), v)
                                                                : std::to_string(RoundHalfUp(v));
                 const double lx = x - Half(c.TextWidth(label));
-                c.TextOut(ubrix::SaturateCast<int>(std::trunc(lx)), bottom + g, label);
+                c.TextOut(ubrix::SaturateCast<int>(std::trunc(lx)), f.bottom + f.g, label);
             }
             const double next = x + P;
             if (!(next > x)) break;
             x = next;
         }
     }
-    c.TextOut(right - unit_width, bottom + g, unit);
+    c.TextOut(right - unit_width, f.bottom + f.g, unit);
+}
 
-    // ---- value axis and curve ----
-    // The logarithm needs values above -1: a script may have asked for it on
-    // a derivative, which is shown linear then.
-    ValueScale scale;
-    scale.bottom = bottom;
-    scale.y_lo = y_lo;
-    scale.log = p.log_y && y_lo > -1;
-    const double height_span = double(bottom) - top;
+// Grid lines by decades from y_hi down, finer steps in the lower decades,
+// labels where they do not overlap the last one.
+void PaintLogGrid(Canvas& c, const PlotFrame& f, const ValueScale& scale, double y_hi) {
+    const int th = f.th;
+    const double h = 0.5 * th / scale.S;
+    const double shrink = 1 - std::pow(10.0, -h);
+    double o = PlotLogStep(shrink * (y_hi + 1));
+    int last = -th;
+    double q = o > 0 ? std::floor(y_hi / o) * o : scale.y_lo - 1;
+    for (int lines = 0; q >= scale.y_lo && o > 0 && lines < kMaxGridLines; ++lines) {
+        const int Y = scale.Y(q);
+        if (Y != f.top && Y != f.bottom) Line(c, f.left, Y, f.right, Y);
+        if (std::int64_t(Y) - last > 2 * std::int64_t(th)) {
+            const std::string label = Format(LogLabelFormat(o), q);
+            c.TextOut(f.left - f.g - c.TextWidth(label), Y - Half(th), label);
+            last = Y;
+        }
+        // Reaching the step itself: the next decade down gets finer steps.
+        if (std::fabs(q - o) <= o * 1e-9) o = PlotLogStep(shrink * (q + 1));
+        const double next = q - o;
+        if (!(next < q)) break;
+        q = next;
+    }
+}
+
+// Evenly stepped grid lines, each labelled.
+void PaintLinearGrid(Canvas& c, const PlotFrame& f, const ValueScale& scale) {
+    const double S = scale.S, y_lo = scale.y_lo;
+    const double lstep = PlotTickStep(4.0 * f.th / S);
+    const double LP = lstep * S;
+    if (!(LP > 0 && std::isfinite(LP))) return;
+    const double first = std::ceil((S * y_lo + 2) / LP);
+    double Y = f.bottom - (first * LP - y_lo * S);
+    for (int lines = 0; Y > f.top + LP / 4 && lines < kMaxGridLines; ++lines) {
+        const int yi = RoundHalfUp(Y);
+        Line(c, f.left, yi, f.right, yi);
+        const double v = (f.bottom - Y) / S + y_lo;
+        const std::string label = Format(LinearLabelFormat(lstep), v);
+        c.TextOut(f.left - f.g - c.TextWidth(label),
+                  ubrix::SaturateCast<int>(std::trunc(Y - Half(f.th))), label);
+        const double next = Y - LP;
+        if (!(next < Y)) break;
+        Y = next;
+    }
+}
+
+// The value axis over [y_lo, y_hi]: a single value is one red line; a range
+// gets its grid. The logarithm needs values above -1: a script may have asked
+// for it on a derivative, which is shown linear then. Returns whether the
+// scale can draw a curve.
+bool PaintValueAxis(Canvas& c, const PlotFrame& f, double y_lo, double y_hi, bool log_y, ValueScale* scale) {
+    scale->bottom = f.bottom;
+    scale->y_lo = y_lo;
+    scale->log = log_y && y_lo > -1;
     bool curve = false;
     if (y_lo == y_hi) {
         const std::string label = Format("0.0###", y_lo);
-        const int ym = int((std::int64_t(top) + bottom) / 2);
-        c.TextOut(left - g - c.TextWidth(label), ym, label);
+        const int ym = int((std::int64_t(f.top) + f.bottom) / 2);
+        c.TextOut(f.left - f.g - c.TextWidth(label), ym, label);
         SetPen(c, platform::PenStyle::Solid, platform::ColorRed);
-        Line(c, left, ym, right, ym);
+        Line(c, f.left, ym, f.right, ym);
     } else if (y_lo < y_hi) {
-        scale.S = height_span / scale.F(y_hi);
-        curve = scale.S > 0 && std::isfinite(scale.S);
+        scale->S = (double(f.bottom) - f.top) / scale->F(y_hi);
+        curve = scale->S > 0 && std::isfinite(scale->S);
     }
-    if (curve && scale.log) {
-        const double h = 0.5 * th / scale.S;
-        const double shrink = 1 - std::pow(10.0, -h);
-        double o = PlotLogStep(shrink * (y_hi + 1));
-        int last = -th;
-        double q = o > 0 ? std::floor(y_hi / o) * o : y_lo - 1;
-        for (int lines = 0; q >= y_lo && o > 0 && lines < kMaxGridLines; ++lines) {
-            const int Y = scale.Y(q);
-            if (Y != top && Y != bottom) Line(c, left, Y, right, Y);
-            if (std::int64_t(Y) - last > 2 * std::int64_t(th)) {
-                const std::string label = Format(LogLabelFormat(o), q);
-                c.TextOut(left - g - c.TextWidth(label), Y - Half(th), label);
-                last = Y;
-            }
-            // Reaching the step itself: the next decade down gets finer steps.
-            if (std::fabs(q - o) <= o * 1e-9) o = PlotLogStep(shrink * (q + 1));
-            const double next = q - o;
-            if (!(next < q)) break;
-            q = next;
-        }
-    } else if (curve) {
-        const double S = scale.S;
-        const double lstep = PlotTickStep(4.0 * th / S);
-        const double LP = lstep * S;
-        if (LP > 0 && std::isfinite(LP)) {
-            const double first = std::ceil((S * y_lo + 2) / LP);
-            double Y = bottom - (first * LP - y_lo * S);
-            for (int lines = 0; Y > top + LP / 4 && lines < kMaxGridLines; ++lines) {
-                const int yi = RoundHalfUp(Y);
-                Line(c, left, yi, right, yi);
-                const double v = (bottom - Y) / S + y_lo;
-                const std::string label = Format(LinearLabelFormat(lstep), v);
-                c.TextOut(left - g - c.TextWidth(label), ubrix::SaturateCast<int>(std::trunc(Y - Half(th))), label);
-                const double next = Y - LP;
-                if (!(next < Y)) break;
-                Y = next;
-            }
-        }
-    }
-    if (curve) {
-        SetPen(c, platform::PenStyle::Solid, platform::ColorRed);
-        std::vector<CanvasPoint> points;
-        const float* v = values.data();
-        if (representation_index_ == kZeroOrder) {
-            points.reserve(2 * std::size_t(n));
-            points.push_back({left, scale.Y(v[0])});
-            double x = left + double(x_step) / 2;
-            for (std::uint32_t i = 1; i < n; ++i) {
-                const int xi = RoundHalfUp(x);
-                points.push_back({xi, scale.Y(v[i - 1])});
-                points.push_back({xi, scale.Y(v[i])});
-                x += x_step;
-            }
-            points.push_back({right, scale.Y(v[n - 1])});
-        } else {
-            points.reserve(n);
-            points.push_back({left, scale.Y(v[0])});
-            double x = left + double(x_step);
-            for (std::uint32_t i = 1; i < n; ++i) {
-                points.push_back({ubrix::SaturateCast<int>(std::trunc(x)), scale.Y(v[i])});
-                x += x_step;
-            }
-        }
-        c.Polyline(points);
-    }
+    if (curve && scale->log)
+        PaintLogGrid(c, f, *scale, y_hi);
+    else if (curve)
+        PaintLinearGrid(c, f, *scale);
+    return curve;
+}
 
-    c.TextOut(g, top - g - th, kPlotValueCaption);
+// The values as a staircase (zero order) or joined points (first order).
+void PaintCurve(Canvas& c, const PlotFrame& f, const ValueScale& scale, const float* v, std::uint32_t n,
+                float x_step, bool zero_order) {
+    SetPen(c, platform::PenStyle::Solid, platform::ColorRed);
+    const int left = f.left;
+    std::vector<CanvasPoint> points;
+    if (zero_order) {
+        points.reserve(2 * std::size_t(n));
+        points.push_back({left, scale.Y(v[0])});
+        double x = left + double(x_step) / 2;
+        for (std::uint32_t i = 1; i < n; ++i) {
+            const int xi = RoundHalfUp(x);
+            points.push_back({xi, scale.Y(v[i - 1])});
+            points.push_back({xi, scale.Y(v[i])});
+            x += x_step;
+        }
+        points.push_back({f.right, scale.Y(v[n - 1])});
+    } else {
+        points.reserve(n);
+        points.push_back({left, scale.Y(v[0])});
+        double x = left + double(x_step);
+        for (std::uint32_t i = 1; i < n; ++i) {
+            points.push_back({ubrix::SaturateCast<int>(std::trunc(x)), scale.Y(v[i])});
+            x += x_step;
+        }
+    }
+    c.Polyline(points);
+}
 
-    // ---- markers and the edge line ----
-    const auto drawn = [n](float m) { return m >= 0 && std::floor(double(m)) < double(n); };
-    const auto marker_x = [&](float m) { return RoundHalfUp(double(m) * x_step) + left; };
+bool MarkerDrawn(float m, std::uint32_t n) { return m >= 0 && std::floor(double(m)) < double(n); }
+int MarkerX(const PlotFrame& f, float m, float x_step) { return RoundHalfUp(double(m) * x_step) + f.left; }
+
+// Each marker shown: a line through the plot and a filled arrow head above it.
+void PaintMarkers(Canvas& c, const PlotFrame& f, const measurement::Profile& p, std::uint32_t n, float x_step) {
+    const int g = f.g, th = f.th;
     const std::pair<float, platform::Color> markers[] = {{p.mark_a, platform::ColorLime},
                                                          {p.mark_b, platform::ColorBlue}};
     for (auto [m, fill] : markers) {
-        if (!drawn(m)) continue;
-        const int xm = marker_x(m);
+        if (!MarkerDrawn(m, n)) continue;
+        const int xm = MarkerX(f, m, x_step);
         SetPen(c, platform::PenStyle::Solid, platform::ColorBlack);
-        Line(c, xm, bottom, xm, top - g - th);
+        Line(c, xm, f.bottom, xm, f.top - g - th);
         c.brush.color = fill;
-        c.Polygon({{xm, top - g}, {xm - g / 3, top - g - th}, {xm + g / 3, top - g - th}});
+        c.Polygon({{xm, f.top - g}, {xm - g / 3, f.top - g - th}, {xm + g / 3, f.top - g - th}});
     }
     c.brush.color = platform::ColorWhite;
+}
+
+// The green line of an edge measured between its levels, from marker to
+// marker: 16 % to 84 % joins the profile's minimum and maximum, 50 % to 84 %
+// the value at the lower marker and the maximum.
+void PaintEdgeLine(Canvas& c, const PlotFrame& f, const ValueScale& scale, const float* v, std::uint32_t n,
+                   const measurement::Profile& p, float x_step, double min, double max) {
+    const auto at = [&](float m) {
+        const std::uint32_t i = std::uint32_t(m);
+        if (i + 1 >= n) return double(v[i]);
+        return double(v[i]) + (double(m) - i) * (double(v[i + 1]) - v[i]);
+    };
+    const int xa = MarkerX(f, p.mark_a, x_step), xb = MarkerX(f, p.mark_b, x_step);
+    const int y_max = scale.Y(max);
+    const bool rising = v[std::uint32_t(p.mark_a)] < v[std::uint32_t(p.mark_b)];
+    SetPen(c, platform::PenStyle::Solid, kGreen);
+    if (p.marks_automation == measurement::kEdge16To84) {
+        const int y_min = scale.Y(min);
+        if (rising)
+            Line(c, xa, y_min, xb, y_max);
+        else
+            Line(c, xa, y_max, xb, y_min);
+    } else if (rising) {
+        Line(c, xa, scale.Y(at(p.mark_a)), xb, y_max);
+    } else {
+        Line(c, xa, y_max, xb, scale.Y(at(p.mark_b)));
+    }
+}
+
+}  // namespace
+
+void ProfilerModel::PaintPlot(platform::Canvas& c, int width, int height) {
+    const controls::EditableFloatModel& lo_field = edits().PlotYMin;
+    const controls::EditableFloatModel& hi_field = edits().PlotYMax;
+    const double y_lo = lo_field.HasValidValue() ? lo_field.Value : value_min;
+    const double y_hi = hi_field.HasValidValue() ? hi_field.Value : value_max;
+    const PlotFrame f = PaintFrame(c, width, height, y_lo, y_hi);
+    plot_left = f.left;
+    plot_right = f.right;
+    x_step = -1;
+    // A plot without room inside its margins has nothing to scale by.
+    if (f.right <= f.left || f.bottom <= f.top) return;
+    c.TextOut(f.left - Half(c.TextWidth("0")), f.bottom + f.g, "0");
+
+    const measurement::ROI* r = Roi();
+    const std::uint32_t n = values.size();
+    if (!r || n < 2) return;
+    const measurement::Profile& p = r->profile;
+    x_step = float((double(f.right) - f.left) / (n - 1));
+
+    PaintPositionAxis(c, f, p, n, x_step, double(host().PixelSizeMm()), Checked(ProfilerBox::FT));
+    ValueScale scale;
+    const bool curve = PaintValueAxis(c, f, y_lo, y_hi, p.log_y, &scale);
+    if (curve) PaintCurve(c, f, scale, values.data(), n, x_step, representation_index_ == kZeroOrder);
+    c.TextOut(f.g, f.top - f.g - f.th, kPlotValueCaption);
+
+    PaintMarkers(c, f, p, n, x_step);
     const int mode = p.marks_automation;
     const bool edge_levels = mode == measurement::kEdge16To84 || mode == measurement::kEdge50To84;
-    if (curve && edge_levels && drawn(p.mark_a) && drawn(p.mark_b) && !Checked(ProfilerBox::LogY)) {
-        const float* v = values.data();
-        const auto at = [&](float m) {
-            const std::uint32_t i = std::uint32_t(m);
-            if (i + 1 >= n) return double(v[i]);
-            return double(v[i]) + (double(m) - i) * (double(v[i + 1]) - v[i]);
-        };
-        const int xa = marker_x(p.mark_a), xb = marker_x(p.mark_b);
-        const int y_max = scale.Y(Reading(Readout::Max).value);
-        const bool rising = v[std::uint32_t(p.mark_a)] < v[std::uint32_t(p.mark_b)];
-        SetPen(c, platform::PenStyle::Solid, kGreen);
-        if (mode == measurement::kEdge16To84) {
-            const int y_min = scale.Y(Reading(Readout::Min).value);
-            if (rising)
-                Line(c, xa, y_min, xb, y_max);
-            else
-                Line(c, xa, y_max, xb, y_min);
-        } else if (rising) {
-            Line(c, xa, scale.Y(at(p.mark_a)), xb, y_max);
-        } else {
-            Line(c, xa, y_max, xb, scale.Y(at(p.mark_b)));
-        }
-    }
+    if (curve && edge_levels && MarkerDrawn(p.mark_a, n) && MarkerDrawn(p.mark_b, n) && !Checked(ProfilerBox::LogY))
+        PaintEdgeLine(c, f, scale, values.data(), n, p, x_step, Reading(Readout::Min).value,
+                      Reading(Readout::Max).value);
 }
 
 // ---- the plot mouse ----
