@@ -233,6 +233,98 @@ void GlimmetModel::UpdateViewRect(GlimmetRect rect) {
     UpdateVideoRect(rect);
 }
 
+namespace {
+
+// 32-bit column sums are exact for 65536 rows of 16-bit values; taller
+// blocks (zoom near the lower limit) spill into 64-bit sums.
+constexpr int kRowsPer32 = 65536;
+
+// What the bands of one reduction share: the image (and mask) read, the
+// image columns and rows where each block starts (one more for the end).
+struct Reduction {
+    const ip::RasterImage<unsigned short>& img;
+    const ip::RasterImage<unsigned char>* mask;
+    const std::vector<int>& xb;
+    const std::vector<int>& yb;
+    std::size_t cols;
+    bool mask_source;  // the blocks' mask flags come from the mask
+    bool find_top;     // the image's largest value is sought meanwhile
+};
+
+// The column sums of the image rows under one screen row, and whether any
+// mask pixel of a column is set.
+struct ColumnSums {
+    std::vector<std::uint32_t> acc;
+    std::vector<std::uint64_t> acc64;
+    std::vector<std::uint8_t> any;
+};
+
+// Sums the image rows under screen row j; while the top is sought, their
+// values are counted, or without counts their largest kept in band_top.
+void SumScreenRow(const Reduction& job, std::size_t j, ColumnSums& sums, ValueCounts* counts,
+                  std::uint16_t& band_top) {
+    const std::size_t cols = job.cols;
+    const int w = int(job.img.width);
+    std::fill(sums.acc.begin(), sums.acc.end(), 0u);
+    sums.acc64.clear();
+    if (job.mask_source) std::fill(sums.any.begin(), sums.any.end(), std::uint8_t(0));
+    int rows_in_acc = 0;
+    for (int y = job.yb[j]; y < job.yb[j + 1]; ++y) {
+        const std::uint16_t* src = job.img.row(std::uint32_t(y)) + job.xb[0];
+        std::uint32_t* a = sums.acc.data();
+        for (std::size_t c = 0; c < cols; ++c) a[c] += src[c];
+        if (counts)
+            counts->Count(job.img.row(std::uint32_t(y)), std::size_t(w));
+        else if (job.find_top)
+            for (int c = 0; c < w; ++c) band_top = src[c] > band_top ? src[c] : band_top;
+        if (++rows_in_acc == kRowsPer32) {
+            sums.acc64.resize(cols, 0);
+            for (std::size_t c = 0; c < cols; ++c) sums.acc64[c] += a[c];
+            std::fill(sums.acc.begin(), sums.acc.end(), 0u);
+            rows_in_acc = 0;
+        }
+        if (job.mask_source) {
+            const std::uint8_t* m = job.mask->row(std::uint32_t(y)) + job.xb[0];
+            std::uint8_t* o = sums.any.data();
+            for (std::size_t c = 0; c < cols; ++c) o[c] |= m[c];
+        }
+    }
+}
+
+// Screen row j's block means from its column sums, and its mask flags when
+// out_mask is given.
+void WriteBlockMeans(const Reduction& job, std::size_t j, const ColumnSums& sums, std::uint16_t* out,
+                     std::uint8_t* out_mask) {
+    const std::vector<int>& xb = job.xb;
+    const auto rows = std::uint64_t(job.yb[j + 1] - job.yb[j]);
+    for (std::size_t i = 0; i + 1 < xb.size(); ++i) {
+        const auto a = std::size_t(xb[i] - xb[0]), b = std::size_t(xb[i + 1] - xb[0]);
+        std::uint64_t sum = 0;
+        for (std::size_t c = a; c < b; ++c) sum += sums.acc[c];
+        if (!sums.acc64.empty())
+            for (std::size_t c = a; c < b; ++c) sum += sums.acc64[c];
+        const std::uint64_t count = std::uint64_t(b - a) * rows;
+        out[i] = count != 0 ? std::uint16_t(sum / count) : std::uint16_t(0);
+        if (out_mask) {
+            std::uint8_t flag = 0;
+            if (job.mask_source)
+                for (std::size_t c = a; c < b; ++c) flag |= sums.any[c];
+            out_mask[i] = flag != 0 ? 1 : 0;
+        }
+    }
+}
+
+// The largest value of image rows [y0, height), at least `largest`.
+std::uint16_t LargestFrom(const ip::RasterImage<unsigned short>& img, int y0, std::uint16_t largest) {
+    for (int y = y0; y < int(img.height); ++y) {
+        const std::uint16_t* src = img.row(std::uint32_t(y));
+        for (std::uint32_t c = 0; c < img.width; ++c) largest = src[c] > largest ? src[c] : largest;
+    }
+    return largest;
+}
+
+}  // namespace
+
 // Block means of the screen pixels of r, whose first block starts at image
 // pixel (x0, y0). Column sums of the image rows under one screen row are
 // gathered first (one pass over each image row), then summed per block.
@@ -251,10 +343,6 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
     const auto cols = std::size_t(xb[nx] - xb[0]);
     const bool with_mask = !reduced_mask.empty() && reduced_mask.width == reduced_image.width &&
                            reduced_mask.height == reduced_image.height;
-    const bool mask_source = with_mask && MaskUsable();
-    // 32-bit column sums are exact for 65536 rows of 16-bit values; taller
-    // blocks (zoom near the lower limit) spill into 64-bit sums.
-    constexpr int kRowsPer32 = 65536;
     // Screen rows are independent: a large area is summed in bands of them
     // on threads (a whole large image at fit zoom is one pass over it).
     const std::uint64_t area = std::uint64_t(cols) * std::uint64_t(yb[ny] - yb[0]);
@@ -269,6 +357,7 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
     constexpr std::uint64_t kRowsAfterPixels = std::uint64_t(1) << 20;
     const bool find_top = saturation_pending_ && xb[0] == 0 && yb[0] == 0 &&
                           rows_after * std::uint64_t(w) <= kRowsAfterPixels;
+    const Reduction job{img, mask, xb, yb, cols, with_mask && MaskUsable(), find_top};
     // A new image's pass over all its pixels also counts their values, which
     // the change notice's histogram takes (TakeValueCounts) instead of
     // reading the image a second time; the largest value comes from them.
@@ -286,53 +375,12 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
             }
         }
         std::uint16_t band_top = 0;
-        std::vector<std::uint32_t> acc(cols);
-        std::vector<std::uint64_t> acc64;
-        std::vector<std::uint8_t> any(mask_source ? cols : 0);
+        ColumnSums sums{std::vector<std::uint32_t>(cols), {}, std::vector<std::uint8_t>(job.mask_source ? cols : 0)};
         for (std::size_t j = j0; j < j1; ++j) {
-            std::fill(acc.begin(), acc.end(), 0u);
-            acc64.clear();
-            if (mask_source) std::fill(any.begin(), any.end(), std::uint8_t(0));
-            int rows_in_acc = 0;
-            for (int y = yb[j]; y < yb[j + 1]; ++y) {
-                const std::uint16_t* src = img.row(std::uint32_t(y)) + xb[0];
-                std::uint32_t* a = acc.data();
-                for (std::size_t c = 0; c < cols; ++c) a[c] += src[c];
-                if (counts)
-                    counts->Count(img.row(std::uint32_t(y)), std::size_t(w));
-                else if (find_top)
-                    for (int c = 0; c < w; ++c) band_top = src[c] > band_top ? src[c] : band_top;
-                if (++rows_in_acc == kRowsPer32) {
-                    acc64.resize(cols, 0);
-                    for (std::size_t c = 0; c < cols; ++c) acc64[c] += a[c];
-                    std::fill(acc.begin(), acc.end(), 0u);
-                    rows_in_acc = 0;
-                }
-                if (mask_source) {
-                    const std::uint8_t* m = mask->row(std::uint32_t(y)) + xb[0];
-                    std::uint8_t* o = any.data();
-                    for (std::size_t c = 0; c < cols; ++c) o[c] |= m[c];
-                }
-            }
-            const auto rows = std::uint64_t(yb[j + 1] - yb[j]);
-            std::uint16_t* out = reduced_image.row(std::uint32_t(r.top) + std::uint32_t(j)) + r.left;
-            std::uint8_t* out_mask =
-                with_mask ? reduced_mask.row(std::uint32_t(r.top) + std::uint32_t(j)) + r.left : nullptr;
-            for (std::size_t i = 0; i < nx; ++i) {
-                const auto a = std::size_t(xb[i] - xb[0]), b = std::size_t(xb[i + 1] - xb[0]);
-                std::uint64_t sum = 0;
-                for (std::size_t c = a; c < b; ++c) sum += acc[c];
-                if (!acc64.empty())
-                    for (std::size_t c = a; c < b; ++c) sum += acc64[c];
-                const std::uint64_t count = std::uint64_t(b - a) * rows;
-                out[i] = count != 0 ? std::uint16_t(sum / count) : std::uint16_t(0);
-                if (out_mask) {
-                    std::uint8_t flag = 0;
-                    if (mask_source)
-                        for (std::size_t c = a; c < b; ++c) flag |= any[c];
-                    out_mask[i] = flag != 0 ? 1 : 0;
-                }
-            }
+            SumScreenRow(job, j, sums, counts.get(), band_top);
+            const std::uint32_t out_y = std::uint32_t(r.top) + std::uint32_t(j);
+            WriteBlockMeans(job, j, sums, reduced_image.row(out_y) + r.left,
+                            with_mask ? reduced_mask.row(out_y) + r.left : nullptr);
         }
         if (counts) {
             counts->Fold();
@@ -346,20 +394,14 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
             }
         }
     }, area);
-    if (find_top) {
-        std::uint16_t largest = std::uint16_t(top.load());
-        for (int y = yb[ny]; y < h; ++y) {
-            const std::uint16_t* src = img.row(std::uint32_t(y));
-            for (int c = 0; c < w; ++c) largest = src[c] > largest ? src[c] : largest;
-        }
-        saturation_value = SaturationFromMaximum(largest);
-        saturation_pending_ = false;
-        if (counted.load() && !band_counts.empty()) {
-            for (std::size_t b = 1; b < band_counts.size(); ++b) band_counts[0]->Add(*band_counts[b]);
-            for (int y = yb[ny]; y < h; ++y) band_counts[0]->Count(img.row(std::uint32_t(y)), std::size_t(w));
-            value_counts_ = std::move(band_counts[0]);
-            counted_image_ = image;
-        }
+    if (!find_top) return;
+    saturation_value = SaturationFromMaximum(LargestFrom(img, yb[ny], std::uint16_t(top.load())));
+    saturation_pending_ = false;
+    if (counted.load() && !band_counts.empty()) {
+        for (std::size_t b = 1; b < band_counts.size(); ++b) band_counts[0]->Add(*band_counts[b]);
+        for (int y = yb[ny]; y < h; ++y) band_counts[0]->Count(img.row(std::uint32_t(y)), std::size_t(w));
+        value_counts_ = std::move(band_counts[0]);
+        counted_image_ = image;
     }
 }
 
