@@ -1,7 +1,9 @@
 #include "shell/command_interpreter.h"
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
+#include <string>
 
 #include "foundation/text_helpers.h"
 #include "platform/c_locale.h"
@@ -18,11 +20,111 @@ const char* const kLineHoldsNul = "The line holds a NUL byte.";
 
 namespace {
 
-// The one call's own values; nested calls each have theirs.
-struct Call {
-    std::string word;
-    std::string args;
-    bool not_logged = false;
+// One line's run: the interpreter's parts it uses and the line's own values
+// (nested calls each have theirs).
+class LineRun {
+public:
+    LineRun(const CommandRoles& roles, CommandLog* log, std::span<const CommandRow> rows, const std::string& line,
+            std::string* reply)
+        : roles_(roles), log_(log), rows_(rows), line_(line), reply_(reply) {
+        word_ = LowerAscii(SplitFirstToken(line, &args_));
+    }
+
+    const std::string& Word() const { return word_; }
+
+    // help: the interpreter's text with the tool windows' own, logged and replied.
+    bool Help() {
+        std::string profiler_help, penetrameter_help;
+        if (SubInterpreter* p = Profiler()) p->ExecuteCommand("help", &profiler_help);
+        if (SubInterpreter* p = Penetrameter()) p->ExecuteCommand("help", &penetrameter_help);
+        const std::string help = BuildHelpText(profiler_help, penetrameter_help);
+        if (log_) {
+            log_->LogCommand(word_, args_, true);
+            log_->AppendText("# --> " + help);
+        }
+        if (reply_) *reply_ = help;
+        return false;
+    }
+
+    // Own words first, the tool windows' words after their interpreters; the
+    // tool windows split and log the lines they take themselves.
+    bool Dispatch() {
+        if (const CommandRow* row = Find(false)) return RunRow(*row);
+        if (SubInterpreter* p = Profiler(); p && p->ExecuteCommand(line_, reply_)) {
+            roles_.tools->SetMouseMode(viewer::MouseMode::Profiler);
+            return true;
+        }
+        if (SubInterpreter* p = Penetrameter(); p && p->ExecuteCommand(line_, reply_)) {
+            roles_.tools->SetMouseMode(viewer::MouseMode::Densitometry);
+            return true;
+        }
+        if (const CommandRow* row = Find(true)) return RunRow(*row);
+        if (log_) {
+            log_->LogCommand(word_, args_, false);
+            log_->AppendText("# --> Error: unknown command.");
+        }
+        if (reply_) *reply_ = "Error: unknown command.";
+        return false;
+    }
+
+    // A failure's text in the log, after the line when it was not logged
+    // yet, and as the reply.
+    void Failed(const std::string& log_text, const std::string& reply_text) {
+        if (log_) {
+            if (not_logged_) log_->LogCommand(word_, args_, false);
+            log_->AppendText(log_text);
+        }
+        if (reply_) *reply_ = reply_text;
+    }
+
+private:
+    // Without a tools role there are no tool windows to offer lines to.
+    SubInterpreter* Profiler() const { return roles_.tools ? roles_.tools->ProfilerInterpreter() : nullptr; }
+    SubInterpreter* Penetrameter() const { return roles_.tools ? roles_.tools->PenetrameterInterpreter() : nullptr; }
+
+    const CommandRow* Find(bool after_tool_windows) const {
+        for (const CommandRow& row : rows_) {
+            if (row.after_tool_windows == after_tool_windows && word_ == row.word) return &row;
+        }
+        return nullptr;
+    }
+
+    // By the row's category; a representation line while those are hidden
+    // is logged only should it fail.
+    void LogRow(const CommandRow& row) {
+        if (!log_) return;
+        switch (row.log) {
+            case CommandLogging::NotLogged:
+                return;
+            case CommandLogging::GroupableRepresentation:
+            case CommandLogging::CumulativeRepresentation:
+                if (!log_->RepresentationCommandsShown()) {
+                    not_logged_ = true;
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+        const bool groupable =
+            row.log == CommandLogging::Groupable || row.log == CommandLogging::GroupableRepresentation;
+        log_->LogCommand(word_, args_, groupable);
+    }
+
+    bool RunRow(const CommandRow& row) {
+        LogRow(row);
+        if (!row.handler) throw std::runtime_error(kCommandNotAvailableYet);
+        return row.handler(CommandCall{word_, args_, reply_}, roles_);
+    }
+
+    const CommandRoles& roles_;
+    CommandLog* const log_;
+    const std::span<const CommandRow> rows_;
+    const std::string& line_;
+    std::string* const reply_;
+    std::string word_;
+    std::string args_;
+    bool not_logged_ = false;
 };
 
 }  // namespace
@@ -58,95 +160,16 @@ bool CommandInterpreter::ExecuteCommand(const std::string& line_in, std::string*
         if (reply) *reply = kLineHoldsNul;
         throw std::invalid_argument(kLineHoldsNul);
     }
-    Call call;
-    call.word = LowerAscii(SplitFirstToken(line, &call.args));
-    if (call.word.empty()) return false;
-
-    // Without a tools role there are no tool windows to offer lines to.
-    ToolOperations* const tools = roles_.tools;
-    const auto profiler = [&] { return tools ? tools->ProfilerInterpreter() : nullptr; };
-    const auto penetrameter = [&] { return tools ? tools->PenetrameterInterpreter() : nullptr; };
-    if (call.word == "help") {
-        std::string profiler_help, penetrameter_help;
-        if (SubInterpreter* p = profiler()) p->ExecuteCommand("help", &profiler_help);
-        if (SubInterpreter* p = penetrameter()) p->ExecuteCommand("help", &penetrameter_help);
-        const std::string help = BuildHelpText(profiler_help, penetrameter_help);
-        if (log_) {
-            log_->LogCommand(call.word, call.args, true);
-            log_->AppendText("# --> " + help);
-        }
-        if (reply) *reply = help;
-        return false;
-    }
-
-    const auto log_row = [&](const CommandRow& row) {
-        if (!log_) return;
-        switch (row.log) {
-            case CommandLogging::NotLogged:
-                return;
-            case CommandLogging::GroupableRepresentation:
-            case CommandLogging::CumulativeRepresentation:
-                if (!log_->RepresentationCommandsShown()) {
-                    call.not_logged = true;
-                    return;
-                }
-                break;
-            default:
-                break;
-        }
-        const bool groupable =
-            row.log == CommandLogging::Groupable || row.log == CommandLogging::GroupableRepresentation;
-        log_->LogCommand(call.word, call.args, groupable);
-    };
-
-    const auto run_row = [&](const CommandRow& row) -> bool {
-        log_row(row);
-        if (!row.handler) throw std::runtime_error(kCommandNotAvailableYet);
-        return row.handler(CommandCall{call.word, call.args, reply}, roles_);
-    };
-
-    // Own words first, the tool windows' words after their interpreters.
-    const auto find = [&](bool after_tool_windows) -> const CommandRow* {
-        for (const CommandRow& row : rows_) {
-            if (row.after_tool_windows == after_tool_windows && call.word == row.word) return &row;
-        }
-        return nullptr;
-    };
-
-    const auto log_failure = [&](const std::string& text) {
-        if (!log_) return;
-        if (call.not_logged) log_->LogCommand(call.word, call.args, false);
-        log_->AppendText(text);
-    };
-
+    LineRun run(roles_, log_, rows_, line, reply);
+    if (run.Word().empty()) return false;
+    if (run.Word() == "help") return run.Help();
     try {
-        if (const CommandRow* row = find(false)) return run_row(*row);
-
-        // The tool windows split and log the lines they take themselves.
-        if (SubInterpreter* p = profiler(); p && p->ExecuteCommand(line, reply)) {
-            tools->SetMouseMode(viewer::MouseMode::Profiler);
-            return true;
-        }
-        if (SubInterpreter* p = penetrameter(); p && p->ExecuteCommand(line, reply)) {
-            tools->SetMouseMode(viewer::MouseMode::Densitometry);
-            return true;
-        }
-
-        if (const CommandRow* row = find(true)) return run_row(*row);
-
-        if (log_) {
-            log_->LogCommand(call.word, call.args, false);
-            log_->AppendText("# --> Error: unknown command.");
-        }
-        if (reply) *reply = "Error: unknown command.";
-        return false;
+        return run.Dispatch();
     } catch (const std::exception& e) {
-        log_failure(std::string("# --> Error: ") + e.what() + "\n");
-        if (reply) *reply = e.what();
+        run.Failed(std::string("# --> Error: ") + e.what() + "\n", e.what());
         throw;
     } catch (...) {
-        log_failure("# --> Unknown error\n");
-        if (reply) *reply = "Unknown error";
+        run.Failed("# --> Unknown error\n", "Unknown error");
         throw;
     }
 }
