@@ -20,6 +20,116 @@ std::atomic<unsigned> thread_override{0};
 // Threads for a call of the given work: 1 below the threshold.
 unsigned ThreadsForWork(unsigned threads, std::uint64_t size) { return size < kAloneBelow ? 1u : threads; }
 
+
+// The finished rows of each segment of one RunRowsInSegments call, and the
+// calling thread's sleep until they reach its next checkpoint (every
+// `batch` rows, and the last row). A worker looks at the caller and the
+// others' counts only at a checkpoint of its own, and locks and notifies
+// only when none is missing, as a wake per row and segment, or a full fence
+// after every row, costs more than a row of a small filter and, on a loaded
+// machine, takes the cores from the workers. Counts at checkpoints and every
+// access to waiting_ and wake_at_ are sequentially consistent: of the
+// segments' counts reaching a checkpoint, the last one stored sees both the
+// caller waiting and every other count there. So reports and a stop come at
+// most `batch` rows late.
+class SegmentRowCounts {
+public:
+    SegmentRowCounts(unsigned segments, std::uint32_t rows)
+        : segments_(segments), rows_(rows), batch_(std::max<std::uint32_t>(1, rows / 64)),
+          done_(new RowCount[segments]) {}
+
+    // Segment s's count, read by the one thread that runs it.
+    std::uint32_t Own(unsigned s) const { return done_[s].value.load(std::memory_order_relaxed); }
+
+    // The rows finished in every segment.
+    std::uint32_t AllDone() const {
+        std::uint32_t m = rows_;
+        for (unsigned s = 0; s < segments_; ++s) m = std::min(m, done_[s].value.load());
+        return m;
+    }
+
+    // Segment s, run on a worker, has finished n rows.
+    void FinishedOnWorker(unsigned s, std::uint32_t n) {
+        if (n % batch_ == 0 || n == rows_) {
+            done_[s].value.store(n);
+            if (waiting_.load() && n == wake_at_.load() && AllDone() >= n) Notify();
+        } else {
+            done_[s].value.store(n, std::memory_order_release);
+        }
+    }
+
+    // Segment s, run on the calling thread, has finished n rows.
+    void FinishedHere(unsigned s, std::uint32_t n) { done_[s].value.store(n, std::memory_order_release); }
+
+    // On the calling thread, `reported` rows reported: sleeps until every
+    // segment has reached the next checkpoint, or failed is set.
+    void WaitForCheckpoint(std::uint32_t reported, const std::atomic<bool>& failed) {
+        wake_at_.store(static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(rows_, (std::uint64_t(reported) / batch_ + 1) * batch_)));
+        std::unique_lock<std::mutex> lock(mutex_);
+        waiting_.store(true);
+        finished_row_.wait(lock, [&] { return AllDone() >= wake_at_.load() || failed.load(); });
+        waiting_.store(false);
+    }
+
+    // Wakes the calling thread should it sleep (a worker's failure).
+    void WakeCaller() {
+        if (waiting_.load()) Notify();
+    }
+
+private:
+    // On a cache line of its own: the workers store theirs after every row,
+    // and sharing one line between them would make every store wait on the
+    // others'.
+    struct alignas(64) RowCount {
+        std::atomic<std::uint32_t> value{0};
+    };
+
+    void Notify() {
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        finished_row_.notify_one();
+    }
+
+    const unsigned segments_;
+    const std::uint32_t rows_;
+    const std::uint32_t batch_;
+    std::unique_ptr<RowCount[]> done_;
+    std::atomic<bool> waiting_{false};
+    std::atomic<std::uint32_t> wake_at_{0};
+    std::mutex mutex_;
+    std::condition_variable finished_row_;
+};
+
+// Segment by segment within each row, on the calling thread: the same order
+// of calls per segment as on threads.
+std::uint32_t RunRowsHere(std::uint32_t rows, unsigned segments,
+                          const std::function<void(unsigned, std::uint32_t)>& row,
+                          const std::function<bool(std::uint32_t)>& report) {
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        for (unsigned s = 0; s < std::max(1u, segments); ++s) row(s, y);
+        if (!report(y)) return y + 1;
+    }
+    return rows;
+}
+
+// Segment s's rows on a worker until they are done or stop is set. A
+// failure stops every segment and passes on from the pool once the caller
+// has stopped waiting.
+void RunSegmentOnWorker(unsigned s, std::uint32_t rows, const std::function<void(unsigned, std::uint32_t)>& row,
+                        SegmentRowCounts& done, std::atomic<bool>& stop, std::atomic<bool>& failed) {
+    try {
+        for (std::uint32_t y = 0; y < rows && !stop.load(std::memory_order_relaxed); ++y) {
+            row(s, y);
+            done.FinishedOnWorker(s, y + 1);
+        }
+    } catch (...) {
+        failed.store(true);
+        stop.store(true);
+        done.WakeCaller();
+        throw;
+    }
+}
+
 }  // namespace
 
 unsigned ProcessingThreads() {
@@ -43,75 +153,15 @@ std::uint32_t SegmentStart(std::uint32_t width, unsigned count, unsigned s) {
 std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
                                 const std::function<void(unsigned, std::uint32_t)>& row,
                                 const std::function<bool(std::uint32_t)>& report, std::uint64_t size) {
-    if (segments <= 1 || ThreadsForWork(segments, size) <= 1 || ubrix::PoolWorkers() == 0) {
-        // Segment by segment within each row: the same order of calls per segment.
-        for (std::uint32_t y = 0; y < rows; ++y) {
-            for (unsigned s = 0; s < std::max(1u, segments); ++s) row(s, y);
-            if (!report(y)) return y + 1;
-        }
-        return rows;
-    }
+    if (segments <= 1 || ThreadsForWork(segments, size) <= 1 || ubrix::PoolWorkers() == 0)
+        return RunRowsHere(rows, segments, row, report);
 
-    // Each segment's count of finished rows on a cache line of its own: the
-    // workers store theirs after every row, and sharing one line between
-    // them would make every store wait on the others'.
-    struct alignas(64) RowCount {
-        std::atomic<std::uint32_t> value{0};
-    };
-    std::unique_ptr<RowCount[]> done(new RowCount[segments]);
+    SegmentRowCounts done(segments, rows);
     std::atomic<bool> stop{false};
     std::atomic<bool> failed{false};
-    const auto all_done = [&] {
-        std::uint32_t m = rows;
-        for (unsigned s = 0; s < segments; ++s) m = std::min(m, done[s].value.load());
-        return m;
-    };
-    // The calling thread, once it has no rows of its own left, sleeps on
-    // finished_row until every segment has reached the next checkpoint
-    // (every report_batch rows, and the last row): a worker looks at the
-    // caller and the others' counts only at a checkpoint of its own, and
-    // locks and notifies only when none is missing, as a wake per row and
-    // segment, or a full fence after every row, costs more than a row of a
-    // small filter and, on a loaded machine, takes the cores from the
-    // workers. Counts at checkpoints and every access to waiting and wake_at
-    // are sequentially consistent: of the segments' counts reaching a
-    // checkpoint, the last one stored sees both the caller waiting and every
-    // other count there. So reports and a stop come at most report_batch
-    // rows late.
-    const std::uint32_t report_batch = std::max<std::uint32_t>(1, rows / 64);
-    const auto checkpoint = [&](std::uint32_t n) { return n % report_batch == 0 || n == rows; };
-    std::atomic<bool> waiting{false};
-    std::atomic<std::uint32_t> wake_at{0};
-    std::mutex mutex;
-    std::condition_variable finished_row;
-    const auto notify_caller = [&] {
-        { std::lock_guard<std::mutex> lock(mutex); }
-        finished_row.notify_one();
-    };
-    const auto wake_caller = [&](std::uint32_t finished) {
-        if (waiting.load() && finished == wake_at.load() && all_done() >= finished) notify_caller();
-    };
-    // Worker i runs segment i + 1; a failure there stops every segment and
-    // passes on from the pool once the caller has stopped waiting.
-    ubrix::PoolJob job(segments - 1, [&](unsigned i) {
-        const unsigned s = i + 1;
-        try {
-            for (std::uint32_t y = 0; y < rows && !stop.load(std::memory_order_relaxed); ++y) {
-                row(s, y);
-                if (checkpoint(y + 1)) {
-                    done[s].value.store(y + 1);
-                    wake_caller(y + 1);
-                } else {
-                    done[s].value.store(y + 1, std::memory_order_release);
-                }
-            }
-        } catch (...) {
-            failed.store(true);
-            stop.store(true);
-            if (waiting.load()) notify_caller();
-            throw;
-        }
-    });
+    // Worker i runs segment i + 1.
+    ubrix::PoolJob job(segments - 1,
+                       [&](unsigned i) { RunSegmentOnWorker(i + 1, rows, row, done, stop, failed); });
     // Segments run here: 0, and once its rows are done the ones no worker
     // has taken up by then. Taken back any sooner, a segment whose worker
     // the machine holds back a while would keep its one thread to the end.
@@ -125,7 +175,7 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
     std::uint32_t reported = 0;
     bool stopped = false;
     const auto report_ready = [&] {
-        const std::uint32_t ready = all_done();
+        const std::uint32_t ready = done.AllDone();
         while (!stopped && reported < ready) {
             if (!report(reported)) {
                 stopped = true;
@@ -138,10 +188,10 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
         while (!stopped && reported < rows && !failed.load()) {
             bool ran = false;
             for (unsigned s : own) {
-                const std::uint32_t y = done[s].value.load(std::memory_order_relaxed);
+                const std::uint32_t y = done.Own(s);
                 if (y < rows) {
                     row(s, y);
-                    done[s].value.store(y + 1, std::memory_order_release);
+                    done.FinishedHere(s, y + 1);
                     ran = true;
                 }
             }
@@ -151,12 +201,7 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
                 continue;
             }
             if (ran || stopped || reported >= rows) continue;
-            wake_at.store(static_cast<std::uint32_t>(
-                std::min<std::uint64_t>(rows, (std::uint64_t(reported) / report_batch + 1) * report_batch)));
-            std::unique_lock<std::mutex> lock(mutex);
-            waiting.store(true);
-            finished_row.wait(lock, [&] { return all_done() >= wake_at.load() || failed.load(); });
-            waiting.store(false);
+            done.WaitForCheckpoint(reported, failed);
         }
     } catch (...) {
         stop.store(true);
@@ -189,7 +234,7 @@ bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<
     // `ahead` past them; UINT32_MAX once stopping, to wake every worker.
     std::atomic<std::uint32_t> stepped{0};
     const auto within = [&](std::uint32_t u, std::uint32_t s) { return std::uint64_t(u) < std::uint64_t(s) + ahead; };
-    std::atomic<bool> waiting{false};  // as in RunRowsInSegments
+    std::atomic<bool> waiting{false};  // as in SegmentRowCounts
     std::mutex mutex;
     std::condition_variable finished;
     const auto finish = [&](unsigned t, std::uint32_t u) {
