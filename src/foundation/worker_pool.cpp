@@ -1,8 +1,9 @@
 #include "foundation/worker_pool.h"
 
-#include <unistd.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -12,16 +13,31 @@
 
 namespace ubrix {
 
+namespace {
+
+// Set in a child made by fork once the pool existed: it has none of the
+// parent's threads, and the pool's lock may have been held by one of them
+// at the fork, so the child neither locks nor joins.
+std::atomic<bool> forked_child{false};
+
+void MarkForkedChild() { forked_child.store(true, std::memory_order_relaxed); }
+
+}  // namespace
+
+unsigned MaxCallThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+
 class WorkerPool {
 public:
+    // Never destroyed, only stopped as the statics end: a forked child's copy
+    // holds the parent's workers as waiters in its condition variables, and
+    // destroying them would wait for those forever.
     static WorkerPool& Get() {
-        static WorkerPool pool;
-        return pool;
+        static WorkerPool* const pool = new WorkerPool;
+        static const Stopper stopper{*pool};
+        return *pool;
     }
 
-    // A child made by fork has none of the parent's threads, and the lock may
-    // have been held by one of them at the fork.
-    bool Usable() const { return !threads_.empty() && getpid() == owner_; }
+    bool Usable() const { return !threads_.empty() && !forked_child.load(std::memory_order_relaxed); }
     unsigned Workers() const { return unsigned(threads_.size()); }
 
     void Post(PoolJob* job) {
@@ -58,9 +74,9 @@ public:
     }
 
 private:
-    WorkerPool() : owner_(getpid()) {
-        const unsigned hw = std::thread::hardware_concurrency();
-        const unsigned count = std::clamp(hw, 2u, 64u) - 1;
+    WorkerPool() {
+        pthread_atfork(nullptr, nullptr, MarkForkedChild);
+        const unsigned count = std::max(MaxCallThreads(), 2u) - 1;
         threads_.reserve(count);
         for (unsigned i = 0; i < count; ++i) {
             try {
@@ -71,20 +87,24 @@ private:
         }
     }
 
+    struct Stopper {
+        WorkerPool& pool;
+        ~Stopper() { pool.Stop(); }
+    };
+
     // Every worker is joined before the statics end, so none runs on into
-    // the destruction of what a body touches.
-    ~WorkerPool() {
+    // the destruction of what a body touches. A forked child's copy names
+    // threads it does not have, and its lock may be held for good: it is
+    // left untouched.
+    void Stop() {
+        if (forked_child.load(std::memory_order_relaxed)) return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
         }
         work_.notify_all();
-        for (std::thread& t : threads_) {
-            if (getpid() == owner_)
-                t.join();
-            else
-                t.detach();  // a forked child's copy names threads it does not have
-        }
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
     }
 
     void Unqueue(PoolJob* job) {
@@ -115,7 +135,6 @@ private:
         }
     }
 
-    const pid_t owner_;
     std::mutex mutex_;
     std::condition_variable work_;
     std::deque<PoolJob*> queue_;

@@ -10,8 +10,14 @@
 
 namespace ubrix {
 
-// The workers there are (the machine's threads less the calling one, at
-// least 1 unless none could be started).
+// The threads one parallel call uses at the most, the calling one included:
+// the machine's, at most 8 (beyond that the filters measured gain nothing
+// and take cores from the rest of the machine). The pool makes one fewer
+// workers.
+unsigned MaxCallThreads();
+
+// The workers there are (MaxCallThreads less the calling one, at least 1
+// unless none could be started).
 unsigned PoolWorkers();
 
 // One call's helpers: body(i) for indices i of [0, helpers), each handed to

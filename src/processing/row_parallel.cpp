@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "foundation/worker_pool.h"
@@ -135,8 +134,7 @@ void RunSegmentOnWorker(unsigned s, std::uint32_t rows, const std::function<void
 unsigned ProcessingThreads() {
     const unsigned set = thread_override.load(std::memory_order_relaxed);
     if (set != 0) return set;
-    const unsigned hw = std::thread::hardware_concurrency();
-    return std::clamp(hw, 1u, 8u);
+    return ubrix::MaxCallThreads();
 }
 
 void SetProcessingThreads(unsigned count) { thread_override.store(std::min(count, 64u), std::memory_order_relaxed); }

@@ -26,8 +26,8 @@ inline constexpr std::uint64_t CallSize(std::uint64_t a, std::uint64_t b) {
     return b != 0 && a > kLargeCall / b ? kLargeCall : a * b;
 }
 
-// Threads a filter may use, the calling one included (the machine's cores,
-// at most 8, unless set below).
+// Threads a filter may use, the calling one included (ubrix::MaxCallThreads
+// unless set below).
 unsigned ProcessingThreads();
 
 // Sets the thread count of every later filter (benchmarks and tests time and

@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <atomic>
@@ -363,6 +366,35 @@ TEST(RowParallel, CallsInAForkedChildRunOnItsThread) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A child forked while the parent's calls keep taking the pool's lock still
+// ends: its copy of the pool neither locks nor joins as the statics end.
+TEST(RowParallel, AChildForkedDuringCallsEndsWithoutWaitingOnTheLock) {
+    ASSERT_GT(ubrix::PoolWorkers(), 0u);
+    std::atomic<bool> done{false};
+    std::thread calls([&] {
+        while (!done.load()) processing_detail::RunRowBands(64, 8, [](std::uint32_t, std::uint32_t) {});
+    });
+    int hung = 0;
+    for (int i = 0; i < 40; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) exit(0);  // the statics end here, the pool's among them
+        int status = 0;
+        bool ended = false;
+        for (int wait = 0; wait < 500 && !ended; ++wait) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!ended) {
+            ++hung;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    done.store(true);
+    calls.join();
+    EXPECT_EQ(hung, 0);
 }
 
 }  // namespace
