@@ -1,6 +1,8 @@
 #include "processing/geometry.h"
 
+#ifdef __SSE2__
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +19,7 @@ namespace {
 // plain column walk over a 4096-wide image misses on every pixel.
 constexpr std::uint32_t kTile = 64;
 
+#ifdef __SSE2__
 // Transposes the 8 x 8 block of rows r[0..7] in place: r[c] becomes column c.
 inline void Transpose8x8(__m128i r[8]) {
     const __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
@@ -36,6 +39,7 @@ inline void Transpose8x8(__m128i r[8]) {
     r[6] = _mm_unpacklo_epi64(u3, u7);
     r[7] = _mm_unpackhi_epi64(u3, u7);
 }
+#endif
 
 // The source rectangle of columns [x0, x1) and rows [y0, y1) turned into out,
 // with out(x', y') = in(x, y) for x' = H - 1 - y, y' = x (clockwise) or
@@ -49,6 +53,7 @@ void RotateRect(const Image& in, bool clockwise, std::uint32_t x0, std::uint32_t
     auto out_row = [&](std::uint32_t x) { return out->row(clockwise ? x : W - 1 - x); };
     auto out_col = [&](std::uint32_t y) { return clockwise ? H - 1 - y : y; };
     std::uint32_t yb = y0;
+#ifdef __SSE2__
     for (; yb + 8 <= y1; yb += 8) {
         std::uint32_t xb = x0;
         for (; xb + 8 <= x1; xb += 8) {
@@ -63,6 +68,7 @@ void RotateRect(const Image& in, bool clockwise, std::uint32_t x0, std::uint32_t
         for (std::uint32_t y = yb; y < yb + 8; ++y)
             for (std::uint32_t x = xb; x < x1; ++x) out_row(x)[out_col(y)] = in.row(y)[x];
     }
+#endif
     for (std::uint32_t y = yb; y < y1; ++y)
         for (std::uint32_t x = x0; x < x1; ++x) out_row(x)[out_col(y)] = in.row(y)[x];
 }
@@ -77,6 +83,7 @@ void RotateTile(const Image& in, bool clockwise, std::uint32_t x0, std::uint32_t
     const std::uint32_t W = in.width, H = in.height;
     alignas(64) unsigned short a[T * T], b[T * T];
     for (std::uint32_t i = 0; i < T; ++i) std::memcpy(a + i * T, in.row(y0 + i) + x0, T * sizeof(unsigned short));
+#ifdef __SSE2__
     for (std::uint32_t yb = 0; yb < T; yb += 8)
         for (std::uint32_t xb = 0; xb < T; xb += 8) {
             __m128i r[8];
@@ -88,6 +95,11 @@ void RotateTile(const Image& in, bool clockwise, std::uint32_t x0, std::uint32_t
                 _mm_store_si128(reinterpret_cast<__m128i*>(o), r[c]);
             }
         }
+#else
+    for (std::uint32_t y = 0; y < T; ++y)
+        for (std::uint32_t x = 0; x < T; ++x)
+            (clockwise ? b[x * T + (T - 1 - y)] : b[(T - 1 - x) * T + y]) = a[y * T + x];
+#endif
     for (std::uint32_t i = 0; i < T; ++i) {
         unsigned short* o = clockwise ? out->row(x0 + i) + (H - y0 - T) : out->row(W - x0 - T + i) + y0;
         std::memcpy(o, b + i * T, T * sizeof(unsigned short));

@@ -1,6 +1,8 @@
 #include "processing/resize.h"
 
+#ifdef __SSE2__
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +101,7 @@ std::vector<std::uint32_t> ReplicationIndices(std::uint32_t src_size, std::uint3
     return index;
 }
 
+#ifdef __SSE2__
 // Means of the pairs in 16 source pixels at a and, when b is given, of the
 // 2 x 2 blocks with the 16 below them at b: 8 outputs. The values are biased
 // by -32768 so pairs add in signed 16-bit multiply-adds, and the shifted
@@ -119,20 +122,28 @@ inline __m128i HalfMeans(const unsigned short* a, const unsigned short* b) {
     }
     return _mm_xor_si128(_mm_packs_epi32(lo, hi), bias);
 }
+#endif
 
 // Output rows [j0, j1) of the 2 x 2 means: each source row read once, eight
-// outputs a step, the columns past the last whole step pixel by pixel.
+// outputs a step (with SSE2), the columns past the last whole step pixel by
+// pixel.
 void HalfMeanRows(const Image& src, Image* dst, std::uint32_t ox, std::uint32_t oy, std::uint32_t j0,
                   std::uint32_t j1) {
     const std::uint32_t W = src.width, H = src.height;
+#ifdef __SSE2__
     const std::uint32_t pairs = W / 2, vector_pairs = pairs & ~7u;
+#else
+    const std::uint32_t pairs = W / 2, vector_pairs = 0;
+#endif
     for (std::uint32_t i = j0; i < j1; ++i) {
         const unsigned short* r0 = src.row(2 * i);
         const unsigned short* r1 = 2 * i + 1 < H ? src.row(2 * i + 1) : nullptr;
         unsigned short* o = dst->row(oy + i) + ox;
+#ifdef __SSE2__
         for (std::uint32_t j = 0; j < vector_pairs; j += 8)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j),
                              HalfMeans(r0 + 2 * j, r1 != nullptr ? r1 + 2 * j : nullptr));
+#endif
         if (r1 != nullptr) {
             for (std::uint32_t j = vector_pairs; j < pairs; ++j)
                 o[j] = static_cast<unsigned short>((std::uint32_t(r0[2 * j]) + r0[2 * j + 1] + r1[2 * j] + r1[2 * j + 1]) >> 2);
