@@ -39,6 +39,13 @@ std::unique_ptr<roi_list::RoiListHost>& MadeRegionHost() {
     return host;
 }
 
+// The tool windows' exclusive-or drawing on the main window's display, made
+// with the main window and deleted before it.
+std::unique_ptr<RegionXor>& MadeRegionXor() {
+    static std::unique_ptr<RegionXor> region_xor;
+    return region_xor;
+}
+
 // The main window the program made, from its creation to its deletion.
 QPointer<TViewerForm>& MadeMainWindow() {
     static QPointer<TViewerForm> main_window;
@@ -95,6 +102,7 @@ MainWindowParts PartsOf(TViewerForm* v) {
     const QPointer<TViewerForm> main(v);
     MainWindowParts parts;
     parts.display = v->scope;
+    parts.region_xor = MadeRegionXor().get();
     parts.mouse_mode = [main] { return main ? main->mouse_mode : kStartMouseMode; };
     parts.set_mouse_mode = [main](viewer::MouseMode mode) {
         if (main) main->SetMouseMode(mode);
@@ -110,6 +118,10 @@ void CreateWindows() {
     ToolWindowSet& w = MadeToolWindows();
     auto* v = new TViewerForm(ProgramRoad(), w);
     MadeMainWindow() = v;
+    MadeRegionXor() = std::make_unique<RegionXor>(v->scope, v, [] {
+        const TProfilerForm* profiler = MadeToolWindows().profiler;
+        return profiler && profiler->IsDraggingOsdMarkers();
+    });
     const MainWindowParts parts = PartsOf(v);
     w.console = new TTextConsoleForm;
     w.remote = new TRemoteControllerForm;
@@ -171,10 +183,6 @@ void WireWindows() {
     w.crop->on_close = [main] {
         if (main) main->SetMouseMode(kStartMouseMode);
     };
-    SetRegionXorParts({v->scope, v, [] {
-                           const TProfilerForm* profiler = MadeToolWindows().profiler;
-                           return profiler && profiler->IsDraggingOsdMarkers();
-                       }});
 }
 
 namespace {
@@ -188,7 +196,6 @@ void DeleteWindow(T*& window) {
 }  // namespace
 
 void DeleteWindows() {
-    SetRegionXorParts({});
     QPointer<TViewerForm>& main = MadeMainWindow();
     if (main) main->observers.Clear();
     ToolWindowSet& w = MadeToolWindows();
@@ -199,6 +206,7 @@ void DeleteWindows() {
     DeleteWindow(w.roi_list);
     MadeRegionHost().reset();
     DeleteWindow(w.levers);
+    MadeRegionXor().reset();
     delete main.data();  // clears the global itself
     DeleteWindow(w.meta_info);
     DeleteWindow(w.calibrator);

@@ -19,14 +19,15 @@
 
 class TCropForm::Host final : public crop::CropHost {
 public:
-    Host(TCropForm& form, viewer::CommandRoad& road) : form_(form), road_(road) {}
+    Host(TCropForm& form, viewer::CommandRoad& road, const RegionXor* region_xor)
+        : form_(form), road_(road), region_xor_(region_xor) {}
 
     const ip::RasterImage<unsigned short>* Image() override { return form_.image; }
     GlimmetModel* Display() override { return form_.scope; }
     void InvalidateDisplay() override {
         if (form_.scope) form_.scope->UpdateVideo();
     }
-    bool DisplayDrawsRectangleInXor() override { return DisplayDrawsDraggedFrameInXor(); }
+    bool DisplayDrawsRectangleInXor() override { return region_xor_ && region_xor_->DrawsDraggedFrame(); }
     void ShowEdits() override { controls::ShowRangeEdits(form_.RangeEdits()); }
     void EnableCrop(bool on) override { form_.CropButton->setEnabled(on); }
     bool IssueCommand(const std::string& word, const std::string& args) override {
@@ -38,6 +39,7 @@ public:
 private:
     TCropForm& form_;
     viewer::CommandRoad& road_;
+    const RegionXor* region_xor_;
 };
 
 TCropForm::TCropForm(const MainWindowParts& main) : ToolWindow("Crop to window", 195, 102) {
@@ -57,7 +59,7 @@ TCropForm::TCropForm(const MainWindowParts& main) : ToolWindow("Crop to window",
     buttons->addWidget(CropButton);
     buttons->addWidget(CancelButton);
 
-    host_ = std::make_unique<Host>(*this, *main.road);
+    host_ = std::make_unique<Host>(*this, *main.road, main.region_xor);
     model_ = std::make_unique<crop::CropModel>(*host_, crop::CropEdits{*xStart, *xSize, *xEnd, *yStart, *ySize, *yEnd});
 
     controls::SetRangeEditExits<crop::CropEdit>(RangeEdits(), [this](crop::CropEdit which) {

@@ -7,29 +7,19 @@
 #include "viewer/display/overlay_drawing.h"
 #include "viewer/navigation/navigation.h"
 
-namespace {
+RegionXor::RegionXor(Glimmet* display, const viewer::ViewerCore* core, std::function<bool()> dragging_osd_markers)
+    : display_(display), core_(core), dragging_osd_markers_(std::move(dragging_osd_markers)) {}
 
-RegionXorParts& Parts() {
-    static RegionXorParts parts;
-    return parts;
-}
-
-}  // namespace
-
-void SetRegionXorParts(RegionXorParts parts) { Parts() = std::move(parts); }
-
-void DrawRegionXorOnDisplay(const measurement::ROI& roi) {
-    const RegionXorParts& parts = Parts();
-    if (parts.scope == nullptr || parts.core == nullptr) return;
-    const bool markers = parts.dragging_osd_markers && parts.dragging_osd_markers();
-    if (!viewer::ShowsRegionRubberBand(*parts.core, markers)) {
-        parts.scope->update();
+void RegionXor::DrawRegion(const measurement::ROI& roi) const {
+    if (display_ == nullptr || core_ == nullptr) return;
+    const bool markers = dragging_osd_markers_ && dragging_osd_markers_();
+    if (!viewer::ShowsRegionRubberBand(*core_, markers)) {
+        display_->update();
         return;
     }
-    overlays::DrawRoiOverlay(roi, parts.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
+    overlays::DrawRoiOverlay(roi, display_, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
 }
 
-bool DisplayDrawsDraggedFrameInXor() {
-    const RegionXorParts& parts = Parts();
-    return parts.scope != nullptr && parts.core != nullptr && viewer::ShowsRegionRubberBand(*parts.core, false);
+bool RegionXor::DrawsDraggedFrame() const {
+    return display_ != nullptr && core_ != nullptr && viewer::ShowsRegionRubberBand(*core_, false);
 }

@@ -12,26 +12,29 @@ namespace viewer {
 struct ViewerCore;
 }
 
-// What the drawing needs of the main window: its display, the state holding
-// the drag and the mouse mode, and whether the profiler's plot drags the
-// markers (null: never).
-struct RegionXorParts {
-    Glimmet* scope = nullptr;
-    const viewer::ViewerCore* core = nullptr;
-    std::function<bool()> dragging_osd_markers;
+// Made by the program over the main window's display and the state holding
+// the drag and the mouse mode, handed to the tool windows that draw so; both
+// outlive it.
+class RegionXor {
+public:
+    // dragging_osd_markers: whether the profiler's plot drags the markers
+    // (empty: never).
+    RegionXor(Glimmet* display, const viewer::ViewerCore* core, std::function<bool()> dragging_osd_markers);
+
+    // While the display shows the dragged region in exclusive-or (a region
+    // drag or a marker drag is under way) the region is drawn so, red and
+    // without texts, and a second call erases it. Otherwise the display is
+    // repainted, which draws every region afresh: the same picture after the
+    // change.
+    void DrawRegion(const measurement::ROI& roi) const;
+
+    // Whether the display's paint draws the dragged frame of a window (the
+    // crop rectangle, the levers' window) in exclusive-or now: during a drag
+    // of it, not while panning or with no drag. False without a display.
+    bool DrawsDraggedFrame() const;
+
+private:
+    Glimmet* display_;
+    const viewer::ViewerCore* core_;
+    std::function<bool()> dragging_osd_markers_;
 };
-
-// Set by the program once its windows are wired; the default parts (no
-// display) before they go.
-void SetRegionXorParts(RegionXorParts parts);
-
-// While the display shows the dragged region in exclusive-or (a region drag
-// or a marker drag is under way) the region is drawn so, red and without
-// texts, and a second call erases it. Otherwise the display is repainted,
-// which draws every region afresh: the same picture after the change.
-void DrawRegionXorOnDisplay(const measurement::ROI& roi);
-
-// Whether the display's paint draws the dragged frame of a window (the crop
-// rectangle, the levers' window) in exclusive-or now: during a drag of it,
-// not while panning or with no drag. False without a display.
-bool DisplayDrawsDraggedFrameInXor();

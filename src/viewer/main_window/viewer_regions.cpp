@@ -56,7 +56,9 @@ public:
     void RepaintDisplay() override {
         if (main_.display) main_.display->update();
     }
-    void DrawRegionXor(const measurement::ROI& roi) override { DrawRegionXorOnDisplay(roi); }
+    void DrawRegionXor(const measurement::ROI& roi) override {
+        if (main_.region_xor) main_.region_xor->DrawRegion(roi);
+    }
     platform::DialogService& Dialogs() override { return platform::Dialogs(); }
     shell::Clipboard& Clipboard() override { return clipboard_; }
     void IssueCommand(const std::string& word, const std::string& args) override {

@@ -38,7 +38,8 @@ public:
         if (form_.scope_) form_.scope_->update();
     }
     void DrawRegionXor(int index) override {
-        if (const measurement::ROI* roi = form_.regions_.Region(index)) DrawRegionXorOnDisplay(*roi);
+        const measurement::ROI* roi = form_.regions_.Region(index);
+        if (roi && form_.region_xor_) form_.region_xor_->DrawRegion(*roi);
     }
     void ShowEdits() override {
         for (VisualEditableFloat* e : {form_.AttenuationCoefficient, form_.AttenuationCoefficientPrecision,
@@ -124,7 +125,7 @@ void TPenetrameterForm::Guarded(F&& f) {
 }
 
 TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
-    : ToolWindow("Penetrameter", 341, 222), regions_(regions), road_(*main.road) {
+    : ToolWindow("Penetrameter", 341, 222), regions_(regions), road_(*main.road), region_xor_(main.region_xor) {
     KeepPlacement({.prefix = "penetrameter_panel"});
     auto* layout = new QVBoxLayout(this);
 

@@ -9,6 +9,7 @@
 #include "viewer/widgets/tool_window.h"
 
 class Glimmet;
+class RegionXor;
 class Registrator;
 class QCheckBox;
 class QLabel;
@@ -95,6 +96,7 @@ private:
 
     roi_list::RegionAccess& regions_;
     viewer::CommandRoad& road_;
+    const RegionXor* region_xor_;
     ip::RasterImage<unsigned short>* image_ = nullptr;
     ip::Lut<unsigned short, unsigned short>* lut_ = nullptr;
     Glimmet* scope_ = nullptr;

@@ -66,7 +66,9 @@ public:
     void InvalidateDisplay() override {
         if (main_.display) main_.display->update();
     }
-    void DrawRegionXor(const measurement::ROI& roi) override { DrawRegionXorOnDisplay(roi); }
+    void DrawRegionXor(const measurement::ROI& roi) override {
+        if (main_.region_xor) main_.region_xor->DrawRegion(roi);
+    }
     float PixelSizeMm() override { return main_.pixel_size_mm ? main_.pixel_size_mm() : 0; }
     void IssueCommand(const std::string& word, const std::string& args) override {
         road_.IssueReported(MirrorCategory::OtherCommands, word, args);

@@ -37,7 +37,8 @@ public:
         if (form_.scope_) form_.scope_->update();
     }
     void DrawRegionXor(int index) override {
-        if (const measurement::ROI* roi = form_.regions_.Region(index)) DrawRegionXorOnDisplay(*roi);
+        const measurement::ROI* roi = form_.regions_.Region(index);
+        if (roi && form_.region_xor_) form_.region_xor_->DrawRegion(*roi);
     }
     void ShowEdits() override { controls::ShowRangeEdits(form_.RangeEdits()); }
     void ShowResults(const statistics::Results& r) override {
@@ -94,7 +95,7 @@ void TStatisticsForm::Guarded(F&& f) {
 }
 
 TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
-    : ToolWindow("Statistics in window", 360, 300), regions_(regions), road_(*main.road) {
+    : ToolWindow("Statistics in window", 360, 300), regions_(regions), road_(*main.road), region_xor_(main.region_xor) {
     KeepPlacement({.prefix = "statistics_panel"});
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;

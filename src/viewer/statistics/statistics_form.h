@@ -11,6 +11,7 @@
 #include "viewer/widgets/tool_window.h"
 
 class Glimmet;
+class RegionXor;
 class Registrator;
 class QLabel;
 class QLineEdit;
@@ -94,6 +95,7 @@ private:
 
     roi_list::RegionAccess& regions_;
     viewer::CommandRoad& road_;
+    const RegionXor* region_xor_;
     ip::RasterImage<unsigned short>* image_ = nullptr;
     ip::Lut<unsigned short, unsigned short>* lut_ = nullptr;
     Glimmet* scope_ = nullptr;
