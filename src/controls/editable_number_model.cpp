@@ -1,9 +1,7 @@
 #include "controls/editable_number_model.h"
 
-#include <cfloat>
-#include <cmath>
-
 #include "controls/float_format.h"
+#include "foundation/float_narrowing.h"
 
 namespace controls {
 
@@ -39,9 +37,10 @@ std::string EditableFloatModel::UpdateText(char decimal_separator) {
     if (Value == UndefinedFloat) return "";
     const std::string text = FormatFloat(EditFloatFormat(Decimals), Value, decimal_separator);
     long double shown;
-    // The 15 digits of a value next to the float limit can read back just
-    // beyond it; the value then stays as it is.
-    if (TryStrToFloat(text, decimal_separator, shown) && std::fabs(shown) <= FLT_MAX) Value = float(shown);
+    // The value becomes what its text reads back as; a text that rounds to no
+    // finite float leaves it as it is.
+    if (TryStrToFloat(text, decimal_separator, shown) && ubrix::RoundsToFiniteFloat(shown))
+        Value = ubrix::NarrowToFloat(shown);
     return text;
 }
 
@@ -58,9 +57,10 @@ TakeOverResult EditableFloatModel::TakeOver(const std::string& text, char decima
         long double v;
         const bool converted = TryStrToFloat(number, decimal_separator, v);
         if (converted && percent != std::string::npos) v *= 0.01;
-        // A number beyond the float range cannot be held: refused like a bad text.
-        if (converted && std::fabs(v) <= FLT_MAX) {
-            Value = float(v);
+        // A number that rounds to no finite float cannot be held: refused
+        // like a bad text. One that rounds to the largest float is it.
+        if (converted && ubrix::RoundsToFiniteFloat(v)) {
+            Value = ubrix::NarrowToFloat(v);
             if (HasValidValue()) {
                 result.update_text = true;
                 return result;

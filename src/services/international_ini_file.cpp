@@ -1,9 +1,8 @@
 #include "services/international_ini_file.h"
 
-#include <cfloat>
-#include <cmath>
 #include <new>
 
+#include "foundation/float_narrowing.h"
 #include "platform/ui_locale.h"
 
 std::string InternationalIniFile::ReadLocalizedString(const std::string& section, const std::string& ident,
@@ -16,8 +15,7 @@ std::string InternationalIniFile::ReadLocalizedString(const std::string& section
 }
 
 float InternationalIniFile::ReadFiniteFloat(const std::string& section, const std::string& ident, float def) {
-    const double v = ReadFloat(section, ident, def);
-    return std::fabs(v) <= double(FLT_MAX) ? float(v) : def;
+    return ubrix::FiniteFloatOr(ReadFloat(section, ident, def), def);
 }
 
 double InternationalIniFile::ReadFloat(const std::string& section, const std::string& ident, double def) {

@@ -15,9 +15,10 @@ public:
     // A missing key, an empty value or a text that is not a number gives def,
     // without a message; only an allocation failure (std::bad_alloc) passes on.
     double ReadFloat(const std::string& section, const std::string& ident, double def) override;
-    // The value as a float field holds it: def also when it is no finite
-    // float (a value beyond the float range, as 1e39), so a dataset never
-    // brings an infinity into a window.
+    // The value as a float field holds it: the float it rounds to, so that
+    // the largest float written with nine digits (3.4028235e+38, "no value")
+    // reads back as itself; def also when it rounds to no finite float (1e39),
+    // so a dataset never brings an infinity into a window.
     float ReadFiniteFloat(const std::string& section, const std::string& ident, float def);
     using platform::IniFile::ReadSections;
 

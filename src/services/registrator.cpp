@@ -1,9 +1,8 @@
 #include "services/registrator.h"
 
-#include <cmath>
-#include <limits>
 #include <optional>
 
+#include "foundation/float_narrowing.h"
 #include "platform/dialog_service.h"
 
 static_assert(sizeof(int) == 4, "settings integers are 32-bit");
@@ -47,15 +46,6 @@ bool Guarded(F&& access) {
         platform::ShowMessage(e.what());
         return false;
     }
-}
-
-// Narrowing a double outside the float range is undefined in C++; the stored
-// value becomes infinity there, as the FPU's narrowing does.
-float NarrowToFloat(double v) {
-    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
-    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
 }
 
 }  // namespace
@@ -111,7 +101,7 @@ bool Registrator::FetchFloat(const std::string& name, float* value) {
         std::optional<SettingValue> v;
         if (!store_.Fetch(name, &v) || !v) return false;
         switch (v->kind) {
-        case SettingKind::Double: *value = NarrowToFloat(v->real); return true;
+        case SettingKind::Double: *value = ubrix::NarrowToFloat(v->real); return true;
         case SettingKind::Integer: *value = static_cast<float>(v->integer); return true;
         case SettingKind::Text: break;
         }

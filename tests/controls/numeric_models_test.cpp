@@ -1,6 +1,8 @@
 // The rules of the numeric edits and of the label's caption, without a window.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include "controls/editable_number_model.h"
 #include "controls/visual_float_caption.h"
 
@@ -56,6 +58,10 @@ TEST(EditableFloatModel, TakeOverConvertsReadsBackTheShownTextAndReportsBadText)
         {"abc", '.', 2, UndefinedFloat, "abc", "'abc' is not a valid floating point value"},
         // Beyond the float range: refused like a bad text, not held as infinity.
         {"1e39", '.', 2, UndefinedFloat, "1e39", "'1e39' is not a valid floating point value"},
+        {"3.40282357e+38", '.', 2, UndefinedFloat, "3.40282357e+38",
+         "'3.40282357e+38' is not a valid floating point value"},
+        // Just beyond the largest float as a number, yet rounding to it.
+        {"-3.4028235e+38", '.', 2, -FLT_MAX, "-3.40282346638529E38", ""},
         {"999999999999999999999999999999999999999999", '.', 2, UndefinedFloat,
          "999999999999999999999999999999999999999999",
          "'999999999999999999999999999999999999999999' is not a valid floating point value"},

@@ -3,7 +3,10 @@
 // names, the region count, and a write-then-read round trip of every kind.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 
 #include "foundation/exceptions.h"
@@ -437,4 +440,90 @@ TEST(RoiDataset, ALineBreakInATextCannotStartKeysOfItsOwn) {
     EXPECT_EQ(read[0].roi.circ_anotation.radius, 5);
     EXPECT_EQ(read[0].roi.circ_anotation.text, "a radius=99  [roi_2]");
     EXPECT_EQ(read[0].id, "x y");
+}
+
+namespace {
+
+// A float field of a region kind, as the record holds it.
+struct FloatField {
+    const char* name;
+    RoiKind kind;
+    float& (*in)(ROI&);
+};
+
+const FloatField kFloatFields[] = {
+    {"mark_a", RoiKind::profiling, [](ROI& r) -> float& { return r.profile.mark_a; }},
+    {"mark_b", RoiKind::profiling, [](ROI& r) -> float& { return r.profile.mark_b; }},
+    {"attenuation_k", RoiKind::relative_penetrametry, [](ROI& r) -> float& { return r.penetro_data.attenuation_k; }},
+    {"attenuation_k_precision", RoiKind::relative_penetrametry,
+     [](ROI& r) -> float& { return r.penetro_data.attenuation_k_precision; }},
+    {"ref_thickness", RoiKind::relative_penetrametry, [](ROI& r) -> float& { return r.penetro_data.ref_thickness; }},
+    {"ref_thickness_precision", RoiKind::relative_penetrametry,
+     [](ROI& r) -> float& { return r.penetro_data.ref_thickness_precision; }},
+    {"mes_thickness", RoiKind::relative_penetrametry, [](ROI& r) -> float& { return r.penetro_data.mes_thickness; }},
+    {"mes_thickness_precision", RoiKind::relative_penetrametry,
+     [](ROI& r) -> float& { return r.penetro_data.mes_thickness_precision; }},
+    {"start_x", RoiKind::rectangular_anotation, [](ROI& r) -> float& { return r.anotation.frame.origin.x; }},
+    {"start_y", RoiKind::rectangular_anotation, [](ROI& r) -> float& { return r.anotation.frame.origin.y; }},
+    {"end_x", RoiKind::rectangular_anotation, [](ROI& r) -> float& { return r.anotation.frame.diagonal_corner.x; }},
+    {"end_y", RoiKind::rectangular_anotation, [](ROI& r) -> float& { return r.anotation.frame.diagonal_corner.y; }},
+    {"angle", RoiKind::rectangular_anotation, [](ROI& r) -> float& { return r.anotation.frame.angle; }},
+};
+
+// The values at the ends of the float range, "no value" first.
+const struct {
+    const char* name;
+    float value;
+} kEdgeFloats[] = {
+    {"UndefinedFloat", UndefinedFloat}, {"-UndefinedFloat", -UndefinedFloat}, {"FLT_MIN", FLT_MIN},
+    {"a denormal", 1.0e-40f},           {"-0", -0.0f},
+};
+
+std::string Saved(const std::vector<RoiRecord>& records) {
+    std::ostringstream out;
+    out << "[general_data]\n";
+    measurement::WriteRoiGeneralKeys(out, records);
+    out << "image=x.tif\n\n";
+    measurement::WriteRoiSections(out, records);
+    return out.str();
+}
+
+}  // namespace
+
+// Every float field of every kind keeps the ends of the float range through
+// a save and a load, and the second save is the first byte for byte: the
+// largest float written with nine digits is "no value" again, not the
+// field's default.
+TEST(RoiDataset, EveryFloatFieldKeepsTheEndsOfTheFloatRangeThroughSaveAndLoad) {
+    for (char separator : {'.', ','}) {
+        LocaleCase locale(separator);
+        if (!locale.have_locale()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+        for (const auto& edge : kEdgeFloats) {
+            for (const FloatField& f : kFloatFields) {
+                SCOPED_TRACE(testing::Message() << separator << " " << edge.name << " " << f.name);
+                std::vector<RoiRecord> written = EveryKind();
+                std::size_t at = 0;
+                while (written[at].roi.kind != f.kind) ++at;
+                RoiFrame& frame = written[at].roi.anotation.frame;
+                // The angle of a frame with corners is brought into the
+                // corners' turn on reading; without corners it stays as read.
+                if (&f.in(written[at].roi) == &frame.angle) {
+                    UnsetPoint(frame.origin);
+                    UnsetPoint(frame.diagonal_corner);
+                }
+                f.in(written[at].roi) = edge.value;
+                frame.Update();  // as the program holds an annotation
+                const std::string first = Saved(written);
+
+                DatasetFixture d(first);
+                std::vector<RoiRecord> read;
+                LoadRoiDataset(d.ini(), &read);
+                ASSERT_EQ(read.size(), written.size());
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(f.in(read[at].roi)),
+                          std::bit_cast<std::uint32_t>(f.in(written[at].roi)))
+                    << f.in(read[at].roi);
+                EXPECT_EQ(Saved(read), first);
+            }
+        }
+    }
 }

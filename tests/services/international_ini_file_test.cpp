@@ -2,7 +2,9 @@
 // separator and the process locale.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <clocale>
+#include <cmath>
 #include <new>
 #include <string>
 
@@ -79,4 +81,47 @@ TEST(InternationalIniFile, AnAllocationFailurePassesOnInsteadOfGivingTheDefault)
     WriteFile(dir.file("d.ini"), "[s]\nv = 1,5\n");
     ExhaustedIniFile ini(dir.file("d.ini"));
     EXPECT_THROW(ini.ReadFloat("s", "v", -1), std::bad_alloc);
+}
+
+// A stored number that rounds to a finite float is that float: the largest
+// float written with nine digits lies just above FLT_MAX as a double and is
+// still "no value"; what rounds to no finite float gives the default.
+TEST(InternationalIniFile, AFloatFieldTakesTheFloatItsNumberRoundsTo) {
+    const struct {
+        const char* text;
+        float expected;  // -7: the default
+    } cases[] = {
+        {"3.4028235e+38", FLT_MAX},
+        {"-3.4028235e+38", -FLT_MAX},
+        {"3,4028235e+38", FLT_MAX},
+        {"3.40282346638528859811704183484516925440e+38", FLT_MAX},
+        {"3.4028235677e+38", FLT_MAX},  // just below FLT_MAX and half a spacing
+        {"3.40282357e+38", -7},         // above it: rounds to infinity
+        {"-3.40282357e+38", -7},
+        {"3.5e+38", -7},
+        {"1e39", -7},
+        {"inf", -7},
+        {"-inf", -7},
+        {"nan", -7},
+        {"1.17549435e-38", FLT_MIN},
+        {"1.40129846e-45", 1.40129846e-45f},  // the smallest denormal
+        {"1e-50", 0.0f},
+        {"0.1", 0.1f},
+    };
+    TempDir dir;
+    std::string text = "[s]\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i) text += "v" + std::to_string(i) + " = " + cases[i].text + "\n";
+    text += "negative_zero = -0\n";
+    WriteFile(dir.file("d.vms"), text);
+    for (char separator : {'.', ','}) {
+        LocaleCase locale(separator);
+        if (!locale.have_locale()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+        InternationalIniFile ini(dir.file("d.vms"));
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(ini.ReadFiniteFloat("s", "v" + std::to_string(i), -7), cases[i].expected)
+                << separator << " " << cases[i].text;
+        const float zero = ini.ReadFiniteFloat("s", "negative_zero", 5);
+        EXPECT_EQ(zero, 0.0f);
+        EXPECT_TRUE(std::signbit(zero));
+    }
 }

@@ -3,6 +3,7 @@
 // the quoting of file names into command lines.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <clocale>
 #include <stdexcept>
@@ -139,6 +140,26 @@ TEST(CommandArgs, NumberFieldsThatAreNotFiniteAreRefused) {
         }
         // "x" stops the reading: what follows it is never read.
         EXPECT_EQ(ScanFiniteInts("4 x " + n, ints, "t"), 1);
+    }
+}
+
+// A float field takes the float its text rounds to: the largest float
+// written with nine digits is itself, not refused; beyond half a spacing
+// above it the text rounds to infinity and is refused.
+TEST(CommandArgs, AFloatFieldTakesTheFloatItsTextRoundsTo) {
+    const struct {
+        const char* text;
+        float value;
+    } taken[] = {{"3.4028235e+38", FLT_MAX}, {"-3.4028235e+38", -FLT_MAX}, {"3.4028235677e+38", FLT_MAX},
+                 {"1.17549435e-38", FLT_MIN}, {"1e-40", 1e-40f}};
+    for (const auto& c : taken) {
+        float f = 0;
+        EXPECT_TRUE(ArgumentFields(c.text, "t").Float(f)) << c.text;
+        EXPECT_EQ(f, c.value) << c.text;
+    }
+    for (const char* text : {"3.40282357e+38", "3.5e+38"}) {
+        float f = 0;
+        EXPECT_THROW(ArgumentFields(text, "t").Float(f), std::invalid_argument) << text;
     }
 }
 

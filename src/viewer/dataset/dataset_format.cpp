@@ -122,6 +122,17 @@ std::string Number(double v) { return ubrix::FormatC("%.9g", v); }
 
 }  // namespace
 
+GeneralNumbers ReadGeneralNumbers(InternationalIniFile& ini) {
+    const GeneralNumbers d;
+    GeneralNumbers n;
+    n.pixel_size = ini.ReadFiniteFloat("general_data", "pixelsize", d.pixel_size);
+    n.basic_spatial_resolution = ini.ReadFiniteFloat("general_data", "basic_spatial_resolution", d.basic_spatial_resolution);
+    n.default_attenuation_k = ini.ReadFiniteFloat("general_data", "default_attenuation_k", d.default_attenuation_k);
+    n.default_attenuation_k_precision =
+        ini.ReadFiniteFloat("general_data", "default_attenuation_k_precision", d.default_attenuation_k_precision);
+    return n;
+}
+
 void WriteDataset(const std::string& file_name, const DatasetContent& c) {
     std::ostringstream out;
     out << "[identity]\n"

@@ -37,6 +37,16 @@ const char* ValueTypeWord(std::uint8_t value_type);
 // without its section makes no record.
 std::vector<ip::MetaPiece> ReadMetaInfos(InternationalIniFile& ini);
 
+// The numbers of [general_data], each the float its stored number rounds
+// to; missing or no finite float: the default given here.
+struct GeneralNumbers {
+    float pixel_size = 0;
+    float basic_spatial_resolution = 0;
+    float default_attenuation_k = 0;
+    float default_attenuation_k_precision = -1;
+};
+GeneralNumbers ReadGeneralNumbers(InternationalIniFile& ini);
+
 // What a dataset holds besides the regions' own keys.
 struct DatasetContent {
     std::string image;  // absolute, or empty

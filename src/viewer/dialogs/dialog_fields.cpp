@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "controls/float_format.h"
+#include "foundation/float_narrowing.h"
 #include "platform/c_locale.h"
 #include "platform/ui_locale.h"
 #include "services/registrator.h"
@@ -42,7 +43,7 @@ std::string ShortestFloat(float value) {
     std::string text;
     for (int digits = 1; digits <= 15; ++digits) {
         text = ubrix::FormatC("%.*g", digits, double(value));
-        if (float(ubrix::StrToDoubleC(text.c_str(), nullptr)) == value) break;
+        if (ubrix::NarrowToFloat(ubrix::StrToDoubleC(text.c_str(), nullptr)) == value) break;
     }
     return text;
 }

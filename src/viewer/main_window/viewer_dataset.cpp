@@ -124,10 +124,9 @@ void TViewerForm::LoadDataset(const std::string& given) {
         const std::string image_text = ini.ReadString("general_data", "image", "");
         if (!image_text.empty()) LoadDatasetImage(*this, hold, image_text, folder);
 
-        const float pixel_size = ini.ReadFiniteFloat("general_data", "pixelsize", 0);
-        if (pixel_size > 0) SetPixelSize(pixel_size);
-        const float resolution = ini.ReadFiniteFloat("general_data", "basic_spatial_resolution", 0);
-        SetBasicSpatialResolution(resolution > 0 ? resolution : 0.0f);
+        const dataset::GeneralNumbers numbers = dataset::ReadGeneralNumbers(ini);
+        if (numbers.pixel_size > 0) SetPixelSize(numbers.pixel_size);
+        SetBasicSpatialResolution(numbers.basic_spatial_resolution > 0 ? numbers.basic_spatial_resolution : 0.0f);
 
         // Its handler runs when the state changes: logged, mirrored and stored as a click.
         if (windows_.levers) {
@@ -135,10 +134,8 @@ void TViewerForm::LoadDataset(const std::string& given) {
             ReportFailures(nullptr, [&] { windows_.levers->Model().SetChecked(levers::Box::Negative, negative); });
         }
         if (windows_.penetrameter) {
-            windows_.penetrameter->default_attenuation_k =
-                ini.ReadFiniteFloat("general_data", "default_attenuation_k", 0);
-            windows_.penetrameter->default_attenuation_k_precision =
-                ini.ReadFiniteFloat("general_data", "default_attenuation_k_precision", -1);
+            windows_.penetrameter->default_attenuation_k = numbers.default_attenuation_k;
+            windows_.penetrameter->default_attenuation_k_precision = numbers.default_attenuation_k_precision;
         }
 
         // A record the image file already brought is not added twice: our

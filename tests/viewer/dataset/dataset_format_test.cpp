@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cfloat>
 #include <clocale>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "foundation/constants.h"
 #include "foundation/exceptions.h"
 #include "foundation/text_helpers.h"
 #include "platform/ui_locale.h"
@@ -133,6 +137,53 @@ TEST(DatasetWriter, WritesWhatTheReaderReadsUnderACommaLocale) {
 
     platform::SetUiDecimalSeparator(old_separator);
     std::setlocale(LC_ALL, old ? old : "C");
+}
+
+// The stored general numbers keep the ends of the float range through a save
+// and a load, and the second save is the first byte for byte.
+TEST(DatasetWriter, GeneralNumbersKeepTheEndsOfTheFloatRangeThroughSaveAndLoad) {
+    const struct {
+        const char* name;
+        float dataset::DatasetContent::*field;
+    } fields[] = {
+        {"pixelsize", &dataset::DatasetContent::pixel_size},
+        {"basic_spatial_resolution", &dataset::DatasetContent::basic_spatial_resolution},
+        {"default_attenuation_k", &dataset::DatasetContent::default_attenuation_k},
+        {"default_attenuation_k_precision", &dataset::DatasetContent::default_attenuation_k_precision},
+    };
+    const struct {
+        const char* name;
+        float value;
+    } edges[] = {
+        {"UndefinedFloat", UndefinedFloat}, {"-UndefinedFloat", -UndefinedFloat}, {"FLT_MIN", FLT_MIN},
+        {"a denormal", 1.0e-40f},           {"-0", -0.0f},
+    };
+    TempDir dir;
+    for (char separator : {'.', ','}) {
+        testing_support::LocaleCase locale(separator);
+        if (!locale.have_locale()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+        for (const auto& edge : edges) {
+            SCOPED_TRACE(testing::Message() << separator << " " << edge.name);
+            dataset::DatasetContent written;
+            written.image = dir.file("img.tif");
+            for (const auto& f : fields) written.*f.field = edge.value;
+            const std::string first_file = dir.file("first.vms"), second_file = dir.file("second.vms");
+            dataset::WriteDataset(first_file, written);
+
+            InternationalIniFile ini(first_file);
+            const dataset::GeneralNumbers numbers = dataset::ReadGeneralNumbers(ini);
+            dataset::DatasetContent read = written;
+            read.pixel_size = numbers.pixel_size;
+            read.basic_spatial_resolution = numbers.basic_spatial_resolution;
+            read.default_attenuation_k = numbers.default_attenuation_k;
+            read.default_attenuation_k_precision = numbers.default_attenuation_k_precision;
+            for (const auto& f : fields)
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(read.*f.field), std::bit_cast<std::uint32_t>(edge.value))
+                    << f.name;
+            dataset::WriteDataset(second_file, read);
+            EXPECT_EQ(testing_support::ReadFile(second_file), testing_support::ReadFile(first_file));
+        }
+    }
 }
 
 TEST(DatasetWriter, AFolderThatCannotBeWrittenIsAnIoErrorAndKeepsTheOldFile) {
