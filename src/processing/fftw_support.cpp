@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -95,7 +96,9 @@ void SaveWisdom(const std::string& file) noexcept {
             if (!temp) return;
         }
         out.Commit();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Run from the planner's destructor, with no sink to report to: the log has it.
+        std::fprintf(stderr, "FFT wisdom not saved to %s: %s\n", file.c_str(), e.what());
     }
 }
 

@@ -17,6 +17,8 @@
 #include "services/registrator.h"
 #include "support/test_support.h"
 #include "viewer/core/command_road.h"
+#include "viewer/crop/crop_form.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/metainfo/meta_info_form.h"
 #include "viewer/metainfo/meta_record_editor_form.h"
 #include "viewer/penetrameter/penetrameter_form.h"
@@ -136,6 +138,20 @@ const Case kCases[] = {
              w.ProfilePlotPaintBox->resize(400, 200);
              w.ProfilePlotPaintBox->grab();
          });
+     }},
+    {"crop, the Crop button", Party::Road,
+     [](Parties& p, const During& d) {
+         ip::RasterImage<unsigned short> image;
+         image.resize(20, 10);
+         Glimmet display(nullptr, [&p](const char* lead_in, const std::function<void()>& handler) {
+             p.road.RunReported(lead_in, handler);
+         });
+         TCropForm form(p.Main());
+         form.image = &image;
+         form.scope = &display;
+         form.UpdateLimits();
+         form.SetWindow(1, 1, 4, 5);
+         d([&] { form.CropButton->click(); });
      }},
     {"pixel size calibrator", Party::Host,
      [](Parties& p, const During& d) {

@@ -237,11 +237,19 @@ bool TwainMessageFilter::eventFilter(QObject*, QEvent* event) {
         failure = "Unknown error during image acquisition.";
     }
     // A transfer broken off by an exception ends like a cancelled one, so a
-    // waiting acquisition returns.
+    // waiting acquisition returns; the failure is shown whatever the drop does.
     try {
         session_.DropToState(TTwain::SOURCE_ENABLED, nullptr);
+    } catch (const std::exception& e) {
+        failure = failure + "\n\n" + e.what();
+    } catch (...) {
+        failure += "\n\nThe source could not be brought back to its enabled state.";
+    }
+    try {
         platform::Dialogs().Show(platform::MessageKind::Error, failure);
     } catch (...) {
+        // The box itself failed; an event filter must not throw: the log has it.
+        std::fprintf(stderr, "%s\n", failure.c_str());
     }
     session_.bDone = 1;
     return false;

@@ -208,6 +208,7 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTIT
         try {
             TheManager().log.calls.push_back({pDest != nullptr, DG, DAT, MSG, rc});
         } catch (...) {
+            ++TheManager().log.lost_calls;  // nothing may unwind into the caller
         }
     }
     return rc;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "platform/twain_dsm/twain_memory.h"
 
@@ -40,6 +41,19 @@ std::uint32_t NaturalRow(std::int32_t width, std::int16_t bits_per_pixel) {
     const std::uint64_t bits = std::uint64_t(width) * std::uint64_t(bits_per_pixel);
     const std::uint64_t bytes = bits_per_pixel == 12 ? std::uint64_t(width) * 2 : (bits + 7) / 8;
     return bytes > UINT32_MAX ? 0 : static_cast<std::uint32_t>(bytes);
+}
+
+// The source's dialog lives in the stand-in library, outside the program's
+// dialog service: a failure of one of its buttons goes to the error stream.
+template <class Fn>
+void LoggedOnFailure(const char* button, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "test source: %s failed: %s\n", button, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "test source: %s failed\n", button);
+    }
 }
 
 }  // namespace
@@ -170,18 +184,9 @@ TW_UINT16 TestSource::UserInterface(TW_UINT16 msg, TW_USERINTERFACE* ui) {
             buttons->addWidget(close);
             layout->addLayout(buttons);
             // Slots run in the event loop: nothing may escape them.
-            QObject::connect(scan, &QPushButton::clicked, dialog_, [this] {
-                try {
-                    RequestTransfer();
-                } catch (...) {
-                }
-            });
-            auto close_request = [this] {
-                try {
-                    RequestClose();
-                } catch (...) {
-                }
-            };
+            QObject::connect(scan, &QPushButton::clicked, dialog_,
+                             [this] { LoggedOnFailure("Scan", [this] { RequestTransfer(); }); });
+            auto close_request = [this] { LoggedOnFailure("Close", [this] { RequestClose(); }); };
             QObject::connect(close, &QPushButton::clicked, dialog_, close_request);
             QObject::connect(dialog_, &QDialog::rejected, dialog_, close_request);
             dialog_->show();

@@ -56,6 +56,7 @@ struct Triplet {
 
 struct TestSourceLog {
     std::vector<Triplet> calls;  // every call except DAT_EVENT (there is one per Qt event)
+    int lost_calls = 0;          // calls the log had no memory to record
     int compression_requests = 0;
     int xfer_mech = -1;          // last ICAP_XFERMECH set, -1 none
     int ui_shown = 0;            // times the source's dialog was shown

@@ -6,8 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <exception>
-
 #include "controls/range_edit_grid.h"
 #include "controls/visual_editable_int.h"
 #include "foundation/constants.h"
@@ -65,13 +63,10 @@ TCropForm::TCropForm(const MainWindowParts& main) : ToolWindow("Crop to window",
     controls::SetRangeEditExits<crop::CropEdit>(RangeEdits(), [this](crop::CropEdit which) {
         host_->Road().RunReported(nullptr, [&] { model_->OnSetupChange(which); });
     });
-    connect(CropButton, &QPushButton::clicked, this, [this] {
-        // The model shows a failure of the command itself; this is the last guard.
-        try {
-            model_->OnCropButtonClick();
-        } catch (...) {
-        }
-    });
+    // The model shows a refusal of the command itself; what else fails (a
+    // refused mirror, memory) the road shows, as for the edits.
+    connect(CropButton, &QPushButton::clicked, this,
+            [this] { host_->Road().RunReported(nullptr, [&] { model_->OnCropButtonClick(); }); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { model_->OnCancelButtonClick(); });
     model_->ResetWindow();
 }
@@ -113,9 +108,5 @@ void TCropForm::hideEvent(QHideEvent* event) {
 
 void TCropForm::closeEvent(QCloseEvent* event) {
     event->accept();
-    try {
-        if (on_close) on_close();
-    } catch (...) {
-        // Mode 2 always exists; nothing may cross the event loop.
-    }
+    if (on_close) host_->Road().RunReported(nullptr, on_close);
 }

@@ -1,6 +1,7 @@
 #include "viewer/display/glimmet.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include <QFontMetrics>
@@ -151,6 +152,7 @@ Glimmet::Glimmet(QWidget* parent, FailureReport report_failures)
       screen_canvas_(std::make_unique<GlimmetScreenCanvas>(*this)),
       report_failures_(std::move(report_failures)),
       palette_(MakeScreenPalette()) {
+    if (!report_failures_) throw std::invalid_argument("Glimmet: a display needs a failure report");
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     horizontal_scroll_bar_ = new QScrollBar(Qt::Horizontal, this);
@@ -187,14 +189,7 @@ Glimmet::Glimmet(QWidget* parent, FailureReport report_failures)
 Glimmet::~Glimmet() = default;
 
 void Glimmet::ReportFailures(const char* lead_in, const std::function<void()>& handler) const {
-    if (report_failures_) {
-        report_failures_(lead_in, handler);
-        return;
-    }
-    try {
-        handler();
-    } catch (...) {
-    }
+    report_failures_(lead_in, handler);
 }
 
 QWidget* Glimmet::PaintBox() const { return paint_box_; }

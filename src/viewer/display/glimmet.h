@@ -32,9 +32,10 @@ class Glimmet : public QWidget, public GlimmetModel {
 public:
     // How a failure inside one of the control's event handlers is reported,
     // as CommandRoad::RunReported does (nothing may cross Qt's event loop):
-    // the main window hands over its road's. Without one a failure is dropped.
+    // the main window hands over its road's. Every display has one: an empty
+    // report is std::invalid_argument.
     using FailureReport = std::function<void(const char* lead_in, const std::function<void()>& handler)>;
-    explicit Glimmet(QWidget* parent = nullptr, FailureReport report_failures = {});
+    Glimmet(QWidget* parent, FailureReport report_failures);
     ~Glimmet() override;
 
     // The overlay mask, not QWidget's window mask.

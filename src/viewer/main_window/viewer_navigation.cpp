@@ -334,8 +334,8 @@ void TViewerForm::ConnectNavigation() {
 }
 
 void TViewerForm::OnD3xSensorInput() {
-    // A report that fails is lost; nothing is shown.
-    try {
+    // A report that fails is lost, its failure shown once.
+    ReportFailures(nullptr, [&] {
         viewer::SensorReport report;
         report.x = D3xSensor->Translation.X;
         report.y = D3xSensor->Translation.Y;
@@ -345,8 +345,7 @@ void TViewerForm::OnD3xSensorInput() {
         viewer::Pan3DStep step;
         if (viewer::SensorStep(report, MillisecondClock ? MillisecondClock() : 1u, last_3d_mouse_tick, &step))
             RequestPan3D(step.dx, step.dy, step.factor);
-    } catch (...) {
-    }
+    });
 }
 
 void TViewerForm::RequestPan3D(int dx, int dy, float factor) {

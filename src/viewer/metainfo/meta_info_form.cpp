@@ -118,11 +118,8 @@ void TMetaInfoForm::RunCommand(Command command) {
         command();
         ShowRows();
     });
-    if (done) return;
-    try {
-        ShowRows();
-    } catch (...) {
-    }
+    // The rows as they are now; should that fail too, it is shown as well.
+    if (!done) viewer::RunReported(*AppMessaging, nullptr, [&] { ShowRows(); });
 }
 
 void TMetaInfoForm::OnAddNewMetaCommand() {

@@ -162,6 +162,7 @@ void PenetrameterModel::Recalculate() {
         try {
             ClearFields(false);
         } catch (...) {
+            // The message below tells of this failure as of the first.
         }
         host_.ShowMessage(kSyncFailure);
     }

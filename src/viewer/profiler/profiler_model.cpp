@@ -133,6 +133,7 @@ void ProfilerModel::Recalculate() {
         try {
             Reset(false);
         } catch (...) {
+            // The message below tells of this failure as of the first.
         }
         // Once per recomputation, however deeply the failing run was nested.
         if (!reported_) {
@@ -140,6 +141,8 @@ void ProfilerModel::Recalculate() {
             try {
                 host_.Error(kSyncFailure);
             } catch (...) {
+                // The box itself failed: nothing is left to show that with,
+                // and the notices that recompute must not be broken off.
             }
         }
     }

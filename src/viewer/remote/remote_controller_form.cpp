@@ -212,11 +212,8 @@ bool TRemoteControllerForm::CategoryTicked(MirrorCategory category) const {
 void TRemoteControllerForm::showEvent(QShowEvent* event) {
     // Shown by --listen or a remote word as well as by the menu: the tick follows the window.
     ToolWindow::showEvent(event);
-    try {
-        LoadPlacement(AppRegistrator);
-    } catch (...) {
-        // Placement is a convenience; a failing store must not end the show.
-    }
+    // Placement is a convenience: a failing store is shown, the show goes on.
+    Guarded([&] { LoadPlacement(AppRegistrator); });
 }
 
 void TRemoteControllerForm::hideEvent(QHideEvent* event) {
@@ -225,7 +222,7 @@ void TRemoteControllerForm::hideEvent(QHideEvent* event) {
 
 void TRemoteControllerForm::closeEvent(QCloseEvent* event) {
     event->accept();
-    try {
+    Guarded([&] {
         SavePlacement(AppRegistrator);
         // Quitting closes every window at once, also while a remote "close"
         // runs: the server stays up until the window is deleted, so that the
@@ -233,7 +230,5 @@ void TRemoteControllerForm::closeEvent(QCloseEvent* event) {
         if (platform::ApplicationTerminated()) return;
         ServerOperationCheckBox->setChecked(false);
         ControllerOperationCheckBox->setChecked(false);
-    } catch (...) {
-        // Nothing may cross the event loop.
-    }
+    });
 }

@@ -98,6 +98,7 @@ void StatisticsModel::Calculate() {
         try {
             ClearResults(false);
         } catch (...) {
+            // The message below tells of this failure as of the first.
         }
         host_.ShowMessage("Fail to calculate window statistics due to some error(s).");
     }

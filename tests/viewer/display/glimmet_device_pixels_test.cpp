@@ -2,14 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <exception>
+#include <functional>
 
 #include "viewer/display/glimmet.h"
 #include "viewer/display/screen_palette.h"
 
 namespace {
 
+// A failure of a display handler fails the test.
+void ReportAsTestFailure(const char*, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
 TEST(GlimmetDevicePixels, ZoomOneShowsOneImagePixelPerDevicePixel) {
-    Glimmet g;
+    Glimmet g(nullptr, ReportAsTestFailure);
     g.resize(100, 80);
     g.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));

@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,17 @@ ip::RasterImage<unsigned short> Ramp(unsigned w, unsigned h) {
     return image;
 }
 
+// A failure of a display handler fails the test.
+void ReportAsTestFailure(const char*, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
 struct Shown {
-    Glimmet g;
+    Glimmet g{nullptr, ReportAsTestFailure};
     std::vector<std::pair<int, int>> user_pans;
     Shown(int w, int h) {
         g.resize(w, h);
@@ -83,9 +93,13 @@ TEST(GlimmetWidget, AUserBarMoveRaisesOneUserPanAndProgramPansNone) {
     EXPECT_EQ(s.g.offset_y, before);
 }
 
-// The display's handlers report a failure through the handler the owner
-// gave; without one it is dropped, and neither lets it reach the event loop.
+// The display's handlers report a failure through the report the owner gave,
+// so it never reaches the event loop; a display without one cannot be made.
 TEST(GlimmetWidget, AHandlersFailureGoesToTheReportItWasGiven) {
+    static_assert(!std::is_default_constructible_v<Glimmet>);
+    static_assert(!std::is_constructible_v<Glimmet, QWidget*>);
+    EXPECT_THROW(Glimmet(nullptr, Glimmet::FailureReport{}), std::invalid_argument);
+
     std::vector<std::string> reported;
     Glimmet g(nullptr, [&](const char* lead_in, const std::function<void()>& handler) {
         EXPECT_EQ(lead_in, nullptr);
@@ -95,17 +109,16 @@ TEST(GlimmetWidget, AHandlersFailureGoesToTheReportItWasGiven) {
             reported.push_back(e.what());
         }
     });
-    Glimmet alone;
     auto image = Ramp(1000, 800);
-    for (Glimmet* d : {&g, &alone}) {
-        d->resize(300, 200);
-        d->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
-        d->SetImageAndZoom(&image, 1.0f);
-        d->OnUserPan = [](int, int) { throw std::runtime_error("pan refused"); };
-        d->HorizontalScrollBar()->setValue(40);
-    }
-    EXPECT_EQ(reported, std::vector<std::string>{"pan refused"});
+    g.resize(300, 200);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    g.SetImageAndZoom(&image, 1.0f);
+    g.OnUserPan = [](int, int) { throw std::runtime_error("pan refused"); };
+    g.HorizontalScrollBar()->setValue(40);
+    g.OnMouseDown = [](QMouseEvent*, int, int) { throw std::runtime_error("click refused"); };
+    QTest::mouseClick(g.PaintBox(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(reported, (std::vector<std::string>{"pan refused", "click refused"}));
 }
 
 TEST(GlimmetWidget, ATroughClickMovesHalfAPage) {
