@@ -72,4 +72,12 @@ RangeEditsSet LinkRangeEdits(RangeEdits edits, RangeEdit sender, RangeCorners* c
     return set;
 }
 
+void SetRangeEditLimits(RangeEdits edits, std::uint64_t pixels) {
+    const auto n = std::int32_t(std::min<std::uint64_t>(pixels, std::numeric_limits<std::int32_t>::max()));
+    edits.start.Min = edits.end.Min = 0;
+    edits.start.Max = edits.end.Max = n - 1;
+    edits.size.Min = 1;
+    edits.size.Max = n;
+}
+
 }  // namespace controls

@@ -40,4 +40,8 @@ struct RangeEditsSet {
 // of UndefinedInt.
 RangeEditsSet LinkRangeEdits(RangeEdits edits, RangeEdit sender, RangeCorners* corners = nullptr);
 
+// The limits of one axis of an image `pixels` wide (or high), counted up to
+// INT32_MAX: start and end 0 .. pixels - 1, size 1 .. pixels.
+void SetRangeEditLimits(RangeEdits edits, std::uint64_t pixels);
+
 }  // namespace controls

@@ -58,16 +58,8 @@ void CropModel::ResetWindow() {
 void CropModel::UpdateLimits() {
     const ip::RasterImage<unsigned short>* image = host_.Image();
     if (!image) return;
-    const std::int32_t w = std::int32_t(std::min<std::int64_t>(image->width, INT32_MAX));
-    const std::int32_t h = std::int32_t(std::min<std::int64_t>(image->height, INT32_MAX));
-    edits_.x_start.Min = edits_.x_end.Min = 0;
-    edits_.x_start.Max = edits_.x_end.Max = w - 1;
-    edits_.x_size.Min = 1;
-    edits_.x_size.Max = w;
-    edits_.y_start.Min = edits_.y_end.Min = 0;
-    edits_.y_start.Max = edits_.y_end.Max = h - 1;
-    edits_.y_size.Min = 1;
-    edits_.y_size.Max = h;
+    controls::SetRangeEditLimits({edits_.x_start, edits_.x_size, edits_.x_end}, image->width);
+    controls::SetRangeEditLimits({edits_.y_start, edits_.y_size, edits_.y_end}, image->height);
     host_.ShowEdits();
 }
 
