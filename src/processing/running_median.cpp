@@ -93,6 +93,38 @@ struct SortedLines {
     std::vector<unsigned short> values;
 };
 
+// Down column x from its first window, sorted in `running`: each row's
+// median written as the window slides down by the row segments; then the
+// row segments slide one column right for the next column.
+void WalkDownColumn(const Image& work, SortedLines& rows, std::uint32_t x, std::uint32_t a, std::uint32_t b,
+                    std::vector<unsigned short>& running, Out* out) {
+    const std::uint32_t W = out->width, H = out->height, n = a * b, Hp = work.height;
+    out->row(0)[x] = running[n / 2];
+    for (std::uint32_t y = 1; y < H; ++y) {
+        for (std::uint32_t i = 0; i < a; ++i)
+            ReplaceInSorted(running.data(), running.data() + n, rows[y - 1][i], rows[y - 1 + b][i]);
+        out->row(y)[x] = running[n / 2];
+    }
+    if (x + 1 < W)
+        for (std::uint32_t r = 0; r < Hp; ++r) ReplaceInSorted(rows[r], rows[r] + a, work.row(r)[x], work.row(r)[x + a]);
+}
+
+// Along row y from its first window, sorted in `running`: each column's
+// median written as the window slides right by the column segments; then
+// the column segments slide one row down for the next row.
+void WalkAlongRow(const Image& work, SortedLines& cols, std::uint32_t y, std::uint32_t a, std::uint32_t b,
+                  std::vector<unsigned short>& running, Out* out) {
+    const std::uint32_t W = out->width, H = out->height, n = a * b, Wp = work.width;
+    out->row(y)[0] = running[n / 2];
+    for (std::uint32_t x = 1; x < W; ++x) {
+        for (std::uint32_t i = 0; i < b; ++i)
+            ReplaceInSorted(running.data(), running.data() + n, cols[x - 1][i], cols[x - 1 + a][i]);
+        out->row(y)[x] = running[n / 2];
+    }
+    if (y + 1 < H)
+        for (std::uint32_t c = 0; c < Wp; ++c) ReplaceInSorted(cols[c], cols[c] + b, work.row(y)[c], work.row(y + b)[c]);
+}
+
 Walk SortedArrays(const Image& work, std::uint32_t a, std::uint32_t b, Out* out, const Reporter& report) {
     const std::uint32_t W = out->width, H = out->height, n = a * b;
     const std::uint32_t Wp = work.width, Hp = work.height;
@@ -117,14 +149,7 @@ Walk SortedArrays(const Image& work, std::uint32_t a, std::uint32_t b, Out* out,
                 for (std::uint32_t i = 0; i < b; ++i) ReplaceInSorted(top.data(), top.data() + n, cols[x - 1][i], cols[x - 1 + a][i]);
             }
             running = top;
-            out->row(0)[x] = running[n / 2];
-            for (std::uint32_t y = 1; y < H; ++y) {
-                for (std::uint32_t i = 0; i < a; ++i)
-                    ReplaceInSorted(running.data(), running.data() + n, rows[y - 1][i], rows[y - 1 + b][i]);
-                out->row(y)[x] = running[n / 2];
-            }
-            if (x + 1 < W)
-                for (std::uint32_t r = 0; r < Hp; ++r) ReplaceInSorted(rows[r], rows[r] + a, work.row(r)[x], work.row(r)[x + a]);
+            WalkDownColumn(work, rows, x, a, b, running, out);
             walk.done = x + 1;
             if (!report.Column(x)) break;
         }
@@ -137,14 +162,7 @@ Walk SortedArrays(const Image& work, std::uint32_t a, std::uint32_t b, Out* out,
                 for (std::uint32_t i = 0; i < a; ++i) ReplaceInSorted(top.data(), top.data() + n, rows[y - 1][i], rows[y - 1 + b][i]);
             }
             running = top;
-            out->row(y)[0] = running[n / 2];
-            for (std::uint32_t x = 1; x < W; ++x) {
-                for (std::uint32_t i = 0; i < b; ++i)
-                    ReplaceInSorted(running.data(), running.data() + n, cols[x - 1][i], cols[x - 1 + a][i]);
-                out->row(y)[x] = running[n / 2];
-            }
-            if (y + 1 < H)
-                for (std::uint32_t c = 0; c < Wp; ++c) ReplaceInSorted(cols[c], cols[c] + b, work.row(y)[c], work.row(y + b)[c]);
+            WalkAlongRow(work, cols, y, a, b, running, out);
             walk.done = y + 1;
             if (!report.Row(y)) break;
         }
@@ -285,14 +303,7 @@ Walk SortedSegments(const Image& work, std::uint32_t a, std::uint32_t b, Out* ou
         for (std::uint32_t x = 0; x < W; ++x) {
             for (std::uint32_t r = 0; r < b; ++r) std::copy(work.row(r) + x, work.row(r) + x + a, running.begin() + std::size_t(r) * a);
             std::sort(running.begin(), running.end());
-            out->row(0)[x] = running[n / 2];
-            for (std::uint32_t y = 1; y < H; ++y) {
-                for (std::uint32_t i = 0; i < a; ++i)
-                    ReplaceInSorted(running.data(), running.data() + n, rows[y - 1][i], rows[y - 1 + b][i]);
-                out->row(y)[x] = running[n / 2];
-            }
-            if (x + 1 < W)
-                for (std::uint32_t r = 0; r < Hp; ++r) ReplaceInSorted(rows[r], rows[r] + a, work.row(r)[x], work.row(r)[x + a]);
+            WalkDownColumn(work, rows, x, a, b, running, out);
             walk.done = x + 1;
             if (!report.Column(x)) break;
         }
@@ -305,14 +316,7 @@ Walk SortedSegments(const Image& work, std::uint32_t a, std::uint32_t b, Out* ou
         for (std::uint32_t y = 0; y < H; ++y) {
             for (std::uint32_t r = 0; r < b; ++r) std::copy(work.row(y + r), work.row(y + r) + a, running.begin() + std::size_t(r) * a);
             std::sort(running.begin(), running.end());
-            out->row(y)[0] = running[n / 2];
-            for (std::uint32_t x = 1; x < W; ++x) {
-                for (std::uint32_t i = 0; i < b; ++i)
-                    ReplaceInSorted(running.data(), running.data() + n, cols[x - 1][i], cols[x - 1 + a][i]);
-                out->row(y)[x] = running[n / 2];
-            }
-            if (y + 1 < H)
-                for (std::uint32_t c = 0; c < Wp; ++c) ReplaceInSorted(cols[c], cols[c] + b, work.row(y)[c], work.row(y + b)[c]);
+            WalkAlongRow(work, cols, y, a, b, running, out);
             walk.done = y + 1;
             if (!report.Row(y)) break;
         }
