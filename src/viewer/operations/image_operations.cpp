@@ -41,23 +41,49 @@ struct Neighbourhood {
     Mask mask;
 };
 
+// The texts a mean or median refuses its arguments with.
+struct NeighbourhoodTexts {
+    const char* wrong_combination;
+    const char* window_too_large;
+    const char* mask_too_large;
+};
+
 // Chooses the window or reads the mask, then checks the type and the size
 // against the image, before anything is touched.
 void ChooseNeighbourhood(OperationHost& host, std::uint32_t wx, std::uint32_t wy, const std::string& mask_file,
-                         std::uint8_t type, const char* wrong_combination, const char* window_too_large,
-                         const char* mask_too_large, Neighbourhood* n) {
+                         std::uint8_t type, const NeighbourhoodTexts& texts, Neighbourhood* n) {
     if (wx > 0 && wy > 0) {
         n->window = true;
     } else if (!mask_file.empty()) {
         LoadASCII<unsigned char>(mask_file.c_str(), &n->mask);
     } else {
-        throw std::invalid_argument(wrong_combination);
+        throw std::invalid_argument(texts.wrong_combination);
     }
-    if (type > kHighBoost) throw std::invalid_argument(wrong_combination);
+    if (type > kHighBoost) throw std::invalid_argument(texts.wrong_combination);
     const Image& image = host.Image();
-    if (n->window && Larger(wx, wy, image)) throw std::invalid_argument(window_too_large);
-    if (!n->window && Larger(n->mask.width, n->mask.height, image)) throw std::invalid_argument(mask_too_large);
+    if (n->window && Larger(wx, wy, image)) throw std::invalid_argument(texts.window_too_large);
+    if (!n->window && Larger(n->mask.width, n->mask.height, image)) throw std::invalid_argument(texts.mask_too_large);
 }
+
+// A mean or median over a window (wx, wy above 0) or the mask in mask_file:
+// the neighbourhood chosen and checked first, then compute(run, n).
+template <class Compute>
+void RunNeighbourhoodFilter(OperationHost& host, OperationRowId row, std::uint32_t wx, std::uint32_t wy,
+                            const std::string& mask_file, std::uint8_t type, const NeighbourhoodTexts& texts,
+                            Compute&& compute) {
+    Neighbourhood n;
+    OperationSteps steps;
+    steps.check = [&](OperationHost& h) { ChooseNeighbourhood(h, wx, wy, mask_file, type, texts, &n); };
+    steps.compute = [&](OperationRun& run) { compute(run, n); };
+    RunOperation(host, row, steps);
+}
+
+constexpr NeighbourhoodTexts kMeanTexts{"Wrong combination of input parameters for running average filter.",
+                                        "Averaging window is biger than the image.",
+                                        "Averaging mask is biger than the image."};
+constexpr NeighbourhoodTexts kMedianTexts{"Wrong combination of input parameters for median filter.",
+                                          "Median window is larger as the image itself.",
+                                          "Median mask is biger than the image."};
 
 }  // namespace
 
@@ -156,13 +182,8 @@ void ImageOperations::RunningMaskMean(const std::string& mask_file, std::uint8_t
 
 void ImageOperations::RunningMean(std::uint32_t wx, std::uint32_t wy, const std::string& mask_file,
                                   std::uint8_t type, float parameter) {
-    Neighbourhood n;
-    OperationSteps steps;
-    steps.check = [&](OperationHost& host) {
-        ChooseNeighbourhood(host, wx, wy, mask_file, type, "Wrong combination of input parameters for running average filter.",
-                            "Averaging window is biger than the image.", "Averaging mask is biger than the image.", &n);
-    };
-    steps.compute = [&](OperationRun& run) {
+    RunNeighbourhoodFilter(host_, OperationRowId::RunningMean, wx, wy, mask_file, type, kMeanTexts,
+                           [&](OperationRun& run, const Neighbourhood& n) {
         Image& image = run.Image();
         const auto mean = [&](Image* dst) {
             if (n.window) {
@@ -175,8 +196,7 @@ void ImageOperations::RunningMean(std::uint32_t wx, std::uint32_t wy, const std:
         Image filtered;
         mean(&filtered);
         CombineWithFiltered(&image, filtered, type, parameter);
-    };
-    RunOperation(host_, OperationRowId::RunningMean, steps);
+    });
 }
 
 void ImageOperations::RunningMedian(std::uint32_t wx, std::uint32_t wy, std::uint8_t type, float parameter) {
@@ -189,13 +209,8 @@ void ImageOperations::RunningMaskMedian(const std::string& mask_file, std::uint8
 
 void ImageOperations::RunningMedian(std::uint32_t wx, std::uint32_t wy, const std::string& mask_file,
                                     std::uint8_t type, float parameter) {
-    Neighbourhood n;
-    OperationSteps steps;
-    steps.check = [&](OperationHost& host) {
-        ChooseNeighbourhood(host, wx, wy, mask_file, type, "Wrong combination of input parameters for median filter.",
-                            "Median window is larger as the image itself.", "Median mask is biger than the image.", &n);
-    };
-    steps.compute = [&](OperationRun& run) {
+    RunNeighbourhoodFilter(host_, OperationRowId::RunningMedian, wx, wy, mask_file, type, kMedianTexts,
+                           [&](OperationRun& run, const Neighbourhood& n) {
         const auto median = [&](Image& src, Image* dst) {
             return n.window ? RunningMedianFilter(src, wx, wy, kMedianAuto, dst, run.Progress())
                             : MaskMedianRaster(src, n.mask, dst, run.Progress());
@@ -209,8 +224,7 @@ void ImageOperations::RunningMedian(std::uint32_t wx, std::uint32_t wy, const st
         const FilteredRange done = median(run.Image(), &filtered);
         // Only what the median finished is combined; the rest keeps its values.
         CombineWithFiltered(&run.Image(), filtered, type, parameter, done);
-    };
-    RunOperation(host_, OperationRowId::RunningMedian, steps);
+    });
 }
 
 void ImageOperations::ConvolveImage(const std::string& kernel_file) {
