@@ -1,6 +1,7 @@
 #include "controls/window_placement.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPoint>
@@ -9,15 +10,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 namespace {
-
-// Until a window manager frames a window: a usual title bar and borders.
-constexpr FrameMargins kGuessedFrame{4, 28, 4, 4};
 
 FormPlacement PlacementOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
@@ -58,89 +59,115 @@ void PutClient(QWidget* window, int left, int top, const FrameMargins& m) {
     window->setGeometry(client.left, client.top, window->width(), window->height());
 }
 
+// Whether a window manager frames the program's windows: on X11 one that
+// announces itself on the root window; elsewhere the platform frames them (the
+// offscreen one too, once they are shown). A reader set by a test plays one.
+bool WindowManagerFrames() {
+    if (MarginsReader()) return true;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return true;
+    static constexpr char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kCheck - 1, kCheck), nullptr);
+    const xcb_atom_t check = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(atom);
+    if (check == XCB_ATOM_NONE) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool announced = property && xcb_get_property_value_length(property) > 0;
+    std::free(property);
+    return announced;
+}
+
 // A window placed before the window manager framed it was reckoned with
 // another window's margins, perhaps against a main window not framed yet
-// either: once it is first exposed (framed by then), its place is reckoned
-// again and its frame goes there when the margins or the place differ.
+// either: from its first exposure until a deadline, its place is reckoned
+// again whenever its margins differ from those it was put with, or another
+// window's frame changed (the place may rest on that window's frame), and
+// the window goes there; a move made meanwhile by the program is the newer
+// place, the user's own move ends the watch.
 //
 // A window manager slowed down while it frames a window reports passing
-// frames for a while: one not sized yet, or one without its left and top
-// because the window is not moved inside it yet, and no event tells when the
-// real frame is there. So for a few seconds after the first exposure the
-// margins are read again; when they change, or another window's changed (the
-// place may rest on that window's frame), the place is reckoned again and the
-// window goes there, until the user moves it.
-// Counts the changes of frame the keepers saw, so each can tell when another
+// frames for a while: none yet, one not sized yet, or one without its left
+// and top because the window is not moved inside it yet. The window's own
+// move and resize events are read at once; only the margins come with no
+// event, so they are read again every few milliseconds until the deadline.
+// Without a window manager nothing is watched.
+// Counts the changes of frame the watches saw, so each can tell when another
 // window's frame changed.
 int frame_changes = 0;
 
 class FramePlaceKeeper : public QObject {
 public:
-    explicit FramePlaceKeeper(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+    explicit FramePlaceKeeper(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+        poll_.setInterval(kPollMs);
+        connect(&poll_, &QTimer::timeout, this, [this] { Reckon(); });
+    }
 
     void Keep(std::function<QPoint()> place, const QPoint& at, const FrameMargins& used) {
         place_ = std::move(place);
         at_ = at;
         used_ = used;
         if (window_) put_ = window_->geometry().topLeft();
-        Watch();
+        WatchHandle();
+        // Placed again while already exposed: no first exposure will come.
+        if (!started_ && window_ && window_->windowHandle() && window_->windowHandle()->isExposed()) Start();
     }
+
+    // While held, the window's moves and resizes are not read.
+    void Hold(bool on) { reckoning_ = on; }
 
     // Done with its window (deleted later): a new placement needs a new keeper.
     bool Finished() const { return finished_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (finished_ || !window_) return false;
-        if (watched == window_ && event->type() == QEvent::Show) Watch();
-        if (event->type() == QEvent::Expose && window_->windowHandle() && watched == window_->windowHandle() &&
-            window_->windowHandle()->isExposed() && !checking_) {
-            window_->removeEventFilter(this);
-            watched->removeEventFilter(this);
-            checking_ = true;
-            Check();
+        if (finished_ || reckoning_ || !window_) return false;
+        if (watched == window_) {
+            if (event->type() == QEvent::Show) WatchHandle();
+            if (started_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) Reckon();
+        } else if (event->type() == QEvent::Expose && !started_ && watched == window_->windowHandle() &&
+                   window_->windowHandle()->isExposed()) {
+            Start();
         }
         return false;
     }
 
 private:
-    // How often and how long after the first exposure the frame is read again.
-    static constexpr int kSettleStepMs = 50;
-    static constexpr int kSettleSteps = 100;
+    // How long after the first exposure the frame is watched, and how often
+    // its margins are read meanwhile.
+    static constexpr int kWatchMs = 5000;
+    static constexpr int kPollMs = 50;
 
-    // The window manager may report the frame a little after the first
-    // exposure, and on a busy machine seconds after it: asked often at first,
-    // then less often for a few seconds. Without a window manager there is
-    // none to wait for.
-    void Check() {
-        if (finished_) return;
-        if (!window_) return Finish();
-        const FrameMargins own = OwnMargins(window_);
-        if (!FrameIsDrawn(own) && ++checks_ < 40) {
-            QTimer::singleShot(checks_ < 20 ? 25 : 250, this, [this] { Check(); });
-            return;
-        }
-        if (!FrameIsDrawn(own)) return Finish();
-        if (Same(own, used_) && MovedByOthers()) return Finish();
-        const QPoint at = place_ ? place_() : at_;
-        if (!Same(own, used_) || at != at_) Place(own, at);
-        put_ = window_->geometry().topLeft();
-        changes_seen_ = frame_changes;
-        Settle(kSettleSteps);
+    void Start() {
+        started_ = true;
+        if (!WindowManagerFrames()) return Finish();
+        deadline_.setRemainingTime(kWatchMs);
+        changes_seen_ = frame_changes - 1;  // reckoned at once
+        poll_.start();
+        Reckon();
     }
 
-    void Settle(int steps_left) {
-        if (finished_) return;
-        if (!window_ || steps_left <= 0) return Finish();
-        if (const FrameMargins own = OwnMargins(window_); FrameIsDrawn(own)) {
-            if (Same(own, used_) && MovedByOthers()) return Finish();
-            if (!Same(own, used_) || changes_seen_ != frame_changes) {
-                changes_seen_ = frame_changes;
-                const QPoint at = place_ ? place_() : at_;
-                if (!Same(own, used_) || at != at_) Place(own, at);
-            }
-        }
-        QTimer::singleShot(kSettleStepMs, this, [this, steps_left] { Settle(steps_left - 1); });
+    void Reckon() {
+        if (finished_ || reckoning_) return;
+        // The events of its own moves and resizes are no one else's.
+        reckoning_ = true;
+        Reckoned();
+        reckoning_ = false;
+    }
+
+    void Reckoned() {
+        if (!window_ || deadline_.hasExpired()) return Finish();
+        const FrameMargins own = OwnMargins(window_);
+        if (!FrameIsDrawn(own)) return;
+        if (Same(own, used_) && MovedByOthers()) return Finish();
+        if (Same(own, used_) && changes_seen_ == frame_changes) return;
+        changes_seen_ = frame_changes;
+        const QPoint at = place_ ? place_() : at_;
+        if (!Same(own, used_) || at != at_) Place(own, at);
     }
 
     // Moved since it was put with the frame unchanged: by the user (or a
@@ -155,17 +182,17 @@ private:
         if (!Same(own, used_)) changes_seen_ = ++frame_changes;
         used_ = own;
         at_ = at;
-        put_ = window_->geometry().topLeft();
-        if (window_->isMaximized()) return;
-        FormPlacement frame = FrameAround(ClientRectOf(window_), own);
-        frame.left = at.x();
-        frame.top = at.y();
-        if (QGuiApplication::primaryScreen()) frame = KeepInWorkArea(frame, WorkArea());
-        PutClient(window_, frame.left, frame.top, own);
+        if (!window_->isMaximized()) {
+            FormPlacement frame = FrameAround(ClientRectOf(window_), own);
+            frame.left = at.x();
+            frame.top = at.y();
+            if (QGuiApplication::primaryScreen()) frame = KeepInWorkArea(frame, WorkArea());
+            PutClient(window_, frame.left, frame.top, own);
+        }
         put_ = window_->geometry().topLeft();
     }
 
-    void Watch() {
+    void WatchHandle() {
         if (window_ && window_->windowHandle() && !watching_) {
             window_->windowHandle()->installEventFilter(this);
             watching_ = true;
@@ -175,6 +202,11 @@ private:
     void Finish() {
         if (finished_) return;
         finished_ = true;
+        poll_.stop();
+        if (window_) {
+            window_->removeEventFilter(this);
+            if (window_->windowHandle()) window_->windowHandle()->removeEventFilter(this);
+        }
         deleteLater();
     }
 
@@ -183,11 +215,13 @@ private:
     QPoint at_;
     FrameMargins used_;
     QPoint put_;  // where the client area was last put
+    QTimer poll_;
+    QDeadlineTimer deadline_;
     int changes_seen_ = 0;
     bool watching_ = false;
-    bool checking_ = false;
+    bool started_ = false;
+    bool reckoning_ = false;
     bool finished_ = false;
-    int checks_ = 0;
 };
 
 FramePlaceKeeper* KeeperOf(QWidget* window) {
@@ -197,6 +231,8 @@ FramePlaceKeeper* KeeperOf(QWidget* window) {
 }
 
 }  // namespace
+
+FrameMargins GuessedFrameMargins() { return {4, 28, 4, 4}; }
 
 FormPlacement ClientRectOf(const QWidget* window) { return PlacementOf(window->geometry()); }
 
@@ -220,8 +256,11 @@ void MoveFrameTo(QWidget* window, const std::function<QPoint()>& place) {
     if (!window || !place) return;
     const QPoint at = place();
     const FrameMargins margins = FrameMarginsOf(window);
-    PutClient(window, at.x(), at.y(), margins);
     FramePlaceKeeper* keeper = KeeperOf(window);
+    // The program's own move, not the user's: the watch goes on with it.
+    if (keeper) keeper->Hold(true);
+    PutClient(window, at.x(), at.y(), margins);
+    if (keeper) keeper->Hold(false);
     // A window shown and framed needs no keeper, but one still settling takes
     // the newer place, so a late change of the frame does not undo it.
     const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
@@ -243,7 +282,7 @@ void FitFormInWorkArea(QWidget* form) {
     // beside it meanwhile stays clear of it.
     MoveFrameTo(form, [form = QPointer<QWidget>(form)] {
         if (!form) return QPoint();
-        FrameMargins margins = kGuessedFrame;
+        FrameMargins margins = GuessedFrameMargins();
         FormPlacement area = WorkArea();
         if (const FrameMargins own = OwnMargins(form); FrameIsDrawn(own)) {
             margins = own;

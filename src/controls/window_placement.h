@@ -21,6 +21,9 @@ FrameMargins FrameMarginsOf(const QWidget* window);
 // the window manager, unless another reader is set (a test plays a window
 // manager that frames late that way). An empty reader gives Qt's back.
 void SetFrameMarginsReader(std::function<FrameMargins(const QWidget*)> reader);
+// The frame reckoned with until the window manager frames a window, at the
+// first size of a window: a usual title bar and borders.
+FrameMargins GuessedFrameMargins();
 // The client area with those margins around it.
 FormPlacement FrameRectOf(const QWidget* window);
 // The desktop work area of the primary screen (an empty rectangle without one).
@@ -32,7 +35,9 @@ FormPlacement WorkArea();
 void MoveFrameTo(QWidget* window, int left, int top);
 // The same with the place reckoned by place (frame rules that read other
 // windows): before the window manager framed the window, place is asked
-// again at its first exposure, when the real frames are known.
+// again from its first exposure for a few seconds, whenever its frame or
+// another window's changes, until the user moves it; not without a window
+// manager.
 void MoveFrameTo(QWidget* window, const std::function<QPoint()>& place);
 
 // Applies KeepInWorkArea to the window's whole frame with the work area; a

@@ -14,7 +14,9 @@
 #include <utility>
 
 #include "controls/window_placement.h"
+#include "services/messaging.h"
 #include "services/registrator.h"
+#include "viewer/core/failure_boundary.h"
 #include "viewer/widgets/whole_text.h"
 
 namespace {
@@ -110,7 +112,9 @@ void ToolWindow::MainWindowMoved(int dx, int dy) {
     KeepFormInWorkArea(this);
 }
 
-void ToolWindow::ApplicationDeactivated() { SavePlacement(AppRegistrator); }
+void ToolWindow::ApplicationDeactivated() {
+    viewer::RunReported(*AppMessaging, nullptr, [this] { SavePlacement(AppRegistrator); });
+}
 
 void ToolWindow::LoadPlacement(Registrator* store) {
     if (!store || !placement_.prefix) return;
@@ -153,15 +157,18 @@ void ToolWindow::Tick(bool on) {
 void ToolWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     Tick(false);
+    viewer::RunReported(*AppMessaging, nullptr, [this] { SavePlacement(AppRegistrator); });
 }
 
 void ToolWindow::FitToContents() {
     QSize want = size().expandedTo(sizeHint());
     want.setWidth(std::max(want.width(), CaptionWidth(*this)));
     if (const QScreen* s = screen()) {
-        // Until the window is framed its frame is guessed as a title bar and thin borders.
+        // Until the window is framed its frame is guessed.
         const QSize frame = frameGeometry().size() - size();
-        const QSize margins = frame.isEmpty() ? QSize(8, 32) : frame;
+        const FrameMargins guessed = GuessedFrameMargins();
+        const QSize margins =
+            frame.isEmpty() ? QSize(guessed.left + guessed.right, guessed.top + guessed.bottom) : frame;
         want = want.boundedTo(s->availableGeometry().size() - margins);
     }
     resize(want.expandedTo(minimumSize()));
@@ -182,8 +189,16 @@ void ToolWindow::showEvent(QShowEvent* event) {
     Tick(true);
     QWidget* main = MainWindow();
     if (main && main->isVisible()) shown_beside_main_ = true;
-    if (placed_ || !main || !main->isVisible() || event->spontaneous()) return;
-    placed_ = true;
+    if (event->spontaneous()) return;
+    if (!placed_ && main && main->isVisible()) {
+        placed_ = true;
+        PlaceBesideMainWindow(main);
+    }
+    // A stored place takes precedence over the first one.
+    viewer::RunReported(*AppMessaging, nullptr, [this] { LoadPlacement(AppRegistrator); });
+}
+
+void ToolWindow::PlaceBesideMainWindow(QWidget* main) {
     // Asked again once the window is framed: the frames are known then.
     const std::vector<FormPlacement> others = OtherToolWindows(this);
     MoveFrameTo(this, [this, main = QPointer<QWidget>(main), others] {
