@@ -211,7 +211,6 @@ void TTextConsoleForm::OnCopyToClipboardButtonClick() { model.CopyBatchToClipboa
 void TTextConsoleForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
     if (lines_changed_unseen_) ShowAllLines();
-    LoadPlacement(AppRegistrator);
     // Once the placement and the layout have given the view its size.
     QTimer::singleShot(0, this, [this] { KeepEndInView(); });
 }
@@ -221,9 +220,4 @@ void TTextConsoleForm::resizeEvent(QResizeEvent* event) {
     // The view keeps its first line when it shrinks: a newest line at the
     // bottom would slide out of sight. The layout resizes it after this event.
     QTimer::singleShot(0, this, [this] { KeepEndInView(); });
-}
-
-void TTextConsoleForm::hideEvent(QHideEvent* event) {
-    ToolWindow::hideEvent(event);
-    SavePlacement(AppRegistrator);
 }

@@ -96,16 +96,6 @@ bool TCropForm::DrawOverlay(viewer::MouseMode mode, viewer::OverlayCanvas& canva
     return true;
 }
 
-void TCropForm::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
-    LoadPlacement(AppRegistrator);
-}
-
-void TCropForm::hideEvent(QHideEvent* event) {
-    ToolWindow::hideEvent(event);
-    SavePlacement(AppRegistrator);
-}
-
 void TCropForm::closeEvent(QCloseEvent* event) {
     event->accept();
     if (on_close) host_->Road().RunReported(nullptr, on_close);

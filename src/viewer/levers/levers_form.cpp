@@ -489,13 +489,4 @@ bool TLeversForm::DrawOverlay(viewer::MouseMode mode, viewer::OverlayCanvas& can
 
 // ------------------------------------------------------------------ window
 
-void TLeversForm::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
-    LoadPlacement(AppRegistrator);
-}
-
-void TLeversForm::hideEvent(QHideEvent* event) {
-    ToolWindow::hideEvent(event);
-    SavePlacement(AppRegistrator);
-}
 

@@ -106,8 +106,6 @@ public:
     const QImage& PlotImage() const { return plot_image_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     friend class LeversPlotBox;

@@ -141,13 +141,3 @@ void TMetaInfoForm::RunEditor(metainfo::MetaRecordEditor& editor) {
     if (dialog_runner_) dialog_runner_(dialog);
 }
 
-void TMetaInfoForm::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
-    viewer::RunReported(*AppMessaging, nullptr, [this] { LoadPlacement(AppRegistrator); });
-}
-
-void TMetaInfoForm::hideEvent(QHideEvent* event) {
-    ToolWindow::hideEvent(event);
-    viewer::RunReported(*AppMessaging, nullptr, [this] { SavePlacement(AppRegistrator); });
-}
-

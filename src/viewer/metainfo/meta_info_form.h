@@ -48,8 +48,6 @@ public:
     QAction* DeleteSelectedMetaMenuItem = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void RunEditor(metainfo::MetaRecordEditor& editor);

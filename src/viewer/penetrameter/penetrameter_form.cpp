@@ -270,13 +270,3 @@ void TPenetrameterForm::LoadUnboundPlacement(Registrator* store) {
     MoveFrameTo(this, frame.left, frame.top);
     KeepFormInWorkArea(this);
 }
-
-void TPenetrameterForm::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
-    Guarded([&] { LoadPlacement(AppRegistrator); });
-}
-
-void TPenetrameterForm::hideEvent(QHideEvent* event) {
-    ToolWindow::hideEvent(event);
-    Guarded([&] { SavePlacement(AppRegistrator); });
-}

@@ -83,8 +83,6 @@ public:
     QPushButton* CloseButton = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     class Host;

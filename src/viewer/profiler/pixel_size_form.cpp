@@ -51,13 +51,3 @@ void TPixelSizeForm::OnBsrChange(bool from_user) {
             road_.IssueReported(MirrorCategory::OtherCommands, "set_basicspatialresolution", *args);
     });
 }
-
-void TPixelSizeForm::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
-    LoadPlacement(AppRegistrator);
-}
-
-void TPixelSizeForm::hideEvent(QHideEvent* event) {
-    SavePlacement(AppRegistrator);
-    ToolWindow::hideEvent(event);
-}

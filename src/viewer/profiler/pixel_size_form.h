@@ -32,8 +32,6 @@ public:
     PixelSizeEditors& Editors() { return *editors_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     viewer::CommandRoad& road_;

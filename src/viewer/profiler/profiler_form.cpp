@@ -432,16 +432,10 @@ bool TProfilerForm::IsDraggingOsdMarkers() const { return model_->IsDraggingOsdM
 
 // ---- placement ----
 
-void TProfilerForm::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
-    if (!event->spontaneous()) Handle([&] { LoadPlacement(AppRegistrator); });
-}
-
 void TProfilerForm::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         Handle([&] {
             model_->EndPlotDrag();
-            SavePlacement(AppRegistrator);
             host_.CloseCalibratorAndPixelSizeWindow();
         });
     }

@@ -107,7 +107,6 @@ public:
     QLabel* Percentage = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

@@ -207,23 +207,11 @@ bool TRemoteControllerForm::CategoryTicked(MirrorCategory category) const {
     return box && box->isChecked();
 }
 
-// ---- placement ----
-
-void TRemoteControllerForm::showEvent(QShowEvent* event) {
-    // Shown by --listen or a remote word as well as by the menu: the tick follows the window.
-    ToolWindow::showEvent(event);
-    // Placement is a convenience: a failing store is shown, the show goes on.
-    Guarded([&] { LoadPlacement(AppRegistrator); });
-}
-
-void TRemoteControllerForm::hideEvent(QHideEvent* event) {
-    ToolWindow::hideEvent(event);
-}
+// ---- closing ----
 
 void TRemoteControllerForm::closeEvent(QCloseEvent* event) {
     event->accept();
     Guarded([&] {
-        SavePlacement(AppRegistrator);
         // Quitting closes every window at once, also while a remote "close"
         // runs: the server stays up until the window is deleted, so that the
         // command's reply still goes out.

@@ -60,8 +60,6 @@ public:
     void OnConnectToHostOrPortChange();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

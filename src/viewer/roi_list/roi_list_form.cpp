@@ -235,12 +235,3 @@ void TRoiListForm::OnItemChanged(QTableWidgetItem* item) {
 
 // ---- placement ----
 
-void TRoiListForm::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
-    LoadPlacement(AppRegistrator);
-}
-
-void TRoiListForm::hideEvent(QHideEvent* event) {
-    ToolWindow::hideEvent(event);
-    SavePlacement(AppRegistrator);
-}

@@ -75,8 +75,6 @@ public:
     QMenu* PopupMenu = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void Build();

@@ -235,13 +235,7 @@ void TStatisticsForm::SetWindowEnd(int x, int y) { model_->SetWindowEnd(x, y); }
 void TStatisticsForm::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
     Guarded([&] {
-        LoadPlacement(AppRegistrator);
         FollowBasicSR();
         model_->OnFormShow();
     });
-}
-
-void TStatisticsForm::hideEvent(QHideEvent* event) {
-    ToolWindow::hideEvent(event);
-    Guarded([&] { SavePlacement(AppRegistrator); });
 }

@@ -45,7 +45,10 @@ public:
     // names. Until the window was shown while the main window was visible it
     // stands where no one put it: saving then stores nothing, so a place
     // stored before stays and without one the first show goes beside the main
-    // window.
+    // window. The window loads its placement from AppRegistrator at each show
+    // (not one the window system makes, as a restore from the task bar) and
+    // saves it there when it hides and when the application is deactivated;
+    // a failing store is reported and ends nothing.
     void SavePlacement(Registrator* store);
     void LoadPlacement(Registrator* store);
 
@@ -77,8 +80,7 @@ protected:
 
     // The first show while the main window is visible puts the window beside
     // it, clear of the other visible tool windows (FirstPlacement); a stored
-    // placement, applied after this by the window's own show handler, takes
-    // precedence.
+    // placement, loaded after that, takes precedence.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -87,6 +89,7 @@ private:
     // The given client size is a start: at the first show the window grows to
     // what its layout and caption need in its real font, within the screen.
     void FitToContents();
+    void PlaceBesideMainWindow(QWidget* main);
 
     void Tick(bool on);
     std::string PlacementName(const char* suffix) const;
