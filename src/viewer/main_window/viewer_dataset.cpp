@@ -95,6 +95,110 @@ static void LoadDatasetImage(TViewerForm& form, DatasetHold& hold, const std::st
     }
 }
 
+// Refuses a file that is no dataset, and regions that cannot all be loaded,
+// while the viewing state is still untouched.
+static void CheckDataset(InternationalIniFile& ini) {
+    if (ini.ReadString("identity", "key", "") != dataset::kMagic)
+        throw ubrix::format_mismatch(dataset::kNotADataset);
+    if (!ini.ReadString("general_data", "image", "").empty()) measurement::CheckRoiDataset(ini);
+}
+
+// The calibration, the display's negative box and the penetrameter's defaults.
+static void ApplyDatasetNumbers(TViewerForm& form, InternationalIniFile& ini) {
+    const ToolWindowSet& windows = form.Windows();
+    const dataset::GeneralNumbers numbers = dataset::ReadGeneralNumbers(ini);
+    if (numbers.pixel_size > 0) form.SetPixelSize(numbers.pixel_size);
+    form.SetBasicSpatialResolution(numbers.basic_spatial_resolution > 0 ? numbers.basic_spatial_resolution : 0.0f);
+
+    // Its handler runs when the state changes: logged, mirrored and stored as a click.
+    if (windows.levers) {
+        const bool negative = ini.ReadBool("general_data", "negative_display", false);
+        form.ReportFailures(nullptr, [&] { windows.levers->Model().SetChecked(levers::Box::Negative, negative); });
+    }
+    if (windows.penetrameter) {
+        windows.penetrameter->default_attenuation_k = numbers.default_attenuation_k;
+        windows.penetrameter->default_attenuation_k_precision = numbers.default_attenuation_k_precision;
+    }
+}
+
+static void MergeDatasetMetaInfos(TViewerForm& form, InternationalIniFile& ini) {
+    // A record the image file already brought is not added twice: our
+    // writer stores every record of the image, the file's own among them.
+    std::vector<ip::MetaPiece>& metadata = form.image.metadata;
+    const std::size_t from_file = metadata.size();
+    for (ip::MetaPiece& m : dataset::ReadMetaInfos(ini)) {
+        const auto file_end = metadata.begin() + std::ptrdiff_t(from_file);
+        if (std::find(metadata.begin(), file_end, m) == file_end) metadata.push_back(std::move(m));
+    }
+    if (TMetaInfoForm* meta_info = form.Windows().meta_info) {
+        meta_info->FillGrid();
+        meta_info->metadata_modified = false;
+    }
+}
+
+// Older datasets kept a second LUT for densitometry; when a region measures
+// with it, it becomes the main LUT, and the user is told so.
+static void LoadDatasetPenetrameterLut(TViewerForm& form, DatasetHold& hold, InternationalIniFile& ini,
+                                       const std::string& lut_text) {
+    TRoiListForm* roi_list = form.Windows().roi_list;
+    const std::string penetrameter_lut = ini.ReadString("general_data", "lut4penetrameter", "");
+    if (!roi_list || penetrameter_lut.empty() || penetrameter_lut == lut_text) return;
+    bool densitometry = false;
+    for (const measurement::RoiRecord& r : roi_list->Rois())
+        densitometry = densitometry || r.roi.kind == measurement::RoiKind::relative_penetrametry;
+    if (!densitometry) return;
+    AppMessaging->Warning((std::string("The dataset just loaded uses a separate linearizing\n") +
+                           "LUT in densitometric measurements (by penetrameter)\n" +
+                           "which differs from the main LUT.  This practice is\n" +
+                           "depricated and does not supported by " + ProductName + " anymore.\n" +
+                           "It is recomended instead to use the linearizing LUT\n" +
+                           "as the dataset's primary LUT and always work with\n" +
+                           "the linearized data.  Therefore the penetrameter's LUT\n" +
+                           "will be used as the main LUT now.  Please check if it\n" +
+                           "is correct, fix if neccessary and re-store the dataset\n" +
+                           "to get rid of this warning in the future.")
+                              .c_str());
+    LoadDatasetLut(form, hold, penetrameter_lut);
+}
+
+// The dataset is the viewer's now: unmodified, named, in the recent lists.
+static void FinishDatasetLoad(TViewerForm& form, const std::string& name, const std::string& folder,
+                              bool has_image) {
+    form.MarkUnmodified();
+    form.SetDatasetName(name);
+    if (form.data_history) form.data_history->Add(name);
+    if (form.dir_history) form.dir_history->Add(folder);
+    TRoiListForm* roi_list = form.Windows().roi_list;
+    if (has_image && roi_list) {
+        roi_list->SetActiveRoi(int(roi_list->Rois().size()) - 1);
+        roi_list->show();
+    }
+}
+
+// Replaces the viewing state with the checked dataset's, step by step; a
+// failing step ends the load where it is.
+static void ApplyDataset(TViewerForm& form, DatasetHold& hold, InternationalIniFile& ini, const std::string& name) {
+    const ToolWindowSet& windows = form.Windows();
+    form.ClearImage();
+    if (windows.roi_list) windows.roi_list->ClearRois();
+
+    const std::string lut_text = ini.ReadString("general_data", "lut", "");
+    if (!lut_text.empty())
+        LoadDatasetLut(form, hold, lut_text);
+    else
+        form.ResetLutToLinear();
+
+    const std::string folder = FolderOf(name);
+    const std::string image_text = ini.ReadString("general_data", "image", "");
+    if (!image_text.empty()) LoadDatasetImage(form, hold, image_text, folder);
+
+    ApplyDatasetNumbers(form, ini);
+    MergeDatasetMetaInfos(form, ini);
+    if (!image_text.empty() && windows.roi_list) windows.roi_list->LoadRoisFromDataset(ini);
+    LoadDatasetPenetrameterLut(form, hold, ini, lut_text);
+    FinishDatasetLoad(form, name, folder, !image_text.empty());
+}
+
 void TViewerForm::LoadDataset(const std::string& given) {
     ubrix::RequireImageOperations(ImageOperationsAllowed());
     const std::string name = file_commands::AbsoluteFileName(given);
@@ -105,82 +209,8 @@ void TViewerForm::LoadDataset(const std::string& given) {
         ubrix::RegularFileStream head(file), contents(file);
         if (!dataset::HasDatasetMagic(head)) throw ubrix::format_mismatch(dataset::kNotADataset);
         InternationalIniFile ini(name, contents);
-        if (ini.ReadString("identity", "key", "") != dataset::kMagic)
-            throw ubrix::format_mismatch(dataset::kNotADataset);
-        // Regions that cannot all be loaded refuse the dataset while the
-        // viewing state is still untouched.
-        if (!ini.ReadString("general_data", "image", "").empty()) measurement::CheckRoiDataset(ini);
-
-        ClearImage();
-        if (windows_.roi_list) windows_.roi_list->ClearRois();
-
-        const std::string lut_text = ini.ReadString("general_data", "lut", "");
-        if (!lut_text.empty())
-            LoadDatasetLut(*this, hold, lut_text);
-        else
-            ResetLutToLinear();
-
-        const std::string folder = FolderOf(name);
-        const std::string image_text = ini.ReadString("general_data", "image", "");
-        if (!image_text.empty()) LoadDatasetImage(*this, hold, image_text, folder);
-
-        const dataset::GeneralNumbers numbers = dataset::ReadGeneralNumbers(ini);
-        if (numbers.pixel_size > 0) SetPixelSize(numbers.pixel_size);
-        SetBasicSpatialResolution(numbers.basic_spatial_resolution > 0 ? numbers.basic_spatial_resolution : 0.0f);
-
-        // Its handler runs when the state changes: logged, mirrored and stored as a click.
-        if (windows_.levers) {
-            const bool negative = ini.ReadBool("general_data", "negative_display", false);
-            ReportFailures(nullptr, [&] { windows_.levers->Model().SetChecked(levers::Box::Negative, negative); });
-        }
-        if (windows_.penetrameter) {
-            windows_.penetrameter->default_attenuation_k = numbers.default_attenuation_k;
-            windows_.penetrameter->default_attenuation_k_precision = numbers.default_attenuation_k_precision;
-        }
-
-        // A record the image file already brought is not added twice: our
-        // writer stores every record of the image, the file's own among them.
-        const std::size_t from_file = image.metadata.size();
-        for (ip::MetaPiece& m : dataset::ReadMetaInfos(ini)) {
-            const auto file_end = image.metadata.begin() + std::ptrdiff_t(from_file);
-            if (std::find(image.metadata.begin(), file_end, m) == file_end) image.metadata.push_back(std::move(m));
-        }
-        if (windows_.meta_info) {
-            windows_.meta_info->FillGrid();
-            windows_.meta_info->metadata_modified = false;
-        }
-
-        if (!image_text.empty() && windows_.roi_list) windows_.roi_list->LoadRoisFromDataset(ini);
-
-        const std::string penetrameter_lut = ini.ReadString("general_data", "lut4penetrameter", "");
-        if (windows_.roi_list && !penetrameter_lut.empty() && penetrameter_lut != lut_text) {
-            bool densitometry = false;
-            for (const measurement::RoiRecord& r : windows_.roi_list->Rois())
-                densitometry = densitometry || r.roi.kind == measurement::RoiKind::relative_penetrametry;
-            if (densitometry) {
-                AppMessaging->Warning((std::string("The dataset just loaded uses a separate linearizing\n") +
-                                       "LUT in densitometric measurements (by penetrameter)\n" +
-                                       "which differs from the main LUT.  This practice is\n" +
-                                       "depricated and does not supported by " + ProductName + " anymore.\n" +
-                                       "It is recomended instead to use the linearizing LUT\n" +
-                                       "as the dataset's primary LUT and always work with\n" +
-                                       "the linearized data.  Therefore the penetrameter's LUT\n" +
-                                       "will be used as the main LUT now.  Please check if it\n" +
-                                       "is correct, fix if neccessary and re-store the dataset\n" +
-                                       "to get rid of this warning in the future.")
-                                          .c_str());
-                LoadDatasetLut(*this, hold, penetrameter_lut);
-            }
-        }
-
-        MarkUnmodified();
-        SetDatasetName(name);
-        if (data_history) data_history->Add(name);
-        if (dir_history) dir_history->Add(folder);
-        if (!image_text.empty() && windows_.roi_list) {
-            windows_.roi_list->SetActiveRoi(int(windows_.roi_list->Rois().size()) - 1);
-            windows_.roi_list->show();
-        }
+        CheckDataset(ini);
+        ApplyDataset(*this, hold, ini, name);
     } catch (...) {
         if (data_history) data_history->Remove(name);
         throw;

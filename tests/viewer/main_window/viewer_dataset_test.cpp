@@ -307,6 +307,112 @@ TEST_F(ViewerDatasetTest, AChosenImageThatFailsMakesTheDatasetInconsistent) {
     EXPECT_TRUE(v.ImageOperationsAllowed());
 }
 
+// A failure while the image loads stops the dataset where it is: the viewer
+// was already cleared, and nothing read after the image is applied.
+TEST_F(ViewerDatasetTest, AFailedImageLeavesTheViewerClearedAndTheLaterValuesUnapplied) {
+    TViewerForm& v = *ViewerForm;
+    SavedImage(dir.file("part.tif"));
+    const std::string before = dir.file("before.vms");
+    v.SetPixelSize(0.05f);
+    v.SaveDatasetAs(before);
+    ProgramToolWindows().roi_list->Model().OnEditText(roi_list::Column::Id, 1, "before");
+    WriteFile(dir.file("notes.txt"), "no image here\n");
+    dialogs.file_answers = {{dir.file("notes.txt")}};
+    const std::string file = Dataset("a.vms", "image=gone.tif\npixelsize=0.2\nnegative_display=1\n"
+                                              "default_attenuation_k=0.5\nmetainfos_count=1\n[metainfo_1]\nkey=k\n");
+    EXPECT_THROW(v.LoadDataset(file), ubrix::format_error);
+    EXPECT_TRUE(v.ImageEmpty());
+    EXPECT_EQ(v.image_file_name, "");
+    EXPECT_EQ(v.dataset_name, "");
+    EXPECT_TRUE(v.image.metadata.empty());
+    EXPECT_FLOAT_EQ(v.GetPixelSize(), 0.0f);
+    EXPECT_FALSE(ProgramToolWindows().levers->Model().Checked(levers::Box::Negative));
+    EXPECT_FLOAT_EQ(ProgramToolWindows().penetrameter->default_attenuation_k, 0.0f);
+    for (const measurement::RoiRecord& r : ProgramToolWindows().roi_list->Rois()) EXPECT_NE(r.id, "before");
+    EXPECT_EQ(v.data_history->Get(0), before);
+    EXPECT_TRUE(v.ImageOperationsAllowed());
+}
+
+// The dataset's own display settings replace the viewer's, also where it
+// names none: no LUT resets the one in use.
+TEST_F(ViewerDatasetTest, TheDatasetSetsTheNegativeDisplayAndTheLutItNamesOrNone) {
+    TViewerForm& v = *ViewerForm;
+    std::filesystem::create_directory(dir.file("luts"));
+    WriteFile(dir.file("luts/curve.txt"), "# c\n100\n200\n");
+    AppRegistrator->StoreString("lut_directory", dir.file("luts") + "/");
+    const struct {
+        const char* what;
+        std::string general;
+        bool negative;
+        const char* lut;  // the LUT in use after the load, "" for the linear one
+    } cases[] = {
+        {"negative, no LUT", "negative_display=1\n", true, ""},
+        {"positive, with a LUT", "negative_display=0\nlut=curve.txt\n", false, "curve.txt"},
+        {"neither key", "", false, ""},
+    };
+    for (const auto& c : cases) {
+        SavedImage(dir.file("part.tif"));
+        v.ExecuteCommand("load_lut curve.txt");
+        ProgramToolWindows().levers->Model().SetChecked(levers::Box::Negative, !c.negative);
+        v.LoadDataset(Dataset("display.vms", "image=part.tif\n" + c.general));
+        EXPECT_EQ(ProgramToolWindows().levers->Model().Checked(levers::Box::Negative), c.negative) << c.what;
+        EXPECT_EQ(v.lut_name, c.lut) << c.what;
+        EXPECT_EQ(v.lut.linear, std::string(c.lut).empty()) << c.what;
+        EXPECT_TRUE(dialogs.boxes.empty()) << c.what;
+    }
+}
+
+// A separate penetrameter LUT becomes the main one, with a warning, only
+// when a region of the dataset measures densitometry with it.
+TEST_F(ViewerDatasetTest, APenetrameterLutReplacesTheMainOneOnlyForADensitometricRegion) {
+    TViewerForm& v = *ViewerForm;
+    std::filesystem::create_directory(dir.file("luts"));
+    WriteFile(dir.file("luts/main.txt"), "# m\n100\n200\n");
+    WriteFile(dir.file("luts/wedge.txt"), "# w\n300\n400\n");
+    AppRegistrator->StoreString("lut_directory", dir.file("luts") + "/");
+    const std::string densitometry = "rois_count=1\n[roi_1]\nroi_type=relative_penetrametry\n";
+    const struct {
+        const char* what;
+        std::string general;
+        const char* lut;  // the LUT in use after the load
+        bool warned;
+    } cases[] = {
+        {"a densitometric region", "image=part.tif\nlut=main.txt\nlut4penetrameter=wedge.txt\n" + densitometry,
+         "wedge.txt", true},
+        {"a statistics region", "image=part.tif\nlut=main.txt\nlut4penetrameter=wedge.txt\nrois_count=1\n"
+         "[roi_1]\nroi_type=statistics_in_window\n", "main.txt", false},
+        {"the main LUT named again", "image=part.tif\nlut=main.txt\nlut4penetrameter=main.txt\n" + densitometry,
+         "main.txt", false},
+        {"no image, so no regions", "lut=main.txt\nlut4penetrameter=wedge.txt\n" + densitometry, "main.txt", false},
+    };
+    for (const auto& c : cases) {
+        SavedImage(dir.file("part.tif"));
+        dialogs.boxes.clear();
+        v.LoadDataset(Dataset("wedge.vms", c.general));
+        EXPECT_EQ(v.lut_name, c.lut) << c.what;
+        if (!c.warned) {
+            EXPECT_TRUE(dialogs.boxes.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Warning) << c.what;
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  "The dataset just loaded uses a separate linearizing\n"
+                  "LUT in densitometric measurements (by penetrameter)\n"
+                  "which differs from the main LUT.  This practice is\n"
+                  "depricated and does not supported by Vuma! anymore.\n"
+                  "It is recomended instead to use the linearizing LUT\n"
+                  "as the dataset's primary LUT and always work with\n"
+                  "the linearized data.  Therefore the penetrameter's LUT\n"
+                  "will be used as the main LUT now.  Please check if it\n"
+                  "is correct, fix if neccessary and re-store the dataset\n"
+                  "to get rid of this warning in the future.")
+            << c.what;
+        EXPECT_FALSE(v.ImageModified()) << c.what;
+        EXPECT_TRUE(v.ImageOperationsAllowed()) << c.what;
+    }
+}
+
 TEST_F(ViewerDatasetTest, AMissingLutOffersTheLoadLutDialogAndGoesOn) {
     TViewerForm& v = *ViewerForm;
     SavedImage(dir.file("part.tif"));
