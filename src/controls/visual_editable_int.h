@@ -1,5 +1,6 @@
 // The edit for integer values: as VisualEditableFloat, for whole numbers;
-// no value is UndefinedInt.
+// no value is UndefinedInt. A text limit is raised, when the text is shown,
+// to a character more than the longest value of the range.
 #pragma once
 
 #include "controls/editable_number_model.h"

@@ -1,16 +1,29 @@
 #include "controls/visual_numeric_edit.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <algorithm>
 #include <exception>
 
+#include "controls/field_width.h"
 #include "platform/dialog_service.h"
 
 namespace {
 
 const QColor kRed(255, 0, 0);
 const QColor kWhite(255, 255, 255);
+
+// What QLineEdit takes for no limit.
+constexpr int kNoTextLimit = 32767;
+
+QChar WidestDigit(const QFontMetrics& metrics) {
+    QChar widest = QLatin1Char('0');
+    for (char c = '1'; c <= '9'; ++c)
+        if (metrics.horizontalAdvance(QLatin1Char(c)) > metrics.horizontalAdvance(widest)) widest = QLatin1Char(c);
+    return widest;
+}
 
 // Nothing may escape into Qt's event loop.
 template <class F>
@@ -38,6 +51,9 @@ VisualNumericEdit::VisualNumericEdit(QWidget* parent) : QLineEdit(parent) {
 void VisualNumericEdit::Loaded() {
     NormalColor = palette().color(QPalette::Base);
     NormalFontColor = palette().color(QPalette::Text);
+    // Beside a stretch the field keeps its text's width; a layout with
+    // nothing else to give room to may still widen it.
+    if (HasTextLimit()) setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     ClearValue();
 }
 
@@ -77,6 +93,33 @@ void VisualNumericEdit::EnterText(const QString& text) {
     setText(text);
     Entry().MarkTyped();
     DoExit();
+}
+
+bool VisualNumericEdit::HasTextLimit() const { return maxLength() < kNoTextLimit; }
+
+int VisualNumericEdit::TextWidth() const {
+    return FieldWidthFor(*this, QString(maxLength(), WidestDigit(fontMetrics())));
+}
+
+QSize VisualNumericEdit::sizeHint() const {
+    QSize hint = QLineEdit::sizeHint();
+    if (HasTextLimit()) hint.setWidth(TextWidth());
+    return hint;
+}
+
+QSize VisualNumericEdit::minimumSizeHint() const {
+    QSize hint = QLineEdit::minimumSizeHint();
+    if (HasTextLimit()) hint.setWidth(std::max(hint.width(), TextWidth()));
+    return hint;
+}
+
+void VisualNumericEdit::RaiseTextLimit(int at_least) {
+    if (designed_limit_ < 0) designed_limit_ = maxLength();
+    if (designed_limit_ >= kNoTextLimit) return;
+    const int limit = std::clamp(at_least, designed_limit_, kNoTextLimit - 1);
+    if (limit == maxLength()) return;
+    setMaxLength(limit);
+    updateGeometry();
 }
 
 void VisualNumericEdit::RaiseExit() {

@@ -1,6 +1,7 @@
 // What the two numeric edits share as widgets: key filtering, the exit when
-// focus moves to another control or Enter is pressed, and the colours that
-// mark typed text (red on white) and out-of-range values (white on red).
+// focus moves to another control or Enter is pressed, the colours that mark
+// typed text (red on white) and out-of-range values (white on red), and the
+// width a text limit asks for.
 #pragma once
 
 #include <QColor>
@@ -34,6 +35,11 @@ public:
     // Puts text in as if the user had typed it, then leaves as DoExit does.
     void EnterText(const QString& text);
 
+    // A field with a text limit is as wide as that many of its font's widest
+    // digit, and no layout makes it narrower.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     virtual void ClearValue() = 0;
     virtual controls::TypedEntry& Entry() = 0;
@@ -46,14 +52,21 @@ protected:
     // After a take-over that keeps the typed text: only the colours change.
     void ShowColors(bool out_of_range);
     void RaiseExit();
+    // Sets the text limit to the form's own, or to at_least when that is
+    // more; a field without a limit keeps none.
+    void RaiseTextLimit(int at_least);
 
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    bool HasTextLimit() const;
+    int TextWidth() const;
     void HandleKey(QKeyEvent* event);
     void KeyPress(char c);
     void SetColors(const QColor& font, const QColor& background);
     void Type(char c);
+
+    int designed_limit_ = -1;  // the form's limit, read when first raised
 };

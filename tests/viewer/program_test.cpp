@@ -225,7 +225,7 @@ TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsThe
         c.window->show();
         c.window->resize(200, 150);
         c.window->move(10, 40);
-        const QPoint before = c.window->pos();
+        const FormPlacement before = FrameRectOf(c.window);
         const QSize size = c.window->size();
         c.window->close();
         int v = 0;
@@ -237,7 +237,12 @@ TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsThe
         ViewerForm->move(ViewerForm->pos() + QPoint(10, 20));
         c.window->resize(size + QSize(40, 30));
         c.window->show();
-        EXPECT_EQ(c.window->pos(), before + QPoint(10, 20));
+        // Along with the main window, kept in the work area: the remote
+        // controller, made wider, is wider than the offscreen screen.
+        const FormPlacement at = FrameRectOf(c.window);
+        const FormPlacement moved =
+            KeepInWorkArea({before.left + 10, before.top + 20, at.width, at.height}, WorkArea());
+        EXPECT_EQ(QPoint(at.left, at.top), QPoint(moved.left, moved.top));
         EXPECT_EQ(c.window->size(), c.size ? size : size + QSize(40, 30));
         c.window->close();
         ViewerForm->move(ViewerForm->pos() - QPoint(10, 20));

@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "controls/field_width.h"
 #include "controls/visual_editable_float.h"
 
 TResizeForm::TResizeForm(dialogs::ResizeModel& model, viewer::CommandRoad& road, QWidget* owner, Registrator* settings)
@@ -29,9 +28,6 @@ TResizeForm::TResizeForm(dialogs::ResizeModel& model, viewer::CommandRoad& road,
     factors->addWidget(YFactor);
     factors->addStretch();
     layout->addLayout(factors);
-    // A factor shows as many characters as it may hold.
-    for (VisualEditableFloat* e : {XFactor, YFactor})
-        e->setFixedWidth(FieldWidthFor(*e, QString(e->maxLength(), QLatin1Char('0'))));
     ProportionalCheckBox = new QCheckBox(QStringLiteral("proportional"), this);
     layout->addWidget(ProportionalCheckBox);
 

@@ -74,9 +74,6 @@ TRunningWinForm::TRunningWinForm(dialogs::RunningWinModel& model,
     op_grid->addWidget(HiBoost, 2, 1);
     layout->addWidget(operation_panel);
 
-    // A field shows as many characters as it may hold.
-    for (VisualNumericEdit* e : std::initializer_list<VisualNumericEdit*>{XSize, YSize, Offset})
-        e->setFixedWidth(FieldWidthFor(*e, QString(e->maxLength(), QLatin1Char('0'))));
     HiBoost->setFixedWidth(FieldWidthFor(*HiBoost, QStringLiteral("-00000.00")));
     MakeButtons();
     auto* buttons = new QHBoxLayout;

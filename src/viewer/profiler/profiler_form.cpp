@@ -205,7 +205,6 @@ void TProfilerForm::Build() {
         auto* e = new VisualEditableInt(this);
         e->setMaxLength(max_length);
         e->setToolTip(QString::fromUtf8(hint));
-        e->setFixedWidth(FieldWidthFor(*e, QString(max_length, QLatin1Char('0'))));
         return e;
     };
     auto* geometry = new QHBoxLayout();
