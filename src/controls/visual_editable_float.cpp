@@ -1,6 +1,5 @@
 #include "controls/visual_editable_float.h"
 
-#include "platform/dialog_service.h"
 #include "platform/ui_locale.h"
 
 VisualEditableFloat::VisualEditableFloat(QWidget* parent) : VisualNumericEdit(parent) {}
@@ -23,16 +22,8 @@ void VisualEditableFloat::ShowValueAs(float v, const std::string& text) {
     ShowText(text, ShowsOutOfRange());
 }
 
-void VisualEditableFloat::DoExit() {
-    const bool typed = Typing();
-    const controls::TakeOverResult result = Leave(text().toStdString(), platform::UiDecimalSeparator());
-    if (!result.error.empty()) platform::Dialogs().Show(platform::MessageKind::Plain, result.error);
-    if (result.update_text) {
-        UpdateText();
-    } else if (typed) {
-        ShowColors(ShowsOutOfRange());
-    }
-    RaiseExit();
+controls::TakeOverResult VisualEditableFloat::LeaveText(const std::string& text) {
+    return Leave(text, platform::UiDecimalSeparator());
 }
 
 char VisualEditableFloat::FilterChar(char c) const {

@@ -14,13 +14,14 @@ public:
     // An equal value does nothing, not even a redraw.
     void SetValue(float v);
     void Clear();
-    void UpdateText();
+    void UpdateText() override;
+    bool ShowsOutOfRange() const override { return EditableFloatModel::ShowsOutOfRange(); }
     // Shows v in the owner's own text instead of the model's; ends the user's entry.
     void ShowValueAs(float v, const std::string& text);
-    void DoExit() override;
 
 protected:
     void ClearValue() override { Clear(); }
     controls::TypedEntry& Entry() override { return *this; }
     char FilterChar(char c) const override;
+    controls::TakeOverResult LeaveText(const std::string& text) override;
 };

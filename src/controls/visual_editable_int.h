@@ -14,11 +14,12 @@ public:
     // An equal value does nothing, not even a redraw.
     void SetValue(std::int32_t v);
     void Clear();
-    void UpdateText();
-    void DoExit() override;
+    void UpdateText() override;
+    bool ShowsOutOfRange() const override { return EditableIntModel::ShowsOutOfRange(); }
 
 protected:
     void ClearValue() override { Clear(); }
     controls::TypedEntry& Entry() override { return *this; }
     char FilterChar(char c) const override;
+    controls::TakeOverResult LeaveText(const std::string& text) override { return Leave(text); }
 };

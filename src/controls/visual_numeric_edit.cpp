@@ -122,7 +122,15 @@ void VisualNumericEdit::RaiseTextLimit(int at_least) {
     updateGeometry();
 }
 
-void VisualNumericEdit::RaiseExit() {
+void VisualNumericEdit::DoExit() {
+    const bool typed = Entry().Typing();
+    const controls::TakeOverResult result = LeaveText(text().toStdString());
+    if (!result.error.empty()) platform::Dialogs().Show(platform::MessageKind::Plain, result.error);
+    if (result.update_text) {
+        UpdateText();
+    } else if (typed) {
+        ShowColors(ShowsOutOfRange());
+    }
     if (OnExit) OnExit();
 }
 

@@ -31,7 +31,7 @@ public:
     void Loaded();
 
     // Takes the text over as leaving the control does, and raises OnExit.
-    virtual void DoExit() = 0;
+    void DoExit();
     // Puts text in as if the user had typed it, then leaves as DoExit does.
     void EnterText(const QString& text);
 
@@ -40,18 +40,24 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Each field's model, in its own number format: shows the model's text
+    // of Value, which ends the user's entry; and whether that shows white on
+    // red.
+    virtual void UpdateText() = 0;
+    virtual bool ShowsOutOfRange() const = 0;
+
 protected:
     virtual void ClearValue() = 0;
     virtual controls::TypedEntry& Entry() = 0;
     // The character to type, or 0 to refuse it.
     virtual char FilterChar(char c) const = 0;
+    // The model's take-over of the text when the user leaves the field
+    // (its Leave, parsed in the field's number format).
+    virtual controls::TakeOverResult LeaveText(const std::string& text) = 0;
 
     // Shows a text built by the model, with normal or white-on-red colours.
     // The caret stays where it is when the text does not change.
     void ShowText(const std::string& text, bool out_of_range);
-    // After a take-over that keeps the typed text: only the colours change.
-    void ShowColors(bool out_of_range);
-    void RaiseExit();
     // Sets the text limit to the form's own, or to at_least when that is
     // more; a field without a limit keeps none.
     void RaiseTextLimit(int at_least);
@@ -66,6 +72,8 @@ private:
     void HandleKey(QKeyEvent* event);
     void KeyPress(char c);
     void SetColors(const QColor& font, const QColor& background);
+    // After a take-over that keeps the typed text: only the colours change.
+    void ShowColors(bool out_of_range);
     void Type(char c);
 
     int designed_limit_ = -1;  // the form's limit, read when first raised
