@@ -131,7 +131,10 @@ const Files& CalibrationFiles() {
     return files;
 }
 
-TViewerForm& Viewer() { return bench_util::ShownMainWindow("bench_calibrate_by_configuration", 0, 0, &Boxes()); }
+// The program for one benchmark, every box only counted.
+struct Viewer : bench_util::RunningProgram {
+    Viewer() : RunningProgram("bench_calibrate_by_configuration", 0, 0, &Boxes()) {}
+};
 
 void ShowRaw(TViewerForm& f) { bench_util::ShowImage(f, Panel().exposures[0], false); }
 
@@ -153,7 +156,8 @@ double PeakRiseMegabytes(Call call) {
 }
 
 void RunAdjustPixels(benchmark::State& state, const std::string& config) {
-    TViewerForm& f = Viewer();
+    const Viewer program;
+    TViewerForm& f = program.Main();
     const std::string line = "adjust_pixels \"" + config + "\"";
     ShowRaw(f);
     state.counters["heap_peak_MB"] = PeakRiseMegabytes([&] { f.ExecuteCommand(line); });

@@ -1,13 +1,17 @@
-// The running program for the benchmarks that drive its windows: started
-// once on the offscreen platform with a settings file of its own, and an
-// image made the viewed one between runs.
+// The running program for the benchmarks that drive its windows: made and
+// started for each benchmark on the offscreen platform with a settings file of
+// its own, deleted when the benchmark ends, and an image made the viewed one
+// between runs.
 #pragma once
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
 
 #include "bench_offscreen_app.h"
 #include "bench_util.h"
@@ -20,38 +24,64 @@
 
 namespace bench_util {
 
-// The program's windows, created once (the main window not shown). Boxes go
-// to `dialogs` when one is given.
-inline TViewerForm& StartedProgram(const char* program, platform::DialogService* dialogs = nullptr) {
-    static TViewerForm* form = [program, dialogs] {
-        OffscreenApp(program);
-        static const std::string settings = TempPath("_settings");
-        setenv("VUMA_SETTINGS_FILE", settings.c_str(), 1);
-        CreateAppRegistrator();
-        StartProgram({});
-        if (dialogs) platform::SetDialogService(dialogs);
-        return ViewerForm;
-    }();
-    return *form;
-}
-
-// The program with its main window shown; a display size above 0 makes the
-// display control that large (1920 x 1080 as on a full-HD screen), once.
-inline TViewerForm& ShownMainWindow(const char* program, int display_width = 0, int display_height = 0,
-                                    platform::DialogService* dialogs = nullptr) {
-    static TViewerForm* form = [&] {
-        TViewerForm* f = &StartedProgram(program, dialogs);
-        f->show();
+// The program started as vuma starts, main window shown, made at the start of
+// a benchmark function (outside its timed loop) and deleted at its end. A
+// display size above 0 makes the display control that large (1920 x 1080 as
+// on a full-HD screen). Boxes go to `dialogs`, when one is given, while it
+// lives.
+class RunningProgram {
+public:
+    explicit RunningProgram(const char* name, int display_width = 0, int display_height = 0,
+                            platform::DialogService* dialogs = nullptr)
+        : settings_(name), dialogs_(dialogs) {
+        program_ = std::make_unique<Program>();
+        program_->Start({});
+        if (dialogs_) platform::SetDialogService(dialogs_);
+        TViewerForm& f = Main();
         QApplication::processEvents();
         if (display_width > 0 && display_height > 0) {
-            f->resize(f->width() + display_width - f->scope->width(),
-                      f->height() + display_height - f->scope->height());
+            f.resize(f.width() + display_width - f.scope->width(),
+                     f.height() + display_height - f.scope->height());
             QApplication::processEvents();
         }
-        return f;
-    }();
-    return *form;
-}
+    }
+    ~RunningProgram() {
+        program_.reset();
+        if (dialogs_) platform::SetDialogService(nullptr);
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    TViewerForm& Main() const { return program_->MainWindow(); }
+    const ToolWindowSet& Windows() const { return program_->ToolWindows(); }
+
+private:
+    // The application (once) and the settings store over a fresh file, made
+    // before the program and gone after it, so that every benchmark starts
+    // from the placements and parameters of a first start.
+    class Settings {
+    public:
+        explicit Settings(const char* name) : path_(TempPath("_settings")) {
+            OffscreenApp(name);
+            setenv("VUMA_SETTINGS_FILE", path_.c_str(), 1);
+            CreateAppRegistrator();
+        }
+        ~Settings() {
+            DeleteAppRegistrator();
+            std::error_code ignored;
+            std::filesystem::remove(path_, ignored);
+        }
+        Settings(const Settings&) = delete;
+        Settings& operator=(const Settings&) = delete;
+
+    private:
+        std::string path_;
+    };
+
+    Settings settings_;
+    platform::DialogService* dialogs_;
+    std::unique_ptr<Program> program_;
+};
 
 // Runs every pending event, also those posted while events run (a repaint
 // asks for the next), so that none is left for a timed run that follows.

@@ -6,10 +6,10 @@
 
 #include "bench_offscreen_app.h"
 #include "bench_util.h"
+#include "lone_road.h"
 #include "measurement_window_fixture.h"
 #include "measurement/penetrometry.h"
 #include "viewer/penetrameter/penetrameter_form.h"
-#include "viewer/program.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/widgets/main_window_parts.h"
 
@@ -29,8 +29,9 @@ void BM_PenetrameterSetGeometry(benchmark::State& state) {
     d.ref_thickness = 10;
     d.attenuation_k = 0.05f;
     d.attenuation_k_precision = 0.005f;
+    bench_util::LoneRoad road;
     MainWindowParts main;
-    main.road = &ProgramRoad();
+    main.road = &road.Road();
     TPenetrameterForm form(regions, main);
     form.Attach(&Picture(), &Lut(), nullptr);
     form.SetRoi(0);

@@ -186,10 +186,14 @@ void BM_LoadOperand(benchmark::State& state) {
     Timed(state, "load", 0, [&] { operand.clear(); }, [&] { LoadImage<float>(path.c_str(), &operand, &sink); });
 }
 
-TViewerForm& Viewer() { return bench_util::ShownMainWindow("bench_pixel_arithmetic", 1920, 1080); }
+// The program for one benchmark, the display control 1920 x 1080.
+struct Viewer : bench_util::RunningProgram {
+    Viewer() : RunningProgram("bench_pixel_arithmetic", 1920, 1080) {}
+};
 
 void BM_DifferenceImageCommand(benchmark::State& state) {
-    TViewerForm& f = Viewer();
+    const Viewer program;
+    TViewerForm& f = program.Main();
     const std::string line = "pixel_arithmetics difference image \"" + OperandTiff().path() + "\"";
     const double limit = Best()["load"] + Best()["image7_0"] + 30;
     Timed(state, "command", limit,

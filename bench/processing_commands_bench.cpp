@@ -28,14 +28,17 @@ const bench_util::FixtureFile& Kernel15() {
     return file;
 }
 
-// The program's windows, started once, the display control 1920 x 1080.
-TViewerForm& Viewer() { return bench_util::ShownMainWindow("bench_processing_commands", 1920, 1080); }
+// The program for one benchmark, the display control 1920 x 1080.
+struct Viewer : bench_util::RunningProgram {
+    Viewer() : RunningProgram("bench_processing_commands", 1920, 1080) {}
+};
 
 // The noise becomes the viewed image at fit zoom (untimed).
 void ShowNoise(TViewerForm& f) { bench_util::ShowImage(f, processing_bench::Noise(), true); }
 
 void RunCommand(benchmark::State& state, const std::string& line) {
-    TViewerForm& f = Viewer();
+    const Viewer program;
+    TViewerForm& f = program.Main();
     for (auto _ : state) {
         state.PauseTiming();
         ShowNoise(f);
@@ -109,7 +112,8 @@ BENCHMARK(BM_Convolve15Command)->Unit(benchmark::kMillisecond)->UseRealTime();
 namespace {
 // What the frame adds, alone: display and the values-changed notice.
 void BM_DisplayAndNotice(benchmark::State& state) {
-    TViewerForm& f = Viewer();
+    const Viewer program;
+    TViewerForm& f = program.Main();
     ShowNoise(f);
     for (auto _ : state) {
         f.scope->SetImage(&f.image);
@@ -118,7 +122,8 @@ void BM_DisplayAndNotice(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplayAndNotice)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_DisplayOnly(benchmark::State& state) {
-    TViewerForm& f = Viewer();
+    const Viewer program;
+    TViewerForm& f = program.Main();
     ShowNoise(f);
     for (auto _ : state) {
         f.scope->SetImage(&f.image);

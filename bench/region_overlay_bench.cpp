@@ -22,7 +22,6 @@
 #include "services/international_ini_file.h"
 #include "viewer/navigation/region_hits.h"
 #include "viewer/roi_list/roi_list_form.h"
-#include "viewer/program.h"
 
 namespace {
 
@@ -68,21 +67,22 @@ std::string Dataset(int n, int width, int height) {
     return out.str();
 }
 
-void LoadRegions(int n, int width, int height) {
+void LoadRegions(TRoiListForm& list, int n, int width, int height) {
     const bench_util::FixtureFile file(".vms", [&](const std::string& path) {
         const std::string text = Dataset(n, width, height);
         bench_util::WriteRanges(path, {{text.data(), text.size()}});
     });
     InternationalIniFile ini(file.path());
-    ProgramToolWindows().roi_list->LoadRoisFromDataset(ini);
+    list.LoadRoisFromDataset(ini);
     QApplication::processEvents();
 }
 
-// The main window with its display 1920 x 1080 device pixels, an image of
-// width x height at zoom 1 and offsets 0.
-TViewerForm& Viewer(std::uint32_t width, std::uint32_t height) {
-    TViewerForm& f = bench_util::ShownMainWindow("bench_region_overlay", kViewWidth, kViewHeight);
-    if (f.image.width != width || f.image.height != height) {
+// The program for one benchmark, the main window with its display 1920 x 1080
+// device pixels, an image of width x height at zoom 1 and offsets 0.
+struct Viewer : bench_util::RunningProgram {
+    Viewer(std::uint32_t width, std::uint32_t height)
+        : RunningProgram("bench_region_overlay", kViewWidth, kViewHeight) {
+        TViewerForm& f = Main();
         ip::RasterImage<unsigned short> image;
         image.resize(width, height);
         for (std::size_t i = 0; i < image.data.size(); ++i) image.data[i] = static_cast<unsigned short>(i * 7919);
@@ -90,8 +90,8 @@ TViewerForm& Viewer(std::uint32_t width, std::uint32_t height) {
         f.scope->SetImageAndZoom(&f.image, 1.0f);
         QApplication::processEvents();
     }
-    return f;
-}
+    TRoiListForm& List() const { return *Windows().roi_list; }
+};
 
 double ThreadSeconds() {
     timespec t{};
@@ -103,9 +103,10 @@ double ThreadSeconds() {
 // overlays (the regions and the mode's window), the picture's copy left out.
 void RunRepaints(benchmark::State& state, int regions, std::uint32_t image_width, std::uint32_t image_height,
                  int spread_width, int spread_height) {
-    TViewerForm& f = Viewer(image_width, image_height);
-    LoadRegions(regions, spread_width, spread_height);
-    if (ProgramToolWindows().roi_list->Rois().size() != std::size_t(regions)) {
+    const Viewer program(image_width, image_height);
+    TViewerForm& f = program.Main();
+    LoadRegions(program.List(), regions, spread_width, spread_height);
+    if (program.List().Rois().size() != std::size_t(regions)) {
         state.SkipWithError("regions missing");
         return;
     }
@@ -158,10 +159,11 @@ void BM_DrawAllRois10kOverTheImage(benchmark::State& state) {
 // hover searches every region. Regions in view, the pointer right of and
 // below all of them.
 struct Hover {
-    TViewerForm& form;
+    Viewer program{4096, 4096};
+    TViewerForm& form = program.Main();
     int X, Y;
-    Hover() : form(Viewer(4096, 4096)) {
-        LoadRegions(10000, kViewWidth - 400, kViewHeight - 250);
+    Hover() {
+        LoadRegions(program.List(), 10000, kViewWidth - 400, kViewHeight - 250);
         X = kViewWidth - 100;
         Y = kViewHeight - 80;
     }
@@ -182,12 +184,13 @@ void BM_HoverMouseMove10k(benchmark::State& state) {
 
 void BM_HoverHitSearch10k(benchmark::State& state) {
     Hover h;
-    const std::vector<measurement::RoiRecord>& records = ProgramToolWindows().roi_list->Rois();
+    const TRoiListForm& list = h.program.List();
+    const std::vector<measurement::RoiRecord>& records = list.Rois();
     const viewer::HitView view{h.form.scope->zoom, double(h.form.scope->offset_x), double(h.form.scope->offset_y)};
     const int count = int(records.size());
     for (auto _ : state) {
         const viewer::RegionGrab g =
-            viewer::HoverRegionHandle(count, ProgramToolWindows().roi_list->ActiveIndex(), view, h.X, h.Y,
+            viewer::HoverRegionHandle(count, list.ActiveIndex(), view, h.X, h.Y,
                                       [&](int i) -> const measurement::ROI* { return &records[std::size_t(i)].roi; });
         benchmark::DoNotOptimize(g);
         if (g.Hit()) state.SkipWithError("the pointer hit a handle");

@@ -11,7 +11,6 @@
 #include "roi_dataset_fixture.h"
 #include "services/international_ini_file.h"
 #include "viewer/roi_list/roi_list_form.h"
-#include "viewer/program.h"
 
 namespace {
 
@@ -21,56 +20,59 @@ using roi_bench::BM_FloorAppend10kRecords;
 using roi_bench::BM_FloorEraseFirstOf10k;
 using roi_bench::BM_FloorParseDataset10k;
 
-// The program's windows, started once, the list shown.
-TViewerForm& Viewer() {
-    static TViewerForm* form = [] {
-        TViewerForm* f = &bench_util::StartedProgram("bench_roi_list_window");
-        ProgramToolWindows().roi_list->show();
+// The program for one benchmark, the list shown.
+struct ListShown : bench_util::RunningProgram {
+    ListShown() : RunningProgram("bench_roi_list_window") {
+        List().show();
         QApplication::processEvents();
-        return f;
-    }();
-    return *form;
-}
+    }
+    TRoiListForm& List() const { return *Windows().roi_list; }
+};
 
-void LoadDataset() {
+void LoadDataset(TRoiListForm& list) {
     InternationalIniFile ini(DatasetPath());
-    ProgramToolWindows().roi_list->LoadRoisFromDataset(ini);
+    list.LoadRoisFromDataset(ini);
 }
 
 void BM_WindowLoadDataset10k(benchmark::State& state) {
-    Viewer();
+    ListShown program;
+    TRoiListForm& list = program.List();
     for (auto _ : state) {
-        LoadDataset();
+        LoadDataset(list);
         QApplication::processEvents();
     }
-    if (ProgramToolWindows().roi_list->Rois().size() != std::size_t(kRegions)) state.SkipWithError("regions missing");
+    if (list.Rois().size() != std::size_t(kRegions)) state.SkipWithError("regions missing");
 }
 BENCHMARK(BM_WindowLoadDataset10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorParseDataset10k)->Unit(benchmark::kMillisecond);
 
 void BM_WindowAddRoi10kLines(benchmark::State& state) {
-    TViewerForm& f = Viewer();
+    ListShown program;
+    TViewerForm& f = program.Main();
+    TRoiListForm& list = program.List();
     for (auto _ : state) {
         state.PauseTiming();
-        ProgramToolWindows().roi_list->ClearRois();
+        list.ClearRois();
         QApplication::processEvents();
         state.ResumeTiming();
         for (int i = 0; i < kRegions; ++i) f.ExecuteCommand("add_roi");
         QApplication::processEvents();
     }
-    if (ProgramToolWindows().roi_list->Rois().size() != std::size_t(kRegions) + 1)
+    if (list.Rois().size() != std::size_t(kRegions) + 1)
         state.SkipWithError("regions missing");
 }
 BENCHMARK(BM_WindowAddRoi10kLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FloorAppend10kRecords)->Unit(benchmark::kMillisecond);
 
 void BM_WindowDeleteFirstOf10k(benchmark::State& state) {
-    TViewerForm& f = Viewer();
-    LoadDataset();
+    ListShown program;
+    TViewerForm& f = program.Main();
+    TRoiListForm& list = program.List();
+    LoadDataset(list);
     for (auto _ : state) {
         state.PauseTiming();
-        if (ProgramToolWindows().roi_list->Rois().size() < std::size_t(kRegions) - 500) LoadDataset();
-        ProgramToolWindows().roi_list->SetActiveRoi(0);
+        if (list.Rois().size() < std::size_t(kRegions) - 500) LoadDataset(list);
+        list.SetActiveRoi(0);
         QApplication::processEvents();
         state.ResumeTiming();
         f.ExecuteCommand("del_active_roi");

@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,13 +43,16 @@ class FirstPaint final : public QObject {
 public:
     explicit FirstPaint(bool image_wanted) : image_wanted_(image_wanted) {}
 
+    // The main window whose display is watched, once the program has made it.
+    void Watch(TViewerForm& main) { main_ = &main; }
+
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (seen_ || event->type() != QEvent::Paint || !ViewerForm || !ViewerForm->scope) return false;
+        if (seen_ || event->type() != QEvent::Paint || !main_ || !main_->scope) return false;
         // The display paints through a child of its own.
         auto* widget = qobject_cast<QWidget*>(receiver);
-        if (!widget || (widget != ViewerForm->scope && !ViewerForm->scope->isAncestorOf(widget))) return false;
+        if (!widget || (widget != main_->scope && !main_->scope->isAncestorOf(widget))) return false;
         // The name is set once the loaded image has been fitted into the view.
-        if (image_wanted_ && ViewerForm->image_file_name.empty()) return false;
+        if (image_wanted_ && main_->image_file_name.empty()) return false;
         seen_ = true;
         // Once the paint has been delivered and the picture flushed.
         QTimer::singleShot(0, [] { PrintClockAndEnd(); });
@@ -57,6 +62,7 @@ public:
 private:
     bool image_wanted_;
     bool seen_ = false;
+    QPointer<TViewerForm> main_;
 };
 
 }  // namespace
@@ -80,8 +86,11 @@ int main(int argc, char** argv) {
     FirstPaint first_paint(!args.empty());
     app.installEventFilter(&first_paint);
     platform::InstallQtDialogService();
+    std::unique_ptr<Program> program;
     try {
-        StartProgram(args);
+        program = std::make_unique<Program>();
+        first_paint.Watch(program->MainWindow());
+        program->Start(args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -7,9 +7,9 @@
 
 #include "bench_offscreen_app.h"
 #include "bench_util.h"
+#include "lone_road.h"
 #include "measurement/window_statistics.h"
 #include "measurement_window_fixture.h"
-#include "viewer/program.h"
 #include "viewer/roi_list/region_access.h"
 #include "viewer/statistics/statistics_form.h"
 #include "viewer/widgets/main_window_parts.h"
@@ -26,8 +26,9 @@ void BM_StatisticsFormCalculate(benchmark::State& state) {
     bench_util::OneRegion regions;
     regions.roi.kind = measurement::RoiKind::statistics_in_window;
     regions.roi.statistics_window = kWindow;
+    bench_util::LoneRoad road;
     MainWindowParts main;
-    main.road = &ProgramRoad();
+    main.road = &road.Road();
     TStatisticsForm form(regions, main);
     form.Attach(&Picture(), &Lut(), nullptr, nullptr);
     form.SetRoi(0);

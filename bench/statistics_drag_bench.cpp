@@ -10,57 +10,35 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include "bench_offscreen_app.h"
 #include "bench_util.h"
+#include "main_window_fixture.h"
 #include "measurement/window_statistics.h"
 #include "measurement_window_fixture.h"
-#include "services/registrator.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
-#include "viewer/program.h"
 
 namespace {
 
 constexpr measurement::StatisticsWindow kWindow{500, 400, 2499, 2399};
 
-// The program's windows over a settings file of their own, made once.
-struct Program {
-    Program() {
-        bench_util::OffscreenApp("bench_statistics_drag");
-        setenv("VUMA_SETTINGS_FILE", bench_util::TempPath("_statistics_drag.ini").c_str(), 1);
-        CreateAppRegistrator();
-        CreateWindows();
-        WireWindows();
-        TViewerForm* form = ViewerForm;
-        form->resize(1920, 1080);
-        form->show();
-        form->AllowImageOperations(true);
-        bench_util::FillNoisyPicture(form->image, 3);
-        form->OnImageReplaced();
-        form->scope->SetImageAndZoom(&form->image, 1.0f);
-        form->ExecuteCommand("change_tool 5");
+// The program for one benchmark, the main window 1920 x 1080 with the noisy
+// picture at zoom 1 and the statistics tool.
+struct DragProgram : bench_util::RunningProgram {
+    DragProgram() : RunningProgram("bench_statistics_drag") {
+        TViewerForm& form = Main();
+        form.resize(1920, 1080);
+        form.AllowImageOperations(true);
+        bench_util::FillNoisyPicture(form.image, 3);
+        form.OnImageReplaced();
+        form.scope->SetImageAndZoom(&form.image, 1.0f);
+        form.ExecuteCommand("change_tool 5");
         QApplication::processEvents();
-    }
-    ~Program() {
-        DeleteWindows();
-        DeleteAppRegistrator();
-        std::filesystem::remove(bench_util::TempPath("_statistics_drag.ini"));
     }
 };
 
-Program& TheProgram() {
-    static Program* p = new Program;  // Qt objects outlive no static destructor
-    return *p;
-}
-
 // A mouse event on the display over the centre of image pixel (x, y).
-void Mouse(QEvent::Type type, Qt::MouseButton button, int x, int y) {
-    Glimmet* s = ViewerForm->scope;
+void Mouse(Glimmet* s, QEvent::Type type, Qt::MouseButton button, int x, int y) {
     const double k = s->DeviceScale();
     const QPointF at(((x + 0.5) * s->zoom - s->offset_x) / k, ((y + 0.5) * s->zoom - s->offset_y) / k);
     QMouseEvent event(type, at, s->mapToGlobal(at), button,
@@ -69,33 +47,36 @@ void Mouse(QEvent::Type type, Qt::MouseButton button, int x, int y) {
 }
 
 void BM_StatisticsCornerDrag(benchmark::State& state) {
-    TheProgram();
+    const DragProgram program;
+    TViewerForm& form = program.Main();
+    Glimmet* scope = form.scope;
     // The window's second corner grabbed (every run of the benchmark alike).
-    ViewerForm->ExecuteCommand("statistics_win 500 400 2499 2399");
-    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, kWindow.end_x, kWindow.end_y);
+    form.ExecuteCommand("statistics_win 500 400 2499 2399");
+    Mouse(scope, QEvent::MouseButtonPress, Qt::LeftButton, kWindow.end_x, kWindow.end_y);
     QApplication::processEvents();
     int step = 0;
     for (auto _ : state) {
         // Each move changes the window (by two pixels), so every one recomputes.
         const int d = (step++ & 1) ? 0 : 2;
-        Mouse(QEvent::MouseMove, Qt::NoButton, kWindow.end_x - d, kWindow.end_y - d);
+        Mouse(scope, QEvent::MouseMove, Qt::NoButton, kWindow.end_x - d, kWindow.end_y - d);
         QApplication::processEvents();
     }
-    Mouse(QEvent::MouseMove, Qt::NoButton, kWindow.end_x, kWindow.end_y);
-    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, kWindow.end_x, kWindow.end_y);
-    const measurement::StatisticsWindow& w = ProgramToolWindows().roi_list->Rois()[0].roi.statistics_window;
+    Mouse(scope, QEvent::MouseMove, Qt::NoButton, kWindow.end_x, kWindow.end_y);
+    Mouse(scope, QEvent::MouseButtonRelease, Qt::LeftButton, kWindow.end_x, kWindow.end_y);
+    const measurement::StatisticsWindow& w = program.Windows().roi_list->Rois()[0].roi.statistics_window;
     if (w.start_x != kWindow.start_x || w.end_x != kWindow.end_x ||
-        ProgramToolWindows().statistics->Model().Shown().samples != "4000000")
+        program.Windows().statistics->Model().Shown().samples != "4000000")
         state.SkipWithError("the drag did not reach the statistics window");
     bench_util::SetMpixCounters(state, double(kWindow.Rect().Count()));
 }
 
 void BM_FloorSixStatistics(benchmark::State& state) {
-    TheProgram();
-    const measurement::Image16& image = ViewerForm->image;
+    const DragProgram program;
+    const TViewerForm& form = program.Main();
+    const measurement::Image16& image = form.image;
     for (auto _ : state) {
         measurement::WindowStatistics w;
-        measurement::ComputeWindowStatistics(image, kWindow.Rect(), &ViewerForm->lut, 0.1f, &w);
+        measurement::ComputeWindowStatistics(image, kWindow.Rect(), &form.lut, 0.1f, &w);
         benchmark::DoNotOptimize(w);
     }
     bench_util::SetMpixCounters(state, double(kWindow.Rect().Count()));

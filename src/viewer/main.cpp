@@ -1,6 +1,7 @@
 // vuma: the program. Start-up builds and wires the windows and takes the
 // arguments (program.h); the loop runs until the main window closes.
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,17 @@ int main(int argc, char** argv) {
         HintPause hint_pause(60000);
         app.installEventFilter(&hint_pause);
         platform::InstallQtDialogService();
+        std::unique_ptr<Program> program;
         try {
-            StartProgram(args);
+            program = std::make_unique<Program>();
+            program->Start(args);
             if (!platform::ApplicationTerminated()) result = app.exec();
         } catch (const std::exception& e) {
             AppMessaging->Error(e.what());
         } catch (...) {
             AppMessaging->Error("some unknown error");
         }
-        EndProgram();
+        program.reset();
     }
     DeleteAppRegistrator();
     (void)result;

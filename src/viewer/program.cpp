@@ -25,112 +25,115 @@
 #include "viewer/remote/remote_controller_form.h"
 #include "viewer/widgets/main_window_parts.h"
 
-namespace {
-
-// The tool windows the program made, from their creation to their deletion.
-ToolWindowSet& MadeToolWindows() {
-    static ToolWindowSet windows;
-    return windows;
-}
-
-// The ROI list's host, made before the list and deleted after it.
-std::unique_ptr<roi_list::RoiListHost>& MadeRegionHost() {
-    static std::unique_ptr<roi_list::RoiListHost> host;
-    return host;
-}
-
-// The tool windows' exclusive-or drawing on the main window's display, made
-// with the main window and deleted before it.
-std::unique_ptr<RegionXor>& MadeRegionXor() {
-    static std::unique_ptr<RegionXor> region_xor;
-    return region_xor;
-}
-
-// The main window the program made, from its creation to its deletion.
-QPointer<TViewerForm>& MadeMainWindow() {
-    static QPointer<TViewerForm> main_window;
-    return main_window;
-}
-
-// The road outlives every window set, and a main window made on its own (a
-// test's) runs lines too: the road's lines go to whichever exists.
-class ProgramInterpreter final : public viewer::CommandRoad::Interpreter {
+class Program::Interpreter final : public viewer::CommandRoad::Interpreter {
 public:
+    explicit Interpreter(const Program& program) : program_(program) {}
     bool ExecuteCommand(const std::string& line, std::string* reply) override {
-        return ViewerForm && ViewerForm->ExecuteCommand(line, reply);
+        return program_.main_ && program_.main_->ExecuteCommand(line, reply);
     }
     void LogCommand(const std::string& word, const std::string& args, bool groupable) override {
-        if (TTextConsoleForm* console = MadeToolWindows().console) console->LogCommand(word, args, groupable);
+        if (TTextConsoleForm* console = program_.windows_.console) console->LogCommand(word, args, groupable);
     }
+
+private:
+    const Program& program_;
 };
 
-class ProgramMirror final : public viewer::CommandRoad::Mirror {
+class Program::Mirror final : public viewer::CommandRoad::Mirror {
 public:
+    explicit Mirror(const Program& program) : program_(program) {}
     bool CategoryTicked(MirrorCategory category) const override {
-        const TRemoteControllerForm* remote = MadeToolWindows().remote;
+        const TRemoteControllerForm* remote = program_.windows_.remote;
         return remote && remote->CategoryTicked(category);
     }
     void ForwardCommand(const std::string& word, const std::string& args) override {
-        if (TRemoteControllerForm* remote = MadeToolWindows().remote) remote->ForwardCommand(word, args);
+        if (TRemoteControllerForm* remote = program_.windows_.remote) remote->ForwardCommand(word, args);
     }
+
+private:
+    const Program& program_;
 };
+
+namespace {
 
 class MainWindowStartup final : public viewer::StartupTarget {
 public:
-    explicit MainWindowStartup(TViewerForm& main) : main_(main) {}
+    MainWindowStartup(TViewerForm& main, TRemoteControllerForm* remote) : main_(main), remote_(remote) {}
 
     void ExecuteCommand(const std::string& line) override { main_.ExecuteCommand(line); }
     void EmptyImage() override { main_.image.clear(); }
     void ClearImage() override { main_.ClearImage(); }
     bool Listen(int port) override {
-        TRemoteControllerForm* remote = MadeToolWindows().remote;
-        if (!remote) return false;
-        remote->StartListening(port);
+        if (!remote_) return false;
+        remote_->StartListening(port);
         return true;
     }
     void Error(const std::string& text) override { AppMessaging->Error(text.c_str()); }
 
 private:
     TViewerForm& main_;
+    TRemoteControllerForm* remote_;
 };
 
 const viewer::MouseMode kStartMouseMode = viewer::MouseMode::HistogramOptimization;
 
 // What the tool windows get of the main window; each call is skipped (or
 // gives the default) once the window is gone.
-MainWindowParts PartsOf(TViewerForm* v) {
+MainWindowParts PartsOf(TViewerForm* v, const RegionXor* region_xor, viewer::CommandRoad& road) {
     const QPointer<TViewerForm> main(v);
     MainWindowParts parts;
+    parts.main_window = v;
     parts.display = v->scope;
-    parts.region_xor = MadeRegionXor().get();
+    parts.region_xor = region_xor;
     parts.mouse_mode = [main] { return main ? main->mouse_mode : kStartMouseMode; };
     parts.set_mouse_mode = [main](viewer::MouseMode mode) {
         if (main) main->SetMouseMode(mode);
     };
     parts.pixel_size_mm = [main] { return main ? main->GetPixelSize() : 0.0f; };
-    parts.road = &ProgramRoad();
+    parts.road = &road;
     return parts;
+}
+
+template <class T>
+void DeleteWindow(T*& window) {
+    delete window;
+    window = nullptr;
 }
 
 }  // namespace
 
-void CreateWindows() {
-    ToolWindowSet& w = MadeToolWindows();
-    auto* v = new TViewerForm(ProgramRoad(), w);
-    MadeMainWindow() = v;
-    MadeRegionXor() = std::make_unique<RegionXor>(v->scope, v, [] {
-        const TProfilerForm* profiler = MadeToolWindows().profiler;
-        return profiler && profiler->IsDraggingOsdMarkers();
-    });
-    const MainWindowParts parts = PartsOf(v);
-    w.console = new TTextConsoleForm;
-    w.remote = new TRemoteControllerForm;
-    w.pixel_size = new TPixelSizeForm(*parts.road);
-    w.calibrator = new TPixelsizeCalibratorForm;
-    w.meta_info = new TMetaInfoForm;
-    w.levers = new TLeversForm(*parts.road);
-    MadeRegionHost() = MakeProgramRegionHost(parts);
-    w.roi_list = new TRoiListForm(*MadeRegionHost());
+Program::Program()
+    : interpreter_(std::make_unique<Interpreter>(*this)),
+      mirror_(std::make_unique<Mirror>(*this)),
+      road_(std::make_unique<viewer::CommandRoad>(*interpreter_, *mirror_, *AppMessaging)) {
+    try {
+        CreateWindows();
+        WireWindows();
+    } catch (...) {
+        DeleteWindows();
+        throw;
+    }
+}
+
+Program::~Program() { DeleteWindows(); }
+
+TViewerForm& Program::MainWindow() const { return *main_; }
+
+void Program::CreateWindows() {
+    ToolWindowSet& w = windows_;
+    auto* v = new TViewerForm(*road_, w);
+    main_ = v;
+    region_xor_ = std::make_unique<RegionXor>(v->scope, v,
+                                              [&w] { return w.profiler && w.profiler->IsDraggingOsdMarkers(); });
+    const MainWindowParts parts = PartsOf(v, region_xor_.get(), *road_);
+    w.console = new TTextConsoleForm(v);
+    w.remote = new TRemoteControllerForm(v);
+    w.pixel_size = new TPixelSizeForm(*road_, v);
+    w.calibrator = new TPixelsizeCalibratorForm(v);
+    w.meta_info = new TMetaInfoForm(RunMetaRecordDialogAtCursor, v);
+    w.levers = new TLeversForm(*road_, v);
+    region_host_ = MakeProgramRegionHost(parts);
+    w.roi_list = new TRoiListForm(*region_host_, v);
     // The measurement windows bind regions of the list by index.
     w.profiler = new TProfilerForm(w.roi_list->Regions(), parts);
     w.penetrameter = new TPenetrameterForm(w.roi_list->Regions(), parts);
@@ -138,9 +141,9 @@ void CreateWindows() {
     w.crop = new TCropForm(parts);
 }
 
-void WireWindows() {
-    TViewerForm* v = MadeMainWindow();
-    const ToolWindowSet& w = MadeToolWindows();
+void Program::WireWindows() {
+    TViewerForm* v = main_;
+    const ToolWindowSet& w = windows_;
     // The change notices reach the windows in the order they were made.
     for (ToolWindow* t : std::initializer_list<ToolWindow*>{w.console, w.remote, w.pixel_size, w.calibrator,
                                                             w.meta_info, w.levers, w.roi_list, w.profiler,
@@ -174,7 +177,7 @@ void WireWindows() {
     w.penetrameter->Attach(&v->image, &v->lut, v->scope);
     w.statistics->Attach(&v->image, &v->lut, v->scope, &v->image_file_name);
     w.statistics->LinkBasicSR(w.pixel_size->BasicSR);
-    LinkRegionBoundWindows(*MadeRegionHost(), w.profiler, w.penetrameter, w.statistics);
+    LinkRegionBoundWindows(*region_host_, w.profiler, w.penetrameter, w.statistics);
     w.profiler->LinkWindows(w.pixel_size, w.calibrator, w.console);
     w.calibrator->LinkWindows(w.profiler, w.pixel_size);
     // The list's region 0 is bound (and the tool set) by the image clear that follows.
@@ -185,29 +188,18 @@ void WireWindows() {
     };
 }
 
-namespace {
-
-template <class T>
-void DeleteWindow(T*& window) {
-    delete window;
-    window = nullptr;
-}
-
-}  // namespace
-
-void DeleteWindows() {
-    QPointer<TViewerForm>& main = MadeMainWindow();
-    if (main) main->observers.Clear();
-    ToolWindowSet& w = MadeToolWindows();
+void Program::DeleteWindows() {
+    if (main_) main_->observers.Clear();
+    ToolWindowSet& w = windows_;
     DeleteWindow(w.crop);
     DeleteWindow(w.statistics);
     DeleteWindow(w.penetrameter);
     DeleteWindow(w.profiler);
     DeleteWindow(w.roi_list);
-    MadeRegionHost().reset();
+    region_host_.reset();
     DeleteWindow(w.levers);
-    MadeRegionXor().reset();
-    delete main.data();  // clears the global itself
+    region_xor_.reset();
+    delete main_.data();
     DeleteWindow(w.meta_info);
     DeleteWindow(w.calibrator);
     DeleteWindow(w.pixel_size);
@@ -215,37 +207,24 @@ void DeleteWindows() {
     DeleteWindow(w.console);
 }
 
-const ToolWindowSet& ProgramToolWindows() { return MadeToolWindows(); }
-
-viewer::CommandRoad& ProgramRoad() {
-    static ProgramInterpreter interpreter;
-    static ProgramMirror mirror;
-    static viewer::CommandRoad road(interpreter, mirror, *AppMessaging);
-    return road;
-}
-
-void StartProgram(const std::vector<std::string>& args) {
-    CreateWindows();
-    WireWindows();
-    TViewerForm& main = *MadeMainWindow();
+void Program::Start(const std::vector<std::string>& args) {
+    TViewerForm& main = *main_;
     main.ClearImage();
-    MadeToolWindows().roi_list->show();
-    MadeToolWindows().roi_list->hide();
+    windows_.roi_list->show();
+    windows_.roi_list->hide();
     main.ShowDesignedMenus();
     main.setWindowTitle(QString::fromUtf8(ProductName) + QLatin1Char(' ') + QString::fromUtf8(VersionText) +
-                               QStringLiteral(" at your service"));
+                        QStringLiteral(" at your service"));
     // Shown and laid out first, so a file opened here gets the fit zoom of the real display.
     main.show();
     // The first key goes to the display, as after a zoom set in the field;
     // the field, first in the window's chain, would take it otherwise.
     main.scope->setFocus();
     QCoreApplication::processEvents();
-    MainWindowStartup startup(*MadeMainWindow());
+    MainWindowStartup startup(*main_, windows_.remote);
     viewer::TakeStartupArguments(args, startup);
     int starts = 0;
     AppRegistrator->FetchInt("application_starts_counter", &starts);
     AppRegistrator->StoreInt("application_starts_counter", starts + 1);
     InstallTwainMessageHook();
 }
-
-void EndProgram() { DeleteWindows(); }

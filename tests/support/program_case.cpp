@@ -6,7 +6,6 @@
 #include "controls/visual_numeric_edit.h"
 #include "services/registrator.h"
 #include "viewer/console/text_console_form.h"
-#include "viewer/program.h"
 
 namespace testing_support {
 
@@ -22,8 +21,8 @@ ProgramCase::~ProgramCase() {
     unsetenv("VUMA_SETTINGS_FILE");
 }
 
-std::string ProgramCase::LastLogged() {
-    const auto& lines = ProgramToolWindows().console->model.Lines();
+std::string ProgramCase::LastLogged() const {
+    const auto& lines = Windows().console->model.Lines();
     return lines.empty() ? std::string() : lines.back();
 }
 

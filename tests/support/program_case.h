@@ -7,19 +7,20 @@
 
 #include <string>
 
+#include "support/program_windows.h"
 #include "support/test_support.h"
 
 class VisualNumericEdit;
 
 namespace testing_support {
 
-class ProgramCase : public ::testing::Test {
+class ProgramCase : public ::testing::Test, protected WithProgram {
 protected:
     ProgramCase();
     ~ProgramCase() override;
 
     // The log console's newest line ("" while it has none).
-    static std::string LastLogged();
+    std::string LastLogged() const;
     // Takes text over as a user's entry and leaves the field.
     static void Type(VisualNumericEdit* edit, const char* text);
 

@@ -34,8 +34,8 @@ protected:
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
         windows.emplace();
-        ViewerForm->AllowImageOperations(true);
-        TViewerForm& v = *ViewerForm;
+        Main().AllowImageOperations(true);
+        TViewerForm& v = Main();
         v.image.resize(12, 9);
         for (std::size_t i = 0; i < v.image.data.size(); ++i)
             v.image.data[i] = static_cast<unsigned short>(900 + 13 * i);
@@ -47,11 +47,11 @@ protected:
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
-    static void Run(const std::string& line) { ASSERT_NO_THROW(ViewerForm->ExecuteCommand(line)) << line; }
+    void Run(const std::string& line) { ASSERT_NO_THROW(Main().ExecuteCommand(line)) << line; }
     // The failure text of the line, "" when it did not fail.
-    static std::string ErrorOf(const std::string& line) {
+    std::string ErrorOf(const std::string& line) {
         try {
-            ViewerForm->ExecuteCommand(line);
+            Main().ExecuteCommand(line);
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -67,6 +67,8 @@ protected:
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
     std::optional<testing_support::ProgramWindows> windows;
+    TViewerForm& Main() const { return windows->Main(); }
+    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(NonFiniteNumbersTest, EveryNumberTakingWordRefusesWithItsOwnTextAndChangesNothing) {
@@ -76,8 +78,8 @@ TEST_F(NonFiniteNumbersTest, EveryNumberTakingWordRefusesWithItsOwnTextAndChange
                              "activate_roi 2", "statistics_win 1 1 6 5", "add_roi", "activate_roi 3",
                              "rect_anotation_win 0 1 1 3 6 5", "add_roi", "activate_roi 4", "circ_anotation_win 6 4 3"})
         Run(line);
-    ASSERT_EQ(ProgramToolWindows().roi_list->Regions().Region(0)->profile.end_x, 9);
-    ASSERT_EQ(ProgramToolWindows().roi_list->Regions().Region(1)->penetro_data.attenuation_k, 0.05f);
+    ASSERT_EQ(Windows().roi_list->Regions().Region(0)->profile.end_x, 9);
+    ASSERT_EQ(Windows().roi_list->Regions().Region(1)->penetro_data.attenuation_k, 0.05f);
     const std::string size_mean = "One of the running mean window sizes is not specified or invalid.";
     const std::string size_median = "One of the median window sizes is not specified or invalid.";
     const std::string argument = "Invalid argument.";
@@ -137,19 +139,19 @@ TEST_F(NonFiniteNumbersTest, EveryNumberTakingWordRefusesWithItsOwnTextAndChange
         {1, "penetrameter_geometry 3 % 3 8 6 3", value},
         {1, "penetrameter_geometry 3 3 3 8 6 %", value},
     };
-    const ip::RasterImage<unsigned short> image = ViewerForm->image;
+    const ip::RasterImage<unsigned short> image = Main().image;
     for (const auto& c : cases) {
         for (const char* number : {"nan", "inf", "-inf", "1e309", "-1e309", "NAN", "infinity"}) {
             std::string line = c.line;
             line.replace(line.find('%'), 1, number);
             SCOPED_TRACE(line);
             Run("activate_roi " + std::to_string(c.region));
-            const viewer::MouseMode mode = ViewerForm->mouse_mode;
+            const viewer::MouseMode mode = Main().mouse_mode;
             const std::string before = SavedState();
             EXPECT_EQ(ErrorOf(line), c.text);
             EXPECT_EQ(SavedState(), before);
-            EXPECT_EQ(ViewerForm->mouse_mode, mode);
-            EXPECT_EQ(Pixels(ViewerForm->image), Pixels(image));
+            EXPECT_EQ(Main().mouse_mode, mode);
+            EXPECT_EQ(Pixels(Main().image), Pixels(image));
         }
     }
     // The road of the report: a refused µ leaves nothing that a later image
@@ -166,7 +168,7 @@ TEST_F(NonFiniteNumbersTest, FiniteNumbersReadAsBefore) {
     Run("add_roi");
     Run("activate_roi 0");
     Run("profile_startend 1e3 2 3 4");
-    const measurement::ROI& region = *ProgramToolWindows().roi_list->Regions().Region(0);
+    const measurement::ROI& region = *Windows().roi_list->Regions().Region(0);
     EXPECT_EQ(region.profile.start_x, 1);
     EXPECT_EQ(region.profile.start_y, UndefinedInt);
     Run("penetrameter_mue 1e-3 2.5e-4");
@@ -177,7 +179,7 @@ TEST_F(NonFiniteNumbersTest, FiniteNumbersReadAsBefore) {
 // Values a dataset stores that no float field can hold (an infinity, NaN, a
 // number beyond the float range) read as missing: each field its default.
 TEST_F(NonFiniteNumbersTest, ADatasetWithNonFiniteValuesLoadsWithTheDefaults) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     const std::string file = dir.file("damaged.vms");
     WriteFile(file,
               "[identity]\nkey='Vuma!' Dataset\n[general_data]\nimage=plate.tif\npixelsize=1e39\n"
@@ -193,20 +195,20 @@ TEST_F(NonFiniteNumbersTest, ADatasetWithNonFiniteValuesLoadsWithTheDefaults) {
     EXPECT_TRUE(std::isfinite(v.GetPixelSize()));
     EXPECT_LT(v.GetPixelSize(), 1000.0f);
     EXPECT_EQ(v.GetBasicSpatialResolution(), 0.0f);
-    EXPECT_EQ(ProgramToolWindows().penetrameter->default_attenuation_k, 0.0f);
-    EXPECT_EQ(ProgramToolWindows().penetrameter->default_attenuation_k_precision, -1.0f);
-    ASSERT_EQ(ProgramToolWindows().roi_list->Rois().size(), 3u);
-    const auto& p = ProgramToolWindows().roi_list->Regions().Region(0)->penetro_data;
+    EXPECT_EQ(Windows().penetrameter->default_attenuation_k, 0.0f);
+    EXPECT_EQ(Windows().penetrameter->default_attenuation_k_precision, -1.0f);
+    ASSERT_EQ(Windows().roi_list->Rois().size(), 3u);
+    const auto& p = Windows().roi_list->Regions().Region(0)->penetro_data;
     EXPECT_EQ(p.attenuation_k, 0.5f);  // the older key stands in for the missing one
     EXPECT_EQ(p.attenuation_k_precision, 0.0f);
     EXPECT_EQ(p.ref_thickness, 0.0f);
     EXPECT_EQ(p.ref_thickness_precision, 0.0f);
     EXPECT_EQ(p.mes_thickness, 0.0f);
     EXPECT_EQ(p.mes_thickness_precision, 3e38f);
-    const auto& profile = ProgramToolWindows().roi_list->Regions().Region(1)->profile;
+    const auto& profile = Windows().roi_list->Regions().Region(1)->profile;
     EXPECT_EQ(profile.mark_a, -1.0f);
     EXPECT_EQ(profile.mark_b, -1.0f);
-    const auto& frame = ProgramToolWindows().roi_list->Regions().Region(2)->anotation.frame;
+    const auto& frame = Windows().roi_list->Regions().Region(2)->anotation.frame;
     EXPECT_EQ(frame.origin.x, float(UndefinedInt));
     EXPECT_EQ(frame.origin.y, 1.0f);
     EXPECT_EQ(frame.diagonal_corner.y, float(UndefinedInt));

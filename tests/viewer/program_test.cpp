@@ -19,6 +19,7 @@
 #include "controls/window_placement.h"
 #include "platform/application_state.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/display/glimmet.h"
@@ -34,7 +35,7 @@ using testing_support::TempDir;
 
 namespace {
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     ProgramTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
@@ -59,28 +60,28 @@ protected:
 
 TEST_F(ProgramTest, WithoutArgumentsTheViewerIsEmptyAndAtYourService) {
     StartProgram({});
-    ASSERT_NE(ViewerForm, nullptr);
-    EXPECT_EQ(ViewerForm->windowTitle(), "Vuma! v1.11.1 at your service");
-    EXPECT_TRUE(ViewerForm->isVisible());
-    EXPECT_TRUE(ViewerForm->ImageEmpty());
-    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
-    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::HistogramOptimization);
-    EXPECT_TRUE(ViewerForm->MiscMenu->menuAction()->isVisible());
-    EXPECT_TRUE(ViewerForm->ReloadToolButton->isEnabled());
-    EXPECT_FALSE(ViewerForm->ImageMenu->isEnabled());
-    EXPECT_FALSE(ProgramToolWindows().roi_list->isVisible());
-    EXPECT_EQ(ProgramToolWindows().levers->Attached().display, static_cast<GlimmetModel*>(ViewerForm->scope));
-    EXPECT_EQ(ProgramToolWindows().meta_info->meta_pieces, &ViewerForm->image.metadata);
-    EXPECT_EQ(ProgramToolWindows().crop->image, &ViewerForm->image);
+    ASSERT_TRUE(ProgramRunning());
+    EXPECT_EQ(Main().windowTitle(), "Vuma! v1.11.1 at your service");
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_TRUE(Main().ImageEmpty());
+    EXPECT_TRUE(Main().ImageOperationsAllowed());
+    EXPECT_EQ(Main().mouse_mode, viewer::MouseMode::HistogramOptimization);
+    EXPECT_TRUE(Main().MiscMenu->menuAction()->isVisible());
+    EXPECT_TRUE(Main().ReloadToolButton->isEnabled());
+    EXPECT_FALSE(Main().ImageMenu->isEnabled());
+    EXPECT_FALSE(Windows().roi_list->isVisible());
+    EXPECT_EQ(Windows().levers->Attached().display, static_cast<GlimmetModel*>(Main().scope));
+    EXPECT_EQ(Windows().meta_info->meta_pieces, &Main().image.metadata);
+    EXPECT_EQ(Windows().crop->image, &Main().image);
     EXPECT_EQ(Starts(), 1);
     EXPECT_TRUE(dialogs.boxes.empty());
 
     EndProgram();
-    EXPECT_EQ(ViewerForm, nullptr);
-    EXPECT_EQ(ProgramToolWindows().levers, nullptr);
-    EXPECT_EQ(ProgramToolWindows().crop, nullptr);
-    EXPECT_EQ(ProgramToolWindows().console, nullptr);
-    EXPECT_EQ(ProgramToolWindows().remote, nullptr);
+    EXPECT_FALSE(ProgramRunning());
+    EXPECT_EQ(Windows().levers, nullptr);
+    EXPECT_EQ(Windows().crop, nullptr);
+    EXPECT_EQ(Windows().console, nullptr);
+    EXPECT_EQ(Windows().remote, nullptr);
     StartProgram({});
     EXPECT_EQ(Starts(), 2);
 }
@@ -88,9 +89,9 @@ TEST_F(ProgramTest, WithoutArgumentsTheViewerIsEmptyAndAtYourService) {
 // The first key a user presses goes to the display, not to the zoom field.
 TEST_F(ProgramTest, AtStartTheDisplayHasTheFocus) {
     StartProgram({});
-    QApplication::setActiveWindow(ViewerForm);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(ViewerForm));
-    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(ViewerForm->scope));
+    QApplication::setActiveWindow(&Main());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Main().scope));
 }
 
 TEST_F(ProgramTest, AMissingLastFileIsReportedAndLeavesTheWindowReset) {
@@ -100,7 +101,7 @@ TEST_F(ProgramTest, AMissingLastFileIsReportedAndLeavesTheWindowReset) {
     EXPECT_EQ(dialogs.boxes[0].text.rfind("Failed to load\n\n" + missing + "\n\ndue to the following error:\n\n", 0),
               0u)
         << dialogs.boxes[0].text;
-    EXPECT_TRUE(ViewerForm->ImageEmpty());
+    EXPECT_TRUE(Main().ImageEmpty());
     EXPECT_EQ(Starts(), 1);
 }
 
@@ -112,11 +113,11 @@ TEST_F(ProgramTest, AWrongPortIsReportedAndStartsNoServer) {
 
 TEST_F(ProgramTest, WithoutAStoredPlacementToolWindowsOpenBesideTheMainWindow) {
     StartProgram({});
-    ViewerForm->setGeometry(20, 20, 300, 250);
-    const QRect main = ViewerForm->frameGeometry();
-    const QRect area = ViewerForm->screen()->availableGeometry();
-    QWidget* const windows[] = {ProgramToolWindows().levers, ProgramToolWindows().console, ProgramToolWindows().remote,
-                                ProgramToolWindows().pixel_size};
+    Main().setGeometry(20, 20, 300, 250);
+    const QRect main = Main().frameGeometry();
+    const QRect area = Main().screen()->availableGeometry();
+    QWidget* const windows[] = {Windows().levers, Windows().console, Windows().remote,
+                                Windows().pixel_size};
     for (QWidget* w : windows) {
         w->show();
         const QRect at = w->frameGeometry();
@@ -131,18 +132,18 @@ TEST_F(ProgramTest, WithoutAStoredPlacementToolWindowsOpenBesideTheMainWindow) {
 // hidden under another window's.
 TEST_F(ProgramTest, ToolWindowsOpenedInTurnTakeTheFirstPlacesClearOfEachOther) {
     StartProgram({});
-    ViewerForm->setGeometry(20, 20, 300, 250);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(ViewerForm));
+    Main().setGeometry(20, 20, 300, 250);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
     const auto rect = [](const QRect& r) { return FormPlacement{r.x(), r.y(), r.width(), r.height()}; };
-    const FormPlacement main = rect(ViewerForm->frameGeometry());
-    const QRect area = ViewerForm->screen()->availableGeometry();
-    const QWidget* central = ViewerForm->centralWidget();
+    const FormPlacement main = rect(Main().frameGeometry());
+    const QRect area = Main().screen()->availableGeometry();
+    const QWidget* central = Main().centralWidget();
     const int top_band = central->mapToGlobal(QPoint(0, 0)).y() - main.top;
     const int bottom_band = main.top + main.height - central->mapToGlobal(QPoint(0, central->height())).y();
     QWidget* const windows[] = {
-        ProgramToolWindows().levers,     ProgramToolWindows().console,  ProgramToolWindows().remote,
-        ProgramToolWindows().roi_list,   ProgramToolWindows().profiler, ProgramToolWindows().penetrameter,
-        ProgramToolWindows().statistics, ProgramToolWindows().crop,     ProgramToolWindows().meta_info};
+        Windows().levers,     Windows().console,  Windows().remote,
+        Windows().roi_list,   Windows().profiler, Windows().penetrameter,
+        Windows().statistics, Windows().crop,     Windows().meta_info};
     std::vector<FormPlacement> open;
     std::vector<QRect> titles;
     for (QWidget* w : windows) {
@@ -156,7 +157,7 @@ TEST_F(ProgramTest, ToolWindowsOpenedInTurnTakeTheFirstPlacesClearOfEachOther) {
         rq.height = at.height();
         rq.work_area = rect(area);
         rq.others = open;
-        if (w == ProgramToolWindows().remote)
+        if (w == Windows().remote)
             rq.sides = {MainWindowSide::Below, MainWindowSide::Right, MainWindowSide::Left};
         rq.cascade_step = 20;  // the offscreen frames' title bars are thinner
         rq.main_top_band = top_band;
@@ -179,12 +180,12 @@ TEST_F(ProgramTest, TheMainWindowsItemsAreTickedWhileTheirWindowIsShown) {
         QAction* item;
     };
     // Shown by a word or --listen as well as by the menu: the tick follows the window.
-    for (const Case c : {Case{ProgramToolWindows().remote, ViewerForm->RemoteControllerMenu},
-                         Case{ProgramToolWindows().console, ViewerForm->TextConsoleMenuItem},
-                         Case{ProgramToolWindows().pixel_size, ViewerForm->PixelsizeMenuItem},
-                         Case{ProgramToolWindows().levers, ViewerForm->LeversPanelMenuItem},
-                         Case{ProgramToolWindows().levers, ViewerForm->LeversPanelToolButton},
-                         Case{ProgramToolWindows().meta_info, ViewerForm->MetaInfoMenuItem}}) {
+    for (const Case c : {Case{Windows().remote, Main().RemoteControllerMenu},
+                         Case{Windows().console, Main().TextConsoleMenuItem},
+                         Case{Windows().pixel_size, Main().PixelsizeMenuItem},
+                         Case{Windows().levers, Main().LeversPanelMenuItem},
+                         Case{Windows().levers, Main().LeversPanelToolButton},
+                         Case{Windows().meta_info, Main().MetaInfoMenuItem}}) {
         SCOPED_TRACE(c.window->windowTitle().toStdString());
         c.window->hide();
         EXPECT_FALSE(c.item->isChecked());
@@ -198,28 +199,28 @@ TEST_F(ProgramTest, TheMainWindowsItemsAreTickedWhileTheirWindowIsShown) {
 TEST_F(ProgramTest, TheServedLinesRunOnTheMainWindow) {
     StartProgram({});
     std::string reply;
-    ProgramToolWindows().remote->execute_line("change_tool 3", &reply);
-    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Profiler);
+    Windows().remote->execute_line("change_tool 3", &reply);
+    EXPECT_EQ(Main().mouse_mode, viewer::MouseMode::Profiler);
 }
 
 TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsTheMainWindow) {
     StartProgram({});
-    ViewerForm->setGeometry(40, 40, 300, 200);
+    Main().setGeometry(40, 40, 300, 200);
     struct Case {
         ToolWindow* window;
         const char* prefix;
         bool size;
     };
-    for (const Case c : {Case{ProgramToolWindows().levers, "levers_panel", true},
-                         Case{ProgramToolWindows().pixel_size, "pixelsize_panel", false},
-                         Case{ProgramToolWindows().remote, "remote_controller", false},
-                         Case{ProgramToolWindows().console, "text_console", true},
-                         Case{ProgramToolWindows().meta_info, "meta_panel", true},
-                         Case{ProgramToolWindows().crop, "cropping_panel", false},
-                         Case{ProgramToolWindows().statistics, "statistics_panel", false},
-                         Case{ProgramToolWindows().profiler, "profiler_panel", true},
-                         Case{ProgramToolWindows().roi_list, "roi_panel", true},
-                         Case{ProgramToolWindows().penetrameter, "penetrameter_panel", false}}) {
+    for (const Case c : {Case{Windows().levers, "levers_panel", true},
+                         Case{Windows().pixel_size, "pixelsize_panel", false},
+                         Case{Windows().remote, "remote_controller", false},
+                         Case{Windows().console, "text_console", true},
+                         Case{Windows().meta_info, "meta_panel", true},
+                         Case{Windows().crop, "cropping_panel", false},
+                         Case{Windows().statistics, "statistics_panel", false},
+                         Case{Windows().profiler, "profiler_panel", true},
+                         Case{Windows().roi_list, "roi_panel", true},
+                         Case{Windows().penetrameter, "penetrameter_panel", false}}) {
         SCOPED_TRACE(c.prefix);
         const std::string prefix = c.prefix;
         c.window->show();
@@ -234,7 +235,7 @@ TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsThe
         EXPECT_EQ(AppRegistrator->FetchInt((prefix + "_height").c_str(), &v), c.size);
         EXPECT_EQ(AppRegistrator->FetchInt((prefix + "_width").c_str(), &v), c.size);
 
-        ViewerForm->move(ViewerForm->pos() + QPoint(10, 20));
+        Main().move(Main().pos() + QPoint(10, 20));
         c.window->resize(size + QSize(40, 30));
         c.window->show();
         // Along with the main window, kept in the work area: the remote
@@ -245,7 +246,7 @@ TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsThe
         EXPECT_EQ(QPoint(at.left, at.top), QPoint(moved.left, moved.top));
         EXPECT_EQ(c.window->size(), c.size ? size : size + QSize(40, 30));
         c.window->close();
-        ViewerForm->move(ViewerForm->pos() - QPoint(10, 20));
+        Main().move(Main().pos() - QPoint(10, 20));
     }
 }
 
@@ -255,7 +256,7 @@ TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsThe
 // start.
 TEST_F(ProgramTest, EveryToolWindowFollowsTheMainWindowAndSavesItsPlacementAtDeactivation) {
     StartProgram({});
-    ViewerForm->setGeometry(40, 40, 300, 200);
+    Main().setGeometry(40, 40, 300, 200);
     QApplication::processEvents();
     struct Case {
         ToolWindow* window;
@@ -263,17 +264,17 @@ TEST_F(ProgramTest, EveryToolWindowFollowsTheMainWindowAndSavesItsPlacementAtDea
         bool follows;
     };
     const Case cases[] = {
-        {ProgramToolWindows().console, nullptr, true},  // it saves its placement when hidden
-        {ProgramToolWindows().remote, "remote_controller", true},
-        {ProgramToolWindows().pixel_size, "pixelsize_panel", true},
-        {ProgramToolWindows().calibrator, nullptr, false},  // stays where the profiler put it
-        {ProgramToolWindows().meta_info, "meta_panel", true},
-        {ProgramToolWindows().levers, "levers_panel", true},
-        {ProgramToolWindows().roi_list, "roi_panel", true},
-        {ProgramToolWindows().profiler, "profiler_panel", true},
-        {ProgramToolWindows().penetrameter, "penetrameter_panel", true},
-        {ProgramToolWindows().statistics, "statistics_panel", true},
-        {ProgramToolWindows().crop, "cropping_panel", true},
+        {Windows().console, nullptr, true},  // it saves its placement when hidden
+        {Windows().remote, "remote_controller", true},
+        {Windows().pixel_size, "pixelsize_panel", true},
+        {Windows().calibrator, nullptr, false},  // stays where the profiler put it
+        {Windows().meta_info, "meta_panel", true},
+        {Windows().levers, "levers_panel", true},
+        {Windows().roi_list, "roi_panel", true},
+        {Windows().profiler, "profiler_panel", true},
+        {Windows().penetrameter, "penetrameter_panel", true},
+        {Windows().statistics, "statistics_panel", true},
+        {Windows().crop, "cropping_panel", true},
     };
     std::size_t made = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -299,8 +300,8 @@ TEST_F(ProgramTest, EveryToolWindowFollowsTheMainWindowAndSavesItsPlacementAtDea
         }
         expected.push_back(frame);
     }
-    ViewerForm->MoveToolWindowsAlong();  // records the edges as they are now
-    ViewerForm->resize(ViewerForm->size() + QSize(30, 20));
+    Main().MoveToolWindowsAlong();  // records the edges as they are now
+    Main().resize(Main().size() + QSize(30, 20));
     QApplication::processEvents();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].window->windowTitle().toStdString());
@@ -314,7 +315,7 @@ TEST_F(ProgramTest, EveryToolWindowFollowsTheMainWindowAndSavesItsPlacementAtDea
             EXPECT_FALSE(AppRegistrator->FetchInt(std::string(c.prefix) + "_top", &v)) << c.prefix;
         }
     }
-    ViewerForm->OnApplicationDeactivate();
+    Main().OnApplicationDeactivate();
     for (const Case& c : cases) {
         int v = 0;
         if (c.prefix) {

@@ -38,8 +38,8 @@ ApplicationClipboard application_clipboard;
 
 }  // namespace
 
-TTextConsoleForm::TTextConsoleForm()
-    : ToolWindow("Log Console", 542, 173), model(AppRegistrator), clipboard(&application_clipboard) {
+TTextConsoleForm::TTextConsoleForm(QWidget* main_window)
+    : ToolWindow("Log Console", 542, 173, main_window), model(AppRegistrator), clipboard(&application_clipboard) {
     KeepPlacement({.prefix = "text_console", .size = true});
     QFont f = font();
     f.setPixelSize(11);

@@ -26,7 +26,7 @@ class Clipboard;
 
 class TTextConsoleForm : public ToolWindow, public shell::CommandLog {
 public:
-    TTextConsoleForm();
+    explicit TTextConsoleForm(QWidget* main_window = nullptr);
     ~TTextConsoleForm() override;
 
     // groupable: a repetition of the previous word replaces the last line

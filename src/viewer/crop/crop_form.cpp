@@ -40,7 +40,7 @@ private:
     const RegionXor* region_xor_;
 };
 
-TCropForm::TCropForm(const MainWindowParts& main) : ToolWindow("Crop to window", 195, 102) {
+TCropForm::TCropForm(const MainWindowParts& main) : ToolWindow("Crop to window", 195, 102, main.main_window) {
     KeepPlacement({.prefix = "cropping_panel"});
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;

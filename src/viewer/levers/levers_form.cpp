@@ -120,8 +120,8 @@ QSlider* PointSlider(QWidget* parent, const char* hint, QSlider::TickPosition ti
 
 }  // namespace
 
-TLeversForm::TLeversForm(viewer::CommandRoad& road)
-    : ToolWindow("Data to screen mapping", 569, 262), road_(road) {
+TLeversForm::TLeversForm(viewer::CommandRoad& road, QWidget* main_window)
+    : ToolWindow("Data to screen mapping", 569, 262, main_window), road_(road) {
     KeepPlacement({.prefix = "levers_panel", .size = true});
     BuildControls();
     levers::LeversHost& host = *this;  // a private base, reachable only here

@@ -30,7 +30,7 @@ class CommandRoad;
 class TLeversForm : public ToolWindow, private levers::LeversHost {
 public:
     // Its lines and failures take the road.
-    explicit TLeversForm(viewer::CommandRoad& road);
+    explicit TLeversForm(viewer::CommandRoad& road, QWidget* main_window = nullptr);
     ~TLeversForm() override;
 
     // What the window reaches of the main window; the program attaches it.

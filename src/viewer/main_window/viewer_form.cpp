@@ -34,7 +34,6 @@
 #include "viewer/remote/remote_controller_form.h"
 #include "viewer/widgets/wait_cursor.h"
 
-TViewerForm* ViewerForm = nullptr;
 
 // The recent lists' menu items: History writes captions, hints and states.
 class TViewerForm::RecentMenu final : public viewer::HistoryMenu {
@@ -80,8 +79,6 @@ QIcon Theme(const char* name, QStyle::StandardPixmap fallback) {
 
 TViewerForm::TViewerForm(viewer::CommandRoad& road, const ToolWindowSet& windows, QWidget* parent)
     : QMainWindow(parent), road_(road), windows_(windows) {
-    ViewerForm = this;
-    ToolWindow::SetMainWindow(this);
     setWindowTitle(Text(ProductName));
     setAttribute(Qt::WA_QuitOnClose, false);
     setMinimumSize(256, 256);
@@ -139,7 +136,6 @@ TViewerForm::~TViewerForm() {
     SaveLayout(AppRegistrator);
     delete recent_dir_menu_;
     delete recent_data_menu_;
-    if (ViewerForm == this) ViewerForm = nullptr;
     // The status bar's field may go before the display.
     if (scope) scope->OnZoom = nullptr;
 }

@@ -327,4 +327,3 @@ private:
     RecentMenu* recent_data_menu_ = nullptr;
 };
 
-extern TViewerForm* ViewerForm;

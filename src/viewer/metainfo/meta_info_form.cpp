@@ -34,8 +34,8 @@ void SizeColumns(QTableWidget& grid) {
 
 }  // namespace
 
-TMetaInfoForm::TMetaInfoForm(MetaRecordDialogRunner dialog_runner)
-    : ToolWindow("Meta Information", 450, 722),
+TMetaInfoForm::TMetaInfoForm(MetaRecordDialogRunner dialog_runner, QWidget* main_window)
+    : ToolWindow("Meta Information", 450, 722, main_window),
       model([this](metainfo::MetaRecordEditor& editor) { RunEditor(editor); }),
       dialog_runner_(std::move(dialog_runner)) {
     KeepPlacement({.prefix = "meta_panel", .size = true});

@@ -23,7 +23,8 @@ class TMetaInfoForm : public ToolWindow {
 public:
     // The dialog runner shows the record editor; the default places it at
     // the cursor.
-    explicit TMetaInfoForm(MetaRecordDialogRunner dialog_runner = RunMetaRecordDialogAtCursor);
+    explicit TMetaInfoForm(MetaRecordDialogRunner dialog_runner = RunMetaRecordDialogAtCursor,
+                           QWidget* main_window = nullptr);
     ~TMetaInfoForm() override;
 
     metainfo::MetaGridModel model;

@@ -125,7 +125,7 @@ void TPenetrameterForm::Guarded(F&& f) {
 }
 
 TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
-    : ToolWindow("Penetrameter", 341, 222), regions_(regions), road_(*main.road), region_xor_(main.region_xor) {
+    : ToolWindow("Penetrameter", 341, 222, main.main_window), regions_(regions), road_(*main.road), region_xor_(main.region_xor) {
     KeepPlacement({.prefix = "penetrameter_panel"});
     auto* layout = new QVBoxLayout(this);
 

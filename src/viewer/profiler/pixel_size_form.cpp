@@ -8,8 +8,8 @@
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
 
-TPixelSizeForm::TPixelSizeForm(viewer::CommandRoad& road)
-    : ToolWindow("Pixel Size Direct Input", 300, 100), road_(road) {
+TPixelSizeForm::TPixelSizeForm(viewer::CommandRoad& road, QWidget* main_window)
+    : ToolWindow("Pixel Size Direct Input", 300, 100, main_window), road_(road) {
     KeepPlacement({.prefix = "pixelsize_panel"});
     auto* layout = new QGridLayout(this);
     PixelSize = new VisualEditableFloat(this);

@@ -18,7 +18,7 @@ class CommandRoad;
 class TPixelSizeForm : public ToolWindow {
 public:
     // Its lines and failures take the road.
-    explicit TPixelSizeForm(viewer::CommandRoad& road);
+    explicit TPixelSizeForm(viewer::CommandRoad& road, QWidget* main_window = nullptr);
     ~TPixelSizeForm() override;
 
     // Leaving an editor; from_user for the user's (or the calibrator's) edit,

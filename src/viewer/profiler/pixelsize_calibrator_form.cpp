@@ -51,8 +51,8 @@ void Reported(F&& f) {
 
 }  // namespace
 
-TPixelsizeCalibratorForm::TPixelsizeCalibratorForm()
-    : TPixelsizeCalibratorForm(std::make_unique<ProgramHost>(), nullptr) {
+TPixelsizeCalibratorForm::TPixelsizeCalibratorForm(QWidget* main_window)
+    : TPixelsizeCalibratorForm(std::make_unique<ProgramHost>(), nullptr, main_window) {
     program_host_ = static_cast<ProgramHost*>(own_host_.get());
 }
 
@@ -66,8 +66,8 @@ TPixelsizeCalibratorForm::TPixelsizeCalibratorForm(profiler::PixelsizeCalibrator
     : TPixelsizeCalibratorForm(nullptr, &host) {}
 
 TPixelsizeCalibratorForm::TPixelsizeCalibratorForm(std::unique_ptr<profiler::PixelsizeCalibratorHost> own,
-                                                   profiler::PixelsizeCalibratorHost* host)
-    : ToolWindow("Pixel Size Calibrator", 263, 132), own_host_(std::move(own)) {
+                                                   profiler::PixelsizeCalibratorHost* host, QWidget* main_window)
+    : ToolWindow("Pixel Size Calibrator", 263, 132, main_window), own_host_(std::move(own)) {
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     auto* layout = new QGridLayout(this);
     // The whole instruction is shown, in its own lines where the window is

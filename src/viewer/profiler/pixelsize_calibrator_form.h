@@ -19,7 +19,7 @@ class TPixelsizeCalibratorForm : public ToolWindow {
 public:
     // Over the program's host: the profiler and the pixel size window, which
     // LinkWindows gives (the profiler is made after this window).
-    TPixelsizeCalibratorForm();
+    explicit TPixelsizeCalibratorForm(QWidget* main_window = nullptr);
     // Over a host of the caller's, which outlives the window.
     explicit TPixelsizeCalibratorForm(profiler::PixelsizeCalibratorHost& host);
     ~TPixelsizeCalibratorForm() override;
@@ -43,7 +43,7 @@ protected:
 
 private:
     TPixelsizeCalibratorForm(std::unique_ptr<profiler::PixelsizeCalibratorHost> own,
-                             profiler::PixelsizeCalibratorHost* host);
+                             profiler::PixelsizeCalibratorHost* host, QWidget* main_window = nullptr);
     class ProgramHost;
     std::unique_ptr<profiler::PixelsizeCalibratorHost> own_host_;
     ProgramHost* program_host_ = nullptr;  // own_host_ when it is the program's

@@ -153,7 +153,7 @@ const char* const kAutomationItems[] = {
 }  // namespace
 
 TProfilerForm::TProfilerForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
-    : TProfilerForm(std::make_unique<ProgramHost>(regions, main), nullptr) {
+    : TProfilerForm(std::make_unique<ProgramHost>(regions, main), nullptr, main.main_window) {
     program_host_ = static_cast<ProgramHost*>(own_host_.get());
     program_host_->profiler = this;
 }
@@ -169,8 +169,9 @@ void TProfilerForm::LinkWindows(TPixelSizeForm* pixel_size, TPixelsizeCalibrator
 
 TProfilerForm::TProfilerForm(profiler::ProfilerHost& host) : TProfilerForm(nullptr, &host) {}
 
-TProfilerForm::TProfilerForm(std::unique_ptr<profiler::ProfilerHost> own, profiler::ProfilerHost* host)
-    : ToolWindow("Profiler", 570, 372), own_host_(std::move(own)), host_(host ? *host : *own_host_) {
+TProfilerForm::TProfilerForm(std::unique_ptr<profiler::ProfilerHost> own, profiler::ProfilerHost* host,
+                             QWidget* main_window)
+    : ToolWindow("Profiler", 570, 372, main_window), own_host_(std::move(own)), host_(host ? *host : *own_host_) {
     KeepPlacement({.prefix = "profiler_panel", .size = true});
     Build();
     profiler::ProfilerView& view = *this;

@@ -110,7 +110,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    TProfilerForm(std::unique_ptr<profiler::ProfilerHost> own, profiler::ProfilerHost* host);
+    TProfilerForm(std::unique_ptr<profiler::ProfilerHost> own, profiler::ProfilerHost* host,
+                  QWidget* main_window = nullptr);
     void Build();
     // Runs a handler of the model; a failure is shown, never passed on.
     template <class F>

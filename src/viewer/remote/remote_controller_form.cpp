@@ -52,8 +52,8 @@ VisualEditableInt* PortField(QWidget* parent) {
 
 }  // namespace
 
-TRemoteControllerForm::TRemoteControllerForm()
-    : ToolWindow("Remote controller", 387, 171),
+TRemoteControllerForm::TRemoteControllerForm(QWidget* main_window)
+    : ToolWindow("Remote controller", 387, 171, main_window),
       server_(std::make_unique<remote::CommandServer>(
           [this](const std::string& line, std::string* reply) {
               if (execute_line) execute_line(line, reply);

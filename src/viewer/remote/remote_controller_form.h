@@ -21,7 +21,7 @@ class MirrorClient;
 
 class TRemoteControllerForm : public ToolWindow {
 public:
-    TRemoteControllerForm();
+    explicit TRemoteControllerForm(QWidget* main_window = nullptr);
     ~TRemoteControllerForm() override;
 
     // Runs a served line and fills its reply; the program sets it (empty:

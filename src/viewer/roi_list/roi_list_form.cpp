@@ -38,8 +38,8 @@ QToolButton* AddToolButton(QWidget* parent, QLayout* layout, const char* hint, b
 
 }  // namespace
 
-TRoiListForm::TRoiListForm(roi_list::RoiListHost& host)
-    : ToolWindow(kCaption, 420, 180),
+TRoiListForm::TRoiListForm(roi_list::RoiListHost& host, QWidget* main_window)
+    : ToolWindow(kCaption, 420, 180, main_window),
       host_(host),
       model_(host_, *this),
       initial_caption_(kCaption) {

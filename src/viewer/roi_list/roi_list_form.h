@@ -23,7 +23,7 @@ class TRoiListForm : public ToolWindow, private roi_list::RoiListView {
 public:
     // Over a host of the caller's (the program's links the main window and
     // the measurement windows), which outlives the window.
-    explicit TRoiListForm(roi_list::RoiListHost& host);
+    explicit TRoiListForm(roi_list::RoiListHost& host, QWidget* main_window = nullptr);
     ~TRoiListForm() override;
 
     roi_list::RoiListModel& Model() { return model_; }

@@ -95,7 +95,7 @@ void TStatisticsForm::Guarded(F&& f) {
 }
 
 TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWindowParts& main)
-    : ToolWindow("Statistics in window", 360, 300), regions_(regions), road_(*main.road), region_xor_(main.region_xor) {
+    : ToolWindow("Statistics in window", 360, 300, main.main_window), regions_(regions), road_(*main.road), region_xor_(main.region_xor) {
     KeepPlacement({.prefix = "statistics_panel"});
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;

@@ -21,13 +21,7 @@
 
 namespace {
 
-QPointer<QWidget>& MainWindowPointer() {
-    static QPointer<QWidget> main_window;
-    return main_window;
-}
-
-std::optional<FormPlacement> MainFrame() {
-    const QWidget* main = ToolWindow::MainWindow();
+std::optional<FormPlacement> MainFrame(const QWidget* main) {
     if (!main) return std::nullopt;
     return FrameRectOf(main);
 }
@@ -63,10 +57,10 @@ long long raises = 0;
 
 // The frames of the other visible tool windows, which a first show keeps
 // clear of, the lowest in the stacking order first.
-std::vector<FormPlacement> OtherToolWindows(const QWidget* window) {
+std::vector<FormPlacement> OtherToolWindows(const QWidget* window, const QWidget* main) {
     std::vector<std::pair<long long, const QWidget*>> stacked;
     for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w != window && w != ToolWindow::MainWindow() && w->isVisible() && w->windowType() == Qt::Tool) {
+        if (w != window && w != main && w->isVisible() && w->windowType() == Qt::Tool) {
             const auto* tool = dynamic_cast<const ToolWindow*>(w);
             stacked.emplace_back(tool ? tool->Raised() : 0, w);
         }
@@ -79,16 +73,12 @@ std::vector<FormPlacement> OtherToolWindows(const QWidget* window) {
 
 }  // namespace
 
-ToolWindow::ToolWindow(const char* caption, int client_width, int client_height)
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint) {
+ToolWindow::ToolWindow(const char* caption, int client_width, int client_height, QWidget* main_window)
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), main_window_(main_window) {
     setWindowTitle(QString::fromUtf8(caption));
     resize(client_width, client_height);
     setAttribute(Qt::WA_QuitOnClose, false);
 }
-
-void ToolWindow::SetMainWindow(QWidget* main_window) { MainWindowPointer() = main_window; }
-
-QWidget* ToolWindow::MainWindow() { return MainWindowPointer(); }
 
 void ToolWindow::AddToggle(QAction* action) {
     if (action) toggles_.emplace_back(action);
@@ -98,7 +88,7 @@ std::string ToolWindow::PlacementName(const char* suffix) const { return std::st
 
 void ToolWindow::SavePlacement(Registrator* store) {
     if (!store || !placement_.prefix || !shown_beside_main_) return;
-    const CornerOffsets at = OffsetsFromMainCorner(FrameRectOf(this), MainFrame());
+    const CornerOffsets at = OffsetsFromMainCorner(FrameRectOf(this), MainFrame(MainWindow()));
     store->StoreInt(PlacementName("_top").c_str(), at.top);
     store->StoreInt(PlacementName("_left").c_str(), at.left);
     if (!placement_.size) return;
@@ -137,7 +127,8 @@ void ToolWindow::LoadPlacement(Registrator* store) {
         return;
     }
     MoveFrameTo(this, [this, left, top] {
-        const FormPlacement kept = KeepInWorkArea(FrameAtOffsets(FrameRectOf(this), MainFrame(), left, top), WorkArea());
+        const FormPlacement at = FrameAtOffsets(FrameRectOf(this), MainFrame(MainWindow()), left, top);
+        const FormPlacement kept = KeepInWorkArea(at, WorkArea());
         return QPoint(kept.left, kept.top);
     });
 }
@@ -200,7 +191,7 @@ void ToolWindow::showEvent(QShowEvent* event) {
 
 void ToolWindow::PlaceBesideMainWindow(QWidget* main) {
     // Asked again once the window is framed: the frames are known then.
-    const std::vector<FormPlacement> others = OtherToolWindows(this);
+    const std::vector<FormPlacement> others = OtherToolWindows(this, main);
     MoveFrameTo(this, [this, main = QPointer<QWidget>(main), others] {
         FirstPlacementRequest request;
         if (main) request.main_frame = FrameRectOf(main);

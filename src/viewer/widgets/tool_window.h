@@ -24,13 +24,12 @@ class Registrator;
 // unless the window overrides them).
 class ToolWindow : public QWidget, public viewer::ToolWindowObserver {
 public:
-    explicit ToolWindow(const char* caption, int client_width, int client_height);
+    // main_window: the window this one opens beside and whose moves it
+    // follows; null: none (it stays where it is).
+    explicit ToolWindow(const char* caption, int client_width, int client_height, QWidget* main_window = nullptr);
 
-    // The window the tool windows open beside; null: none (they stay where
-    // they are). The main window sets itself here while it exists.
-    static void SetMainWindow(QWidget* main_window);
-    // Null while there is none.
-    static QWidget* MainWindow();
+    // Null when there is none or it is gone.
+    QWidget* MainWindow() const { return main_window_; }
 
     // A main-window action ticked while this window is shown (its menu item,
     // a tool button); the program adds them.
@@ -94,6 +93,7 @@ private:
     void Tick(bool on);
     std::string PlacementName(const char* suffix) const;
 
+    QPointer<QWidget> main_window_;
     long long raised_ = 0;
     bool placed_ = false;
     bool fitted_ = false;

@@ -40,7 +40,7 @@ void Focus(QWidget* w, QEvent::Type type) {
 // Records what the interpreter hands the operation.
 class RecordingViewer : public TViewerForm {
 public:
-    RecordingViewer() : TViewerForm(ProgramRoad()) {}
+    explicit RecordingViewer(viewer::CommandRoad& road) : TViewerForm(road) {}
     void PixelArithmetics(int operation, int kind, float value, const std::string& image, float scale,
                           float offset) override {
         calls.push_back(ubrix::FormatC("%d %d %f [%s] %f %f", operation, kind, double(value), image.c_str(),
@@ -69,7 +69,8 @@ protected:
 
 TEST_F(PixelArithmeticFormTest, TheNameFieldSwitchesTheOperandAndShowsItsColours) {
     dialogs::PixelArithmeticModel model(nullptr);
-    TPixelArithmeticForm form(model, ProgramRoad(), nullptr);
+    testing_support::LoneRoad road;
+    TPixelArithmeticForm form(model, road.Road(), nullptr);
     EXPECT_EQ(form.windowTitle(), "Pixel Arithmetics");
     EXPECT_EQ(form.OperationsListBox->count(), 8);
     EXPECT_EQ(form.OperationsListBox->item(2)->text(), "substract");
@@ -112,7 +113,9 @@ TEST_F(PixelArithmeticFormTest, TheNameFieldSwitchesTheOperandAndShowsItsColours
 }
 
 TEST_F(PixelArithmeticFormTest, TheMenuItemRunsTheLineTheDialogBuilds) {
-    auto* viewer = new RecordingViewer;
+    testing_support::LoneRoad road;
+    auto* viewer = new RecordingViewer(road.Road());
+    road.RunOn(viewer);
     viewer->image.resize(4, 3);
     viewer->OnImageReplaced();
     EXPECT_TRUE(viewer->PixelArithmeticsMenuItem->isEnabled());
@@ -166,10 +169,10 @@ TEST_F(PixelArithmeticFormTest, TheMenuItemRunsTheLineTheDialogBuilds) {
 TEST_F(PixelArithmeticFormTest, TheMenuItemCombinesTheViewedImageEndToEnd) {
     std::optional<testing_support::ProgramWindows> windows;
     windows.emplace();
-    ViewerForm->ClearImage();
-    ViewerForm->image.resize(4, 3);
-    ViewerForm->image.data.fill(1000);
-    ViewerForm->OnImageReplaced();
+    windows->Main().ClearImage();
+    windows->Main().image.resize(4, 3);
+    windows->Main().image.data.fill(1000);
+    windows->Main().OnImageReplaced();
     testing_support::LocaleCase comma(',');
     const std::string second = dir.file("ones, 4x3.ascii");
     testing_support::WriteFile(second, "4 3\n1 1 1 1\n2 2 2 2\n3 3 3 3\n");
@@ -179,9 +182,9 @@ TEST_F(PixelArithmeticFormTest, TheMenuItemCombinesTheViewedImageEndToEnd) {
         f.Scalar->EnterText("2,5");
         f.OkButton->click();
     });
-    ViewerForm->PixelArithmeticsMenuItem->trigger();
+    windows->Main().PixelArithmeticsMenuItem->trigger();
     EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
-    for (unsigned short v : ViewerForm->image.data) EXPECT_EQ(v, 1003) << "1000 + 2.5, rounded half up";
+    for (unsigned short v : windows->Main().image.data) EXPECT_EQ(v, 1003) << "1000 + 2.5, rounded half up";
 
     SetImageMenuDialogRunner([&](QDialog& d) {
         auto& f = dynamic_cast<TPixelArithmeticForm&>(d);
@@ -190,8 +193,8 @@ TEST_F(PixelArithmeticFormTest, TheMenuItemCombinesTheViewedImageEndToEnd) {
         f.ImageName->setText(QString::fromStdString(second));
         f.OkButton->click();
     });
-    ViewerForm->PixelArithmeticsMenuItem->trigger();
+    windows->Main().PixelArithmeticsMenuItem->trigger();
     EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
-    EXPECT_EQ(ViewerForm->image.data[0], 1004);
-    EXPECT_EQ(ViewerForm->image.data[11], 1006);
+    EXPECT_EQ(windows->Main().image.data[0], 1004);
+    EXPECT_EQ(windows->Main().image.data[11], 1006);
 }

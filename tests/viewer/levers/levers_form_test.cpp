@@ -36,29 +36,29 @@ protected:
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
         windows.emplace();
-        ProgramToolWindows().console->model.SetRepresentationCommands(true);
-        ProgramToolWindows().console->model.SetGroupSequences(false);
-        ProgramToolWindows().levers->resize(600, 320);
-        ProgramToolWindows().levers->show();
+        Windows().console->model.SetRepresentationCommands(true);
+        Windows().console->model.SetGroupSequences(false);
+        Windows().levers->resize(600, 320);
+        Windows().levers->show();
         QApplication::processEvents();
-        ViewerForm->resize(400, 300);
-        ViewerForm->image.resize(64, 48);
-        for (std::uint32_t i = 0; i < ViewerForm->image.data.size(); ++i)
-            ViewerForm->image.data[i] = static_cast<unsigned short>(1000 + 10 * (i % 100));
-        ViewerForm->DisplayImageAtZoom(1.0f);
-        ProgramToolWindows().levers->ImageChanged();
+        Main().resize(400, 300);
+        Main().image.resize(64, 48);
+        for (std::uint32_t i = 0; i < Main().image.data.size(); ++i)
+            Main().image.data[i] = static_cast<unsigned short>(1000 + 10 * (i % 100));
+        Main().DisplayImageAtZoom(1.0f);
+        Windows().levers->ImageChanged();
     }
     ~LeversFormTest() override {
         windows.reset();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
-    static std::string LastLogged() {
-        const auto& lines = ProgramToolWindows().console->model.Lines();
+    std::string LastLogged() const {
+        const auto& lines = Windows().console->model.Lines();
         return lines.empty() ? std::string() : lines.back();
     }
-    static bool Logged(const std::string& line) {
-        const auto& lines = ProgramToolWindows().console->model.Lines();
+    bool Logged(const std::string& line) const {
+        const auto& lines = Windows().console->model.Lines();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     static bool StoredBool(const char* name) {
@@ -70,111 +70,113 @@ protected:
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
     std::optional<testing_support::ProgramWindows> windows;
+    TViewerForm& Main() const { return windows->Main(); }
+    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(LeversFormTest, TheControlsStartFromTheStoredSettings) {
     // Nothing stored: the log scale is on by default, the keep area 99.
-    EXPECT_TRUE(ProgramToolWindows().levers->LogYScaleCheckBox->isChecked());
-    EXPECT_FALSE(ProgramToolWindows().levers->NegativeCheckBox->isChecked());
-    EXPECT_EQ(ProgramToolWindows().levers->KeepArea->text().toStdString(), "99.0");
-    EXPECT_EQ(ProgramToolWindows().levers->GammaTrackBar->value(), 128);
-    EXPECT_EQ(ProgramToolWindows().levers->WhitePointTrackBar->value(), 65535);
+    EXPECT_TRUE(Windows().levers->LogYScaleCheckBox->isChecked());
+    EXPECT_FALSE(Windows().levers->NegativeCheckBox->isChecked());
+    EXPECT_EQ(Windows().levers->KeepArea->text().toStdString(), "99.0");
+    EXPECT_EQ(Windows().levers->GammaTrackBar->value(), 128);
+    EXPECT_EQ(Windows().levers->WhitePointTrackBar->value(), 65535);
     AppRegistrator->StoreBool("levers_log_histogram", false);
     AppRegistrator->StoreBool("levers_display_negative", true);
     AppRegistrator->StoreFloat("levers_keep_area", 95.5f);
-    TLeversForm second(ProgramRoad());
+    TLeversForm second(windows->Road(), &Main());
     EXPECT_FALSE(second.LogYScaleCheckBox->isChecked());
     EXPECT_TRUE(second.NegativeCheckBox->isChecked());
     EXPECT_FLOAT_EQ(second.Model().KeepFraction(), 0.955f);
 }
 
 TEST_F(LeversFormTest, OffGridGammaIsReissuedThroughTheTrackBar) {
-    ViewerForm->ExecuteCommand("set_gamma 1.5");
-    EXPECT_EQ(ProgramToolWindows().levers->GammaTrackBar->value(), 165);
-    EXPECT_FLOAT_EQ(ViewerForm->scope->gamma, 1.49f);
-    EXPECT_EQ(ProgramToolWindows().levers->Gamma->text().toStdString(), "1.49");
+    Main().ExecuteCommand("set_gamma 1.5");
+    EXPECT_EQ(Windows().levers->GammaTrackBar->value(), 165);
+    EXPECT_FLOAT_EQ(Main().scope->gamma, 1.49f);
+    EXPECT_EQ(Windows().levers->Gamma->text().toStdString(), "1.49");
     EXPECT_TRUE(Logged("set_gamma 1.5"));
     EXPECT_EQ(LastLogged(), "set_gamma 1.49");
 }
 
 TEST_F(LeversFormTest, SwitchesFollowTheCommandTheViewMenuAndTheDataset) {
-    ViewerForm->ExecuteCommand("set_negative_representation on");
-    EXPECT_TRUE(ProgramToolWindows().levers->NegativeCheckBox->isChecked());
-    EXPECT_TRUE(ViewerForm->scope->negative);
-    EXPECT_TRUE(ViewerForm->NegativeMenuItem->isChecked());
+    Main().ExecuteCommand("set_negative_representation on");
+    EXPECT_TRUE(Windows().levers->NegativeCheckBox->isChecked());
+    EXPECT_TRUE(Main().scope->negative);
+    EXPECT_TRUE(Main().NegativeMenuItem->isChecked());
     EXPECT_EQ(LastLogged(), "set_negative_representation true");
     EXPECT_TRUE(StoredBool("levers_display_negative"));
 
     // The View menu sets the box to the opposite of its state.
-    QCheckBox* latitude = ProgramToolWindows().levers->LatitudeWarningCheckBox;
+    QCheckBox* latitude = Windows().levers->LatitudeWarningCheckBox;
     latitude->setChecked(!latitude->isChecked());
-    EXPECT_TRUE(ViewerForm->scope->latitude_warning);
-    EXPECT_TRUE(ViewerForm->LatitudeWarningMenuItem->isChecked());
+    EXPECT_TRUE(Main().scope->latitude_warning);
+    EXPECT_TRUE(Main().LatitudeWarningMenuItem->isChecked());
     EXPECT_EQ(LastLogged(), "set_latitude_warning true");
     EXPECT_TRUE(StoredBool("levers_latitude_warning"));
 
     // The dataset reader sets the negative box.
-    ProgramToolWindows().levers->NegativeCheckBox->setChecked(false);
-    EXPECT_FALSE(ViewerForm->scope->negative);
-    EXPECT_FALSE(ViewerForm->NegativeToolButton->isChecked());
+    Windows().levers->NegativeCheckBox->setChecked(false);
+    EXPECT_FALSE(Main().scope->negative);
+    EXPECT_FALSE(Main().NegativeToolButton->isChecked());
     EXPECT_FALSE(StoredBool("levers_display_negative"));
 
     // A click.
-    QTest::mouseClick(ProgramToolWindows().levers->NegativeCheckBox, Qt::LeftButton);
-    EXPECT_TRUE(ViewerForm->scope->negative);
+    QTest::mouseClick(Windows().levers->NegativeCheckBox, Qt::LeftButton);
+    EXPECT_TRUE(Main().scope->negative);
 }
 
 TEST_F(LeversFormTest, MovingTheBlackPointRunsItsLineAndLogsItAsTheConsoleSays) {
-    ProgramToolWindows().levers->BlackPointTrackBar->setValue(1500);
-    EXPECT_EQ(ViewerForm->scope->black, 1500);
-    EXPECT_EQ(ProgramToolWindows().levers->BlackPoint->Value, 1500);
+    Windows().levers->BlackPointTrackBar->setValue(1500);
+    EXPECT_EQ(Main().scope->black, 1500);
+    EXPECT_EQ(Windows().levers->BlackPoint->Value, 1500);
     EXPECT_EQ(LastLogged(), "set_black_point 1500");
 
-    ProgramToolWindows().console->model.SetRepresentationCommands(false);
-    const std::size_t lines = ProgramToolWindows().console->model.Lines().size();
-    ProgramToolWindows().levers->BlackPointTrackBar->setValue(1700);
-    EXPECT_EQ(ViewerForm->scope->black, 1700);
-    EXPECT_EQ(ProgramToolWindows().console->model.Lines().size(), lines);  // representation commands not logged
+    Windows().console->model.SetRepresentationCommands(false);
+    const std::size_t lines = Windows().console->model.Lines().size();
+    Windows().levers->BlackPointTrackBar->setValue(1700);
+    EXPECT_EQ(Main().scope->black, 1700);
+    EXPECT_EQ(Windows().console->model.Lines().size(), lines);  // representation commands not logged
 
     // With Ctrl the white point follows.
-    ProgramToolWindows().console->model.SetRepresentationCommands(true);
-    ProgramToolWindows().levers->ctrl_query = [] { return true; };
-    const int white = ViewerForm->scope->white;
-    ProgramToolWindows().levers->BlackPointTrackBar->setValue(1600);
-    EXPECT_EQ(ViewerForm->scope->black, 1600);
-    EXPECT_EQ(ViewerForm->scope->white, std::min(white, 65535) - 100);
-    EXPECT_EQ(ProgramToolWindows().levers->WhitePointTrackBar->value(), ViewerForm->scope->white);
+    Windows().console->model.SetRepresentationCommands(true);
+    Windows().levers->ctrl_query = [] { return true; };
+    const int white = Main().scope->white;
+    Windows().levers->BlackPointTrackBar->setValue(1600);
+    EXPECT_EQ(Main().scope->black, 1600);
+    EXPECT_EQ(Main().scope->white, std::min(white, 65535) - 100);
+    EXPECT_EQ(Windows().levers->WhitePointTrackBar->value(), Main().scope->white);
 }
 
 TEST_F(LeversFormTest, TheInfoMarkerIsXorDrawnOnThePlotAndCtrlClickRemovesIt) {
-    QWidget* plot = reinterpret_cast<QWidget*>(ProgramToolWindows().levers->paint_box);
+    QWidget* plot = reinterpret_cast<QWidget*>(Windows().levers->paint_box);
     ASSERT_GT(plot->width(), 20);
-    ProgramToolWindows().levers->repaint();
+    Windows().levers->repaint();
     QApplication::processEvents();
-    const QRgb before = ProgramToolWindows().levers->PlotImage().pixel(10, 0);
+    const QRgb before = Windows().levers->PlotImage().pixel(10, 0);
     QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(10, plot->height() / 2));
-    EXPECT_EQ(ProgramToolWindows().levers->Model().info_marker, 10);
-    EXPECT_EQ(ProgramToolWindows().levers->PlotImage().pixel(10, 0), before ^ 0x00FF0000u);
-    EXPECT_FALSE(ProgramToolWindows().levers->InputGv->text().isEmpty());
+    EXPECT_EQ(Windows().levers->Model().info_marker, 10);
+    EXPECT_EQ(Windows().levers->PlotImage().pixel(10, 0), before ^ 0x00FF0000u);
+    EXPECT_FALSE(Windows().levers->InputGv->text().isEmpty());
     QTest::mouseClick(plot, Qt::LeftButton, Qt::ControlModifier, QPoint(30, plot->height() / 2));
-    EXPECT_EQ(ProgramToolWindows().levers->Model().info_marker, -1);
-    EXPECT_EQ(ProgramToolWindows().levers->PlotImage().pixel(10, 0), before);
-    EXPECT_FALSE(ProgramToolWindows().levers->SetHistogramStartButton->isEnabled());
+    EXPECT_EQ(Windows().levers->Model().info_marker, -1);
+    EXPECT_EQ(Windows().levers->PlotImage().pixel(10, 0), before);
+    EXPECT_FALSE(Windows().levers->SetHistogramStartButton->isEnabled());
 }
 
 TEST_F(LeversFormTest, ThePlotHasOneColumnPerPixelOfItsWidth) {
-    QWidget* plot = reinterpret_cast<QWidget*>(ProgramToolWindows().levers->paint_box);
-    EXPECT_EQ(ProgramToolWindows().levers->Model().plot_counts.size(), std::size_t(plot->width()));
-    ProgramToolWindows().levers->resize(ProgramToolWindows().levers->width() + 120,
-                                        ProgramToolWindows().levers->height());
+    QWidget* plot = reinterpret_cast<QWidget*>(Windows().levers->paint_box);
+    EXPECT_EQ(Windows().levers->Model().plot_counts.size(), std::size_t(plot->width()));
+    Windows().levers->resize(Windows().levers->width() + 120,
+                                        Windows().levers->height());
     QApplication::processEvents();
-    EXPECT_EQ(ProgramToolWindows().levers->Model().plot_counts.size(), std::size_t(plot->width()));
+    EXPECT_EQ(Windows().levers->Model().plot_counts.size(), std::size_t(plot->width()));
 }
 
 // The remembered window shows on the display after the command, and goes with it.
 TEST_F(LeversFormTest, TheOptimisationWindowIsShownOnTheDisplayUntilForgotten) {
-    const auto red_pixels = [] {
-        const QImage& screen = ViewerForm->scope->ScreenImage();
+    const auto red_pixels = [this] {
+        const QImage& screen = Main().scope->ScreenImage();
         int n = 0;
         for (int y = 0; y < screen.height(); ++y)
             for (int x = 0; x < screen.width(); ++x) {
@@ -183,26 +185,26 @@ TEST_F(LeversFormTest, TheOptimisationWindowIsShownOnTheDisplayUntilForgotten) {
             }
         return n;
     };
-    for (auto& p : ViewerForm->image.data) p = 30000;
-    ViewerForm->show();
-    ViewerForm->DisplayImageAtZoom(1.0f);
+    for (auto& p : Main().image.data) p = 30000;
+    Main().show();
+    Main().DisplayImageAtZoom(1.0f);
     QApplication::processEvents();
     ASSERT_EQ(red_pixels(), 0);
-    ViewerForm->ExecuteCommand("optimize_win 5 5 30 30");
+    Main().ExecuteCommand("optimize_win 5 5 30 30");
     QApplication::processEvents();
     EXPECT_GT(red_pixels(), 20);
-    ViewerForm->ExecuteCommand("optimize_win");
+    Main().ExecuteCommand("optimize_win");
     QApplication::processEvents();
     EXPECT_EQ(red_pixels(), 0);
 }
 
 TEST_F(LeversFormTest, ThePlacementIsKeptRelativeToTheMainWindow) {
     // A window never shown while the main window is visible stores nothing.
-    ViewerForm->show();
-    ProgramToolWindows().levers->hide();
-    ProgramToolWindows().levers->show();
-    ProgramToolWindows().levers->move(ViewerForm->frameGeometry().right() + 1 + 15, ProgramToolWindows().levers->y());
-    ProgramToolWindows().levers->SavePlacement(AppRegistrator);
+    Main().show();
+    Windows().levers->hide();
+    Windows().levers->show();
+    Windows().levers->move(Main().frameGeometry().right() + 1 + 15, Windows().levers->y());
+    Windows().levers->SavePlacement(AppRegistrator);
     int left = 0;
     AppRegistrator->FetchInt("levers_panel_left", &left);
     EXPECT_EQ(left, 15);
@@ -211,10 +213,10 @@ TEST_F(LeversFormTest, ThePlacementIsKeptRelativeToTheMainWindow) {
 
 TEST_F(LeversFormTest, EveryTextCanBeReadWithAnImageShown) {
     // A marker set on the plot fills the readouts below it.
-    QWidget* plot = reinterpret_cast<QWidget*>(ProgramToolWindows().levers->paint_box);
+    QWidget* plot = reinterpret_cast<QWidget*>(Windows().levers->paint_box);
     QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(plot->width() / 2, plot->height() / 2));
-    EXPECT_FALSE(ProgramToolWindows().levers->InputGv->text().isEmpty());
-    EXPECT_THAT(testing_support::LegibilityProblems(*ProgramToolWindows().levers), ::testing::IsEmpty());
+    EXPECT_FALSE(Windows().levers->InputGv->text().isEmpty());
+    EXPECT_THAT(testing_support::LegibilityProblems(*Windows().levers), ::testing::IsEmpty());
 }
 
 }  // namespace

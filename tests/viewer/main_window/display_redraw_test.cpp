@@ -16,6 +16,7 @@
 
 #include "platform/application_state.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/crop/crop_form.h"
 #include "viewer/display/glimmet.h"
@@ -28,13 +29,13 @@ using testing_support::TempDir;
 
 namespace {
 
-class DisplayRedraw : public ::testing::Test {
+class DisplayRedraw : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     DisplayRedraw() {
         setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
         CreateAppRegistrator();
         StartProgram({});
-        TViewerForm& v = *ViewerForm;
+        TViewerForm& v = Main();
         v.resize(700, 500);
         // Rows and columns of distinct greys, so a frame left over shows.
         v.image.resize(240, 160);
@@ -52,20 +53,20 @@ protected:
         platform::SetApplicationTerminated(false);
     }
 
-    static Glimmet& Scope() { return *ViewerForm->scope; }
-    static void Run(const std::string& line) { ViewerForm->ExecuteCommand(line); }
-    static void Settle() {
+    Glimmet& Scope() { return *Main().scope; }
+    void Run(const std::string& line) { Main().ExecuteCommand(line); }
+    void Settle() {
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
     // The widget position of an image pixel's centre (the display maps to device pixels).
-    static QPoint At(int x, int y) {
+    QPoint At(int x, int y) {
         const double s = Scope().DeviceScale();
         return QPoint(int((Scope().image2screenX(float(x) + 0.5f)) / s), int((Scope().image2screenY(float(y) + 0.5f)) / s));
     }
 
     // A real drag over the display: press, the moves, release, with no paint
     // between them (as when the events arrive faster than the repaints).
-    static void DragOnDisplay(Qt::MouseButton button, QPoint from, QPoint to, int steps = 6) {
+    void DragOnDisplay(Qt::MouseButton button, QPoint from, QPoint to, int steps = 6) {
         QTest::mousePress(&Scope(), button, Qt::NoModifier, from);
         for (int i = 1; i <= steps; ++i) {
             const QPoint p = from + (to - from) * i / steps;
@@ -77,7 +78,7 @@ protected:
 
     // The picture the display shows now, then the one a full repaint of the
     // same state gives; the number of pixels that differ.
-    static int PixelsLeftBehind(std::string* where) {
+    int PixelsLeftBehind(std::string* where) {
         Settle();
         const QImage shown = Scope().ScreenImage().copy();
         Scope().UpdateVideo();
@@ -95,24 +96,24 @@ protected:
         return count;
     }
 
+    // The profiler with a profile of OSD markers across the image.
+    void ShowProfile() {
+        Main().ExecuteCommand("activate_roi 0");
+        Main().ExecuteCommand("profile_startend 10 40 209 40");
+        Main().ExecuteCommand("profile_markers 20 60");
+        Windows().profiler->resize(620, 430);
+        Windows().profiler->ProfilePlotPaintBox->grab();  // laid out and painted once
+    }
+
+    QPoint PlotPointOf(float index) {
+        const profiler::ProfilerModel& m = Windows().profiler->Model();
+        return QPoint(m.plot_left + int(index * m.x_step + 0.5f),
+                      Windows().profiler->ProfilePlotPaintBox->height() / 2);
+    }
+
     TempDir dir;
     testing_support::RecordingDialogs dialogs;
 };
-
-// The profiler with a profile of OSD markers across the image.
-void ShowProfile() {
-    ViewerForm->ExecuteCommand("activate_roi 0");
-    ViewerForm->ExecuteCommand("profile_startend 10 40 209 40");
-    ViewerForm->ExecuteCommand("profile_markers 20 60");
-    ProgramToolWindows().profiler->resize(620, 430);
-    ProgramToolWindows().profiler->ProfilePlotPaintBox->grab();  // laid out and painted once
-}
-
-QPoint PlotPointOf(float index) {
-    const profiler::ProfilerModel& m = ProgramToolWindows().profiler->Model();
-    return QPoint(m.plot_left + int(index * m.x_step + 0.5f),
-                  ProgramToolWindows().profiler->ProfilePlotPaintBox->height() / 2);
-}
 
 TEST_F(DisplayRedraw, MarkersSetInTheProfilersPlotLeaveNothingOnTheImage) {
     const struct {
@@ -120,9 +121,9 @@ TEST_F(DisplayRedraw, MarkersSetInTheProfilersPlotLeaveNothingOnTheImage) {
         std::function<void(ProfilerPlotBox*)> act;
     } cases[] = {
         {"one left click",
-         [](ProfilerPlotBox* box) { QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, PlotPointOf(120)); }},
+         [this](ProfilerPlotBox* box) { QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, PlotPointOf(120)); }},
         {"a left drag",
-         [](ProfilerPlotBox* box) {
+         [this](ProfilerPlotBox* box) {
              QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, PlotPointOf(100));
              for (float i = 101; i <= 140; i += 6) {
                  const QPoint p = PlotPointOf(i);
@@ -133,7 +134,7 @@ TEST_F(DisplayRedraw, MarkersSetInTheProfilersPlotLeaveNothingOnTheImage) {
              QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, PlotPointOf(140));
          }},
         {"a right drag shifting both",
-         [](ProfilerPlotBox* box) {
+         [this](ProfilerPlotBox* box) {
              QTest::mousePress(box, Qt::RightButton, Qt::NoModifier, PlotPointOf(50));
              const QPoint p = PlotPointOf(80);
              QMouseEvent move(QEvent::MouseMove, p, box->mapToGlobal(p), Qt::NoButton, Qt::RightButton,
@@ -142,17 +143,17 @@ TEST_F(DisplayRedraw, MarkersSetInTheProfilersPlotLeaveNothingOnTheImage) {
              QTest::mouseRelease(box, Qt::RightButton, Qt::NoModifier, p);
          }},
         {"a ctrl click removing one",
-         [](ProfilerPlotBox* box) { QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier, PlotPointOf(25)); }},
+         [this](ProfilerPlotBox* box) { QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier, PlotPointOf(25)); }},
     };
     ShowProfile();
     for (const auto& c : cases) {
         Run("profile_markers 20 60");
         Settle();
-        const float a = ProgramToolWindows().profiler->Model().Roi()->profile.mark_a,
-                    b = ProgramToolWindows().profiler->Model().Roi()->profile.mark_b;
+        const float a = Windows().profiler->Model().Roi()->profile.mark_a,
+                    b = Windows().profiler->Model().Roi()->profile.mark_b;
         // Each action paints once between its events, as a slow display would.
-        c.act(ProgramToolWindows().profiler->ProfilePlotPaintBox);
-        const measurement::ROI* r = ProgramToolWindows().profiler->Model().Roi();
+        c.act(Windows().profiler->ProfilePlotPaintBox);
+        const measurement::ROI* r = Windows().profiler->Model().Roi();
         ASSERT_TRUE(r->profile.mark_a != a || r->profile.mark_b != b) << c.name << ": no marker moved";
         std::string where;
         EXPECT_EQ(PixelsLeftBehind(&where), 0) << c.name << ": " << where;
@@ -181,15 +182,15 @@ TEST_F(DisplayRedraw, ARegionDrawnWithTheMouseLeavesNothingBehindItsFinalShape) 
 }
 
 TEST_F(DisplayRedraw, CropLeavesNoFrameOnTheNewImage) {
-    ViewerForm->CropMenu->trigger();
-    ASSERT_TRUE(ProgramToolWindows().crop->isVisible());
+    Main().CropMenu->trigger();
+    ASSERT_TRUE(Windows().crop->isVisible());
     Settle();
     DragOnDisplay(Qt::LeftButton, At(20, 15), At(200, 130));
-    ASSERT_TRUE(ProgramToolWindows().crop->CropButton->isEnabled());
+    ASSERT_TRUE(Windows().crop->CropButton->isEnabled());
     std::string where;
     EXPECT_EQ(PixelsLeftBehind(&where), 0) << "the frame drawn: " << where;
-    ProgramToolWindows().crop->CropButton->click();
-    ASSERT_EQ(ViewerForm->image.width, 181u);
+    Windows().crop->CropButton->click();
+    ASSERT_EQ(Main().image.width, 181u);
     EXPECT_EQ(PixelsLeftBehind(&where), 0) << "after Crop: " << where;
     EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -199,23 +200,23 @@ TEST_F(DisplayRedraw, ACropFrameGoesWithCancelAndWithAnotherTool) {
         const char* name;
         std::function<void()> end;
     } cases[] = {
-        {"Cancel", [] { ProgramToolWindows().crop->CancelButton->click(); }},
-        {"the close box", [] { ProgramToolWindows().crop->close(); }},
-        {"panning chosen", [] { ViewerForm->ExecuteCommand("change_tool 1"); }},
-        {"corners set with no drag", [] { ProgramToolWindows().crop->SetWindow(50, 40, 90, 70); }},
+        {"Cancel", [this] { Windows().crop->CancelButton->click(); }},
+        {"the close box", [this] { Windows().crop->close(); }},
+        {"panning chosen", [this] { Main().ExecuteCommand("change_tool 1"); }},
+        {"corners set with no drag", [this] { Windows().crop->SetWindow(50, 40, 90, 70); }},
         // A new geometry clears the rectangle while the window stays.
-        {"a crop by command", [] { ViewerForm->ExecuteCommand("crop 10 10 200 140"); }},
-        {"the image turned", [] { ViewerForm->ExecuteCommand("rotate_90cw"); }},
+        {"a crop by command", [this] { Main().ExecuteCommand("crop 10 10 200 140"); }},
+        {"the image turned", [this] { Main().ExecuteCommand("rotate_90cw"); }},
     };
     for (const auto& c : cases) {
-        ViewerForm->CropMenu->trigger();
+        Main().CropMenu->trigger();
         Settle();
         DragOnDisplay(Qt::LeftButton, At(20, 15), At(200, 130));
         Settle();
         c.end();
         std::string where;
         EXPECT_EQ(PixelsLeftBehind(&where), 0) << c.name << ": " << where;
-        ViewerForm->ExecuteCommand("change_tool 2");
+        Main().ExecuteCommand("change_tool 2");
     }
 }
 

@@ -51,8 +51,8 @@ protected:
         windows.emplace();
         ip::RasterImage<unsigned short> image;
         image.resize(2000, 4);
-        ViewerForm->image = image;
-        ViewerForm->OnImageReplaced();
+        windows->Main().image = image;
+        windows->Main().OnImageReplaced();
     }
     ~NumberFieldWidth() override {
         SetImageMenuDialogRunner({});
@@ -96,14 +96,14 @@ TEST_F(NumberFieldWidth, TheLongestTextTheChecksShowStaysWholeInTheErrorColoursA
     const Case cases[] = {
         // Widths up to 999: one more digit than the range needs.
         {"profiler width", "5000",
-         [](const FieldCheck& check) {
-             TProfilerForm& p = *ProgramToolWindows().profiler;
+         [this](const FieldCheck& check) {
+             TProfilerForm& p = *windows->Windows().profiler;
              InToolWindow(p, *p.ProfileWidth, check);
          }},
         // Up to the image's 2000 pixels, though designed for three digits.
         {"running window x size", "20000",
-         [](const FieldCheck& check) {
-             InDialog(ViewerForm->MeanMenu,
+         [this](const FieldCheck& check) {
+             InDialog(windows->Main().MeanMenu,
                       [](QDialog& d) -> VisualNumericEdit& {
                           auto& form = dynamic_cast<TRunningWinForm&>(d);
                           form.RectangularWinRadioButton->click();
@@ -113,14 +113,14 @@ TEST_F(NumberFieldWidth, TheLongestTextTheChecksShowStaysWholeInTheErrorColoursA
          }},
         // Factors up to 1000, five characters.
         {"resize factor", "99999",
-         [](const FieldCheck& check) {
-             InDialog(ViewerForm->ResizeMenu,
+         [this](const FieldCheck& check) {
+             InDialog(windows->Main().ResizeMenu,
                       [](QDialog& d) -> VisualNumericEdit& { return *dynamic_cast<TResizeForm&>(d).XFactor; }, check);
          }},
         // Seven characters, more than a start in 2000 pixels needs.
         {"crop start", "9999999",
-         [](const FieldCheck& check) {
-             TCropForm& c = *ProgramToolWindows().crop;
+         [this](const FieldCheck& check) {
+             TCropForm& c = *windows->Windows().crop;
              InToolWindow(c, *c.xStart, check);
          }},
     };

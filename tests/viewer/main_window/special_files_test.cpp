@@ -71,9 +71,9 @@ protected:
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
         windows.emplace();
-        ViewerForm->resize(800, 600);
-        ViewerForm->show();
-        ViewerForm->ClearImage();
+        Main().resize(800, 600);
+        Main().show();
+        Main().ClearImage();
     }
     ~SpecialFilesTest() override {
         windows.reset();
@@ -81,9 +81,9 @@ protected:
         unsetenv("VUMA_SETTINGS_FILE");
     }
     // The failure text of the line, "" when it did not fail.
-    static std::string ErrorOf(const std::string& line) {
+    std::string ErrorOf(const std::string& line) {
         try {
-            ViewerForm->ExecuteCommand(line);
+            Main().ExecuteCommand(line);
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -93,6 +93,8 @@ protected:
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
     std::optional<testing_support::ProgramWindows> windows;
+    TViewerForm& Main() const { return windows->Main(); }
+    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 // Resident memory of the process in bytes.
@@ -132,8 +134,8 @@ TEST_F(SpecialFilesTest, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
                 line.replace(at, 1, config);
             }
             SCOPED_TRACE(line);
-            ViewerForm->image = image;
-            ViewerForm->OnImageReplaced();
+            Main().image = image;
+            Main().OnImageReplaced();
             const auto start = std::chrono::steady_clock::now();
             std::string error;
             bool blocked = false;
@@ -151,8 +153,8 @@ TEST_F(SpecialFilesTest, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
             // A failed load of the viewed image leaves it empty; every other word leaves it as it was.
             if (line.rfind("load_image", 0) != 0 && line.rfind("load ", 0) != 0 && line.rfind("load_dataset", 0) != 0) {
-                EXPECT_EQ(ViewerForm->image.width, image.width);
-                EXPECT_EQ(Pixels(ViewerForm->image), Pixels(image));
+                EXPECT_EQ(Main().image.width, image.width);
+                EXPECT_EQ(Pixels(Main().image), Pixels(image));
             }
         }
     }
@@ -228,8 +230,8 @@ TEST_F(SpecialFilesTest, AFileSwappedForAFifoIsNeverOpenedAgainByName) {
         const auto run = [&](std::optional<ubrix::OpenStage> stage) {
             std::filesystem::remove(name);
             testing_support::WriteFile(name, c.contents);
-            ViewerForm->image = image;
-            ViewerForm->OnImageReplaced();
+            Main().image = image;
+            Main().OnImageReplaced();
             std::optional<FifoSwap> swap;
             if (stage) swap.emplace(name, *stage);
             if (!swap) return ErrorOf(line);

@@ -35,7 +35,7 @@ protected:
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
         windows.emplace();
-        ViewerForm->ClearImage();
+        Main().ClearImage();
         const Image dark = Filled(20, 16, 100);
         const int rect[4] = {0, 0, 20, 16};
         SaveTIFF<unsigned short>(dark, dir.file("dark.tif").c_str(), 0, 1, rect, nullptr, nullptr);
@@ -46,9 +46,9 @@ protected:
         unsetenv("VUMA_SETTINGS_FILE");
     }
     void View(const Image& image) {
-        ViewerForm->image = image;
-        ViewerForm->OnImageReplaced();
-        ViewerForm->MarkUnmodified();
+        Main().image = image;
+        Main().OnImageReplaced();
+        Main().MarkUnmodified();
     }
     std::string Config(const std::string& text) {
         testing_support::WriteFile(dir.file("cal set.txt"), text);
@@ -58,14 +58,16 @@ protected:
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
     std::optional<testing_support::ProgramWindows> windows;
+    TViewerForm& Main() const { return windows->Main(); }
+    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(ViewerCalibrationTest, CommandLineCalibratesTheViewedImage) {
     View(Filled(20, 16, 1100));
-    EXPECT_TRUE(ViewerForm->ExecuteCommand("adjust_pixels \"" + Config("dark.tif 0\n$unknown_key\n") + "\""));
-    EXPECT_EQ(ViewerForm->image.at(3, 3), 1000);
-    EXPECT_TRUE(ViewerForm->ImageModified());
-    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
+    EXPECT_TRUE(Main().ExecuteCommand("adjust_pixels \"" + Config("dark.tif 0\n$unknown_key\n") + "\""));
+    EXPECT_EQ(Main().image.at(3, 3), 1000);
+    EXPECT_TRUE(Main().ImageModified());
+    EXPECT_TRUE(Main().ImageOperationsAllowed());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Warning);
     EXPECT_NE(dialogs.boxes[0].text.find("$unknown_key\n"), std::string::npos);
@@ -74,37 +76,37 @@ TEST_F(ViewerCalibrationTest, CommandLineCalibratesTheViewedImage) {
 TEST_F(ViewerCalibrationTest, FailureLeavesImageAndMark) {
     View(Filled(20, 16, 1100));
     const std::string line = "adjust_pixels \"" + dir.file("missing.txt") + "\"";
-    EXPECT_THROW(ViewerForm->ExecuteCommand(line), ubrix::io_error);
-    EXPECT_EQ(ViewerForm->image.at(3, 3), 1100);
-    EXPECT_FALSE(ViewerForm->ImageModified());
-    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
-    const auto& lines = ProgramToolWindows().console->model.Lines();
+    EXPECT_THROW(Main().ExecuteCommand(line), ubrix::io_error);
+    EXPECT_EQ(Main().image.at(3, 3), 1100);
+    EXPECT_FALSE(Main().ImageModified());
+    EXPECT_TRUE(Main().ImageOperationsAllowed());
+    const auto& lines = Windows().console->model.Lines();
     ASSERT_GE(lines.size(), 1u);
     EXPECT_EQ(lines.back(), std::string("# --> Error: ") + ubrix::io_error_message + ": \"" + dir.file("missing.txt") + "\"");
 }
 
 TEST_F(ViewerCalibrationTest, MenuItemIsEnabledWithTheImageMenu) {
     View(Filled(20, 16, 1100));
-    EXPECT_TRUE(ViewerForm->AdjustPixelsMenuItem->isEnabled());
+    EXPECT_TRUE(Main().AdjustPixelsMenuItem->isEnabled());
 }
 
 TEST_F(ViewerCalibrationTest, MenuItemRunsTheChosenFileAndReportsAFailureOnce) {
     View(Filled(20, 16, 1100));
     const std::string config = Config("dark.tif 0\n");
     dialogs.file_answers.push_back({config, -1});
-    ViewerForm->AdjustPixelsMenuItem->trigger();
+    Main().AdjustPixelsMenuItem->trigger();
     ASSERT_EQ(dialogs.file_requests.size(), 1u);
     EXPECT_FALSE(dialogs.file_requests[0].save);
-    EXPECT_EQ(ViewerForm->image.at(3, 3), 1000);
-    EXPECT_TRUE(ViewerForm->ImageModified());
+    EXPECT_EQ(Main().image.at(3, 3), 1000);
+    EXPECT_TRUE(Main().ImageModified());
     EXPECT_TRUE(dialogs.boxes.empty());
-    const auto& lines = ProgramToolWindows().console->model.Lines();
+    const auto& lines = Windows().console->model.Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "adjust_pixels \"" + config + "\"");
 
     View(Filled(20, 16, 1100));
     dialogs.file_answers.push_back({dir.file("missing.txt"), -1});
-    ViewerForm->AdjustPixelsMenuItem->trigger();
+    Main().AdjustPixelsMenuItem->trigger();
     ASSERT_EQ(dialogs.file_requests.size(), 2u);
     EXPECT_EQ(dialogs.file_requests[1].folder, FolderOf(config));  // the folder of the last calibration
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -112,10 +114,10 @@ TEST_F(ViewerCalibrationTest, MenuItemRunsTheChosenFileAndReportsAFailureOnce) {
     EXPECT_EQ(dialogs.boxes[0].text,
               std::string("Failed to proceed due to the following error:\n\n") + ubrix::io_error_message + ": \"" +
                   dir.file("missing.txt") + "\"");
-    EXPECT_EQ(ViewerForm->image.at(3, 3), 1100);
-    EXPECT_FALSE(ViewerForm->ImageModified());
-    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
-    EXPECT_TRUE(ViewerForm->AdjustPixelsMenuItem->isEnabled());
+    EXPECT_EQ(Main().image.at(3, 3), 1100);
+    EXPECT_FALSE(Main().ImageModified());
+    EXPECT_TRUE(Main().ImageOperationsAllowed());
+    EXPECT_TRUE(Main().AdjustPixelsMenuItem->isEnabled());
 }
 
 }  // namespace

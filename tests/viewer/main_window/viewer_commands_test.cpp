@@ -53,10 +53,10 @@ protected:
     }
     // The widget shows exactly the model's lines.
     void ExpectMirrored() {
-        const QString shown = ProgramToolWindows().console->Console->toPlainText();
+        const QString shown = Windows().console->Console->toPlainText();
         std::string model;
         bool first = true;
-        for (const std::string& line : ProgramToolWindows().console->model.Lines()) {
+        for (const std::string& line : Windows().console->model.Lines()) {
             if (!first) model += "\n";
             model += line;
             first = false;
@@ -67,10 +67,12 @@ protected:
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
     std::optional<testing_support::ProgramWindows> windows;
+    TViewerForm& Main() const { return windows->Main(); }
+    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(ViewerCommandsTest, ConsoleWidgetFollowsItsModel) {
-    TTextConsoleForm& c = *ProgramToolWindows().console;
+    TTextConsoleForm& c = *Windows().console;
     c.show();
     c.LogCommand("zoom_to", "2", true);
     c.LogCommand("zoom_to", "3", true);
@@ -106,7 +108,7 @@ TEST_F(ViewerCommandsTest, ConsoleWidgetFollowsItsModel) {
 // A console trimmed line by line for a long session holds its lines and
 // nothing more: no history of the edits grows behind them.
 TEST_F(ViewerCommandsTest, ConsoleMemoryFollowsItsLinesAlone) {
-    TTextConsoleForm& c = *ProgramToolWindows().console;
+    TTextConsoleForm& c = *Windows().console;
     c.show();
     c.HistoryLength->SetValue(50);
     c.OnHistoryLengthChange();
@@ -126,7 +128,7 @@ TEST_F(ViewerCommandsTest, ConsoleMemoryFollowsItsLinesAlone) {
 // A hidden console lays out no line: it shows the model's lines, every
 // change made meanwhile included, once it is shown.
 TEST_F(ViewerCommandsTest, AHiddenConsoleCatchesUpWhenShown) {
-    TTextConsoleForm& c = *ProgramToolWindows().console;
+    TTextConsoleForm& c = *Windows().console;
     c.show();
     c.LogCommand("load", "a.tif", false);
     c.hide();
@@ -152,7 +154,7 @@ TEST_F(ViewerCommandsTest, AHiddenConsoleCatchesUpWhenShown) {
 // column, also after a line wider than the console; only a wide last line
 // scrolls the view sideways to its end.
 TEST_F(ViewerCommandsTest, ANewLineIsShownFromItsFirstColumn) {
-    TTextConsoleForm& c = *ProgramToolWindows().console;
+    TTextConsoleForm& c = *Windows().console;
     c.resize(550, 200);
     c.show();
     QApplication::processEvents();
@@ -191,7 +193,7 @@ TEST_F(ViewerCommandsTest, ANewLineIsShownFromItsFirstColumn) {
 // one, several in one text, a grouped repetition, trimmed at the front, and
 // while the console was hidden.
 TEST_F(ViewerCommandsTest, TheNewestLineIsAlwaysInView) {
-    TTextConsoleForm& c = *ProgramToolWindows().console;
+    TTextConsoleForm& c = *Windows().console;
     c.resize(550, 200);
     c.show();
     QApplication::processEvents();
@@ -235,37 +237,37 @@ TEST_F(ViewerCommandsTest, TheNewestLineIsAlwaysInView) {
 
 TEST_F(ViewerCommandsTest, HelpHoldsTheToolWindowsSections) {
     std::string reply;
-    EXPECT_FALSE(ViewerForm->ExecuteCommand("help", &reply));
+    EXPECT_FALSE(Main().ExecuteCommand("help", &reply));
     EXPECT_NE(reply.find("\r\n# ROI management:\r\n"), std::string::npos);
     EXPECT_NE(reply.find(shell::ProfilerHelpSection() + shell::PenetrameterHelpSection() + "\r\n# Statistic window:"),
               std::string::npos);
-    EXPECT_EQ(ProgramToolWindows().console->model.Lines().front(), "help ");
+    EXPECT_EQ(Windows().console->model.Lines().front(), "help ");
 }
 
 TEST_F(ViewerCommandsTest, BatchJobRunsAndShowsTheConsole) {
     const std::string job = dir.file("job.vmb");
     testing_support::WriteFile(job, "# Vuma!-Batch-Job\nsizeinfo\nhelp\nno_such_word 1\n");
-    EXPECT_FALSE(ProgramToolWindows().console->isVisible());
-    EXPECT_TRUE(ViewerForm->ExecuteCommand("execute_batch \"" + job + "\""));
-    EXPECT_TRUE(ProgramToolWindows().console->isVisible());
-    EXPECT_TRUE(ViewerForm->TextConsoleMenuItem->isChecked());
-    EXPECT_EQ(ViewerForm->batch_nesting, 0);
-    const auto& lines = ProgramToolWindows().console->model.Lines();
+    EXPECT_FALSE(Windows().console->isVisible());
+    EXPECT_TRUE(Main().ExecuteCommand("execute_batch \"" + job + "\""));
+    EXPECT_TRUE(Windows().console->isVisible());
+    EXPECT_TRUE(Main().TextConsoleMenuItem->isChecked());
+    EXPECT_EQ(Main().batch_nesting, 0);
+    const auto& lines = Windows().console->model.Lines();
     EXPECT_EQ(lines.front(), "execute_batch \"" + job + "\"");
     EXPECT_EQ(lines.back(), "# --> Error: unknown command.");
 
     // The menu item toggles the console and its check mark.
-    ViewerForm->TextConsoleMenuItem->trigger();
-    EXPECT_FALSE(ProgramToolWindows().console->isVisible());
-    EXPECT_FALSE(ViewerForm->TextConsoleMenuItem->isChecked());
-    ViewerForm->TextConsoleMenuItem->trigger();
-    EXPECT_TRUE(ProgramToolWindows().console->isVisible());
-    EXPECT_TRUE(ViewerForm->TextConsoleMenuItem->isChecked());
+    Main().TextConsoleMenuItem->trigger();
+    EXPECT_FALSE(Windows().console->isVisible());
+    EXPECT_FALSE(Main().TextConsoleMenuItem->isChecked());
+    Main().TextConsoleMenuItem->trigger();
+    EXPECT_TRUE(Windows().console->isVisible());
+    EXPECT_TRUE(Main().TextConsoleMenuItem->isChecked());
 }
 
 TEST_F(ViewerCommandsTest, ChangeToolReachesTheMouseMode) {
-    EXPECT_TRUE(ViewerForm->ExecuteCommand("CHANGE_TOOL 5"));
-    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Statistics);
+    EXPECT_TRUE(Main().ExecuteCommand("CHANGE_TOOL 5"));
+    EXPECT_EQ(Main().mouse_mode, viewer::MouseMode::Statistics);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ protected:
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
         windows.emplace();
-        ViewerForm->AllowImageOperations(true);
+        Main().AllowImageOperations(true);
     }
     ~ViewerDatasetTest() override {
         windows.reset();
@@ -90,7 +90,7 @@ protected:
 
     // A 4 x 3 image saved as a 16-bit TIFF, which becomes the viewed image's file.
     std::string SavedImage(const std::string& file) {
-        TViewerForm& v = *ViewerForm;
+        TViewerForm& v = Main();
         v.image.resize(4, 3);
         for (std::size_t i = 0; i < 12; ++i) v.image.data[i] = static_cast<unsigned short>(1000 + 7 * i);
         v.image.metadata = {{ip::MetaPiece::plain_key, "operator", ip::MetaPiece::text_value, "A. N."}};
@@ -107,19 +107,21 @@ protected:
     testing_support::TempDir dir;
     HookedDialogs dialogs;
     std::optional<testing_support::ProgramWindows> windows;
+    TViewerForm& Main() const { return windows->Main(); }
+    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     SavedImage(dir.file("part.tif"));
     ASSERT_EQ(v.image_file_name, dir.file("part.tif"));
     v.image.metadata.push_back({ip::MetaPiece::dicom_tag, "0020:4000", ip::MetaPiece::text_value, "two\nlines"});
     v.SetPixelSize(0.05f);
     v.SetBasicSpatialResolution(0.1f);
-    ProgramToolWindows().penetrameter->default_attenuation_k = 0.25f;
-    ProgramToolWindows().roi_list->AddRoi();
-    ProgramToolWindows().roi_list->Regions().Region(0)->kind = measurement::RoiKind::statistics_in_window;
-    ProgramToolWindows().roi_list->Model().OnEditText(roi_list::Column::Id, 2, "seam");
+    Windows().penetrameter->default_attenuation_k = 0.25f;
+    Windows().roi_list->AddRoi();
+    Windows().roi_list->Regions().Region(0)->kind = measurement::RoiKind::statistics_in_window;
+    Windows().roi_list->Model().OnEditText(roi_list::Column::Id, 2, "seam");
     v.MarkUnmodified();
 
     const std::string file = dir.file("inspection.vms");
@@ -127,8 +129,8 @@ TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
     EXPECT_EQ(v.dataset_name, file);
 
     v.ClearImage();
-    ProgramToolWindows().roi_list->ClearRois();
-    ProgramToolWindows().penetrameter->default_attenuation_k = 0;
+    Windows().roi_list->ClearRois();
+    Windows().penetrameter->default_attenuation_k = 0;
     v.ExecuteCommand("load \"" + file + "\"");
     EXPECT_EQ(v.image.width, 4u);
     EXPECT_EQ(v.image.data[11], 1077);
@@ -137,11 +139,11 @@ TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
     EXPECT_FALSE(v.ImageModified());
     EXPECT_FLOAT_EQ(v.GetPixelSize(), 0.05f);
     EXPECT_FLOAT_EQ(v.GetBasicSpatialResolution(), 0.1f);
-    EXPECT_FLOAT_EQ(ProgramToolWindows().penetrameter->default_attenuation_k, 0.25f);
-    ASSERT_EQ(ProgramToolWindows().roi_list->Rois().size(), 2u);
-    EXPECT_EQ(ProgramToolWindows().roi_list->Rois()[0].roi.kind, measurement::RoiKind::statistics_in_window);
-    EXPECT_EQ(ProgramToolWindows().roi_list->Rois()[1].id, "seam");
-    EXPECT_EQ(ProgramToolWindows().roi_list->ActiveIndex(), 1);
+    EXPECT_FLOAT_EQ(Windows().penetrameter->default_attenuation_k, 0.25f);
+    ASSERT_EQ(Windows().roi_list->Rois().size(), 2u);
+    EXPECT_EQ(Windows().roi_list->Rois()[0].roi.kind, measurement::RoiKind::statistics_in_window);
+    EXPECT_EQ(Windows().roi_list->Rois()[1].id, "seam");
+    EXPECT_EQ(Windows().roi_list->ActiveIndex(), 1);
     // Every record once, the line break written as a blank.
     std::size_t operators = 0;
     for (const ip::MetaPiece& m : v.image.metadata) operators += m.key == "operator";
@@ -155,7 +157,7 @@ TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
 }
 
 TEST_F(ViewerDatasetTest, SmallDamagedDatasetsAllocateLittleAndRefuseHugeGridsBeforeAnythingChanges) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     const std::string profile = "roi_type=profiling\nstart_x=0\nstart_y=0\nend_x=7000\nend_y=0\nwidth=7500\n";
     const struct {
         const char* what;
@@ -176,8 +178,8 @@ TEST_F(ViewerDatasetTest, SmallDamagedDatasetsAllocateLittleAndRefuseHugeGridsBe
     };
     for (const auto& c : cases) {
         SavedImage(dir.file("part.tif"));
-        ProgramToolWindows().roi_list->ClearRois();
-        ProgramToolWindows().roi_list->Model().OnEditText(roi_list::Column::Id, 1, "before");
+        Windows().roi_list->ClearRois();
+        Windows().roi_list->Model().OnEditText(roi_list::Column::Id, 1, "before");
         const std::string file = Dataset("damaged.vms", c.general);
         std::string error;
         const std::size_t bytes = AllocatedBy([&] {
@@ -191,8 +193,8 @@ TEST_F(ViewerDatasetTest, SmallDamagedDatasetsAllocateLittleAndRefuseHugeGridsBe
         if (c.error) {
             EXPECT_EQ(error, c.error) << c.what;
             // Refused before the viewing state changed.
-            ASSERT_EQ(ProgramToolWindows().roi_list->Rois().size(), 1u) << c.what;
-            EXPECT_EQ(ProgramToolWindows().roi_list->Rois()[0].id, "before") << c.what;
+            ASSERT_EQ(Windows().roi_list->Rois().size(), 1u) << c.what;
+            EXPECT_EQ(Windows().roi_list->Rois()[0].id, "before") << c.what;
             EXPECT_EQ(v.image_file_name, dir.file("part.tif")) << c.what;
         } else {
             EXPECT_EQ(error, "") << c.what;
@@ -204,7 +206,7 @@ TEST_F(ViewerDatasetTest, SmallDamagedDatasetsAllocateLittleAndRefuseHugeGridsBe
 // What each sequence of commands leaves in the two marks, whether closing
 // asks, and whether the dataset may name the image's file.
 TEST_F(ViewerDatasetTest, TheMarksFollowThePixelsAndTheCalibration) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     std::filesystem::create_directory(dir.file("luts"));
     WriteFile(dir.file("luts/curve.txt"), "# c\n100\n200\n");
     AppRegistrator->StoreString("lut_directory", dir.file("luts") + "/");
@@ -252,7 +254,7 @@ TEST_F(ViewerDatasetTest, TheMarksFollowThePixelsAndTheCalibration) {
 }
 
 TEST_F(ViewerDatasetTest, AnImageThatIsNotInItsFileIsNotSavedAsADataset) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     SavedImage(dir.file("part.tif"));
     v.OnPixelValuesChanged();
     try {
@@ -269,7 +271,7 @@ TEST_F(ViewerDatasetTest, AnImageThatIsNotInItsFileIsNotSavedAsADataset) {
 }
 
 TEST_F(ViewerDatasetTest, AMissingImageAsksForOneAndGoesOnWithoutItWhenCancelled) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     const std::string file = Dataset("a.vms", "image=gone.tif\npixelsize=0.2\nmetainfos_count=1\n"
                                               "[metainfo_1]\nkey=k\nvalue=v\n[roi_1]\nroi_type=Profiling\n");
     v.LoadDataset(file);
@@ -287,7 +289,7 @@ TEST_F(ViewerDatasetTest, AMissingImageAsksForOneAndGoesOnWithoutItWhenCancelled
 }
 
 TEST_F(ViewerDatasetTest, AChosenImageThatFailsMakesTheDatasetInconsistent) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     WriteFile(dir.file("notes.txt"), "no image here\n");
     dialogs.file_answers = {{dir.file("notes.txt")}};
     const std::string file = Dataset("a.vms", "image=gone.tif\n");
@@ -310,12 +312,12 @@ TEST_F(ViewerDatasetTest, AChosenImageThatFailsMakesTheDatasetInconsistent) {
 // A failure while the image loads stops the dataset where it is: the viewer
 // was already cleared, and nothing read after the image is applied.
 TEST_F(ViewerDatasetTest, AFailedImageLeavesTheViewerClearedAndTheLaterValuesUnapplied) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     SavedImage(dir.file("part.tif"));
     const std::string before = dir.file("before.vms");
     v.SetPixelSize(0.05f);
     v.SaveDatasetAs(before);
-    ProgramToolWindows().roi_list->Model().OnEditText(roi_list::Column::Id, 1, "before");
+    Windows().roi_list->Model().OnEditText(roi_list::Column::Id, 1, "before");
     WriteFile(dir.file("notes.txt"), "no image here\n");
     dialogs.file_answers = {{dir.file("notes.txt")}};
     const std::string file = Dataset("a.vms", "image=gone.tif\npixelsize=0.2\nnegative_display=1\n"
@@ -326,9 +328,9 @@ TEST_F(ViewerDatasetTest, AFailedImageLeavesTheViewerClearedAndTheLaterValuesUna
     EXPECT_EQ(v.dataset_name, "");
     EXPECT_TRUE(v.image.metadata.empty());
     EXPECT_FLOAT_EQ(v.GetPixelSize(), 0.0f);
-    EXPECT_FALSE(ProgramToolWindows().levers->Model().Checked(levers::Box::Negative));
-    EXPECT_FLOAT_EQ(ProgramToolWindows().penetrameter->default_attenuation_k, 0.0f);
-    for (const measurement::RoiRecord& r : ProgramToolWindows().roi_list->Rois()) EXPECT_NE(r.id, "before");
+    EXPECT_FALSE(Windows().levers->Model().Checked(levers::Box::Negative));
+    EXPECT_FLOAT_EQ(Windows().penetrameter->default_attenuation_k, 0.0f);
+    for (const measurement::RoiRecord& r : Windows().roi_list->Rois()) EXPECT_NE(r.id, "before");
     EXPECT_EQ(v.data_history->Get(0), before);
     EXPECT_TRUE(v.ImageOperationsAllowed());
 }
@@ -336,7 +338,7 @@ TEST_F(ViewerDatasetTest, AFailedImageLeavesTheViewerClearedAndTheLaterValuesUna
 // The dataset's own display settings replace the viewer's, also where it
 // names none: no LUT resets the one in use.
 TEST_F(ViewerDatasetTest, TheDatasetSetsTheNegativeDisplayAndTheLutItNamesOrNone) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     std::filesystem::create_directory(dir.file("luts"));
     WriteFile(dir.file("luts/curve.txt"), "# c\n100\n200\n");
     AppRegistrator->StoreString("lut_directory", dir.file("luts") + "/");
@@ -353,9 +355,9 @@ TEST_F(ViewerDatasetTest, TheDatasetSetsTheNegativeDisplayAndTheLutItNamesOrNone
     for (const auto& c : cases) {
         SavedImage(dir.file("part.tif"));
         v.ExecuteCommand("load_lut curve.txt");
-        ProgramToolWindows().levers->Model().SetChecked(levers::Box::Negative, !c.negative);
+        Windows().levers->Model().SetChecked(levers::Box::Negative, !c.negative);
         v.LoadDataset(Dataset("display.vms", "image=part.tif\n" + c.general));
-        EXPECT_EQ(ProgramToolWindows().levers->Model().Checked(levers::Box::Negative), c.negative) << c.what;
+        EXPECT_EQ(Windows().levers->Model().Checked(levers::Box::Negative), c.negative) << c.what;
         EXPECT_EQ(v.lut_name, c.lut) << c.what;
         EXPECT_EQ(v.lut.linear, std::string(c.lut).empty()) << c.what;
         EXPECT_TRUE(dialogs.boxes.empty()) << c.what;
@@ -365,7 +367,7 @@ TEST_F(ViewerDatasetTest, TheDatasetSetsTheNegativeDisplayAndTheLutItNamesOrNone
 // A separate penetrameter LUT becomes the main one, with a warning, only
 // when a region of the dataset measures densitometry with it.
 TEST_F(ViewerDatasetTest, APenetrameterLutReplacesTheMainOneOnlyForADensitometricRegion) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     std::filesystem::create_directory(dir.file("luts"));
     WriteFile(dir.file("luts/main.txt"), "# m\n100\n200\n");
     WriteFile(dir.file("luts/wedge.txt"), "# w\n300\n400\n");
@@ -414,7 +416,7 @@ TEST_F(ViewerDatasetTest, APenetrameterLutReplacesTheMainOneOnlyForADensitometri
 }
 
 TEST_F(ViewerDatasetTest, AMissingLutOffersTheLoadLutDialogAndGoesOn) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     SavedImage(dir.file("part.tif"));
     v.ClearImage();
     const std::string file = Dataset("a.vms", "lut=/nowhere/curve.lut\nimage=part.tif\n");
@@ -428,7 +430,7 @@ TEST_F(ViewerDatasetTest, AMissingLutOffersTheLoadLutDialogAndGoesOn) {
 }
 
 TEST_F(ViewerDatasetTest, RefusalsAndWhatIsNoDataset) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     EXPECT_THROW(v.LoadDataset(dir.file("missing.vms")), ubrix::io_error);
     WriteFile(dir.file("wrong.vms"), "[identity]\nkey=something else 'Vuma!' Dataset\n");
     EXPECT_THROW(v.LoadDataset(dir.file("wrong.vms")), ubrix::format_mismatch);
@@ -457,13 +459,13 @@ TEST_F(ViewerDatasetTest, RefusalsAndWhatIsNoDataset) {
 }
 
 TEST_F(ViewerDatasetTest, ARemoteClearDuringTheReadersBoxIsRefused) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     SavedImage(dir.file("part.tif"));
     const std::string file = Dataset("a.vms", "image=gone.tif\n");
     std::string refusal;
     dialogs.on_show = [&] {
         try {
-            ViewerForm->ExecuteCommand("clear");
+            Main().ExecuteCommand("clear");
         } catch (const std::exception& e) {
             refusal = e.what();
         }
@@ -474,7 +476,7 @@ TEST_F(ViewerDatasetTest, ARemoteClearDuringTheReadersBoxIsRefused) {
 }
 
 TEST_F(ViewerDatasetTest, OpenRecentAndReloadGoThroughTheLoadCommand) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     SavedImage(dir.file("part.tif"));
     const std::string file = dir.file("with blank.vms");
     v.SaveDatasetAs(file);

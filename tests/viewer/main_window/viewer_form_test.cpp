@@ -54,7 +54,8 @@ protected:
 }  // namespace
 
 TEST_F(ViewerFormTest, MenusAndToolBarHoldTheirItemsShortcutsAndStates) {
-    TViewerForm form(ProgramRoad());
+    testing_support::LoneMainWindow form_alone;
+    TViewerForm& form = form_alone.form;
     const struct {
         QAction* action;
         const char* caption;
@@ -147,7 +148,8 @@ TEST_F(ViewerFormTest, MenusAndToolBarHoldTheirItemsShortcutsAndStates) {
 }
 
 TEST_F(ViewerFormTest, ClearImageLeavesTheWindowEmptyWithItsItemsDisabled) {
-    TViewerForm form(ProgramRoad());
+    testing_support::LoneMainWindow form_alone;
+    TViewerForm& form = form_alone.form;
     form.image.resize(10, 10);
     form.ClearImage();
     EXPECT_EQ(form.windowTitle(), "Vuma! : <no name> (0 x 0)");
@@ -160,14 +162,15 @@ TEST_F(ViewerFormTest, ClearImageLeavesTheWindowEmptyWithItsItemsDisabled) {
 }
 
 TEST_F(ViewerFormTest, ToolWindowsFollowTheMainWindowsLowerRightCorner) {
-    TViewerForm form(ProgramRoad());
+    testing_support::LoneMainWindow form_alone;
+    TViewerForm& form = form_alone.form;
     form.move(10, 10);
     form.resize(400, 300);
     form.show();
     QApplication::processEvents();
     form.resize(400, 300);
     form.MoveToolWindowsAlong();  // records the edges as they are now
-    TLeversForm levers(ProgramRoad());
+    TLeversForm levers(form_alone.road.Road(), &form);
     form.observers.Add(&levers);
     levers.move(100, 100);
     const QPoint before = levers.pos();
@@ -180,14 +183,16 @@ TEST_F(ViewerFormTest, ToolWindowsFollowTheMainWindowsLowerRightCorner) {
 TEST_F(ViewerFormTest, PlacementRoundTripsThroughTheSettingsStore) {
     QRect saved;
     {
-        TViewerForm form(ProgramRoad());
+        testing_support::LoneMainWindow form_alone;
+    TViewerForm& form = form_alone.form;
         form.setGeometry(40, 50, 500, 400);
         saved = form.geometry();
     }  // the destructor writes the placement
     int v = 0;
     ASSERT_TRUE(AppRegistrator->FetchInt("viewer_width", &v));
     EXPECT_EQ(v, saved.width());
-    TViewerForm again(ProgramRoad());
+    testing_support::LoneMainWindow again_alone;
+    TViewerForm& again = again_alone.form;
     EXPECT_EQ(again.geometry(), saved);
 }
 
@@ -196,14 +201,16 @@ TEST_F(ViewerFormTest, PlacementOffTheScreenIsMovedBack) {
     AppRegistrator->StoreInt("viewer_top", -500);
     AppRegistrator->StoreInt("viewer_width", 300);
     AppRegistrator->StoreInt("viewer_height", 200);
-    TViewerForm form(ProgramRoad());
+    testing_support::LoneMainWindow form_alone;
+    TViewerForm& form = form_alone.form;
     EXPECT_GE(form.frameGeometry().top(), 0);
     EXPECT_LT(form.frameGeometry().left(), 100000);
 }
 
 TEST_F(ViewerFormTest, ClosingAsksTheDiscardQuestionAndCancelKeepsTheWindow) {
     RecordingDialogs dialogs;
-    TViewerForm form(ProgramRoad());
+    testing_support::LoneMainWindow form_alone;
+    TViewerForm& form = form_alone.form;
     form.show();
     form.MarkPixelsChanged();
     dialogs.answers = {platform::Answer::Cancel};
@@ -219,7 +226,8 @@ TEST_F(ViewerFormTest, ClosingAsksTheDiscardQuestionAndCancelKeepsTheWindow) {
 TEST_F(ViewerFormTest, AboutBoxShowsVersionAndCounters) {
     EXPECT_EQ(TAboutBox::StatsText(AppRegistrator), "Vuma! local executions / image loads: 0 / 0");
     AppRegistrator->StoreInt("application_starts_counter", 1);
-    TViewerForm owner(ProgramRoad());
+    testing_support::LoneMainWindow owner_alone;
+    TViewerForm& owner = owner_alone.form;
     TAboutBox box(&owner);
     EXPECT_EQ(box.windowTitle(), "About Vuma!");
     // Stacked above the tool windows, which stay on top, while it is open.
@@ -234,7 +242,8 @@ TEST_F(ViewerFormTest, AboutBoxShowsVersionAndCounters) {
 TEST_F(ViewerFormTest, AboutBoxShowsTheLogoCentredAndProportional) {
     const QPixmap original(QStringLiteral(":/images/logo.png"));
     ASSERT_FALSE(original.isNull()) << "the logo is compiled into the program";
-    TViewerForm owner(ProgramRoad());
+    testing_support::LoneMainWindow owner_alone;
+    TViewerForm& owner = owner_alone.form;
     TAboutBox box(&owner);
     box.show();
     QApplication::processEvents();
@@ -266,7 +275,7 @@ int RedPixels(const QImage& screen) {
 
 TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
     testing_support::ProgramWindows windows;
-    TViewerForm& form = *ViewerForm;
+    TViewerForm& form = windows.Main();
     form.resize(300, 300);
     form.show();
     form.image.resize(40, 40);
@@ -275,7 +284,7 @@ TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
     QApplication::processEvents();
     ASSERT_EQ(RedPixels(form.scope->ScreenImage()), 0);
 
-    ProgramToolWindows().levers->Model().optimize_window = {5, 5, 30, 30};
+    windows.Windows().levers->Model().optimize_window = {5, 5, 30, 30};
     form.scope->UpdateView();
     form.scope->PaintBox()->repaint();
     QApplication::processEvents();
@@ -290,7 +299,8 @@ TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
 
 TEST_F(ViewerFormTest, AWindowSideCommandReportsItsFailureUnderTheHandlersLeadIn) {
     RecordingDialogs dialogs;
-    TViewerForm form(ProgramRoad());
+    testing_support::LoneMainWindow form_alone;
+    TViewerForm& form = form_alone.form;
     EXPECT_TRUE(form.IssueCommand(MirrorCategory::OtherCommands, "change_tool", "2",
                                   "Failed to switch due to the following error:\n\n"));
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -306,7 +316,8 @@ TEST_F(ViewerFormTest, AWindowSideCommandReportsItsFailureUnderTheHandlersLeadIn
 
 // The box's texts read whole: its memo neither wraps nor scrolls.
 TEST_F(ViewerFormTest, EveryTextOfTheAboutBoxCanBeRead) {
-    TViewerForm owner(ProgramRoad());
+    testing_support::LoneMainWindow owner_alone;
+    TViewerForm& owner = owner_alone.form;
     TAboutBox box(&owner);
     box.show();
     QApplication::processEvents();
@@ -318,11 +329,11 @@ TEST_F(ViewerFormTest, EveryTextOfTheAboutBoxCanBeRead) {
 TEST_F(ViewerFormTest, EveryTextOfTheMainWindowConsoleRemoteControllerAndPixelSizeWindowCanBeRead) {
     RecordingDialogs dialogs;
     testing_support::ProgramWindows windows;
-    ViewerForm->image.resize(64, 48);
-    ViewerForm->OnImageReplaced();
-    ViewerForm->ExecuteCommand("set_pixelsize 0.05");
-    for (QWidget* w : std::initializer_list<QWidget*>{ViewerForm, ProgramToolWindows().console,
-                                                      ProgramToolWindows().remote, ProgramToolWindows().pixel_size}) {
+    windows.Main().image.resize(64, 48);
+    windows.Main().OnImageReplaced();
+    windows.Main().ExecuteCommand("set_pixelsize 0.05");
+    for (QWidget* w : std::initializer_list<QWidget*>{&windows.Main(), windows.Windows().console,
+                                                      windows.Windows().remote, windows.Windows().pixel_size}) {
         w->show();
         EXPECT_THAT(testing_support::LegibilityProblems(*w), ::testing::IsEmpty()) << w->windowTitle().toStdString();
     }

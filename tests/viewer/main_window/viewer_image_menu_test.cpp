@@ -54,7 +54,7 @@ protected:
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
         windows.emplace();
-        ViewerForm->ClearImage();
+        Main().ClearImage();
         SetImageMenuCursorQuery([this] { return cursor; });
     }
     ~ViewerImageMenuTest() override {
@@ -65,14 +65,16 @@ protected:
         unsetenv("VUMA_SETTINGS_FILE");
     }
     void View(const ip::RasterImage<unsigned short>& image) {
-        ViewerForm->image = image;
-        ViewerForm->OnImageReplaced();
+        Main().image = image;
+        Main().OnImageReplaced();
     }
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
     QPoint cursor{0, 0};
     std::optional<testing_support::ProgramWindows> windows;
+    TViewerForm& Main() const { return windows->Main(); }
+    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 std::vector<unsigned short> Pixels(const ip::RasterImage<unsigned short>& im) {
@@ -109,7 +111,7 @@ std::vector<std::string> OverlappingControls(const QWidget& dialog) {
 }  // namespace
 
 TEST_F(ViewerImageMenuTest, ItemsAreEnabledWithTheImageMenu) {
-    TViewerForm& f = *ViewerForm;
+    TViewerForm& f = Main();
     EXPECT_FALSE(f.ImageMenu->isEnabled()) << "no image";
     View(Ramp(8, 6));
     EXPECT_TRUE(f.ImageMenu->isEnabled());
@@ -131,7 +133,7 @@ TEST_F(ViewerImageMenuTest, EachDialogOpensAtTheCursorAndAnswersEnterAndEscape) 
         const char* caption;
         bool enter_closes;  // on first use
     };
-    TViewerForm& f = *ViewerForm;
+    TViewerForm& f = Main();
     const Case cases[] = {
         {f.BesselFFTfilterMenu, "Bessel FFT filter", false},  // no filter size yet
         {f.MeanMenu, "Running Average Filter", false},
@@ -169,7 +171,7 @@ TEST_F(ViewerImageMenuTest, EachDialogOpensAtTheCursorAndAnswersEnterAndEscape) 
         }
     }
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(Pixels(ViewerForm->image), Pixels(Ramp(8, 6))) << "nothing ran";
+    EXPECT_EQ(Pixels(Main().image), Pixels(Ramp(8, 6))) << "nothing ran";
 }
 
 // Each dialog shows every text in full in the font it has: labels, captions
@@ -177,7 +179,7 @@ TEST_F(ViewerImageMenuTest, EachDialogOpensAtTheCursorAndAnswersEnterAndEscape) 
 // all its items, and no group box or caption is cut.
 TEST_F(ViewerImageMenuTest, EveryTextOfEachDialogCanBeRead) {
     View(Ramp(8, 6));
-    TViewerForm& f = *ViewerForm;
+    TViewerForm& f = Main();
     struct Case {
         QAction* item;
         const char* caption;
@@ -238,7 +240,7 @@ TEST_F(ViewerImageMenuTest, WidgetsShowTheirModelsStateAndForwardTheUsersEntries
         EXPECT_FALSE(form.MaskNameEdit->isEnabled());
         d.reject();
     });
-    ViewerForm->MeanMenu->trigger();
+    Main().MeanMenu->trigger();
     int proc_type = -1;
     AppRegistrator->FetchInt("running_win_proctype", &proc_type);
     EXPECT_EQ(proc_type, 2) << "Cancel stores the choices";
@@ -255,7 +257,7 @@ TEST_F(ViewerImageMenuTest, WidgetsShowTheirModelsStateAndForwardTheUsersEntries
         form.InterpolationRadioButton->setChecked(true);
         d.reject();
     });
-    ViewerForm->ResizeMenu->trigger();
+    Main().ResizeMenu->trigger();
     float y = 0;
     bool interpolation = false;
     AppRegistrator->FetchFloat("y_resize_factor", &y);
@@ -273,7 +275,7 @@ TEST_F(ViewerImageMenuTest, WidgetsShowTheirModelsStateAndForwardTheUsersEntries
         EXPECT_FALSE(form.Offset->isEnabled());
         d.reject();
     });
-    ViewerForm->BesselFFTfilterMenu->trigger();
+    Main().BesselFFTfilterMenu->trigger();
 
     SetImageMenuDialogRunner([](QDialog& d) {
         auto& form = dynamic_cast<TLosRemovalForm&>(d);
@@ -283,7 +285,7 @@ TEST_F(ViewerImageMenuTest, WidgetsShowTheirModelsStateAndForwardTheUsersEntries
         EXPECT_FALSE(form.RestorationBasis->isEnabled());
         d.reject();
     });
-    ViewerForm->LosRemovalMenuItem->trigger();
+    Main().LosRemovalMenuItem->trigger();
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -297,10 +299,10 @@ TEST_F(ViewerImageMenuTest, ResizeWithTheFirstUseMethodsEnlargesTheImage) {
         QTest::mouseClick(form.OkButton, Qt::LeftButton);
         EXPECT_FALSE(d.isVisible());
     });
-    ViewerForm->ResizeMenu->trigger();
+    Main().ResizeMenu->trigger();
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(ViewerForm->image.width, 16u);
-    EXPECT_EQ(ViewerForm->image.height, 12u);
+    EXPECT_EQ(Main().image.width, 16u);
+    EXPECT_EQ(Main().image.height, 12u);
 }
 
 TEST_F(ViewerImageMenuTest, RunningMedianFromTheMenuFiltersTheImage) {
@@ -316,15 +318,15 @@ TEST_F(ViewerImageMenuTest, RunningMedianFromTheMenuFiltersTheImage) {
         QTest::mouseClick(form.OkButton, Qt::LeftButton);
         EXPECT_FALSE(d.isVisible());
     });
-    ViewerForm->MedianMenu->trigger();
+    Main().MedianMenu->trigger();
     EXPECT_TRUE(dialogs.boxes.empty());
-    const ip::RasterImage<unsigned short> filtered = ViewerForm->image;
+    const ip::RasterImage<unsigned short> filtered = Main().image;
     EXPECT_NE(Pixels(filtered), Pixels(source));
     int x = 0;
     AppRegistrator->FetchInt("running_win_xsize", &x);
     EXPECT_EQ(x, 3);
 
     View(source);
-    ViewerForm->ExecuteCommand("running_median 3 3 lowpass");
-    EXPECT_EQ(Pixels(ViewerForm->image), Pixels(filtered)) << "the menu ran the same line";
+    Main().ExecuteCommand("running_median 3 3 lowpass");
+    EXPECT_EQ(Pixels(Main().image), Pixels(filtered)) << "the menu ran the same line";
 }

@@ -40,7 +40,7 @@ protected:
         setenv("VUMA_SETTINGS_FILE", dir.file("settings").c_str(), 1);
         CreateAppRegistrator();
         windows.emplace();
-        form = ViewerForm;
+        form = &windows->Main();
         form->resize(800, 600);
         form->show();
         form->ClearImage();
@@ -60,6 +60,8 @@ protected:
     TempDir dir;
     RecordingDialogs dialogs;
     std::optional<testing_support::ProgramWindows> windows;
+    TViewerForm& Main() const { return windows->Main(); }
+    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
     TViewerForm* form = nullptr;
 };
 
@@ -205,7 +207,7 @@ TEST_F(ViewerLoad, PixelSizeWindowAndCommands) {
     Run("set_pixelsize", "0");
     EXPECT_EQ(form->GetPixelSize(), 0);
     EXPECT_EQ(form->image.pixel_size_x, 0);
-    EXPECT_TRUE(ProgramToolWindows().pixel_size->PixelSize->text().isEmpty());
+    EXPECT_TRUE(Windows().pixel_size->PixelSize->text().isEmpty());
     form->MarkUnmodified();
     Run("set_basicspatialresolution", "0.08");
     EXPECT_FLOAT_EQ(form->GetBasicSpatialResolution(), 0.08f);
@@ -214,10 +216,10 @@ TEST_F(ViewerLoad, PixelSizeWindowAndCommands) {
     EXPECT_EQ(form->GetPixelSize(), 0);
 
     form->OnPixelsizeMenuItemClick();
-    EXPECT_TRUE(ProgramToolWindows().pixel_size->isVisible());
+    EXPECT_TRUE(Windows().pixel_size->isVisible());
     EXPECT_TRUE(form->PixelsizeMenuItem->isChecked());
     form->OnPixelsizeMenuItemClick();
-    EXPECT_FALSE(ProgramToolWindows().pixel_size->isVisible());
+    EXPECT_FALSE(Windows().pixel_size->isVisible());
     EXPECT_FALSE(form->PixelsizeMenuItem->isChecked());
 }
 
@@ -293,7 +295,7 @@ TEST_F(ViewerLoad, MenuHandlersGoThroughDialogsAndCommands) {
     EXPECT_EQ(stored, "");
 
     // A typed pixel size leaves the editor as the command.
-    ProgramToolWindows().pixel_size->PixelSize->EnterText(QStringLiteral("0.25"));
+    Windows().pixel_size->PixelSize->EnterText(QStringLiteral("0.25"));
     EXPECT_FLOAT_EQ(form->image.pixel_size_x, 250.0f);
     EXPECT_TRUE(form->ImageModified());
 }

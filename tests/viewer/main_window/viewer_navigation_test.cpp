@@ -49,8 +49,8 @@ protected:
         setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
         CreateAppRegistrator();
         windows.emplace();
-        form = ViewerForm;
-        ProgramToolWindows().console->model.SetRepresentationCommands(true);
+        form = &windows->Main();
+        Windows().console->model.SetRepresentationCommands(true);
     }
     ~ViewerNavigationTest() override {
         windows.reset();
@@ -60,7 +60,7 @@ protected:
     }
     // The console logs word, a blank and the arguments.
     bool Logged(const std::string& line) const {
-        const auto& lines = ProgramToolWindows().console->model.Lines();
+        const auto& lines = Windows().console->model.Lines();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     void ShowActive() {
@@ -89,7 +89,7 @@ protected:
     }
     std::vector<std::string> LinesOf(const std::string& word) const {
         std::vector<std::string> out;
-        for (const std::string& l : ProgramToolWindows().console->model.Lines())
+        for (const std::string& l : Windows().console->model.Lines())
             if (l.rfind(word + " ", 0) == 0) out.push_back(l);
         return out;
     }
@@ -97,6 +97,8 @@ protected:
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
     std::optional<testing_support::ProgramWindows> windows;
+    TViewerForm& Main() const { return windows->Main(); }
+    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
     TViewerForm* form = nullptr;
 };
 
@@ -122,16 +124,16 @@ TEST_F(ViewerNavigationTest, TheZoomFieldZoomsAboutTheCentreOnExit) {
     const std::string centre =
         std::to_string(form->scope->ControlWidth() / 2) + " " + std::to_string(form->scope->ControlHeight() / 2);
     for (const char* text : {"150%", "1.5"}) {
-        ProgramToolWindows().console->model.Clear();
+        Windows().console->model.Clear();
         form->scope->zoom = 1.0f;
         form->ZoomSetting->setFocus();
         form->ZoomSetting->EnterText(QString::fromLatin1(text));
         EXPECT_TRUE(Logged("zoom_to 1.500000 " + centre)) << text;
     }
     // Zero is out of range: nothing is issued.
-    ProgramToolWindows().console->model.Clear();
+    Windows().console->model.Clear();
     form->ZoomSetting->EnterText(QStringLiteral("0"));
-    EXPECT_TRUE(ProgramToolWindows().console->model.Lines().empty());
+    EXPECT_TRUE(Windows().console->model.Lines().empty());
 }
 
 TEST_F(ViewerNavigationTest, TheZoomFieldReadsAPercentageAfterALoadAndAFocusChange) {
@@ -203,7 +205,7 @@ TEST_F(ViewerNavigationTest, EnteringAndLeavingTheZoomFieldKeepsEveryZoom) {
             const std::string shown = viewer::ZoomPercentText(zoom, '.');
             EXPECT_EQ(form->ZoomSetting->text().toStdString(), shown);
             EXPECT_EQ(form->ZoomSetting->Value, zoom);
-            ProgramToolWindows().console->model.Clear();
+            Windows().console->model.Clear();
             // A load may have shown the pixel size window: the main window is the user's again.
             QApplication::setActiveWindow(form);
             ASSERT_TRUE(QTest::qWaitForWindowActive(form));
@@ -260,23 +262,23 @@ TEST_F(ViewerNavigationTest, KeysPanTheFocusedDisplayDirectly) {
         EXPECT_EQ(form->scope->offset_x - before, c.dx) << c.key;
     }
     // Neither logged nor run as a command.
-    for (const std::string& line : ProgramToolWindows().console->model.Lines())
+    for (const std::string& line : Windows().console->model.Lines())
         EXPECT_NE(line.rfind("pan", 0), 0u) << line;
 }
 
 TEST_F(ViewerNavigationTest, TogglesFlipTheLeversBoxesAndWindow) {
     ShowActive();
     QTest::keyClick(form, Qt::Key_N, Qt::ControlModifier);
-    EXPECT_TRUE(ProgramToolWindows().levers->NegativeCheckBox->isChecked());
+    EXPECT_TRUE(Windows().levers->NegativeCheckBox->isChecked());
     QTest::keyClick(form, Qt::Key_N, Qt::ControlModifier);
-    EXPECT_FALSE(ProgramToolWindows().levers->NegativeCheckBox->isChecked());
+    EXPECT_FALSE(Windows().levers->NegativeCheckBox->isChecked());
     QTest::keyClick(form, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(ProgramToolWindows().levers->LatitudeWarningCheckBox->isChecked());
-    EXPECT_FALSE(ProgramToolWindows().levers->isVisible());
+    EXPECT_TRUE(Windows().levers->LatitudeWarningCheckBox->isChecked());
+    EXPECT_FALSE(Windows().levers->isVisible());
     QTest::keyClick(form, Qt::Key_M, Qt::ControlModifier);
-    EXPECT_TRUE(ProgramToolWindows().levers->isVisible());
+    EXPECT_TRUE(Windows().levers->isVisible());
     form->ToggleLevers();
-    EXPECT_FALSE(ProgramToolWindows().levers->isVisible());
+    EXPECT_FALSE(Windows().levers->isVisible());
 }
 
 TEST_F(ViewerNavigationTest, FullScreenCycleHasThreeStates) {
@@ -298,9 +300,9 @@ TEST_F(ViewerNavigationTest, FullScreenCycleHasThreeStates) {
 
 TEST_F(ViewerNavigationTest, HalfScreenPlacementMovesTheToolWindowsAlong) {
     ShowActive();
-    ProgramToolWindows().levers->show();
+    Windows().levers->show();
     form->MoveToolWindowsAlong();  // records the edges
-    const QPoint levers_before = ProgramToolWindows().levers->pos();
+    const QPoint levers_before = Windows().levers->pos();
     const QRect old_frame = form->frameGeometry();
     form->OnResizeWindowMenuItemClick(1);  // right half
     const QRect area = form->screen()->availableGeometry();
@@ -311,7 +313,7 @@ TEST_F(ViewerNavigationTest, HalfScreenPlacementMovesTheToolWindowsAlong) {
     EXPECT_EQ(frame.height(), area.height());
     const QPoint shift(frame.right() - old_frame.right(), frame.bottom() - old_frame.bottom());
     if (!shift.isNull()) {
-        EXPECT_NE(ProgramToolWindows().levers->pos(), levers_before);
+        EXPECT_NE(Windows().levers->pos(), levers_before);
     }
 }
 
@@ -349,28 +351,28 @@ TEST_F(ViewerNavigationTest, SensorReportsBecomePan3DLines) {
 TEST_F(ViewerNavigationTest, AStatisticsDragLogsOneGroupedLineClampedAtTheImageBorder) {
     ShowImage(120, 90, "5");
     ASSERT_EQ(form->mouse_mode, viewer::MouseMode::Statistics);
-    ASSERT_EQ(ProgramToolWindows().roi_list->ActiveIndex(), 0);
-    ProgramToolWindows().console->model.Clear();
+    ASSERT_EQ(Windows().roi_list->ActiveIndex(), 0);
+    Windows().console->model.Clear();
     QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(30, 20));
-    EXPECT_TRUE(ProgramToolWindows().statistics->isVisible());
+    EXPECT_TRUE(Windows().statistics->isVisible());
     QTest::mouseMove(form->scope, Over(60, 50));
     QTest::mouseMove(form->scope, Over(300, 400));  // beyond the image's lower right corner
     QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(300, 400));
     EXPECT_EQ(LinesOf("statistics_win"), (std::vector<std::string>{"statistics_win 30 20 119 89"}));
-    const measurement::StatisticsWindow& w = ProgramToolWindows().roi_list->Rois()[0].roi.statistics_window;
-    EXPECT_EQ(ProgramToolWindows().roi_list->Rois()[0].roi.kind, measurement::RoiKind::statistics_in_window);
+    const measurement::StatisticsWindow& w = Windows().roi_list->Rois()[0].roi.statistics_window;
+    EXPECT_EQ(Windows().roi_list->Rois()[0].roi.kind, measurement::RoiKind::statistics_in_window);
     EXPECT_EQ(std::vector<int>({w.start_x, w.start_y, w.end_x, w.end_y}), (std::vector<int>{30, 20, 119, 89}));
-    EXPECT_EQ(ProgramToolWindows().statistics->SamplesCount->text().toStdString(), std::to_string(90 * 70));
+    EXPECT_EQ(Windows().statistics->SamplesCount->text().toStdString(), std::to_string(90 * 70));
     EXPECT_EQ(form->drag_state, viewer::DragState::None);
 
     // A right press on the second corner moves the window; it stops at the border with its size.
-    ProgramToolWindows().console->model.Clear();
+    Windows().console->model.Clear();
     QTest::mousePress(form->scope, Qt::RightButton, Qt::NoModifier, Over(119, 89));
     QTest::mouseMove(form->scope, Over(100, 80));
     QTest::mouseMove(form->scope, Over(-40, -40));
     QTest::mouseRelease(form->scope, Qt::RightButton, Qt::NoModifier, Over(-40, -40));
     EXPECT_EQ(LinesOf("statistics_win"), (std::vector<std::string>{"statistics_win 0 0 89 69"}));
-    EXPECT_EQ(ProgramToolWindows().statistics->SamplesCount->text().toStdString(), std::to_string(90 * 70));
+    EXPECT_EQ(Windows().statistics->SamplesCount->text().toStdString(), std::to_string(90 * 70));
 }
 
 TEST_F(ViewerNavigationTest, ANewRegionIsDrawnThroughItsToolsLoggedLine) {
@@ -390,13 +392,13 @@ TEST_F(ViewerNavigationTest, ANewRegionIsDrawnThroughItsToolsLoggedLine) {
     for (const Case& c : cases) {
         form->OnImageReplaced();  // a list of one region of kind none
         form->ExecuteCommand(std::string("change_tool ") + c.tool);
-        ProgramToolWindows().console->model.Clear();
+        Windows().console->model.Clear();
         QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
         QTest::mouseMove(form->scope, Over(50, 70));
         QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(50, 70));
         EXPECT_EQ(LinesOf(c.word), (std::vector<std::string>{c.line})) << c.tool;
         EXPECT_EQ(
-            ProgramToolWindows().roi_list->Rois()[std::size_t(ProgramToolWindows().roi_list->ActiveIndex())].roi.kind,
+            Windows().roi_list->Rois()[std::size_t(Windows().roi_list->ActiveIndex())].roi.kind,
             c.kind)
             << c.tool;
         EXPECT_EQ(viewer::MouseModeCode(form->mouse_mode), std::atoi(c.tool));
@@ -405,7 +407,7 @@ TEST_F(ViewerNavigationTest, ANewRegionIsDrawnThroughItsToolsLoggedLine) {
 
 TEST_F(ViewerNavigationTest, APenetrometryPressPlacesBothSquaresAndTheDragMovesTheMeasurementOne) {
     ShowImage(120, 90, "4");
-    ProgramToolWindows().console->model.Clear();
+    Windows().console->model.Clear();
     QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
     QTest::mouseMove(form->scope, Over(50, 70));
     QTest::mouseMove(form->scope, Over(400, 70));  // beyond the right edge: the last column
@@ -413,7 +415,7 @@ TEST_F(ViewerNavigationTest, APenetrometryPressPlacesBothSquaresAndTheDragMovesT
     const std::vector<std::string> lines = LinesOf("penetrameter_geometry");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("penetrameter_geometry 20 30 ", 0), 0u) << lines[0];
-    const measurement::ROI& r = ProgramToolWindows().roi_list->Rois()[0].roi;
+    const measurement::ROI& r = Windows().roi_list->Rois()[0].roi;
     EXPECT_EQ(r.kind, measurement::RoiKind::relative_penetrametry);
     const measurement::PenetroData& d = r.penetro_data;
     EXPECT_EQ(std::vector<int>({d.ref_x, d.ref_y, d.mes_x, d.mes_y}), (std::vector<int>{20, 30, 119, 70}));
@@ -423,20 +425,20 @@ TEST_F(ViewerNavigationTest, APenetrometrySquaresCentreMovesItAloneAndARightDrag
     ShowImage(120, 90, "4");
     form->ExecuteCommand("penetrameter_geometry 20 30 11 60 30 5");
     // A left press on the reference centre drags the reference square alone.
-    ProgramToolWindows().console->model.Clear();
+    Windows().console->model.Clear();
     QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
     QTest::mouseMove(form->scope, Over(25, 40));
     QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(25, 40));
     EXPECT_EQ(LinesOf("penetrameter_geometry"), (std::vector<std::string>{"penetrameter_geometry 25 40 11 60 30 5"}));
-    EXPECT_EQ(ProgramToolWindows().penetrameter->RefX->text(), "25");
-    EXPECT_EQ(ProgramToolWindows().penetrameter->MesX->text(), "60");
+    EXPECT_EQ(Windows().penetrameter->RefX->text(), "25");
+    EXPECT_EQ(Windows().penetrameter->MesX->text(), "60");
     // A right press on a centre moves both squares, kept apart, stopping at the border.
-    ProgramToolWindows().console->model.Clear();
+    Windows().console->model.Clear();
     QTest::mousePress(form->scope, Qt::RightButton, Qt::NoModifier, Over(60, 30));
     QTest::mouseMove(form->scope, Over(80, 35));
     QTest::mouseMove(form->scope, Over(300, 35));
     QTest::mouseRelease(form->scope, Qt::RightButton, Qt::NoModifier, Over(300, 35));
-    const measurement::PenetroData& d = ProgramToolWindows().roi_list->Rois()[0].roi.penetro_data;
+    const measurement::PenetroData& d = Windows().roi_list->Rois()[0].roi.penetro_data;
     EXPECT_EQ(std::vector<int>({d.ref_x, d.ref_y, d.mes_x, d.mes_y}), (std::vector<int>{84, 45, 119, 35}));
     EXPECT_EQ(form->mouse_mode, viewer::MouseMode::Densitometry);
     EXPECT_EQ(form->drag_state, viewer::DragState::None);
@@ -447,15 +449,15 @@ TEST_F(ViewerNavigationTest, AHandleOfAnotherRegionSwitchesTheToolAndDragsThroug
     form->ExecuteCommand("statistics_win 10 10 30 30");
     form->ExecuteCommand("add_roi");
     form->ExecuteCommand("profile_startend 50 40 100 40");
-    ASSERT_EQ(ProgramToolWindows().roi_list->ActiveIndex(), 1);
+    ASSERT_EQ(Windows().roi_list->ActiveIndex(), 1);
     ASSERT_EQ(form->mouse_mode, viewer::MouseMode::Profiler);
     // The statistics window's first corner: region 0 becomes active, tool 5.
     QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(10, 10));
-    EXPECT_EQ(ProgramToolWindows().roi_list->ActiveIndex(), 0);
+    EXPECT_EQ(Windows().roi_list->ActiveIndex(), 0);
     EXPECT_EQ(form->mouse_mode, viewer::MouseMode::Statistics);
     QTest::mouseMove(form->scope, Over(5, 6));
     QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(5, 6));
-    const measurement::StatisticsWindow& w = ProgramToolWindows().roi_list->Rois()[0].roi.statistics_window;
+    const measurement::StatisticsWindow& w = Windows().roi_list->Rois()[0].roi.statistics_window;
     EXPECT_EQ(std::vector<int>({w.start_x, w.start_y, w.end_x, w.end_y}), (std::vector<int>{5, 6, 30, 30}));
     // With Ctrl the profile's end follows the start's row.
     QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(100, 40));
@@ -471,19 +473,19 @@ TEST_F(ViewerNavigationTest, AHandleOfAnotherRegionSwitchesTheToolAndDragsThroug
         QApplication::sendEvent(form->scope, &move);
     }
     QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(115, 49));
-    const measurement::Profile& p = ProgramToolWindows().roi_list->Rois()[1].roi.profile;
+    const measurement::Profile& p = Windows().roi_list->Rois()[1].roi.profile;
     EXPECT_EQ(std::vector<int>({p.start_x, p.start_y, p.end_x, p.end_y}), (std::vector<int>{50, 40, 115, 40}));
 }
 
 TEST_F(ViewerNavigationTest, TheCropWindowsMouseClampsIntoTheImage) {
     ShowImage(120, 90, "8");
-    ASSERT_TRUE(ProgramToolWindows().crop->isVisible());
+    ASSERT_TRUE(Windows().crop->isVisible());
     // A press left of the image gives column 0, a drag beyond it W - 1.
     QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(-30, 40));
     QTest::mouseMove(form->scope, Over(500, 60));
     QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(500, 60));
-    auto corners = [] {
-        const auto c = ProgramToolWindows().crop->Corners();
+    auto corners = [this] {
+        const auto c = Windows().crop->Corners();
         return std::vector<int>{c.x0, c.y0, c.x1, c.y1};
     };
     EXPECT_EQ(corners(), (std::vector<int>{0, 40, 119, 60}));

@@ -28,7 +28,7 @@ protected:
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
         windows.emplace();
-        ViewerForm->ClearImage();
+        Main().ClearImage();
     }
     ~ViewerPixelArithmeticTest() override {
         windows.reset();
@@ -36,19 +36,19 @@ protected:
         unsetenv("VUMA_SETTINGS_FILE");
     }
     void View(std::uint32_t w, std::uint32_t h, std::uint16_t value) {
-        ViewerForm->image.resize(w, h);
-        ViewerForm->image.data.fill(value);
-        ViewerForm->OnImageReplaced();
-        ViewerForm->MarkUnmodified();
+        Main().image.resize(w, h);
+        Main().image.data.fill(value);
+        Main().OnImageReplaced();
+        Main().MarkUnmodified();
     }
     bool All(std::uint16_t value) const {
-        for (const std::uint16_t p : ViewerForm->image.data)
+        for (const std::uint16_t p : Main().image.data)
             if (p != value) return false;
         return true;
     }
     std::string Error(const std::string& line) {
         try {
-            ViewerForm->ExecuteCommand(line);
+            Main().ExecuteCommand(line);
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -58,22 +58,24 @@ protected:
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
     std::optional<testing_support::ProgramWindows> windows;
+    TViewerForm& Main() const { return windows->Main(); }
+    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(ViewerPixelArithmeticTest, RunsFromABatchJobLoggedAndNeverGrouped) {
     View(8, 6, 1000);
-    ProgramToolWindows().console->model.SetGroupSequences(true);
+    Windows().console->model.SetGroupSequences(true);
     const std::string job = dir.file("job.vmb");
     testing_support::WriteFile(job,
                                "# Vuma!-Batch-Job\n"
                                "pixel_arithmetics add scalar 5\n"
                                "pixel_arithmetics ADD scalar 5\n"
                                "pixel_arithmetics multiply scalar 1.5 2 5\n");
-    EXPECT_TRUE(ViewerForm->ExecuteCommand("execute_batch \"" + job + "\""));
-    EXPECT_TRUE(All(3035)) << ViewerForm->image.data[0];  // (1010 x 1.5) x 2 + 5
-    EXPECT_TRUE(ViewerForm->ImageModified());
-    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
-    const auto& lines = ProgramToolWindows().console->model.Lines();
+    EXPECT_TRUE(Main().ExecuteCommand("execute_batch \"" + job + "\""));
+    EXPECT_TRUE(All(3035)) << Main().image.data[0];  // (1010 x 1.5) x 2 + 5
+    EXPECT_TRUE(Main().ImageModified());
+    EXPECT_TRUE(Main().ImageOperationsAllowed());
+    const auto& lines = Windows().console->model.Lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "pixel_arithmetics add scalar 5");
     EXPECT_EQ(lines[lines.size() - 2], "pixel_arithmetics ADD scalar 5");
@@ -91,17 +93,17 @@ TEST_F(ViewerPixelArithmeticTest, CombinesWithAnImageFileUnderACommaLocale) {
     View(3, 2, 1000);
     const std::string operand = dir.file("operand file.tif");
     pixel_arithmetic_test::WriteFloatTiff(operand, 3, 2, {0, 500, 999.5f, 1000, 1500, 70000});
-    EXPECT_TRUE(ViewerForm->ExecuteCommand("pixel_arithmetics difference image \"" + operand + "\" 0.5 0.25"));
+    EXPECT_TRUE(Main().ExecuteCommand("pixel_arithmetics difference image \"" + operand + "\" 0.5 0.25"));
     // |1000 - v| x 0.5 + 0.25, rounded half up
     const std::uint16_t expected[] = {500, 250, 1, 0, 250, 34500};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(ViewerForm->image.data[i], expected[i]) << i;
-    EXPECT_TRUE(ViewerForm->ImageModified());
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Main().image.data[i], expected[i]) << i;
+    EXPECT_TRUE(Main().ImageModified());
 
     View(4, 2, 1000);
     EXPECT_EQ(Error("pixel_arithmetics add image \"" + operand + "\""),
               "Image in the second operand must have the same\ndimentions as the current one (but it haven't)");
     EXPECT_TRUE(All(1000));
-    EXPECT_TRUE(ViewerForm->ImageModified()) << "marked once past the set-up";
+    EXPECT_TRUE(Main().ImageModified()) << "marked once past the set-up";
 }
 
 TEST_F(ViewerPixelArithmeticTest, RefusalsBeforeTheSetUpLeaveTheMarkAndAnUnknownOperationSetsIt) {
@@ -117,36 +119,36 @@ TEST_F(ViewerPixelArithmeticTest, RefusalsBeforeTheSetUpLeaveTheMarkAndAnUnknown
                          Case{"pixel_arithmetics foo scalar 1", "Unknown/unsupported pixel operation requested.", true},
                          Case{"pixel_arithmetics multiply scalar 1e38", "floating point overflow", true}}) {
         SCOPED_TRACE(c.line);
-        ViewerForm->MarkUnmodified();
+        Main().MarkUnmodified();
         EXPECT_EQ(Error(c.line), c.error);
-        EXPECT_EQ(ViewerForm->ImageModified(), c.marked);
-        EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
+        EXPECT_EQ(Main().ImageModified(), c.marked);
+        EXPECT_TRUE(Main().ImageOperationsAllowed());
         EXPECT_TRUE(All(77));
-        EXPECT_EQ(ProgramToolWindows().console->model.Lines().back(), std::string("# --> Error: ") + c.error);
+        EXPECT_EQ(Windows().console->model.Lines().back(), std::string("# --> Error: ") + c.error);
     }
     // On an empty image the unknown operation does nothing at all.
-    ViewerForm->ClearImage();
-    ViewerForm->MarkUnmodified();
-    EXPECT_TRUE(ViewerForm->ExecuteCommand("pixel_arithmetics foo scalar 1"));
-    EXPECT_FALSE(ViewerForm->ImageModified());
+    Main().ClearImage();
+    Main().MarkUnmodified();
+    EXPECT_TRUE(Main().ExecuteCommand("pixel_arithmetics foo scalar 1"));
+    EXPECT_FALSE(Main().ImageModified());
 }
 
 TEST_F(ViewerPixelArithmeticTest, ARemoteTurnDuringTheReportsIsRefused) {
     View(400, 300, 10);
-    ViewerForm->image.data[0] = 20;
+    Main().image.data[0] = 20;
     std::string refusal;
     QTimer::singleShot(0, [&] {
         try {
-            ViewerForm->ExecuteCommand("rotate_180");
+            Main().ExecuteCommand("rotate_180");
         } catch (const ubrix::invalid_operation& e) {
             refusal = e.what();
         }
     });
-    EXPECT_TRUE(ViewerForm->ExecuteCommand("pixel_arithmetics add rnd 0 1 5"));
+    EXPECT_TRUE(Main().ExecuteCommand("pixel_arithmetics add rnd 0 1 5"));
     EXPECT_EQ(refusal, "Image operations are not allowed at the moment");
-    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
-    EXPECT_EQ(ViewerForm->image.data[0], 25) << "not turned";
-    EXPECT_EQ(ViewerForm->image.data[1], 15);
+    EXPECT_TRUE(Main().ImageOperationsAllowed());
+    EXPECT_EQ(Main().image.data[0], 25) << "not turned";
+    EXPECT_EQ(Main().image.data[1], 15);
 }
 
 }  // namespace

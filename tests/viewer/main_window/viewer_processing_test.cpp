@@ -41,7 +41,7 @@ protected:
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
         windows.emplace();
-        ViewerForm->ClearImage();
+        Main().ClearImage();
     }
     ~ViewerProcessingTest() override {
         windows.reset();
@@ -49,9 +49,9 @@ protected:
         unsetenv("VUMA_SETTINGS_FILE");
     }
     void View(const ip::RasterImage<unsigned short>& image) {
-        ViewerForm->image = image;
-        ViewerForm->OnImageReplaced();
-        ViewerForm->MarkUnmodified();
+        Main().image = image;
+        Main().OnImageReplaced();
+        Main().MarkUnmodified();
     }
     std::string Write(const std::string& name, const std::string& text) {
         const std::string path = dir.file(name);
@@ -59,7 +59,7 @@ protected:
         return path;
     }
     std::string LastLines(std::size_t n) {
-        const auto& lines = ProgramToolWindows().console->model.Lines();
+        const auto& lines = Windows().console->model.Lines();
         std::string out;
         for (std::size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i) out += lines[i] + "|";
         return out;
@@ -68,6 +68,8 @@ protected:
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
     std::optional<testing_support::ProgramWindows> windows;
+    TViewerForm& Main() const { return windows->Main(); }
+    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(ViewerProcessingTest, EveryProcessingWordRunsFromACommandLine) {
@@ -84,22 +86,22 @@ TEST_F(ViewerProcessingTest, EveryProcessingWordRunsFromACommandLine) {
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
         View(Noise(64, 48));
-        EXPECT_TRUE(ViewerForm->ExecuteCommand(line));
-        EXPECT_TRUE(ViewerForm->ImageModified());
-        EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
+        EXPECT_TRUE(Main().ExecuteCommand(line));
+        EXPECT_TRUE(Main().ImageModified());
+        EXPECT_TRUE(Main().ImageOperationsAllowed());
         // Logged as the word, a blank and the argument text.
-        EXPECT_EQ(ProgramToolWindows().console->model.Lines().back(),
+        EXPECT_EQ(Windows().console->model.Lines().back(),
                   line.find(' ') == std::string::npos ? line + " " : line);
     }
-    EXPECT_EQ(ViewerForm->image.width, 32u);  // the resize, of a fresh 64 x 48
-    EXPECT_EQ(ViewerForm->image.height, 24u);
+    EXPECT_EQ(Main().image.width, 32u);  // the resize, of a fresh 64 x 48
+    EXPECT_EQ(Main().image.height, 24u);
 }
 
 TEST_F(ViewerProcessingTest, ARefusedLineIsLoggedBeforeItsErrorAndChangesNothing) {
     const auto image = Noise(10, 10);
     View(image);
-    ViewerForm->overlay_mask.resize(10, 10);
-    ViewerForm->overlay_mask.data.fill(1);
+    Main().overlay_mask.resize(10, 10);
+    Main().overlay_mask.data.fill(1);
     struct Case {
         const char* line;
         const char* error;
@@ -111,16 +113,16 @@ TEST_F(ViewerProcessingTest, ARefusedLineIsLoggedBeforeItsErrorAndChangesNothing
           Case{"resize 2 0.5 averaging replication", "Sorry, an antidirectional resizing is not supported yet."},
           Case{"pseudoplast 2 2 70000", "Invalid grey-value offset specified."}}) {
         SCOPED_TRACE(c.line);
-        EXPECT_THROW(ViewerForm->ExecuteCommand(c.line), std::exception);
+        EXPECT_THROW(Main().ExecuteCommand(c.line), std::exception);
         EXPECT_EQ(LastLines(2), std::string(c.line) + "|# --> Error: " + c.error + "|");
-        EXPECT_FALSE(ViewerForm->ImageModified());
-        EXPECT_EQ(ViewerForm->overlay_mask.width, 10u);
-        EXPECT_EQ(ViewerForm->image.data[7], image.data[7]);
+        EXPECT_FALSE(Main().ImageModified());
+        EXPECT_EQ(Main().overlay_mask.width, 10u);
+        EXPECT_EQ(Main().image.data[7], image.data[7]);
     }
     // A turn that succeeds drops the mask and marks the image.
-    EXPECT_TRUE(ViewerForm->ExecuteCommand("flip_vertical"));
-    EXPECT_TRUE(ViewerForm->ImageModified());
-    EXPECT_EQ(ViewerForm->overlay_mask.width, 0u);
+    EXPECT_TRUE(Main().ExecuteCommand("flip_vertical"));
+    EXPECT_TRUE(Main().ImageModified());
+    EXPECT_EQ(Main().overlay_mask.width, 0u);
 }
 
 TEST_F(ViewerProcessingTest, ARemoteTurnDuringAConvolutionIsRefusedAndTheConvolutionGoesOn) {
@@ -134,18 +136,18 @@ TEST_F(ViewerProcessingTest, ARemoteTurnDuringAConvolutionIsRefusedAndTheConvolu
     // Delivered by the progress window's event processing, as a remote line is.
     QTimer::singleShot(0, [&] {
         try {
-            ViewerForm->ExecuteCommand("rotate_180");
+            Main().ExecuteCommand("rotate_180");
         } catch (const ubrix::invalid_operation& e) {
             refusal = e.what();
         }
     });
-    EXPECT_TRUE(ViewerForm->ExecuteCommand("convolve \"" + kernel + "\""));
+    EXPECT_TRUE(Main().ExecuteCommand("convolve \"" + kernel + "\""));
     EXPECT_EQ(refusal, "Image operations are not allowed at the moment");
-    EXPECT_TRUE(ViewerForm->ImageOperationsAllowed());
-    EXPECT_TRUE(ViewerForm->ImageModified());
-    EXPECT_EQ(ViewerForm->image.width, 400u);
-    EXPECT_TRUE(std::equal(expected.data.begin(), expected.data.end(), ViewerForm->image.data.begin()));
-    const auto& lines = ProgramToolWindows().console->model.Lines();
+    EXPECT_TRUE(Main().ImageOperationsAllowed());
+    EXPECT_TRUE(Main().ImageModified());
+    EXPECT_EQ(Main().image.width, 400u);
+    EXPECT_TRUE(std::equal(expected.data.begin(), expected.data.end(), Main().image.data.begin()));
+    const auto& lines = Windows().console->model.Lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "convolve \"" + kernel + "\"");
     EXPECT_EQ(lines[lines.size() - 2], "rotate_180 ");

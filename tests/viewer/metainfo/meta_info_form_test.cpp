@@ -22,6 +22,7 @@
 
 #include "image_input/load_image.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "support/window_legibility.h"
 #include "viewer/main_window/viewer_form.h"
@@ -275,7 +276,7 @@ TEST(MetaInfoForm, APublicDicomSampleListsItsRecordsWithNames) {
     }
 }
 
-class MetaInfoInProgram : public ::testing::Test {
+class MetaInfoInProgram : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     MetaInfoInProgram() {
         setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
@@ -292,75 +293,75 @@ protected:
 };
 
 TEST_F(MetaInfoInProgram, TheViewItemTogglesTheWindowAndItsCheckMark) {
-    QAction* item = ViewerForm->MetaInfoMenuItem;
+    QAction* item = Main().MetaInfoMenuItem;
     ASSERT_TRUE(item->isEnabled());
     EXPECT_FALSE(item->isChecked());
     item->trigger();
-    EXPECT_TRUE(ProgramToolWindows().meta_info->isVisible());
+    EXPECT_TRUE(Windows().meta_info->isVisible());
     EXPECT_TRUE(item->isChecked());
     item->trigger();
-    EXPECT_FALSE(ProgramToolWindows().meta_info->isVisible());
+    EXPECT_FALSE(Windows().meta_info->isVisible());
     EXPECT_FALSE(item->isChecked());
     // Shown or hidden another way, the mark follows.
-    ProgramToolWindows().meta_info->show();
+    Windows().meta_info->show();
     EXPECT_TRUE(item->isChecked());
-    ProgramToolWindows().meta_info->close();
+    Windows().meta_info->close();
     EXPECT_FALSE(item->isChecked());
 }
 
 TEST_F(MetaInfoInProgram, ThePlacementFollowsTheMainWindowsLowerRightCorner) {
-    ViewerForm->setGeometry(40, 40, 300, 200);
-    ProgramToolWindows().meta_info->show();
-    ProgramToolWindows().meta_info->setGeometry(120, 90, 210, 160);
-    const QPoint before = ProgramToolWindows().meta_info->pos();
-    ProgramToolWindows().meta_info->hide();
+    Main().setGeometry(40, 40, 300, 200);
+    Windows().meta_info->show();
+    Windows().meta_info->setGeometry(120, 90, 210, 160);
+    const QPoint before = Windows().meta_info->pos();
+    Windows().meta_info->hide();
     int top = 0, left = 0, height = 0, width = 0;
     ASSERT_TRUE(AppRegistrator->FetchInt("meta_panel_top", &top));
     AppRegistrator->FetchInt("meta_panel_left", &left);
     AppRegistrator->FetchInt("meta_panel_height", &height);
     AppRegistrator->FetchInt("meta_panel_width", &width);
     // From the main window frame's lower right corner.
-    const QRect main = ViewerForm->frameGeometry();
+    const QRect main = Main().frameGeometry();
     EXPECT_EQ(top, before.y() - (main.y() + main.height()));
     EXPECT_EQ(left, before.x() - (main.x() + main.width()));
     EXPECT_EQ(height, 160);
     EXPECT_EQ(width, 210);
 
-    ViewerForm->move(ViewerForm->x() + 30, ViewerForm->y() + 20);
-    ProgramToolWindows().meta_info->resize(100, 100);
-    ProgramToolWindows().meta_info->show();
-    EXPECT_EQ(ProgramToolWindows().meta_info->pos(), before + QPoint(30, 20));
-    EXPECT_EQ(ProgramToolWindows().meta_info->size(), QSize(210, 160));
+    Main().move(Main().x() + 30, Main().y() + 20);
+    Windows().meta_info->resize(100, 100);
+    Windows().meta_info->show();
+    EXPECT_EQ(Windows().meta_info->pos(), before + QPoint(30, 20));
+    EXPECT_EQ(Windows().meta_info->size(), QSize(210, 160));
 }
 
 TEST_F(MetaInfoInProgram, EditsAreAskedAboutBeforeTheyAreDiscarded) {
-    ViewerForm->image.metadata = {{0, "A", 1, "a"}, {0, "B", 1, "b"}};
-    ViewerForm->OnImageReplaced();
-    ViewerForm->MarkUnmodified();
-    ASSERT_EQ(ProgramToolWindows().meta_info->MetaPiecesGrid->rowCount(), 2);
-    EXPECT_TRUE(ViewerForm->ConfirmDiscardChanges());
+    Main().image.metadata = {{0, "A", 1, "a"}, {0, "B", 1, "b"}};
+    Main().OnImageReplaced();
+    Main().MarkUnmodified();
+    ASSERT_EQ(Windows().meta_info->MetaPiecesGrid->rowCount(), 2);
+    EXPECT_TRUE(Main().ConfirmDiscardChanges());
     EXPECT_TRUE(dialogs.boxes.empty());
-    ProgramToolWindows().meta_info->MetaPiecesGrid->setCurrentCell(0, 0);
-    ProgramToolWindows().meta_info->DeleteSelectedMetaMenuItem->trigger();
-    EXPECT_EQ(ViewerForm->image.metadata, (std::vector<MetaPiece>{{0, "B", 1, "b"}}));
+    Windows().meta_info->MetaPiecesGrid->setCurrentCell(0, 0);
+    Windows().meta_info->DeleteSelectedMetaMenuItem->trigger();
+    EXPECT_EQ(Main().image.metadata, (std::vector<MetaPiece>{{0, "B", 1, "b"}}));
     dialogs.answers = {platform::Answer::Cancel};
-    EXPECT_FALSE(ViewerForm->ConfirmDiscardChanges());
+    EXPECT_FALSE(Main().ConfirmDiscardChanges());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     // A plain image load keeps the flag: the records' edits are still unsaved.
-    ViewerForm->OnImageReplaced();
-    EXPECT_TRUE(ProgramToolWindows().meta_info->metadata_modified);
+    Main().OnImageReplaced();
+    EXPECT_TRUE(Windows().meta_info->metadata_modified);
 }
 
 TEST_F(MetaInfoInProgram, ASavedDatasetHoldsTheEditsAndLoadsBackUnmodified) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     v.image.resize(4, 3);
     for (std::size_t i = 0; i < 12; ++i) v.image.data[i] = static_cast<unsigned short>(100 + i);
     v.image.metadata = {{0, "operator", 1, "A. N."}, {0, "place", 1, "Hall 2"}};
     v.OnImageReplaced();
     v.SaveImageAs(dir.file("part.tif"), 1);
-    ProgramToolWindows().meta_info->MetaPiecesGrid->setCurrentCell(0, 0);
-    ProgramToolWindows().meta_info->DeleteSelectedMetaMenuItem->trigger();
-    ASSERT_TRUE(ProgramToolWindows().meta_info->metadata_modified);
+    Windows().meta_info->MetaPiecesGrid->setCurrentCell(0, 0);
+    Windows().meta_info->DeleteSelectedMetaMenuItem->trigger();
+    ASSERT_TRUE(Windows().meta_info->metadata_modified);
 
     const std::string file = dir.file("inspection.vms");
     v.ExecuteCommand("save_dataset_as \"" + file + "\"");
@@ -373,8 +374,8 @@ TEST_F(MetaInfoInProgram, ASavedDatasetHoldsTheEditsAndLoadsBackUnmodified) {
     }
     EXPECT_EQ(places, 1u);
     EXPECT_EQ(operators, 0u);  // the TIFF itself carries none of these records
-    EXPECT_FALSE(ProgramToolWindows().meta_info->metadata_modified);
-    EXPECT_EQ(ProgramToolWindows().meta_info->MetaPiecesGrid->rowCount(), static_cast<int>(v.image.metadata.size()));
+    EXPECT_FALSE(Windows().meta_info->metadata_modified);
+    EXPECT_EQ(Windows().meta_info->MetaPiecesGrid->rowCount(), static_cast<int>(v.image.metadata.size()));
 }
 
 

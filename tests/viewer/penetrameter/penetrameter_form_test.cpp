@@ -43,7 +43,7 @@ namespace {
 class PenetrameterInProgram : public testing_support::ProgramCase {
 protected:
     PenetrameterInProgram() {
-        TViewerForm& v = *ViewerForm;
+        TViewerForm& v = Main();
         v.image.resize(200, 100);
         for (std::uint32_t y = 0; y < 100; ++y)
             for (std::uint32_t x = 0; x < 200; ++x) v.image.at(x, y) = x < 100 ? 999 : 99;
@@ -55,31 +55,31 @@ protected:
 };
 
 TEST_F(PenetrameterInProgram, TheToolShowsTheWindowAndItsWordsFillIt) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     ASSERT_TRUE(v.DensitometerMouseModeMenuItem->isEnabled());
     ASSERT_TRUE(v.DensitometerToolButton->isEnabled());
     v.DensitometerMouseModeMenuItem->trigger();
     ASSERT_EQ(v.mouse_mode, viewer::MouseMode::Densitometry);
-    ASSERT_TRUE(ProgramToolWindows().penetrameter->isVisible());
-    EXPECT_EQ(ProgramToolWindows().penetrameter->windowTitle(), "Penetrameter");
+    ASSERT_TRUE(Windows().penetrameter->isVisible());
+    EXPECT_EQ(Windows().penetrameter->windowTitle(), "Penetrameter");
 
     v.SetMouseMode(viewer::MouseMode::HistogramOptimization);
     v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
     EXPECT_EQ(v.mouse_mode, viewer::MouseMode::Densitometry);  // a penetrameter line selects the tool
     v.ExecuteCommand("penetrameter_ref_th 10 0.1");
     v.ExecuteCommand("penetrameter_mue 0.05 0.005");
-    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->MesThickness), "56.05");
-    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->MesThicknessPrecision), "4.61");
-    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->RefSize), "31");
-    const int active = ProgramToolWindows().roi_list->ActiveIndex();
-    EXPECT_EQ(ProgramToolWindows().roi_list->Regions().GetRoiValue(active), "56.05 +/- 4.61 mm");
-    EXPECT_TRUE(ProgramToolWindows().roi_list->DatasetModified());
+    EXPECT_EQ(Text(Windows().penetrameter->MesThickness), "56.05");
+    EXPECT_EQ(Text(Windows().penetrameter->MesThicknessPrecision), "4.61");
+    EXPECT_EQ(Text(Windows().penetrameter->RefSize), "31");
+    const int active = Windows().roi_list->ActiveIndex();
+    EXPECT_EQ(Windows().roi_list->Regions().GetRoiValue(active), "56.05 +/- 4.61 mm");
+    EXPECT_TRUE(Windows().roi_list->DatasetModified());
     // Thickness mode: the measured pair is the bold, read-only result.
-    EXPECT_TRUE(ProgramToolWindows().penetrameter->MesThickness->isReadOnly());
-    EXPECT_TRUE(ProgramToolWindows().penetrameter->MesThickness->font().bold());
-    EXPECT_FALSE(ProgramToolWindows().penetrameter->AttenuationCoefficient->isReadOnly());
-    EXPECT_TRUE(ProgramToolWindows().penetrameter->RecallButton->isEnabled());
-    EXPECT_TRUE(ProgramToolWindows().penetrameter->OSDCheckBox->isChecked());
+    EXPECT_TRUE(Windows().penetrameter->MesThickness->isReadOnly());
+    EXPECT_TRUE(Windows().penetrameter->MesThickness->font().bold());
+    EXPECT_FALSE(Windows().penetrameter->AttenuationCoefficient->isReadOnly());
+    EXPECT_TRUE(Windows().penetrameter->RecallButton->isEnabled());
+    EXPECT_TRUE(Windows().penetrameter->OSDCheckBox->isChecked());
 
     // help holds the section once.
     std::string reply;
@@ -90,41 +90,41 @@ TEST_F(PenetrameterInProgram, TheToolShowsTheWindowAndItsWordsFillIt) {
 }
 
 TEST_F(PenetrameterInProgram, EditorsAndBoxesIssueTheirLines) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     v.DensitometerToolButton->trigger();
     v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
-    Type(ProgramToolWindows().penetrameter->RefThickness, "10");
+    Type(Windows().penetrameter->RefThickness, "10");
     EXPECT_EQ(LastLogged(), "penetrameter_ref_th 10.0");
-    Type(ProgramToolWindows().penetrameter->AttenuationCoefficient, "0.05");
+    Type(Windows().penetrameter->AttenuationCoefficient, "0.05");
     EXPECT_EQ(LastLogged(), "penetrameter_mue 0.05");
-    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->MesThickness), "56.05");
-    Type(ProgramToolWindows().penetrameter->MesX, "160");
+    EXPECT_EQ(Text(Windows().penetrameter->MesThickness), "56.05");
+    Type(Windows().penetrameter->MesX, "160");
     EXPECT_EQ(LastLogged(), "penetrameter_geometry 30 50 31 160 50 11");
 
     // A click on the box switches the mode; µ becomes the result.
-    ProgramToolWindows().penetrameter->AttenuationCalcCheckBox->click();
+    Windows().penetrameter->AttenuationCalcCheckBox->click();
     EXPECT_EQ(LastLogged(), "penetrameter_mue_estimation true");
-    EXPECT_TRUE(ProgramToolWindows().penetrameter->AttenuationCoefficient->isReadOnly());
-    EXPECT_TRUE(ProgramToolWindows().penetrameter->AttenuationCoefficient->font().bold());
-    EXPECT_FALSE(ProgramToolWindows().penetrameter->MesThickness->isReadOnly());
-    Type(ProgramToolWindows().penetrameter->MesX, "150");
-    Type(ProgramToolWindows().penetrameter->MesThickness, "20");
+    EXPECT_TRUE(Windows().penetrameter->AttenuationCoefficient->isReadOnly());
+    EXPECT_TRUE(Windows().penetrameter->AttenuationCoefficient->font().bold());
+    EXPECT_FALSE(Windows().penetrameter->MesThickness->isReadOnly());
+    Type(Windows().penetrameter->MesX, "150");
+    Type(Windows().penetrameter->MesThickness, "20");
     EXPECT_EQ(LastLogged(), "penetrameter_mes_th 20.0");
-    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->AttenuationCoefficient), "0.23");
-    EXPECT_EQ(ProgramToolWindows().roi_list->Regions().GetRoiValue(ProgramToolWindows().roi_list->ActiveIndex()),
+    EXPECT_EQ(Text(Windows().penetrameter->AttenuationCoefficient), "0.23");
+    EXPECT_EQ(Windows().roi_list->Regions().GetRoiValue(Windows().roi_list->ActiveIndex()),
               "0.23 +/- 0.0 1/mm");
-    ProgramToolWindows().penetrameter->OSDCheckBox->click();
+    Windows().penetrameter->OSDCheckBox->click();
     EXPECT_EQ(LastLogged(), "penetrameter_osd false");
-    ProgramToolWindows().penetrameter->CloseButton->click();
-    EXPECT_FALSE(ProgramToolWindows().penetrameter->isVisible());
+    Windows().penetrameter->CloseButton->click();
+    EXPECT_FALSE(Windows().penetrameter->isVisible());
 }
 
 TEST_F(PenetrameterInProgram, DefaultButtonSetsTheDefaultsADatasetSaveWrites) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     v.ExecuteCommand("penetrameter_mue 0.07 0.002");
-    ProgramToolWindows().penetrameter->SetDefaultAttenuationKButton->click();
-    EXPECT_FLOAT_EQ(ProgramToolWindows().penetrameter->default_attenuation_k, 0.07f);
-    EXPECT_FLOAT_EQ(ProgramToolWindows().penetrameter->default_attenuation_k_precision, 0.002f);
+    Windows().penetrameter->SetDefaultAttenuationKButton->click();
+    EXPECT_FLOAT_EQ(Windows().penetrameter->default_attenuation_k, 0.07f);
+    EXPECT_FLOAT_EQ(Windows().penetrameter->default_attenuation_k_precision, 0.002f);
     v.image_file_name = dir.file("part.tif");
     v.MarkUnmodified();
     const std::string file = dir.file("inspection.vms");
@@ -135,17 +135,17 @@ TEST_F(PenetrameterInProgram, DefaultButtonSetsTheDefaultsADatasetSaveWrites) {
 }
 
 TEST_F(PenetrameterInProgram, TheMouseGeometryIsLoggedAndApplied) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     v.DensitometerToolButton->trigger();
-    ProgramToolWindows().penetrameter->SetGeometry(30, 50, 150, 50);
+    Windows().penetrameter->SetGeometry(30, 50, 150, 50);
     EXPECT_EQ(LastLogged(), "penetrameter_geometry 30 50 0 150 50 0");
-    ProgramToolWindows().penetrameter->MoveMeasurement(1000, 40);
+    Windows().penetrameter->MoveMeasurement(1000, 40);
     EXPECT_EQ(LastLogged(), "penetrameter_geometry 30 50 31 199 40 11");
-    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->MesX), "199");
+    EXPECT_EQ(Text(Windows().penetrameter->MesX), "199");
 }
 
 TEST_F(PenetrameterInProgram, AWordDrawsTheRegionsAgainOnTheDisplay) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
     int paints = 0;
     const auto draw = v.scope->OnUnbufferedPaint;
@@ -161,10 +161,10 @@ TEST_F(PenetrameterInProgram, AWordDrawsTheRegionsAgainOnTheDisplay) {
 }
 
 TEST_F(PenetrameterInProgram, DuringADragTheMouseRedrawsTheSquaresInXorOnTheDisplay) {
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
     const measurement::ROI before =
-        *ProgramToolWindows().roi_list->Regions().Region(ProgramToolWindows().roi_list->ActiveIndex());
+        *Windows().roi_list->Regions().Region(Windows().roi_list->ActiveIndex());
     measurement::ROI after = before;
     after.penetro_data.mes_x = 160;
     after.penetro_data.mes_y = 40;
@@ -177,13 +177,13 @@ TEST_F(PenetrameterInProgram, DuringADragTheMouseRedrawsTheSquaresInXorOnTheDisp
         overlays::DrawRoiOverlay(*r, v.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
     v.scope->canvas = &drawn;
     v.drag_state = viewer::DragState::MeasurementSquare;  // the measurement square is dragged
-    ProgramToolWindows().penetrameter->MoveMeasurement(160, 40);
+    Windows().penetrameter->MoveMeasurement(160, 40);
     v.drag_state = viewer::DragState::None;
-    ProgramToolWindows().penetrameter->MoveMeasurement(161, 41);  // outside a drag the display is repainted instead
+    Windows().penetrameter->MoveMeasurement(161, 41);  // outside a drag the display is repainted instead
     v.scope->canvas = screen;
     ASSERT_FALSE(drawn.shapes.empty());
     EXPECT_EQ(drawn.Outline(), expected.Outline());
-    EXPECT_EQ(Text(ProgramToolWindows().penetrameter->MesX), "161");
+    EXPECT_EQ(Text(Windows().penetrameter->MesX), "161");
 }
 
 // The ends of a road of the window's own: what runs, what is logged, what is
@@ -254,10 +254,10 @@ TEST(PenetrameterWindow, ItsLinesTakeTheRoadItWasMadeWithAndBeforeAttachTheStore
 
 
 TEST_F(PenetrameterInProgram, EveryTextCanBeReadWithAnImageShown) {
-    ViewerForm->ExecuteCommand("activate_roi 0");
-    ViewerForm->ExecuteCommand("change_tool 4");
-    ASSERT_TRUE(ProgramToolWindows().penetrameter->isVisible());
-    EXPECT_THAT(testing_support::LegibilityProblems(*ProgramToolWindows().penetrameter), ::testing::IsEmpty());
+    Main().ExecuteCommand("activate_roi 0");
+    Main().ExecuteCommand("change_tool 4");
+    ASSERT_TRUE(Windows().penetrameter->isVisible());
+    EXPECT_THAT(testing_support::LegibilityProblems(*Windows().penetrameter), ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "measurement/roi.h"
 #include "platform/application_state.h"
 #include "services/registrator.h"
+#include "support/program_windows.h"
 #include "support/test_support.h"
 #include "support/window_legibility.h"
 #include "viewer/console/text_console_form.h"
@@ -39,14 +40,14 @@ using testing_support::TempDir;
 
 namespace {
 
-class ProfilerForm_ : public ::testing::Test {
+class ProfilerForm_ : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     ProfilerForm_() {
         setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
         CreateAppRegistrator();
         StartProgram({});
         // A 200 x 20 image whose pixel (x, y) is 10 x.
-        ip::RasterImage<unsigned short>& image = ViewerForm->image;
+        ip::RasterImage<unsigned short>& image = Main().image;
         image.resize(200, 20);
         for (std::uint32_t y = 0; y < 20; ++y)
             for (std::uint32_t x = 0; x < 200; ++x) image.data[std::size_t(y) * 200 + x] = std::uint16_t(10 * x);
@@ -57,18 +58,18 @@ protected:
         unsetenv("VUMA_SETTINGS_FILE");
         platform::SetApplicationTerminated(false);
     }
-    void Run(const std::string& line) { ViewerForm->ExecuteCommand(line); }
+    void Run(const std::string& line) { Main().ExecuteCommand(line); }
     TempDir dir;
     RecordingDialogs dialogs;
 };
 
 TEST_F(ProfilerForm_, AProfileByCommandShowsItsValuesAndFollowsTheActiveRegion) {
-    TProfilerForm& p = *ProgramToolWindows().profiler;
-    EXPECT_TRUE(ViewerForm->ProfilerMouseModeMenuItem->isEnabled());
-    EXPECT_TRUE(ViewerForm->ProfilerToolButton->isEnabled());
+    TProfilerForm& p = *Windows().profiler;
+    EXPECT_TRUE(Main().ProfilerMouseModeMenuItem->isEnabled());
+    EXPECT_TRUE(Main().ProfilerToolButton->isEnabled());
     Run("activate_roi 0");
     Run("profile_startend 10 5 109 5");
-    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Profiler);
+    EXPECT_EQ(Main().mouse_mode, viewer::MouseMode::Profiler);
     EXPECT_TRUE(p.isVisible());
     EXPECT_EQ(p.Model().values.size(), 100u);
     EXPECT_EQ(p.StartX->text().toStdString(), "10");
@@ -81,8 +82,8 @@ TEST_F(ProfilerForm_, AProfileByCommandShowsItsValuesAndFollowsTheActiveRegion) 
 
     Run("profile_markers 10 30");
     EXPECT_EQ(p.DeltaX->text().toStdString(), "20.0");
-    EXPECT_EQ(ProgramToolWindows().roi_list->Model().GetRoiValue(0), "20pix");
-    EXPECT_TRUE(ProgramToolWindows().roi_list->DatasetModified());
+    EXPECT_EQ(Windows().roi_list->Model().GetRoiValue(0), "20pix");
+    EXPECT_TRUE(Windows().roi_list->DatasetModified());
 
     // Onto a region of no kind and back.
     Run("add_roi");
@@ -97,13 +98,13 @@ TEST_F(ProfilerForm_, AProfileByCommandShowsItsValuesAndFollowsTheActiveRegion) 
 
     // A region's switch reaches the window's box; the box's interlock turns
     // the OSD off, which the region still has on: that is a command of its own.
-    ProgramToolWindows().console->model.Clear();
-    ProgramToolWindows().console->model.SetGroupSequences(false);
+    Windows().console->model.Clear();
+    Windows().console->model.SetGroupSequences(false);
     Run("profile_fourier on");
     EXPECT_TRUE(p.FTCheckBox->isChecked());
     EXPECT_FALSE(p.OSDCheckBox->isChecked());
     EXPECT_EQ(p.Model().values.size(), 51u);
-    const auto& lines = ProgramToolWindows().console->model.Lines();
+    const auto& lines = Windows().console->model.Lines();
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()),
               (std::vector<std::string>{"profile_fourier on", "profile_osd false"}));
 }
@@ -112,28 +113,28 @@ TEST_F(ProfilerForm_, TheCalibratorSetsThePixelSizeFromTheMarkers) {
     Run("activate_roi 0");
     Run("profile_startend 10 5 109 5");
     Run("profile_markers 10 30");
-    TPixelsizeCalibratorForm& c = *ProgramToolWindows().calibrator;
+    TPixelsizeCalibratorForm& c = *Windows().calibrator;
     c.show();
-    EXPECT_FALSE(ProgramToolWindows().pixel_size->PixelSize->isEnabled());
-    EXPECT_FALSE(ProgramToolWindows().profiler->FTCheckBox->isEnabled());
-    EXPECT_FALSE(ProgramToolWindows().profiler->CalibratePixelSizeButton->isEnabled());
+    EXPECT_FALSE(Windows().pixel_size->PixelSize->isEnabled());
+    EXPECT_FALSE(Windows().profiler->FTCheckBox->isEnabled());
+    EXPECT_FALSE(Windows().profiler->CalibratePixelSizeButton->isEnabled());
     c.IntendedSize->EnterText(QStringLiteral("1"));
-    EXPECT_FLOAT_EQ(ViewerForm->GetPixelSize(), 0.05f);
+    EXPECT_FLOAT_EQ(Main().GetPixelSize(), 0.05f);
     // Moving a marker recalibrates at once, before the readouts take the size.
     Run("profile_markers 10 50");
-    EXPECT_FLOAT_EQ(ViewerForm->GetPixelSize(), 0.025f);
-    EXPECT_FLOAT_EQ(ProgramToolWindows().profiler->Model().Reading(profiler::Readout::DeltaX).value, 1.0f);
-    EXPECT_EQ(ProgramToolWindows().roi_list->Model().GetRoiValue(0), "1mm");
+    EXPECT_FLOAT_EQ(Main().GetPixelSize(), 0.025f);
+    EXPECT_FLOAT_EQ(Windows().profiler->Model().Reading(profiler::Readout::DeltaX).value, 1.0f);
+    EXPECT_EQ(Windows().roi_list->Model().GetRoiValue(0), "1mm");
     // Hiding the profiler closes the calibrator, which gives the controls back.
-    ProgramToolWindows().profiler->hide();
+    Windows().profiler->hide();
     EXPECT_FALSE(c.isVisible());
-    EXPECT_TRUE(ProgramToolWindows().pixel_size->PixelSize->isEnabled());
-    EXPECT_TRUE(ProgramToolWindows().profiler->CalibratePixelSizeButton->isEnabled());
+    EXPECT_TRUE(Windows().pixel_size->PixelSize->isEnabled());
+    EXPECT_TRUE(Windows().profiler->CalibratePixelSizeButton->isEnabled());
 }
 
 TEST_F(ProfilerForm_, PlacementIsKeptFromTheMainWindowsLowerRightCorner) {
-    ViewerForm->setGeometry(20, 20, 400, 300);
-    TProfilerForm& p = *ProgramToolWindows().profiler;
+    Main().setGeometry(20, 20, 400, 300);
+    TProfilerForm& p = *Windows().profiler;
     p.show();
     // Sizes above the least the window's layout takes in the test font.
     const QSize stored = p.minimumSize() + QSize(30, 16);
@@ -146,7 +147,7 @@ TEST_F(ProfilerForm_, PlacementIsKeptFromTheMainWindowsLowerRightCorner) {
     AppRegistrator->FetchInt("profiler_panel_left", &left);
     AppRegistrator->FetchInt("profiler_panel_height", &height);
     AppRegistrator->FetchInt("profiler_panel_width", &width);
-    const QRect main = ViewerForm->frameGeometry();
+    const QRect main = Main().frameGeometry();
     EXPECT_EQ(top, shown.top() - (main.top() + main.height()));
     EXPECT_EQ(left, shown.left() - (main.left() + main.width()));
     EXPECT_EQ(width, stored.width());
@@ -162,29 +163,29 @@ TEST_F(ProfilerForm_, ARealBoxClickRunsTheModelsHandlerAndAFailureIsShown) {
     Run("activate_roi 0");
     Run("profile_startend 10 5 109 5");
     // The OSD box's handler is the controls'; the toggle reaches the model.
-    ProgramToolWindows().profiler->OSDCheckBox->setChecked(false);
-    EXPECT_FALSE(ProgramToolWindows().profiler->Model().Checked(profiler::ProfilerBox::OSD));
+    Windows().profiler->OSDCheckBox->setChecked(false);
+    EXPECT_FALSE(Windows().profiler->Model().Checked(profiler::ProfilerBox::OSD));
     // A recomputation that fails is reported once and empties the window.
-    ProgramToolWindows().roi_list->Model().Region(0)->profile.marks_automation = 9;
+    Windows().roi_list->Model().Region(0)->profile.marks_automation = 9;
     dialogs.boxes.clear();
-    ProgramToolWindows().profiler->Recalculate();
+    Windows().profiler->Recalculate();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Fail to sync profile data to image data due to some error(s).");
-    EXPECT_EQ(ProgramToolWindows().profiler->StartX->text().toStdString(), "");
+    EXPECT_EQ(Windows().profiler->StartX->text().toStdString(), "");
 }
 
 TEST_F(ProfilerForm_, RealClicksOnABoxAndOnThePlotLogTheirLines) {
-    ProgramToolWindows().console->model.SetGroupSequences(false);
+    Windows().console->model.SetGroupSequences(false);
     Run("activate_roi 0");
     Run("profile_startend 10 5 109 5");
     Run("profile_integration true");
-    TProfilerForm& p = *ProgramToolWindows().profiler;
+    TProfilerForm& p = *Windows().profiler;
     ASSERT_TRUE(p.IntegrationCheckBox->isChecked());
-    const auto since = [](std::size_t from) {
-        const auto& lines = ProgramToolWindows().console->model.Lines();
+    const auto since = [this](std::size_t from) {
+        const auto& lines = Windows().console->model.Lines();
         return std::vector<std::string>(lines.begin() + std::ptrdiff_t(from), lines.end());
     };
-    std::size_t before = ProgramToolWindows().console->model.Lines().size();
+    std::size_t before = Windows().console->model.Lines().size();
     QTest::mouseClick(p.DerivativeCheckBox, Qt::LeftButton);
     EXPECT_EQ(since(before), (std::vector<std::string>{"profile_integration false", "profile_derivative true"}));
     EXPECT_FALSE(p.IntegrationCheckBox->isChecked());
@@ -203,7 +204,7 @@ TEST_F(ProfilerForm_, RealClicksOnABoxAndOnThePlotLogTheirLines) {
     QApplication::sendEvent(box, &move);
     EXPECT_EQ(m.cursor, 20);
     EXPECT_TRUE(m.Reading(profiler::Readout::CursorX).shown);
-    before = ProgramToolWindows().console->model.Lines().size();
+    before = Windows().console->model.Lines().size();
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
     EXPECT_EQ(since(before), std::vector<std::string>{"profile_markers 20.000 -1.000"});
     EXPECT_EQ(m.drag_mode, 0);
@@ -211,11 +212,11 @@ TEST_F(ProfilerForm_, RealClicksOnABoxAndOnThePlotLogTheirLines) {
 }
 
 TEST_F(ProfilerForm_, ALongOperationLocksTheRegionListButNotTheProfiler) {
-    ViewerForm->AllowImageOperations(false);
-    EXPECT_FALSE(ProgramToolWindows().roi_list->isEnabled());
-    EXPECT_TRUE(ProgramToolWindows().profiler->isEnabled());
-    ViewerForm->AllowImageOperations(true);
-    EXPECT_TRUE(ProgramToolWindows().roi_list->isEnabled());
+    Main().AllowImageOperations(false);
+    EXPECT_FALSE(Windows().roi_list->isEnabled());
+    EXPECT_TRUE(Windows().profiler->isEnabled());
+    Main().AllowImageOperations(true);
+    EXPECT_TRUE(Windows().roi_list->isEnabled());
 }
 
 
@@ -223,7 +224,7 @@ TEST_F(ProfilerForm_, EveryTextOfTheProfilerAndItsCalibrationWindowsCanBeRead) {
     Run("activate_roi 0");
     Run("profile_startend 10 5 109 5");
     Run("profile_markers 10 30");
-    TProfilerForm& p = *ProgramToolWindows().profiler;
+    TProfilerForm& p = *Windows().profiler;
     ASSERT_TRUE(p.isVisible());
     EXPECT_THAT(testing_support::LegibilityProblems(p), ::testing::IsEmpty());
     // Every mode of the automation fits its box, not only the one shown.
@@ -232,12 +233,12 @@ TEST_F(ProfilerForm_, EveryTextOfTheProfilerAndItsCalibrationWindowsCanBeRead) {
     p.AutomationComboBox->setCurrentIndex(0);
 
     QTest::mouseClick(p.CalibratePixelSizeButton, Qt::LeftButton);
-    ASSERT_TRUE(ProgramToolWindows().calibrator->isVisible());
-    ASSERT_TRUE(ProgramToolWindows().pixel_size->isVisible());
-    EXPECT_THAT(testing_support::LegibilityProblems(*ProgramToolWindows().calibrator), ::testing::IsEmpty());
-    EXPECT_THAT(testing_support::LegibilityProblems(*ProgramToolWindows().pixel_size), ::testing::IsEmpty());
+    ASSERT_TRUE(Windows().calibrator->isVisible());
+    ASSERT_TRUE(Windows().pixel_size->isVisible());
+    EXPECT_THAT(testing_support::LegibilityProblems(*Windows().calibrator), ::testing::IsEmpty());
+    EXPECT_THAT(testing_support::LegibilityProblems(*Windows().pixel_size), ::testing::IsEmpty());
     // The instruction is shown whole, not in a box that scrolls.
-    EXPECT_EQ(ProgramToolWindows().calibrator->Instruction->text().toStdString(), profiler::kCalibratorInstruction);
+    EXPECT_EQ(Windows().calibrator->Instruction->text().toStdString(), profiler::kCalibratorInstruction);
 }
 
 }  // namespace

@@ -30,32 +30,31 @@ using measurement::RoiKind;
 
 namespace {
 
-std::string Cell(int row, int column) {
-    const QTableWidgetItem* item = ProgramToolWindows().roi_list->RoiList->item(row, column);
-    return item ? item->text().toStdString() : std::string();
-}
-
 class RoiListInProgram : public testing_support::ProgramCase {
 protected:
-    void Run(const std::string& line) { ViewerForm->ExecuteCommand(line); }
-    std::size_t Logged() const { return ProgramToolWindows().console->model.Lines().size(); }
+    std::string Cell(int row, int column) const {
+        const QTableWidgetItem* item = Windows().roi_list->RoiList->item(row, column);
+        return item ? item->text().toStdString() : std::string();
+    }
+    void Run(const std::string& line) { Main().ExecuteCommand(line); }
+    std::size_t Logged() const { return Windows().console->model.Lines().size(); }
     // The grid shows the records' cells, one row each, the active one current.
     void ExpectGridMirrorsRecords() const {
-        const auto& rois = ProgramToolWindows().roi_list->Rois();
-        ASSERT_EQ(ProgramToolWindows().roi_list->RoiList->rowCount(), int(rois.size()));
+        const auto& rois = Windows().roi_list->Rois();
+        ASSERT_EQ(Windows().roi_list->RoiList->rowCount(), int(rois.size()));
         for (std::size_t i = 0; i < rois.size(); ++i) {
             EXPECT_EQ(Cell(int(i), 0), rois[i].id) << i;
             EXPECT_EQ(Cell(int(i), 1), rois[i].description) << i;
             EXPECT_EQ(Cell(int(i), 2), rois[i].value) << i;
         }
-        if (ProgramToolWindows().roi_list->ActiveIndex() >= 0) {
-            EXPECT_EQ(ProgramToolWindows().roi_list->RoiList->currentRow(),
-                      ProgramToolWindows().roi_list->ActiveIndex());
+        if (Windows().roi_list->ActiveIndex() >= 0) {
+            EXPECT_EQ(Windows().roi_list->RoiList->currentRow(),
+                      Windows().roi_list->ActiveIndex());
         }
     }
     // A 6 x 5 image saved as a 16-bit TIFF, the viewed image's file.
     void SavedImage(const std::string& file) {
-        TViewerForm& v = *ViewerForm;
+        TViewerForm& v = Main();
         v.image.resize(6, 5);
         for (std::size_t i = 0; i < v.image.data.size(); ++i) v.image.data[i] = static_cast<unsigned short>(100 + i);
         v.OnImageReplaced();
@@ -68,32 +67,32 @@ protected:
 
 TEST_F(RoiListInProgram, ToolButtonsIssueChangeToolAndFollowTheMainWindowsTool) {
     QToolButton* buttons[] = {
-        ProgramToolWindows().roi_list->ProfilerToolButton, ProgramToolWindows().roi_list->DensitometerToolButton,
-        ProgramToolWindows().roi_list->StatisticsToolButton, ProgramToolWindows().roi_list->RectAnotationToolButton,
-        ProgramToolWindows().roi_list->CircAnotationToolButton};
-    EXPECT_TRUE(ProgramToolWindows().roi_list->DummyToolButton->isChecked());
+        Windows().roi_list->ProfilerToolButton, Windows().roi_list->DensitometerToolButton,
+        Windows().roi_list->StatisticsToolButton, Windows().roi_list->RectAnotationToolButton,
+        Windows().roi_list->CircAnotationToolButton};
+    EXPECT_TRUE(Windows().roi_list->DummyToolButton->isChecked());
     for (int mode = 3; mode <= 7; ++mode) {
         SCOPED_TRACE(mode);
         QToolButton* b = buttons[mode - 3];
         ASSERT_TRUE(b->isEnabled());
         b->click();
-        EXPECT_EQ(viewer::MouseModeCode(ViewerForm->mouse_mode), mode);
+        EXPECT_EQ(viewer::MouseModeCode(Main().mouse_mode), mode);
         EXPECT_EQ(LastLogged(), "change_tool " + std::to_string(mode));
         for (QToolButton* other : buttons) EXPECT_EQ(other->isChecked(), other == b);
     }
     // The main window's tool changes by other roads: the list's buttons follow.
-    ViewerForm->SetMouseMode(viewer::MouseMode::HistogramOptimization);
-    EXPECT_TRUE(ProgramToolWindows().roi_list->DummyToolButton->isChecked());
+    Main().SetMouseMode(viewer::MouseMode::HistogramOptimization);
+    EXPECT_TRUE(Windows().roi_list->DummyToolButton->isChecked());
     for (QToolButton* b : buttons) EXPECT_FALSE(b->isChecked());
     Run("change_tool 6");
-    EXPECT_TRUE(ProgramToolWindows().roi_list->RectAnotationToolButton->isChecked());
-    ViewerForm->SetMouseMode(viewer::MouseMode::Cropping);
-    EXPECT_TRUE(ProgramToolWindows().roi_list->DummyToolButton->isChecked());
+    EXPECT_TRUE(Windows().roi_list->RectAnotationToolButton->isChecked());
+    Main().SetMouseMode(viewer::MouseMode::Cropping);
+    EXPECT_TRUE(Windows().roi_list->DummyToolButton->isChecked());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(RoiListInProgram, APressOnARowActivatesItsRegionByCommandAndAProgramChangeIssuesNothing) {
-    ProgramToolWindows().roi_list->show();
+    Windows().roi_list->show();
     Run("add_roi");
     Run("add_roi");
     ExpectGridMirrorsRecords();
@@ -103,10 +102,10 @@ TEST_F(RoiListInProgram, APressOnARowActivatesItsRegionByCommandAndAProgramChang
     EXPECT_EQ(LastLogged(), "add_roi ");
     const std::size_t before = Logged();
 
-    QTableWidget* grid = ProgramToolWindows().roi_list->RoiList;
+    QTableWidget* grid = Windows().roi_list->RoiList;
     const QRect cell = grid->visualItemRect(grid->item(0, 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(ProgramToolWindows().roi_list->ActiveIndex(), 0);
+    EXPECT_EQ(Windows().roi_list->ActiveIndex(), 0);
     EXPECT_EQ(LastLogged(), "activate_roi 0");
     EXPECT_EQ(Logged(), before + 1);
     ExpectGridMirrorsRecords();
@@ -121,7 +120,7 @@ TEST_F(RoiListInProgram, APressOnARowActivatesItsRegionByCommandAndAProgramChang
 
 TEST_F(RoiListInProgram, RegionWordsAndThePixelSizeReachTheGrid) {
     Run("circ_anotation_win 100 100 10");
-    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::CircAnotation);
+    EXPECT_EQ(Main().mouse_mode, viewer::MouseMode::CircAnotation);
     EXPECT_EQ(Cell(0, 2), "20pix D");
     Run("add_roi");
     Run("rect_anotation_win 0 5 5 3 20 40");
@@ -135,41 +134,41 @@ TEST_F(RoiListInProgram, RegionWordsAndThePixelSizeReachTheGrid) {
 
     // No active region: statistics_win only switches the tool.
     Run("activate_roi 7");
-    EXPECT_EQ(ProgramToolWindows().roi_list->ActiveIndex(), -1);
+    EXPECT_EQ(Windows().roi_list->ActiveIndex(), -1);
     Run("statistics_win 1 2 3 4");
-    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Statistics);
-    EXPECT_EQ(ProgramToolWindows().roi_list->Rois()[0].roi.kind, RoiKind::circular_anotation);
-    EXPECT_EQ(ProgramToolWindows().roi_list->Rois()[1].roi.kind, RoiKind::rectangular_anotation);
+    EXPECT_EQ(Main().mouse_mode, viewer::MouseMode::Statistics);
+    EXPECT_EQ(Windows().roi_list->Rois()[0].roi.kind, RoiKind::circular_anotation);
+    EXPECT_EQ(Windows().roi_list->Rois()[1].roi.kind, RoiKind::rectangular_anotation);
     // Nor does del_active_roi fail.
     Run("del_active_roi");
-    EXPECT_EQ(ProgramToolWindows().roi_list->Rois().size(), 2u);
+    EXPECT_EQ(Windows().roi_list->Rois().size(), 2u);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(RoiListInProgram, TypedCellsReachTheRecordsAndTheDiscardQuestion) {
     Run("add_roi");
-    ProgramToolWindows().roi_list->ClearDatasetModified();
-    ViewerForm->MarkUnmodified();
-    EXPECT_TRUE(ViewerForm->ConfirmDiscardChanges());
+    Windows().roi_list->ClearDatasetModified();
+    Main().MarkUnmodified();
+    EXPECT_TRUE(Main().ConfirmDiscardChanges());
     EXPECT_TRUE(dialogs.boxes.empty());
 
     const std::size_t logged = Logged();
-    ProgramToolWindows().roi_list->RoiList->item(1, 1)->setText(QStringLiteral("weld seam"));
-    EXPECT_EQ(ProgramToolWindows().roi_list->Rois()[1].description, "weld seam");
-    EXPECT_TRUE(ProgramToolWindows().roi_list->DatasetModified());
+    Windows().roi_list->RoiList->item(1, 1)->setText(QStringLiteral("weld seam"));
+    EXPECT_EQ(Windows().roi_list->Rois()[1].description, "weld seam");
+    EXPECT_TRUE(Windows().roi_list->DatasetModified());
     EXPECT_EQ(Logged(), logged);
     dialogs.answers = {platform::Answer::Cancel};
-    EXPECT_FALSE(ViewerForm->ConfirmDiscardChanges());
+    EXPECT_FALSE(Main().ConfirmDiscardChanges());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text,
               "You are about to discard changes you made in the current measurement dataset. Sure to proceed?");
 
     // Under tool 7 the active row's Value becomes the circle's own text.
     Run("circ_anotation_win 10 10 4");
-    ProgramToolWindows().roi_list->RoiList->item(1, 2)->setText(QStringLiteral("pore"));
+    Windows().roi_list->RoiList->item(1, 2)->setText(QStringLiteral("pore"));
     Run("circ_anotation_win 10 10 6");
     EXPECT_EQ(Cell(1, 2), "pore");
-    EXPECT_TRUE(ProgramToolWindows().roi_list->Rois()[1].roi.circ_anotation.custom_text);
+    EXPECT_TRUE(Windows().roi_list->Rois()[1].roi.circ_anotation.custom_text);
 }
 
 TEST_F(RoiListInProgram, ADatasetKeepsTheListAndLoadsWithTheLastRegionActive) {
@@ -178,18 +177,18 @@ TEST_F(RoiListInProgram, ADatasetKeepsTheListAndLoadsWithTheLastRegionActive) {
     Run("circ_anotation_win 3 2 2");
     Run("add_roi");
     Run("rect_anotation_win 0 1 1 3 4 3");
-    ProgramToolWindows().roi_list->RoiList->item(0, 1)->setText(QStringLiteral("pore"));
+    Windows().roi_list->RoiList->item(0, 1)->setText(QStringLiteral("pore"));
     Run("add_roi");
-    const std::vector<measurement::RoiRecord> saved = ProgramToolWindows().roi_list->Rois();
-    ViewerForm->MarkUnmodified();
+    const std::vector<measurement::RoiRecord> saved = Windows().roi_list->Rois();
+    Main().MarkUnmodified();
     const std::string file = dir.file("inspection.vms");
     Run("save_dataset_as \"" + file + "\"");
-    EXPECT_FALSE(ProgramToolWindows().roi_list->DatasetModified());
+    EXPECT_FALSE(Windows().roi_list->DatasetModified());
 
     Run("clear");
-    EXPECT_EQ(ProgramToolWindows().roi_list->Rois().size(), 1u);
+    EXPECT_EQ(Windows().roi_list->Rois().size(), 1u);
     Run("load \"" + file + "\"");
-    const auto& loaded = ProgramToolWindows().roi_list->Rois();
+    const auto& loaded = Windows().roi_list->Rois();
     ASSERT_EQ(loaded.size(), saved.size());
     for (std::size_t i = 0; i < saved.size(); ++i) {
         EXPECT_EQ(loaded[i].id, saved[i].id) << i;
@@ -199,15 +198,15 @@ TEST_F(RoiListInProgram, ADatasetKeepsTheListAndLoadsWithTheLastRegionActive) {
     }
     EXPECT_EQ(Cell(0, 2), "4pix D");
     EXPECT_EQ(Cell(1, 2), "4x3pix");
-    EXPECT_EQ(ProgramToolWindows().roi_list->ActiveIndex(), 2);
-    EXPECT_FALSE(ProgramToolWindows().roi_list->DatasetModified());
-    EXPECT_TRUE(ProgramToolWindows().roi_list->isVisible());
+    EXPECT_EQ(Windows().roi_list->ActiveIndex(), 2);
+    EXPECT_FALSE(Windows().roi_list->DatasetModified());
+    EXPECT_TRUE(Windows().roi_list->isVisible());
     ExpectGridMirrorsRecords();
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(RoiListInProgram, PopupMenuAndButtonsAddDeleteAndCopy) {
-    const QList<QAction*> items = ProgramToolWindows().roi_list->PopupMenu->actions();
+    const QList<QAction*> items = Windows().roi_list->PopupMenu->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), "Add New Roi");
     EXPECT_EQ(items[1]->text(), "Delete Current Roi");
@@ -215,21 +214,21 @@ TEST_F(RoiListInProgram, PopupMenuAndButtonsAddDeleteAndCopy) {
 
     items[0]->trigger();
     EXPECT_EQ(LastLogged(), "add_roi ");
-    EXPECT_EQ(ProgramToolWindows().roi_list->Rois().size(), 2u);
+    EXPECT_EQ(Windows().roi_list->Rois().size(), 2u);
     Run("rect_anotation_win 0 5 5 3 20 40");
     // The main window's Delete button asks for a measured region; No keeps it.
     dialogs.answers = {platform::Answer::No};
-    ViewerForm->DeleteRoiToolButton->trigger();
+    Main().DeleteRoiToolButton->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(ProgramToolWindows().roi_list->Rois().size(), 2u);
+    EXPECT_EQ(Windows().roi_list->Rois().size(), 2u);
     dialogs.answers = {platform::Answer::Yes};
     items[1]->trigger();
     EXPECT_EQ(LastLogged(), "del_active_roi ");
-    EXPECT_EQ(ProgramToolWindows().roi_list->Rois().size(), 1u);
-    ViewerForm->AddNewRoiToolButton->trigger();
-    EXPECT_EQ(ProgramToolWindows().roi_list->Rois().size(), 2u);
+    EXPECT_EQ(Windows().roi_list->Rois().size(), 1u);
+    Main().AddNewRoiToolButton->trigger();
+    EXPECT_EQ(Windows().roi_list->Rois().size(), 2u);
 
-    ProgramToolWindows().roi_list->CopyToClipboardToolButton->click();
+    Windows().roi_list->CopyToClipboardToolButton->click();
     QClipboard* clipboard = QGuiApplication::clipboard();
     ASSERT_NE(clipboard, nullptr);
     EXPECT_EQ(clipboard->text().toStdString(), "ID\tDescription\tValue\r\nRoi0\t\t\r\nRoi1\t\t\r\n");
@@ -239,21 +238,21 @@ TEST_F(RoiListInProgram, PopupMenuAndButtonsAddDeleteAndCopy) {
 TEST_F(RoiListInProgram, TheViewItemShowsTheWindowAndThePlacementFollowsTheMainWindow) {
     // Neither the start-up show and hide nor a focus loss before the first
     // show store a placement: the first show goes beside the main window.
-    ProgramToolWindows().roi_list->SavePlacement(AppRegistrator);
+    Windows().roi_list->SavePlacement(AppRegistrator);
     int stored = 0;
     EXPECT_FALSE(AppRegistrator->FetchInt("roi_panel_top", &stored));
-    QAction* item = ViewerForm->RoiListMenuItem;
+    QAction* item = Main().RoiListMenuItem;
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
-    EXPECT_TRUE(ProgramToolWindows().roi_list->isVisible());
+    EXPECT_TRUE(Windows().roi_list->isVisible());
     EXPECT_TRUE(item->isChecked());
-    EXPECT_TRUE(ViewerForm->RoiListToolButton->isChecked());
+    EXPECT_TRUE(Main().RoiListToolButton->isChecked());
 
-    ViewerForm->setGeometry(40, 40, 300, 200);
-    ProgramToolWindows().roi_list->setGeometry(120, 90, 400, 180);
-    const QPoint before = ProgramToolWindows().roi_list->pos();
+    Main().setGeometry(40, 40, 300, 200);
+    Windows().roi_list->setGeometry(120, 90, 400, 180);
+    const QPoint before = Windows().roi_list->pos();
     item->trigger();
-    EXPECT_FALSE(ProgramToolWindows().roi_list->isVisible());
+    EXPECT_FALSE(Windows().roi_list->isVisible());
     EXPECT_FALSE(item->isChecked());
     int top = 0, left = 0, height = 0, width = 0;
     ASSERT_TRUE(AppRegistrator->FetchInt("roi_panel_top", &top));
@@ -261,25 +260,25 @@ TEST_F(RoiListInProgram, TheViewItemShowsTheWindowAndThePlacementFollowsTheMainW
     AppRegistrator->FetchInt("roi_panel_height", &height);
     AppRegistrator->FetchInt("roi_panel_width", &width);
     // From the main window frame's lower right corner.
-    const QRect main = ViewerForm->frameGeometry();
+    const QRect main = Main().frameGeometry();
     EXPECT_EQ(top, before.y() - (main.y() + main.height()));
     EXPECT_EQ(left, before.x() - (main.x() + main.width()));
     EXPECT_EQ(height, 180);
     EXPECT_EQ(width, 400);
 
-    ViewerForm->move(ViewerForm->x() + 30, ViewerForm->y() + 20);
-    ProgramToolWindows().roi_list->resize(330, 150);
-    ProgramToolWindows().roi_list->show();
-    EXPECT_EQ(ProgramToolWindows().roi_list->pos(), before + QPoint(30, 20));
-    EXPECT_EQ(ProgramToolWindows().roi_list->size(), QSize(400, 180));
+    Main().move(Main().x() + 30, Main().y() + 20);
+    Windows().roi_list->resize(330, 150);
+    Windows().roi_list->show();
+    EXPECT_EQ(Windows().roi_list->pos(), before + QPoint(30, 20));
+    EXPECT_EQ(Windows().roi_list->size(), QSize(400, 180));
 }
 
 TEST_F(RoiListInProgram, EveryTextCanBeReadAndTheValueColumnHoldsAMeasurement) {
     Run("add_roi");
-    ProgramToolWindows().roi_list->Model().SetRoiValue(1, "6.52 +/- 0.41 mm");
-    ProgramToolWindows().roi_list->show();
+    Windows().roi_list->Model().SetRoiValue(1, "6.52 +/- 0.41 mm");
+    Windows().roi_list->show();
     ASSERT_EQ(Cell(1, 2), "6.52 +/- 0.41 mm");
-    EXPECT_THAT(testing_support::LegibilityProblems(*ProgramToolWindows().roi_list,
-                                                    {.cells = {{ProgramToolWindows().roi_list->RoiList, {0, 2}}}}),
+    EXPECT_THAT(testing_support::LegibilityProblems(*Windows().roi_list,
+                                                    {.cells = {{Windows().roi_list->RoiList, {0, 2}}}}),
                 ::testing::IsEmpty());
 }

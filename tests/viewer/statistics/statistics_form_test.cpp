@@ -35,7 +35,7 @@ namespace {
 class StatisticsInProgram : public testing_support::ProgramCase {
 protected:
     StatisticsInProgram() {
-        TViewerForm& v = *ViewerForm;
+        TViewerForm& v = Main();
         v.image.resize(300, 200);
         for (std::size_t i = 0; i < v.image.data.size(); ++i) v.image.data[i] = static_cast<unsigned short>(i % 997);
         v.OnImageReplaced();
@@ -43,51 +43,51 @@ protected:
 };
 
 TEST_F(StatisticsInProgram, TheToolShowsTheWindowWithADefaultWindowNotLogged) {
-    ASSERT_TRUE(ViewerForm->StatisticsMouseModeMenuItem->isEnabled());
-    ASSERT_TRUE(ViewerForm->StatisticsToolButton->isEnabled());
+    ASSERT_TRUE(Main().StatisticsMouseModeMenuItem->isEnabled());
+    ASSERT_TRUE(Main().StatisticsToolButton->isEnabled());
     // An image large enough for the centre of the view to lie inside it.
-    TViewerForm& v = *ViewerForm;
+    TViewerForm& v = Main();
     v.image.resize(3000, 3000);
     for (std::size_t i = 0; i < v.image.data.size(); ++i) v.image.data[i] = static_cast<unsigned short>(i % 997);
     v.OnImageReplaced();
     v.scope->offset_x = 700;  // the view's centre well inside the image
     v.scope->offset_y = 600;
-    ViewerForm->StatisticsMouseModeMenuItem->trigger();
-    ASSERT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Statistics);
-    ASSERT_TRUE(ProgramToolWindows().statistics->isVisible());
-    EXPECT_EQ(ProgramToolWindows().statistics->windowTitle(), "Statistics in window");
+    Main().StatisticsMouseModeMenuItem->trigger();
+    ASSERT_EQ(Main().mouse_mode, viewer::MouseMode::Statistics);
+    ASSERT_TRUE(Windows().statistics->isVisible());
+    EXPECT_EQ(Windows().statistics->windowTitle(), "Statistics in window");
     const GlimmetModel& g = *v.scope;
     const int x0 = int((g.ControlWidth() / 2 + g.offset_x) / g.zoom - 10);
     const int y0 = int((g.ControlHeight() / 2 + g.offset_y) / g.zoom - 27);
-    EXPECT_EQ(ProgramToolWindows().statistics->xStart->text(), QString::number(x0));
-    EXPECT_EQ(ProgramToolWindows().statistics->yStart->text(), QString::number(y0));
-    EXPECT_EQ(ProgramToolWindows().statistics->xSize->text(), "21");
-    EXPECT_EQ(ProgramToolWindows().statistics->ySize->text(), "56");
-    EXPECT_EQ(ProgramToolWindows().statistics->SamplesCount->text(), "1176");
-    EXPECT_FALSE(ProgramToolWindows().statistics->Mean->text().isEmpty());
+    EXPECT_EQ(Windows().statistics->xStart->text(), QString::number(x0));
+    EXPECT_EQ(Windows().statistics->yStart->text(), QString::number(y0));
+    EXPECT_EQ(Windows().statistics->xSize->text(), "21");
+    EXPECT_EQ(Windows().statistics->ySize->text(), "56");
+    EXPECT_EQ(Windows().statistics->SamplesCount->text(), "1176");
+    EXPECT_FALSE(Windows().statistics->Mean->text().isEmpty());
     // Only the tool change is logged, not the default window.
     EXPECT_EQ(LastLogged().find("statistics_win"), std::string::npos) << LastLogged();
 }
 
 TEST_F(StatisticsInProgram, TheWordAndTheEditsSetTheWindow) {
-    ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
-    EXPECT_EQ(ViewerForm->mouse_mode, viewer::MouseMode::Statistics);
-    EXPECT_EQ(ProgramToolWindows().statistics->SamplesCount->text(), "5");
-    EXPECT_EQ(ProgramToolWindows().statistics->xSize->text(), "5");
-    EXPECT_EQ(ProgramToolWindows().statistics->MeanToStd->text().isEmpty(), false);
+    Main().ExecuteCommand("statistics_win 10 20 14 20");
+    EXPECT_EQ(Main().mouse_mode, viewer::MouseMode::Statistics);
+    EXPECT_EQ(Windows().statistics->SamplesCount->text(), "5");
+    EXPECT_EQ(Windows().statistics->xSize->text(), "5");
+    EXPECT_EQ(Windows().statistics->MeanToStd->text().isEmpty(), false);
 
-    Type(ProgramToolWindows().statistics->xEnd, "19");
+    Type(Windows().statistics->xEnd, "19");
     EXPECT_EQ(LastLogged(), "statistics_win 10 20 19 20");
-    EXPECT_EQ(ProgramToolWindows().statistics->SamplesCount->text(), "10");
+    EXPECT_EQ(Windows().statistics->SamplesCount->text(), "10");
 
-    ViewerForm->ExecuteCommand("statistics_win 5 5 5 5");
-    EXPECT_EQ(ProgramToolWindows().statistics->MeanToStd->text(), "NaN");
-    EXPECT_EQ(ProgramToolWindows().statistics->UnnormSNR->text(), "NaN");
+    Main().ExecuteCommand("statistics_win 5 5 5 5");
+    EXPECT_EQ(Windows().statistics->MeanToStd->text(), "NaN");
+    EXPECT_EQ(Windows().statistics->UnnormSNR->text(), "NaN");
 }
 
 TEST_F(StatisticsInProgram, DuringADragTheMouseRedrawsTheWindowInXorOnTheDisplay) {
-    TViewerForm& v = *ViewerForm;
-    ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
+    TViewerForm& v = Main();
+    Main().ExecuteCommand("statistics_win 10 20 14 20");
     // What the display's canvas receives, and what erasing the old window and
     // drawing the new one there should give.
     platform::Canvas* const screen = v.scope->canvas;
@@ -98,52 +98,52 @@ TEST_F(StatisticsInProgram, DuringADragTheMouseRedrawsTheWindowInXorOnTheDisplay
         overlays::DrawOsd(w, v.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
     v.scope->canvas = &drawn;
     v.drag_state = viewer::DragState::Move;  // a region drag shows the dragged region in exclusive-or
-    ProgramToolWindows().statistics->SetWindow(10, 20, 30, 40);
+    Windows().statistics->SetWindow(10, 20, 30, 40);
     v.drag_state = viewer::DragState::None;
-    ProgramToolWindows().statistics->SetWindow(10, 20, 31, 41);  // outside a drag the display is repainted instead
+    Windows().statistics->SetWindow(10, 20, 31, 41);  // outside a drag the display is repainted instead
     v.scope->canvas = screen;
     ASSERT_FALSE(drawn.shapes.empty());
     EXPECT_EQ(drawn.Outline(), expected.Outline());
-    EXPECT_EQ(ProgramToolWindows().statistics->SamplesCount->text(), "484");  // 22 x 22
+    EXPECT_EQ(Windows().statistics->SamplesCount->text(), "484");  // 22 x 22
 }
 
 TEST_F(StatisticsInProgram, BasicSRIssuesTheWordThroughThePixelSizeWindow) {
-    ViewerForm->ExecuteCommand("statistics_win 0 0 19 54");
-    Type(ProgramToolWindows().statistics->BasicSR, "0.1");
+    Main().ExecuteCommand("statistics_win 0 0 19 54");
+    Type(Windows().statistics->BasicSR, "0.1");
     EXPECT_NE(LastLogged().find("set_basicspatialresolution"), std::string::npos) << LastLogged();
-    EXPECT_EQ(ProgramToolWindows().pixel_size->BasicSR->text(), ProgramToolWindows().statistics->BasicSR->text());
-    EXPECT_FALSE(ProgramToolWindows().statistics->SNR->text().isEmpty());
-    EXPECT_NE(ProgramToolWindows().statistics->SNR->text(), "NaN");
+    EXPECT_EQ(Windows().pixel_size->BasicSR->text(), Windows().statistics->BasicSR->text());
+    EXPECT_FALSE(Windows().statistics->SNR->text().isEmpty());
+    EXPECT_NE(Windows().statistics->SNR->text(), "NaN");
 }
 
 TEST_F(StatisticsInProgram, RecordIsEnabledWithAnOpenFileAndResultsAndAppendsARow) {
-    EXPECT_FALSE(ProgramToolWindows().statistics->RecordButton->isEnabled());
-    ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
+    EXPECT_FALSE(Windows().statistics->RecordButton->isEnabled());
+    Main().ExecuteCommand("statistics_win 10 20 14 20");
     const std::string file = dir.file("export.txt");
     dialogs.file_answers.push_back({dir.file("export"), -1});
-    ProgramToolWindows().statistics->SelectFileButton->click();
-    EXPECT_EQ(ProgramToolWindows().statistics->ExportfileName->text().toStdString(), file);
-    ASSERT_TRUE(ProgramToolWindows().statistics->RecordButton->isEnabled());
-    ProgramToolWindows().statistics->RecordButton->click();
+    Windows().statistics->SelectFileButton->click();
+    EXPECT_EQ(Windows().statistics->ExportfileName->text().toStdString(), file);
+    ASSERT_TRUE(Windows().statistics->RecordButton->isEnabled());
+    Windows().statistics->RecordButton->click();
     std::ifstream in(file);
     std::string line, last_row;
     while (std::getline(in, line))
         if (line.find('\t') != std::string::npos) last_row = line;
     EXPECT_EQ(last_row.rfind("10\t20\t5\t1\t", 0), 0u) << last_row;
 
-    ViewerForm->ExecuteCommand("statistics_win 10 20 14 5000");  // no results: the session ends
-    EXPECT_TRUE(ProgramToolWindows().statistics->SamplesCount->text().isEmpty());
-    EXPECT_FALSE(ProgramToolWindows().statistics->RecordButton->isEnabled());
-    ViewerForm->ExecuteCommand("statistics_win 10 20 14 20");
-    EXPECT_FALSE(ProgramToolWindows().statistics->RecordButton->isEnabled());  // until a file is chosen again
+    Main().ExecuteCommand("statistics_win 10 20 14 5000");  // no results: the session ends
+    EXPECT_TRUE(Windows().statistics->SamplesCount->text().isEmpty());
+    EXPECT_FALSE(Windows().statistics->RecordButton->isEnabled());
+    Main().ExecuteCommand("statistics_win 10 20 14 20");
+    EXPECT_FALSE(Windows().statistics->RecordButton->isEnabled());  // until a file is chosen again
 }
 
 
 TEST_F(StatisticsInProgram, EveryTextCanBeReadWithResultsShown) {
-    ViewerForm->ExecuteCommand("activate_roi 0");
-    ViewerForm->ExecuteCommand("statistics_win 10 10 100 80");
-    ASSERT_TRUE(ProgramToolWindows().statistics->isVisible());
-    EXPECT_THAT(testing_support::LegibilityProblems(*ProgramToolWindows().statistics), ::testing::IsEmpty());
+    Main().ExecuteCommand("activate_roi 0");
+    Main().ExecuteCommand("statistics_win 10 10 100 80");
+    ASSERT_TRUE(Windows().statistics->isVisible());
+    EXPECT_THAT(testing_support::LegibilityProblems(*Windows().statistics), ::testing::IsEmpty());
 }
 
 }  // namespace
