@@ -40,8 +40,8 @@ public:
         TViewerForm& f = Main();
         QApplication::processEvents();
         if (display_width > 0 && display_height > 0) {
-            f.resize(f.width() + display_width - f.scope->width(),
-                     f.height() + display_height - f.scope->height());
+            f.resize(f.width() + display_width - f.display->width(),
+                     f.height() + display_height - f.display->height());
             QApplication::processEvents();
         }
     }
@@ -106,7 +106,7 @@ inline void ShowImage(TViewerForm& f, const ip::RasterImage<unsigned short>& ima
     } else {
         f.image = image;
     }
-    f.scope->SetImage(&f.image);
+    f.display->SetImage(&f.image);
     f.OnImageReplaced();
     if (fit) f.ExecuteCommand("fittoview");
     FlushEvents();

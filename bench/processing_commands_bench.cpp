@@ -45,7 +45,7 @@ void RunCommand(benchmark::State& state, const std::string& line) {
         state.ResumeTiming();
         if (!f.ExecuteCommand(line)) state.SkipWithError("the command did not run");
     }
-    state.counters["display_w"] = f.scope->width();
+    state.counters["display_w"] = f.display->width();
     processing_bench::SetCounters(state);
 }
 
@@ -116,7 +116,7 @@ void BM_DisplayAndNotice(benchmark::State& state) {
     TViewerForm& f = program.Main();
     ShowNoise(f);
     for (auto _ : state) {
-        f.scope->SetImage(&f.image);
+        f.display->SetImage(&f.image);
         f.OnPixelValuesChanged();
     }
 }
@@ -126,7 +126,7 @@ void BM_DisplayOnly(benchmark::State& state) {
     TViewerForm& f = program.Main();
     ShowNoise(f);
     for (auto _ : state) {
-        f.scope->SetImage(&f.image);
+        f.display->SetImage(&f.image);
         QApplication::processEvents();
     }
 }

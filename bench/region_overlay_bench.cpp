@@ -87,7 +87,7 @@ struct Viewer : bench_util::RunningProgram {
         image.resize(width, height);
         for (std::size_t i = 0; i < image.data.size(); ++i) image.data[i] = static_cast<unsigned short>(i * 7919);
         bench_util::ShowImage(f, image, false);
-        f.scope->SetImageAndZoom(&f.image, 1.0f);
+        f.display->SetImageAndZoom(&f.image, 1.0f);
         QApplication::processEvents();
     }
     TRoiListForm& List() const { return *Windows().roi_list; }
@@ -110,11 +110,11 @@ void RunRepaints(benchmark::State& state, int regions, std::uint32_t image_width
         state.SkipWithError("regions missing");
         return;
     }
-    Glimmet* scope = f.scope;
-    const auto draw = scope->OnUnbufferedPaint;
+    Glimmet* display = f.display;
+    const auto draw = display->OnUnbufferedPaint;
     double drawing = 0, cpu = 0;
     int paints = 0;
-    scope->OnUnbufferedPaint = [&](platform::Canvas* canvas, const GlimmetRect& rect) {
+    display->OnUnbufferedPaint = [&](platform::Canvas* canvas, const GlimmetRect& rect) {
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = ThreadSeconds();
         draw(canvas, rect);
@@ -124,18 +124,18 @@ void RunRepaints(benchmark::State& state, int regions, std::uint32_t image_width
     };
     // The first paint after the regions came lays their texts out; it is
     // reported apart (first_ms), the runs repaint as the user's pans and drags do.
-    scope->PaintBox()->repaint();
+    display->PaintBox()->repaint();
     QApplication::processEvents();
     const double first = drawing;
     paints = 0;
     cpu = 0;
     for (auto _ : state) {
         drawing = 0;
-        scope->PaintBox()->repaint();
+        display->PaintBox()->repaint();
         QApplication::processEvents();
         state.SetIterationTime(drawing);
     }
-    scope->OnUnbufferedPaint = draw;
+    display->OnUnbufferedPaint = draw;
     if (paints < int(state.iterations())) state.SkipWithError("the display did not repaint");
     state.counters["regions"] = double(regions);
     // The drawing's own processor time, apart from the waits of a busy machine.
@@ -171,7 +171,7 @@ struct Hover {
 
 void BM_HoverMouseMove10k(benchmark::State& state) {
     Hover h;
-    Glimmet* s = h.form.scope;
+    Glimmet* s = h.form.display;
     const double k = s->DeviceScale();
     int step = 0;
     for (auto _ : state) {
@@ -186,7 +186,8 @@ void BM_HoverHitSearch10k(benchmark::State& state) {
     Hover h;
     const TRoiListForm& list = h.program.List();
     const std::vector<measurement::RoiRecord>& records = list.Rois();
-    const viewer::HitView view{h.form.scope->zoom, double(h.form.scope->offset_x), double(h.form.scope->offset_y)};
+    const viewer::HitView view{h.form.display->zoom, double(h.form.display->offset_x),
+                               double(h.form.display->offset_y)};
     const int count = int(records.size());
     for (auto _ : state) {
         const viewer::RegionGrab g =

@@ -47,10 +47,10 @@ public:
     void Watch(TViewerForm& main) { main_ = &main; }
 
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (seen_ || event->type() != QEvent::Paint || !main_ || !main_->scope) return false;
+        if (seen_ || event->type() != QEvent::Paint || !main_ || !main_->display) return false;
         // The display paints through a child of its own.
         auto* widget = qobject_cast<QWidget*>(receiver);
-        if (!widget || (widget != main_->scope && !main_->scope->isAncestorOf(widget))) return false;
+        if (!widget || (widget != main_->display && !main_->display->isAncestorOf(widget))) return false;
         // The name is set once the loaded image has been fitted into the view.
         if (image_wanted_ && main_->image_file_name.empty()) return false;
         seen_ = true;

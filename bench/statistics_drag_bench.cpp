@@ -31,7 +31,7 @@ struct DragProgram : bench_util::RunningProgram {
         form.AllowImageOperations(true);
         bench_util::FillNoisyPicture(form.image, 3);
         form.OnImageReplaced();
-        form.scope->SetImageAndZoom(&form.image, 1.0f);
+        form.display->SetImageAndZoom(&form.image, 1.0f);
         form.ExecuteCommand("change_tool 5");
         QApplication::processEvents();
     }
@@ -49,20 +49,20 @@ void Mouse(Glimmet* s, QEvent::Type type, Qt::MouseButton button, int x, int y) 
 void BM_StatisticsCornerDrag(benchmark::State& state) {
     const DragProgram program;
     TViewerForm& form = program.Main();
-    Glimmet* scope = form.scope;
+    Glimmet* display = form.display;
     // The window's second corner grabbed (every run of the benchmark alike).
     form.ExecuteCommand("statistics_win 500 400 2499 2399");
-    Mouse(scope, QEvent::MouseButtonPress, Qt::LeftButton, kWindow.end_x, kWindow.end_y);
+    Mouse(display, QEvent::MouseButtonPress, Qt::LeftButton, kWindow.end_x, kWindow.end_y);
     QApplication::processEvents();
     int step = 0;
     for (auto _ : state) {
         // Each move changes the window (by two pixels), so every one recomputes.
         const int d = (step++ & 1) ? 0 : 2;
-        Mouse(scope, QEvent::MouseMove, Qt::NoButton, kWindow.end_x - d, kWindow.end_y - d);
+        Mouse(display, QEvent::MouseMove, Qt::NoButton, kWindow.end_x - d, kWindow.end_y - d);
         QApplication::processEvents();
     }
-    Mouse(scope, QEvent::MouseMove, Qt::NoButton, kWindow.end_x, kWindow.end_y);
-    Mouse(scope, QEvent::MouseButtonRelease, Qt::LeftButton, kWindow.end_x, kWindow.end_y);
+    Mouse(display, QEvent::MouseMove, Qt::NoButton, kWindow.end_x, kWindow.end_y);
+    Mouse(display, QEvent::MouseButtonRelease, Qt::LeftButton, kWindow.end_x, kWindow.end_y);
     const measurement::StatisticsWindow& w = program.Windows().roi_list->Rois()[0].roi.statistics_window;
     if (w.start_x != kWindow.start_x || w.end_x != kWindow.end_x ||
         program.Windows().statistics->Model().Shown().samples != "4000000")

@@ -83,7 +83,7 @@ MainWindowParts PartsOf(TViewerForm* v, const RegionXor* region_xor, viewer::Com
     const QPointer<TViewerForm> main(v);
     MainWindowParts parts;
     parts.main_window = v;
-    parts.display = v->scope;
+    parts.display = v->display;
     parts.region_xor = region_xor;
     parts.mouse_mode = [main] { return main ? main->mouse_mode : kStartMouseMode; };
     parts.set_mouse_mode = [main](viewer::MouseMode mode) {
@@ -123,7 +123,7 @@ void Program::CreateWindows() {
     ToolWindowSet& w = windows_;
     auto* v = new TViewerForm(*road_, w);
     main_ = v;
-    region_xor_ = std::make_unique<RegionXor>(v->scope, v,
+    region_xor_ = std::make_unique<RegionXor>(v->display, v,
                                               [&w] { return w.profiler && w.profiler->IsDraggingOsdMarkers(); });
     const MainWindowParts parts = PartsOf(v, region_xor_.get(), *road_);
     w.console = new TTextConsoleForm(v);
@@ -150,7 +150,7 @@ void Program::WireWindows() {
                                                             w.penetrameter, w.statistics, w.crop})
         v->observers.Add(t);
     TLeversForm::MainParts levers;
-    levers.display = v->scope;
+    levers.display = v->display;
     levers.image = &v->image;
     levers.lut = &v->lut;
     levers.latitude_warning[0] = v->LatitudeWarningMenuItem;
@@ -173,16 +173,16 @@ void Program::WireWindows() {
     };
     w.meta_info->meta_pieces = &v->image.metadata;
     w.meta_info->FillGrid();
-    w.profiler->Attach(&v->image, &v->lut, v->scope);
-    w.penetrameter->Attach(&v->image, &v->lut, v->scope);
-    w.statistics->Attach(&v->image, &v->lut, v->scope, &v->image_file_name);
+    w.profiler->Attach(&v->image, &v->lut, v->display);
+    w.penetrameter->Attach(&v->image, &v->lut, v->display);
+    w.statistics->Attach(&v->image, &v->lut, v->display, &v->image_file_name);
     w.statistics->LinkBasicSR(w.pixel_size->BasicSR);
     LinkRegionBoundWindows(*region_host_, w.profiler, w.penetrameter, w.statistics);
     w.profiler->LinkWindows(w.pixel_size, w.calibrator, w.console);
     w.calibrator->LinkWindows(w.profiler, w.pixel_size);
     // The list's region 0 is bound (and the tool set) by the image clear that follows.
     w.crop->image = &v->image;
-    w.crop->scope = v->scope;
+    w.crop->display = v->display;
     w.crop->on_close = [main] {
         if (main) main->SetMouseMode(kStartMouseMode);
     };
@@ -219,7 +219,7 @@ void Program::Start(const std::vector<std::string>& args) {
     main.show();
     // The first key goes to the display, as after a zoom set in the field;
     // the field, first in the window's chain, would take it otherwise.
-    main.scope->setFocus();
+    main.display->setFocus();
     QCoreApplication::processEvents();
     MainWindowStartup startup(*main_, windows_.remote);
     viewer::TakeStartupArguments(args, startup);

@@ -70,7 +70,7 @@ TEST_F(ProgramTest, WithoutArgumentsTheViewerIsEmptyAndAtYourService) {
     EXPECT_TRUE(Main().ReloadToolButton->isEnabled());
     EXPECT_FALSE(Main().ImageMenu->isEnabled());
     EXPECT_FALSE(Windows().roi_list->isVisible());
-    EXPECT_EQ(Windows().levers->Attached().display, static_cast<GlimmetModel*>(Main().scope));
+    EXPECT_EQ(Windows().levers->Attached().display, static_cast<GlimmetModel*>(Main().display));
     EXPECT_EQ(Windows().meta_info->meta_pieces, &Main().image.metadata);
     EXPECT_EQ(Windows().crop->image, &Main().image);
     EXPECT_EQ(Starts(), 1);
@@ -91,7 +91,7 @@ TEST_F(ProgramTest, AtStartTheDisplayHasTheFocus) {
     StartProgram({});
     QApplication::setActiveWindow(&Main());
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
-    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Main().scope));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Main().display));
 }
 
 TEST_F(ProgramTest, AMissingLastFileIsReportedAndLeavesTheWindowReset) {

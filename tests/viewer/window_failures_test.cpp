@@ -148,7 +148,7 @@ const Case kCases[] = {
          });
          TCropForm form(p.Main());
          form.image = &image;
-         form.scope = &display;
+         form.display = &display;
          form.UpdateLimits();
          form.SetWindow(1, 1, 4, 5);
          d([&] { form.CropButton->click(); });

@@ -21,9 +21,9 @@ public:
         : form_(form), road_(road), region_xor_(region_xor) {}
 
     const ip::RasterImage<unsigned short>* Image() override { return form_.image; }
-    GlimmetModel* Display() override { return form_.scope; }
+    GlimmetModel* Display() override { return form_.display; }
     void InvalidateDisplay() override {
-        if (form_.scope) form_.scope->UpdateVideo();
+        if (form_.display) form_.display->UpdateVideo();
     }
     bool DisplayDrawsRectangleInXor() override { return region_xor_ && region_xor_->DrawsDraggedFrame(); }
     void ShowEdits() override { controls::ShowRangeEdits(form_.RangeEdits()); }

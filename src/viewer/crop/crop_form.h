@@ -47,7 +47,7 @@ public:
     bool DrawOverlay(viewer::MouseMode mode, viewer::OverlayCanvas& canvas) override;
 
     ip::RasterImage<unsigned short>* image = nullptr;
-    Glimmet* scope = nullptr;
+    Glimmet* display = nullptr;
     VisualEditableInt* xStart = nullptr;
     VisualEditableInt* xSize = nullptr;
     VisualEditableInt* xEnd = nullptr;

@@ -11,16 +11,16 @@
 
 // Nothing happens (outs untouched) without a control or with a corner
 // coordinate of UndefinedInt. Without a canvas only the outs are written.
-void DrawImageRect(const GlimmetModel* scope, platform::PenMode mode, platform::Color color,
+void DrawImageRect(const GlimmetModel* display, platform::PenMode mode, platform::Color color,
                    platform::PenStyle style, int x1, int y1, int x2, int y2, ip::point<int>* first_corner,
                    ip::point<int>* second_corner);
 
 // As DrawImageRect, with 7 x 7 handles on both corners when the screen
 // rectangle is more than 6 pixels wide or high.
-void DrawImageRectWithHandles(const GlimmetModel* scope, platform::PenMode mode, platform::Color color,
+void DrawImageRectWithHandles(const GlimmetModel* display, platform::PenMode mode, platform::Color color,
                               platform::PenStyle style, int x1, int y1, int x2, int y2,
                               ip::point<int>* first_corner, ip::point<int>* second_corner);
 
 // A rotated rectangle with handles on its origin and diagonal corner.
-void DrawImageFrameWithHandles(const GlimmetModel* scope, platform::PenMode mode, platform::Color color,
+void DrawImageFrameWithHandles(const GlimmetModel* display, platform::PenMode mode, platform::Color color,
                                platform::PenStyle style, const RoiFrame& image_frame, RoiFrame* screen_frame);

@@ -20,8 +20,8 @@ using platform::PenStyle;
 
 int Sat(double v) { return ubrix::SaturateCast<int>(v); }
 
-bool HasImage(const GlimmetModel* scope) {
-    return scope != nullptr && scope->canvas != nullptr && scope->image != nullptr && !scope->image->empty();
+bool HasImage(const GlimmetModel* display) {
+    return display != nullptr && display->canvas != nullptr && display->image != nullptr && !display->image->empty();
 }
 
 // The screen centre of image pixel (x, y): trunc(x * zoom - offset) + trunc(zoom / 2).
@@ -30,9 +30,9 @@ struct ScreenMap {
     double half;
     double offset_x;
     double offset_y;
-    explicit ScreenMap(const GlimmetModel& scope)
-        : zoom(scope.zoom), half(std::trunc(double(scope.zoom) * 0.5)), offset_x(scope.offset_x),
-          offset_y(scope.offset_y) {}
+    explicit ScreenMap(const GlimmetModel& display)
+        : zoom(display.zoom), half(std::trunc(double(display.zoom) * 0.5)), offset_x(display.offset_x),
+          offset_y(display.offset_y) {}
     int X(double x) const { return Sat(std::trunc(x * zoom - offset_x) + half); }
     int Y(double y) const { return Sat(std::trunc(y * zoom - offset_y) + half); }
     CanvasPoint At(double x, double y) const { return {X(x), Y(y)}; }
@@ -125,7 +125,7 @@ void SetDottedPen(platform::Canvas& canvas, PenMode mode, platform::Color color)
 bool CentreSet(std::int32_t x, std::int32_t y) { return x != UndefinedInt && y != UndefinedInt; }
 
 // One square area of the densitometry region: outline and label above it.
-void DrawArea(const GlimmetModel& scope, const ScreenMap& map, PenMode mode, platform::Color color,
+void DrawArea(const GlimmetModel& display, const ScreenMap& map, PenMode mode, platform::Color color,
               std::int32_t cx, std::int32_t cy, std::uint16_t size, const std::string& label) {
     const std::int64_t s = size;
     const std::int64_t x0 = std::int64_t(cx) - s / 2, y0 = std::int64_t(cy) - s / 2;
@@ -133,10 +133,10 @@ void DrawArea(const GlimmetModel& scope, const ScreenMap& map, PenMode mode, pla
     const auto corner = [](std::int64_t v) {
         return int(std::clamp<std::int64_t>(v, std::int64_t(UndefinedInt) + 1, INT32_MAX));
     };
-    DrawImageRect(&scope, mode, color, PenStyle::Dot, corner(x0), corner(y0), corner(x0 + s - 1), corner(y0 + s - 1),
+    DrawImageRect(&display, mode, color, PenStyle::Dot, corner(x0), corner(y0), corner(x0 + s - 1), corner(y0 + s - 1),
                   nullptr, nullptr);
     if (label.empty()) return;
-    platform::Canvas& canvas = *scope.canvas;
+    platform::Canvas& canvas = *display.canvas;
     WhiteBrushRedFont(canvas);
     const std::int64_t x = std::int64_t(map.X(cx)) - canvas.TextWidth(label) / 2;
     const std::int64_t y = std::int64_t(Sat(std::trunc(double(y0) * map.zoom - map.offset_y) + map.half)) -
@@ -159,9 +159,9 @@ struct Box {
 
 // A box that holds every pixel of the region's shapes, texts left out; empty
 // when its drawer draws nothing. Generous where exactness would cost.
-Box ShapeBox(const measurement::ROI& roi, const GlimmetModel& scope, PenMode mode) {
-    const ScreenMap map(scope);
-    const double z = scope.zoom;
+Box ShapeBox(const measurement::ROI& roi, const GlimmetModel& display, PenMode mode) {
+    const ScreenMap map(display);
+    const double z = display.zoom;
     Box box;
     using measurement::RoiKind;
     switch (roi.kind) {
@@ -176,7 +176,7 @@ Box ShapeBox(const measurement::ROI& roi, const GlimmetModel& scope, PenMode mod
             for (std::uint32_t j : {0u, last}) box.Add(map.At(grid.row(r)[j]));
         // Markers and the arrow stand off the band by up to four text
         // heights; the drag's guide lines up to 81 pixels beyond half the band.
-        const double th = scope.canvas->TextHeight("0");
+        const double th = display.canvas->TextHeight("0");
         double reach = 4 * th + 4;
         if (mode == PenMode::Xor)
             reach = std::max(reach, double(RoundHalfUp(double(last_row) * z)) / 2 + std::max(3 * th, 6.0) + 83);
@@ -241,11 +241,11 @@ Box ShapeBox(const measurement::ROI& roi, const GlimmetModel& scope, PenMode mod
 // False when nothing the region's drawer would draw reaches a visible pixel.
 // Its texts lie within two text heights above or below its shapes and within
 // their width beside them.
-bool ReachesScreen(const measurement::ROI& roi, const GlimmetModel& scope, PenMode mode, const std::string& label,
+bool ReachesScreen(const measurement::ROI& roi, const GlimmetModel& display, PenMode mode, const std::string& label,
                    const std::string& value) {
-    const Box box = ShapeBox(roi, scope, mode);
+    const Box box = ShapeBox(roi, display, mode);
     if (box.Empty()) return false;
-    platform::Canvas& canvas = *scope.canvas;
+    platform::Canvas& canvas = *display.canvas;
     const Visible visible(canvas);
     if (visible.Meets(box.x0, box.y0, box.x1, box.y1)) return true;
     if (label.empty() && value.empty()) return false;
@@ -259,38 +259,38 @@ bool ReachesScreen(const measurement::ROI& roi, const GlimmetModel& scope, PenMo
 
 }  // namespace
 
-void DrawRoiOverlay(const measurement::ROI& roi, const GlimmetModel* scope, PenMode mode, platform::Color color,
+void DrawRoiOverlay(const measurement::ROI& roi, const GlimmetModel* display, PenMode mode, platform::Color color,
                     const std::string& label, const std::string& value) {
-    if (!HasImage(scope)) return;
-    scope->canvas->pen.width = 1;
+    if (!HasImage(display)) return;
+    display->canvas->pen.width = 1;
     // A region wholly outside the visible pixels is left out. Every drawer
     // sets the pen and brush it uses, so the next one draws the same.
-    if (!ReachesScreen(roi, *scope, mode, label, value)) return;
+    if (!ReachesScreen(roi, *display, mode, label, value)) return;
     using measurement::RoiKind;
     switch (roi.kind) {
-        case RoiKind::profiling: DrawOsd(roi.profile, scope, mode, color, label, value); break;
-        case RoiKind::relative_penetrametry: DrawOsd(roi.penetro_data, scope, mode, color, label, value); break;
-        case RoiKind::statistics_in_window: DrawOsd(roi.statistics_window, scope, mode, color, label, value); break;
-        case RoiKind::rectangular_anotation: Draw(roi.anotation, scope, mode, color, label, value); break;
-        case RoiKind::circular_anotation: Draw(roi.circ_anotation, scope, mode, color, label, value); break;
+        case RoiKind::profiling: DrawOsd(roi.profile, display, mode, color, label, value); break;
+        case RoiKind::relative_penetrametry: DrawOsd(roi.penetro_data, display, mode, color, label, value); break;
+        case RoiKind::statistics_in_window: DrawOsd(roi.statistics_window, display, mode, color, label, value); break;
+        case RoiKind::rectangular_anotation: Draw(roi.anotation, display, mode, color, label, value); break;
+        case RoiKind::circular_anotation: Draw(roi.circ_anotation, display, mode, color, label, value); break;
         case RoiKind::none: break;
     }
 }
 
-void DrawOsd(const measurement::Profile& profile, const GlimmetModel* scope, PenMode mode, platform::Color color,
+void DrawOsd(const measurement::Profile& profile, const GlimmetModel* display, PenMode mode, platform::Color color,
              const std::string& label, const std::string& value) {
     const auto& grid = profile.sample_points;
-    if (!HasImage(scope) || grid.width == 0 || grid.height == 0) return;
-    platform::Canvas& canvas = *scope->canvas;
-    const ScreenMap map(*scope);
+    if (!HasImage(display) || grid.width == 0 || grid.height == 0) return;
+    platform::Canvas& canvas = *display->canvas;
+    const ScreenMap map(*display);
     const std::int64_t n = grid.width, rows = grid.height;
     const auto sample = [&](std::int64_t j, std::int64_t r) { return map.At(grid.row(std::uint32_t(r))[j]); };
     const CanvasPoint s1 = map.At(profile.start_x, profile.start_y);
     const CanvasPoint s2 = map.At(profile.end_x, profile.end_y);
     const Perpendicular across(std::int64_t(profile.start_y) - profile.end_y,
                                std::int64_t(profile.end_x) - profile.start_x);
-    const bool fine = scope->zoom > 5;
-    const int band = RoundHalfUp(double(rows - 1) * scope->zoom);
+    const bool fine = display->zoom > 5;
+    const int band = RoundHalfUp(double(rows - 1) * display->zoom);
     const std::int64_t th = canvas.TextHeight("0");
     const std::int64_t q = 3 * th;
 
@@ -355,7 +355,7 @@ void DrawOsd(const measurement::Profile& profile, const GlimmetModel* scope, Pen
         const CanvasPoint pa = sample(RoundHalfUp(profile.mark_a), rows - 1);
         const CanvasPoint pb = sample(RoundHalfUp(profile.mark_b), rows - 1);
         const CanvasPoint a = across.Move(pa, double(2 * th)), b = across.Move(pb, double(2 * th));
-        if (std::fabs(double(profile.mark_a) - profile.mark_b) * scope->zoom > 3)
+        if (std::fabs(double(profile.mark_a) - profile.mark_b) * display->zoom > 3)
             DrawDoubleArrow(canvas, a, b, std::int32_t(th));
         if (!value.empty()) {
             WhiteBrushRedFont(canvas);
@@ -365,7 +365,7 @@ void DrawOsd(const measurement::Profile& profile, const GlimmetModel* scope, Pen
         }
     }
 
-    if (mode == PenMode::Xor && band < 81 && n > 11 && double(n) * scope->zoom > 7) {
+    if (mode == PenMode::Xor && band < 81 && n > 11 && double(n) * display->zoom > 7) {
         const CanvasPoint c = sample(n / 2, rows / 2);
         const bool marked = profile.mark_a >= 0 || profile.mark_b >= 0;
         const std::int64_t gap = marked ? q : 6;
@@ -376,13 +376,13 @@ void DrawOsd(const measurement::Profile& profile, const GlimmetModel* scope, Pen
     }
 }
 
-void DrawOsd(const measurement::PenetroData& data, const GlimmetModel* scope, PenMode mode, platform::Color color,
+void DrawOsd(const measurement::PenetroData& data, const GlimmetModel* display, PenMode mode, platform::Color color,
              const std::string& label, const std::string& value) {
-    if (!HasImage(scope)) return;
-    const ScreenMap map(*scope);
+    if (!HasImage(display)) return;
+    const ScreenMap map(*display);
     const bool ref_set = CentreSet(data.ref_x, data.ref_y), mes_set = CentreSet(data.mes_x, data.mes_y);
     if (ref_set && data.ref_size != 0)
-        DrawArea(*scope, map, mode, color, data.ref_x, data.ref_y, data.ref_size,
+        DrawArea(*display, map, mode, color, data.ref_x, data.ref_y, data.ref_size,
                  label.empty() ? std::string() : label + " (R)");
     if (mes_set && data.mes_size != 0) {
         const bool shown = data.osd && !value.empty();
@@ -391,52 +391,52 @@ void DrawOsd(const measurement::PenetroData& data, const GlimmetModel* scope, Pe
             text = shown ? label + " (M: " + value + ")" : label + " (M)";
         else if (shown)
             text = value;
-        DrawArea(*scope, map, mode, color, data.mes_x, data.mes_y, data.mes_size, text);
+        DrawArea(*display, map, mode, color, data.mes_x, data.mes_y, data.mes_size, text);
     }
     if (ref_set && mes_set) {
         // Its gaps white, as the squares' are, whatever was drawn before.
-        scope->canvas->brush = {platform::ColorWhite, platform::BrushStyle::Solid};
-        SetDottedPen(*scope->canvas, mode, color);
-        Line(*scope->canvas, map.At(data.ref_x, data.ref_y), map.At(data.mes_x, data.mes_y));
+        display->canvas->brush = {platform::ColorWhite, platform::BrushStyle::Solid};
+        SetDottedPen(*display->canvas, mode, color);
+        Line(*display->canvas, map.At(data.ref_x, data.ref_y), map.At(data.mes_x, data.mes_y));
     }
 }
 
-void DrawOsd(const measurement::StatisticsWindow& window, const GlimmetModel* scope, PenMode mode,
+void DrawOsd(const measurement::StatisticsWindow& window, const GlimmetModel* display, PenMode mode,
              platform::Color color, const std::string& label, const std::string& value) {
-    if (!HasImage(scope) || !window.IsSet()) return;
+    if (!HasImage(display) || !window.IsSet()) return;
     ip::point<int> a, b;
-    DrawImageRectWithHandles(scope, mode, color, PenStyle::Dot, window.start_x, window.start_y, window.end_x,
+    DrawImageRectWithHandles(display, mode, color, PenStyle::Dot, window.start_x, window.start_y, window.end_x,
                              window.end_y, &a, &b);
     const std::string text = Caption(label, value);
     if (text.empty()) return;
-    platform::Canvas& canvas = *scope->canvas;
+    platform::Canvas& canvas = *display->canvas;
     WhiteBrushRedFont(canvas);
     const std::int64_t h = canvas.TextHeight(text);
     canvas.TextOut(std::min(a.x, b.x), Sat(double(std::min(a.y, b.y)) - double((3 * h) / 2)), text);
 }
 
-void Draw(const measurement::Anotation& anotation, const GlimmetModel* scope, PenMode mode, platform::Color color,
+void Draw(const measurement::Anotation& anotation, const GlimmetModel* display, PenMode mode, platform::Color color,
           const std::string& label, const std::string& value) {
-    if (!HasImage(scope) || !IsPointSet(anotation.frame.origin) || !IsPointSet(anotation.frame.diagonal_corner))
+    if (!HasImage(display) || !IsPointSet(anotation.frame.origin) || !IsPointSet(anotation.frame.diagonal_corner))
         return;
     RoiFrame screen;
-    DrawImageFrameWithHandles(scope, mode, color, PenStyle::Dot, anotation.frame, &screen);
+    DrawImageFrameWithHandles(display, mode, color, PenStyle::Dot, anotation.frame, &screen);
     const std::string text = Caption(label, value);
     if (text.empty()) return;
-    platform::Canvas& canvas = *scope->canvas;
+    platform::Canvas& canvas = *display->canvas;
     WhiteBrushRedFont(canvas);
     const std::int64_t h = canvas.TextHeight(text);
     canvas.TextOut(Sat(std::trunc(double(screen.origin.x))),
                    Sat(std::trunc(double(screen.origin.y) - double((3 * h) / 2))), text);
 }
 
-void Draw(const measurement::CircAnotation& circle, const GlimmetModel* scope, PenMode mode, platform::Color color,
+void Draw(const measurement::CircAnotation& circle, const GlimmetModel* display, PenMode mode, platform::Color color,
           const std::string& label, const std::string& value) {
-    if (!HasImage(scope) || !CentreSet(circle.centre_x, circle.centre_y) || circle.radius <= 0) return;
-    platform::Canvas& canvas = *scope->canvas;
-    const ScreenMap map(*scope);
+    if (!HasImage(display) || !CentreSet(circle.centre_x, circle.centre_y) || circle.radius <= 0) return;
+    platform::Canvas& canvas = *display->canvas;
+    const ScreenMap map(*display);
     const CanvasPoint c = map.At(circle.centre_x, circle.centre_y);
-    const float r = float(circle.radius) * scope->zoom;
+    const float r = float(circle.radius) * display->zoom;
     const PenStyle style = r > 8 ? PenStyle::Dot : PenStyle::Solid;
     DrawCircle(canvas, mode, platform::ColorWhite, style, c, Sat(std::trunc(double(r) - 1)));
     const std::string text = Caption(label, value);
@@ -453,7 +453,7 @@ void Draw(const measurement::CircAnotation& circle, const GlimmetModel* scope, P
     if (y < 0) {
         x = std::trunc(double(r) + c.x + double(h / 2));
         y = c.y;
-        if (x > scope->ControlWidth()) {
+        if (x > display->ControlWidth()) {
             x = c.x;
             y = std::trunc(double(r) + c.y + double(h / 2));
         }

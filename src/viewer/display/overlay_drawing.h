@@ -19,29 +19,29 @@ inline constexpr platform::Color kRegionRed = platform::ColorRed;
 inline constexpr platform::Color kRegionBlue = platform::ColorBlue;
 
 // The region's current part by its kind; kind none draws nothing.
-void DrawRoiOverlay(const measurement::ROI& roi, const GlimmetModel* scope, platform::PenMode mode,
+void DrawRoiOverlay(const measurement::ROI& roi, const GlimmetModel* display, platform::PenMode mode,
                     platform::Color color, const std::string& label, const std::string& value);
 
 // Profile line, its band, end squares, markers with their distance arrow and
 // value, the identifier, and in exclusive-or mode two guide lines across it.
-void DrawOsd(const measurement::Profile& profile, const GlimmetModel* scope, platform::PenMode mode,
+void DrawOsd(const measurement::Profile& profile, const GlimmetModel* display, platform::PenMode mode,
              platform::Color color, const std::string& label, const std::string& value);
 
 // Reference and measurement squares, their labels and the line between them.
-void DrawOsd(const measurement::PenetroData& data, const GlimmetModel* scope, platform::PenMode mode,
+void DrawOsd(const measurement::PenetroData& data, const GlimmetModel* display, platform::PenMode mode,
              platform::Color color, const std::string& label, const std::string& value);
 
 // The window rectangle with handles and one text above it.
-void DrawOsd(const measurement::StatisticsWindow& window, const GlimmetModel* scope, platform::PenMode mode,
+void DrawOsd(const measurement::StatisticsWindow& window, const GlimmetModel* display, platform::PenMode mode,
              platform::Color color, const std::string& label, const std::string& value);
 
 // The rotated rectangle with handles and one text above it.
-void Draw(const measurement::Anotation& anotation, const GlimmetModel* scope, platform::PenMode mode,
+void Draw(const measurement::Anotation& anotation, const GlimmetModel* display, platform::PenMode mode,
           platform::Color color, const std::string& label, const std::string& value);
 
 // A white circle just inside one in the colour (with a centre cross when no
 // text is given) and the text above, right of or below the circle.
-void Draw(const measurement::CircAnotation& circle, const GlimmetModel* scope, platform::PenMode mode,
+void Draw(const measurement::CircAnotation& circle, const GlimmetModel* display, platform::PenMode mode,
           platform::Color color, const std::string& label, const std::string& value);
 
 // One region of the list as drawn on every repaint.
@@ -55,9 +55,9 @@ struct RegionCells {
 // the active one red while mark_active, and while dragging as well in
 // exclusive-or mode without texts.
 template <class GetRegion>
-void DrawAllRois(const GlimmetModel* scope, int count, int active, bool mark_active, bool dragging,
+void DrawAllRois(const GlimmetModel* display, int count, int active, bool mark_active, bool dragging,
                  GetRegion&& region_at) {
-    if (scope == nullptr || scope->canvas == nullptr) return;
+    if (display == nullptr || display->canvas == nullptr) return;
     static const std::string none;
     const auto Text = [](const std::string* s) -> const std::string& { return s ? *s : none; };
     for (int i = 0; i < count; ++i) {
@@ -65,11 +65,13 @@ void DrawAllRois(const GlimmetModel* scope, int count, int active, bool mark_act
         if (cells.roi == nullptr) continue;
         if (mark_active && i == active) {
             if (dragging)
-                DrawRoiOverlay(*cells.roi, scope, platform::PenMode::Xor, kRegionRed, none, none);
+                DrawRoiOverlay(*cells.roi, display, platform::PenMode::Xor, kRegionRed, none, none);
             else
-                DrawRoiOverlay(*cells.roi, scope, platform::PenMode::Copy, kRegionRed, Text(cells.label), Text(cells.value));
+                DrawRoiOverlay(*cells.roi, display, platform::PenMode::Copy, kRegionRed, Text(cells.label),
+                               Text(cells.value));
         } else {
-            DrawRoiOverlay(*cells.roi, scope, platform::PenMode::Copy, kRegionBlue, Text(cells.label), Text(cells.value));
+            DrawRoiOverlay(*cells.roi, display, platform::PenMode::Copy, kRegionBlue, Text(cells.label),
+                           Text(cells.value));
         }
     }
 }

@@ -6,12 +6,12 @@
 #include "viewer/levers/levers_form.h"
 #include "viewer/main_window/viewer_form.h"
 
-float ViewerDisplayRole::DisplayZoom() const { return form_.scope->zoom; }
+float ViewerDisplayRole::DisplayZoom() const { return form_.display->zoom; }
 // The display's own size, in the device pixels its zoom and offsets count in.
-int ViewerDisplayRole::DisplayWidth() const { return form_.scope->ControlWidth(); }
-int ViewerDisplayRole::DisplayHeight() const { return form_.scope->ControlHeight(); }
-int ViewerDisplayRole::DisplayOffsetX() const { return form_.scope->offset_x; }
-int ViewerDisplayRole::DisplayOffsetY() const { return form_.scope->offset_y; }
+int ViewerDisplayRole::DisplayWidth() const { return form_.display->ControlWidth(); }
+int ViewerDisplayRole::DisplayHeight() const { return form_.display->ControlHeight(); }
+int ViewerDisplayRole::DisplayOffsetX() const { return form_.display->offset_x; }
+int ViewerDisplayRole::DisplayOffsetY() const { return form_.display->offset_y; }
 long long ViewerDisplayRole::ViewedImageWidth() const {
     return form_.ImageEmpty() ? 0 : (long long)form_.image.width;
 }
@@ -19,8 +19,8 @@ long long ViewerDisplayRole::ViewedImageHeight() const {
     return form_.ImageEmpty() ? 0 : (long long)form_.image.height;
 }
 void ViewerDisplayRole::SetZoom(float zoom, int x, int y) { form_.SetZoom(zoom, x, y); }
-void ViewerDisplayRole::Pan(int dx, int dy) { form_.scope->Pan(dx, dy); }
-void ViewerDisplayRole::Pan3D(int dx, int dy, float factor) { form_.scope->Pan3D(dx, dy, factor); }
+void ViewerDisplayRole::Pan(int dx, int dy) { form_.display->Pan(dx, dy); }
+void ViewerDisplayRole::Pan3D(int dx, int dy, float factor) { form_.display->Pan3D(dx, dy, factor); }
 
 // Without the levers window (before start-up made it) the mapping stays as it is.
 void ViewerDisplayRole::ResetLevers() {

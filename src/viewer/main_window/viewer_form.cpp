@@ -84,16 +84,16 @@ TViewerForm::TViewerForm(viewer::CommandRoad& road, const ToolWindowSet& windows
     setMinimumSize(256, 256);
 
     // The road outlives the window, so the display may report while the window goes.
-    scope = new Glimmet(this, [&road = road_](const char* lead_in, const std::function<void()>& handler) {
+    display = new Glimmet(this, [&road = road_](const char* lead_in, const std::function<void()>& handler) {
         road.RunReported(lead_in, handler);
     });
-    QPalette grey = scope->palette();
+    QPalette grey = display->palette();
     grey.setColor(QPalette::Window, QColor(128, 128, 128));
-    scope->setPalette(grey);
-    scope->setAutoFillBackground(false);
-    setCentralWidget(scope);
-    scope->OnUnbufferedPaint = [this](platform::Canvas* canvas, const GlimmetRect& rect) {
-        OnScopeUnbufferedPaint(canvas, rect);
+    display->setPalette(grey);
+    display->setAutoFillBackground(false);
+    setCentralWidget(display);
+    display->OnUnbufferedPaint = [this](platform::Canvas* canvas, const GlimmetRect& rect) {
+        OnDisplayUnbufferedPaint(canvas, rect);
     };
 
     BuildMenus();
@@ -137,7 +137,7 @@ TViewerForm::~TViewerForm() {
     delete recent_dir_menu_;
     delete recent_data_menu_;
     // The status bar's field may go before the display.
-    if (scope) scope->OnZoom = nullptr;
+    if (display) display->OnZoom = nullptr;
 }
 
 void TViewerForm::BuildMenus() {
@@ -366,7 +366,7 @@ void TViewerForm::ShowStatusText(int panel, const std::string& text) {
     if (label) label->setText(QFile::decodeName(text.c_str()));
 }
 
-void TViewerForm::DisplayImageAtZoom(float zoom) { scope->SetImageAndZoom(&image, zoom); }
+void TViewerForm::DisplayImageAtZoom(float zoom) { display->SetImageAndZoom(&image, zoom); }
 
 void TViewerForm::EnableFileControls(bool on) {
     FileMenu->setEnabled(on);
@@ -389,15 +389,15 @@ void TViewerForm::EnableMainControls(bool on) {
     // Never the window itself: the progress window is its child.
     menuBar()->setEnabled(on);
     ToolBar->setEnabled(on);
-    scope->setEnabled(on);
+    display->setEnabled(on);
 }
 
 void TViewerForm::SetZoom(float zoom, int x, int y) {
     WaitCursor wait(zoom < 1 && ubrix::NeedsHourglass(image));
     if (x != UndefinedInt && y != UndefinedInt)
-        scope->SetZoom(zoom, ip::point<int>(x, y));
+        display->SetZoom(zoom, ip::point<int>(x, y));
     else
-        scope->SetZoom(zoom, ip::point<int>(scope->ControlWidth() / 2, scope->ControlHeight() / 2));
+        display->SetZoom(zoom, ip::point<int>(display->ControlWidth() / 2, display->ControlHeight() / 2));
     // The zoom the display took (it clamps what it cannot map), also when it
     // did not change and so told nothing.
     ShowZoomInField();
@@ -406,10 +406,10 @@ void TViewerForm::SetZoom(float zoom, int x, int y) {
 // The field's value is the display's zoom itself, whoever changed it: leaving
 // the field without typing then asks for the zoom in force, which does nothing.
 void TViewerForm::ShowZoomInField() {
-    ZoomSetting->ShowValueAs(scope->zoom, viewer::ZoomPercentText(scope->zoom, platform::UiDecimalSeparator()));
+    ZoomSetting->ShowValueAs(display->zoom, viewer::ZoomPercentText(display->zoom, platform::UiDecimalSeparator()));
 }
 
-void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) {
+void TViewerForm::OnDisplayUnbufferedPaint(platform::Canvas*, const GlimmetRect&) {
     using viewer::MouseMode;
     const MouseMode mode = mouse_mode;
     if (windows_.roi_list) {
@@ -417,7 +417,7 @@ void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) 
         const bool highlight = mode >= MouseMode::Profiler && mode <= MouseMode::CircAnotation;
         const bool rubber =
             viewer::ShowsRegionRubberBand(*this, windows_.profiler && windows_.profiler->IsDraggingOsdMarkers());
-        windows_.roi_list->DrawAllRois(scope, highlight, rubber);
+        windows_.roi_list->DrawAllRois(display, highlight, rubber);
     }
     // The mode's tool window draws its rectangle (the levers' window in
     // histogram optimisation, the crop window in cropping); an unset corner
@@ -427,16 +427,16 @@ void TViewerForm::OnScopeUnbufferedPaint(platform::Canvas*, const GlimmetRect&) 
                                                                                       : platform::PenMode::Copy;
     class Overlay final : public viewer::OverlayCanvas {
     public:
-        Overlay(Glimmet* scope, platform::PenMode pen) : scope_(scope), pen_(pen) {}
+        Overlay(Glimmet* display, platform::PenMode pen) : display_(display), pen_(pen) {}
         void DrawImageRect(int x0, int y0, int x1, int y1) override {
-            DrawImageRectWithHandles(scope_, pen_, platform::ColorRed, platform::PenStyle::Dot, x0, y0, x1, y1,
+            DrawImageRectWithHandles(display_, pen_, platform::ColorRed, platform::PenStyle::Dot, x0, y0, x1, y1,
                                      nullptr, nullptr);
         }
 
     private:
-        Glimmet* scope_;
+        Glimmet* display_;
         platform::PenMode pen_;
-    } overlay(scope, pen);
+    } overlay(display, pen);
     observers.DrawOverlay(mode, overlay);
 }
 

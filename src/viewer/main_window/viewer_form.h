@@ -63,7 +63,7 @@ public:
     }
 
     // ---- designed components ----
-    Glimmet* scope = nullptr;
+    Glimmet* display = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusPanel1 = nullptr;  // pixel readout
     QLabel* StatusPanel2 = nullptr;  // calibration status
@@ -185,7 +185,7 @@ public:
     void SetZoom(float zoom, int x, int y);
     // The zoom field shows the display's zoom and holds it as its value.
     void ShowZoomInField();
-    void OnScopeUnbufferedPaint(platform::Canvas* canvas, const struct GlimmetRect& rect);
+    void OnDisplayUnbufferedPaint(platform::Canvas* canvas, const struct GlimmetRect& rect);
     void SaveLayout(Registrator* store);
     void RestoreLayout(Registrator* store);
     void MoveToolWindowsAlong();
@@ -282,7 +282,7 @@ public:
     void OnAddNewRoiToolButtonClick();
     void OnDeleteRoiToolButtonClick();
     void ShowPixelInfo(int x, int y) override;
-    void OnScopeUserPan(int x_change, int y_change);
+    void OnDisplayUserPan(int x_change, int y_change);
     void RequestZoomTo(float zoom, int x, int y);
     void OnExplicitZoomSetting();
     void OnFitToViewClick();

@@ -110,7 +110,7 @@ public:
         }
         wait.emplace();
     }
-    bool ShowMask(OverlayMask& mask) override { return f.scope && f.scope->SetMask(&mask); }
+    bool ShowMask(OverlayMask& mask) override { return f.display && f.display->SetMask(&mask); }
     void SetMaskControls(const MaskControlState& state) override { f.ShowMaskControls(state); }
 
 private:
@@ -146,10 +146,9 @@ private:
 // ---- the viewed image ----
 
 void TViewerForm::ShowFitted() {
-    const float zoom =
-        FitZoom(image.width, image.height, scope ? scope->ControlWidth() : 0, scope ? scope->ControlHeight() : 0,
-                kSmallestZoom);
-    if (scope) scope->SetImageAndZoom(&image, zoom);
+    const float zoom = FitZoom(image.width, image.height, display ? display->ControlWidth() : 0,
+                               display ? display->ControlHeight() : 0, kSmallestZoom);
+    if (display) display->SetImageAndZoom(&image, zoom);
     SetZoom(zoom, UndefinedInt, UndefinedInt);
 }
 
@@ -191,7 +190,7 @@ void TViewerForm::SaveImageAs(const std::string& name, int code) {
 }
 
 const ip::Lut<unsigned short, unsigned char>* TViewerForm::DisplayLut() const {
-    return scope ? &scope->display_lut : nullptr;
+    return display ? &display->display_lut : nullptr;
 }
 
 // ---- value LUT ----
@@ -206,10 +205,10 @@ void TViewerForm::ShowLutControls() {
 void TViewerForm::ShowLutThroughDisplay() {
     UpdateCalibrationStatus();
     ShowPixelInfo(-1, -1);
-    if (scope) {
-        scope->value_lut = &lut;
-        scope->UpdateLUT();
-        scope->UpdateVideo();
+    if (display) {
+        display->value_lut = &lut;
+        display->UpdateLUT();
+        display->UpdateVideo();
     }
 }
 
@@ -242,7 +241,7 @@ void TViewerForm::ApplyLutToImage() {
     TransformThroughLut(&image, &lut, &image);
     MarkPixelsChanged();
     lut.SetLinear();
-    if (scope) scope->SetImage(&image);
+    if (display) display->SetImage(&image);
     lut_name.clear();
     ShowLutThroughDisplay();
     ShowLutControls();
@@ -305,8 +304,9 @@ void TViewerForm::LoadOverlayMask(const std::string& name) {
 
 void TViewerForm::EnableOverlayMask(bool show) {
     const bool loaded = !overlay_mask.empty();
-    const bool shown = show && loaded && MaskFitsImage(overlay_mask, image) && scope && scope->SetMask(&overlay_mask);
-    if (!shown && scope) scope->SetMask(nullptr);
+    const bool shown =
+        show && loaded && MaskFitsImage(overlay_mask, image) && display && display->SetMask(&overlay_mask);
+    if (!shown && display) display->SetMask(nullptr);
     // The enabled states stay; only the check mark and the button follow.
     MaskControlState state = MaskControls(true, shown);
     state.show_enabled = ShowOverlayMenuItem ? ShowOverlayMenuItem->isEnabled() : loaded;
@@ -316,7 +316,7 @@ void TViewerForm::EnableOverlayMask(bool show) {
 }
 
 void TViewerForm::DiscardOverlayMask() {
-    if (scope) scope->SetMask(nullptr);
+    if (display) display->SetMask(nullptr);
     overlay_mask.clear();
     ShowMaskControls(MaskControls(false, false));
 }
@@ -339,9 +339,9 @@ void TViewerForm::OnLoadOverlayMenuItemClick() {
 
 void TViewerForm::ToggleOverlayMaskClick() {
     // The action has already flipped its own check mark; the display says what is shown.
-    const bool shown = scope && scope->mask != nullptr;
+    const bool shown = display && display->mask != nullptr;
     IssueCommand(MirrorCategory::OtherCommands, "enable_mask", shown ? "false" : "true");
-    const bool now = scope && scope->mask != nullptr;
+    const bool now = display && display->mask != nullptr;
     if (ShowOverlayMenuItem) ShowOverlayMenuItem->setChecked(now);
     if (MaskToolButton) MaskToolButton->setChecked(now);
 }

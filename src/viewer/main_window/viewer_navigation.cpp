@@ -30,7 +30,7 @@ namespace {
 // What the navigation logic asks of the main window, made for one event.
 class FormNavigationHost final : public viewer::NavigationHost {
 public:
-    explicit FormNavigationHost(TViewerForm& form) : form_(form), scope_(*form.scope), windows_(form.Windows()) {}
+    explicit FormNavigationHost(TViewerForm& form) : form_(form), display_(*form.display), windows_(form.Windows()) {}
 
     void IssueCommand(viewer::NavMirror mirror, const std::string& word, const std::string& args) override {
         viewer::CommandRoad& road = form_.Road();
@@ -42,21 +42,21 @@ public:
         }
     }
 
-    float Zoom() const override { return scope_.zoom; }
-    int OffsetX() const override { return scope_.offset_x; }
-    int OffsetY() const override { return scope_.offset_y; }
-    int Width() const override { return scope_.ControlWidth(); }
-    int Height() const override { return scope_.ControlHeight(); }
-    void Repaint() override { scope_.update(); }
+    float Zoom() const override { return display_.zoom; }
+    int OffsetX() const override { return display_.offset_x; }
+    int OffsetY() const override { return display_.offset_y; }
+    int Width() const override { return display_.ControlWidth(); }
+    int Height() const override { return display_.ControlHeight(); }
+    void Repaint() override { display_.update(); }
     void SetCursor(viewer::NavCursor cursor) override {
         switch (cursor) {
-        case viewer::NavCursor::Cross: scope_.setCursor(Qt::CrossCursor); break;
-        case viewer::NavCursor::SizeAll: scope_.setCursor(Qt::SizeAllCursor); break;
-        case viewer::NavCursor::Drag: scope_.setCursor(Qt::OpenHandCursor); break;
-        case viewer::NavCursor::Default: scope_.unsetCursor(); break;
+        case viewer::NavCursor::Cross: display_.setCursor(Qt::CrossCursor); break;
+        case viewer::NavCursor::SizeAll: display_.setCursor(Qt::SizeAllCursor); break;
+        case viewer::NavCursor::Drag: display_.setCursor(Qt::OpenHandCursor); break;
+        case viewer::NavCursor::Default: display_.unsetCursor(); break;
         }
     }
-    void PanDirect(int dx, int dy) override { scope_.Pan(dx, dy); }
+    void PanDirect(int dx, int dy) override { display_.Pan(dx, dy); }
     void ShowPixelInfo(int x, int y) override { form_.ShowPixelInfo(x, y); }
 
     viewer::CornerWindow OptimizeWindow() const override {
@@ -188,7 +188,7 @@ private:
     }
 
     TViewerForm& form_;
-    Glimmet& scope_;
+    Glimmet& display_;
     const ToolWindowSet& windows_;
 };
 
@@ -280,27 +280,27 @@ void TViewerForm::ConnectNavigation() {
     }
     ZoomSetting->OnExit = [this] { ReportFailures(nullptr, [this] { OnExplicitZoomSetting(); }); };
     // Every zoom change reaches the field: load, fit, wheel, menu, keys, commands.
-    scope->OnZoom = [this](float) { ShowZoomInField(); };
+    display->OnZoom = [this](float) { ShowZoomInField(); };
 
     // The display's events: the control reports what they throw.
-    scope->OnMouseDown = [this](QMouseEvent* event, int x, int y) {
+    display->OnMouseDown = [this](QMouseEvent* event, int x, int y) {
         FormNavigationHost host(*this);
-        viewer::ScopeMouseDown(*this, host, ButtonOf(event), x, y);
+        viewer::DisplayMouseDown(*this, host, ButtonOf(event), x, y);
     };
-    scope->OnMouseMove = [this](QMouseEvent* event, int x, int y) {
+    display->OnMouseMove = [this](QMouseEvent* event, int x, int y) {
         FormNavigationHost host(*this);
-        viewer::ScopeMouseMove(*this, host, event->modifiers() & Qt::ControlModifier, x, y);
+        viewer::DisplayMouseMove(*this, host, event->modifiers() & Qt::ControlModifier, x, y);
     };
-    scope->OnMouseUp = [this](QMouseEvent*, int, int) {
+    display->OnMouseUp = [this](QMouseEvent*, int, int) {
         FormNavigationHost host(*this);
-        viewer::ScopeMouseUp(*this, host);
+        viewer::DisplayMouseUp(*this, host);
     };
-    scope->OnMouseWheel = [this](QWheelEvent* event, int x, int y) {
+    display->OnMouseWheel = [this](QWheelEvent* event, int x, int y) {
         event->accept();  // handled also when nothing changes
         FormNavigationHost host(*this);
         viewer::MouseWheel(host, event->angleDelta().y(), x, y);
     };
-    scope->OnKeyDown = [this](QKeyEvent* event) {
+    display->OnKeyDown = [this](QKeyEvent* event) {
         viewer::NavKey key;
         if (!PanKeyOf(event, &key)) {
             event->ignore();  // left to the menus
@@ -308,15 +308,15 @@ void TViewerForm::ConnectNavigation() {
         }
         event->accept();
         int dx = 0, dy = 0;
-        viewer::KeyPanStep(key, scope->ControlWidth(), scope->ControlHeight(), &dx, &dy);
-        scope->Pan(dx, dy);
+        viewer::KeyPanStep(key, display->ControlWidth(), display->ControlHeight(), &dx, &dy);
+        display->Pan(dx, dy);
         // The readout follows the image moving under the pointer.
-        const ip::point<int> p = scope->ToDevice(scope->mapFromGlobal(QCursor::pos()));
+        const ip::point<int> p = display->ToDevice(display->mapFromGlobal(QCursor::pos()));
         FormNavigationHost host(*this);
-        viewer::ScopeMouseMove(*this, host, false, p.x, p.y);
+        viewer::DisplayMouseMove(*this, host, false, p.x, p.y);
     };
-    scope->OnUserPan = [this](int x_change, int y_change) {
-        ReportFailures(nullptr, [&] { OnScopeUserPan(x_change, y_change); });
+    display->OnUserPan = [this](int x_change, int y_change) {
+        ReportFailures(nullptr, [&] { OnDisplayUserPan(x_change, y_change); });
     };
 
     // The 3D mouse: without a daemon Connect fails and nothing is said.
@@ -350,7 +350,7 @@ void TViewerForm::OnD3xSensorInput() {
 
 void TViewerForm::RequestPan3D(int dx, int dy, float factor) {
     std::string args;
-    if (!viewer::Pan3DArguments(scope->zoom, {dx, dy, factor}, &args)) return;
+    if (!viewer::Pan3DArguments(display->zoom, {dx, dy, factor}, &args)) return;
     FormNavigationHost host(*this);
     host.IssueCommand(viewer::NavMirror::ImageMovements, "pan3d", args);
 }
@@ -398,9 +398,9 @@ void TViewerForm::ShowPixelInfo(int x, int y) {
     ShowStatusText(1, viewer::PixelReadoutText(image, lut, !lut_name.empty(), snr_readout, srb, x, y));
 }
 
-void TViewerForm::OnScopeUserPan(int x_change, int y_change) {
+void TViewerForm::OnDisplayUserPan(int x_change, int y_change) {
     FormNavigationHost host(*this);
-    viewer::ScopeUserPan(host, x_change, y_change);
+    viewer::DisplayUserPan(host, x_change, y_change);
 }
 
 void TViewerForm::RequestZoomTo(float zoom, int x, int y) {
@@ -414,7 +414,7 @@ void TViewerForm::OnExplicitZoomSetting() {
     // Leaving the field took its text over as a factor: it shows the zoom in
     // percent again, also when the zoom did not change.
     ShowZoomInField();
-    scope->setFocus();
+    display->setFocus();
 }
 
 void TViewerForm::OnFitToViewClick() {

@@ -15,7 +15,7 @@ void ViewerOperationHost::AllowImageOperations(bool allow) { form_.AllowImageOpe
 ip::RasterImage<unsigned short>& ViewerOperationHost::Image() { return form_.image; }
 
 void ViewerOperationHost::ShowImage() {
-    if (form_.scope) form_.scope->SetImage(&form_.image);
+    if (form_.display) form_.display->SetImage(&form_.image);
 }
 
 void ViewerOperationHost::Notify(operations::ChangeNotice notice) {

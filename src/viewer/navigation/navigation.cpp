@@ -437,7 +437,7 @@ ip::point<int> ImagePointAt(const NavigationHost& host, int X, int Y) {
             ubrix::SaturateCast<int>((double(Y) + host.OffsetY()) / zoom)};
 }
 
-void ScopeMouseDown(ViewerCore& core, NavigationHost& host, NavButton button, int X, int Y) {
+void DisplayMouseDown(ViewerCore& core, NavigationHost& host, NavButton button, int X, int Y) {
     if (core.ImageEmpty()) return;
     const ip::point<int> p = ImagePointAt(host, X, Y);
     if (PressRegionHandle(core, host, button, X, Y)) return;
@@ -453,7 +453,7 @@ void ScopeMouseDown(ViewerCore& core, NavigationHost& host, NavButton button, in
     host.SetCursor(NavCursor::SizeAll);
 }
 
-void ScopeMouseMove(ViewerCore& core, NavigationHost& host, bool ctrl, int X, int Y) {
+void DisplayMouseMove(ViewerCore& core, NavigationHost& host, bool ctrl, int X, int Y) {
     const ip::point<int> p = ImagePointAt(host, X, Y);
     host.ShowPixelInfo(p.x, p.y);
     // The mode in force now: grabbing a region's handle may have switched it.
@@ -479,7 +479,7 @@ void ScopeMouseMove(ViewerCore& core, NavigationHost& host, bool ctrl, int X, in
     }
 }
 
-void ScopeMouseUp(ViewerCore& core, NavigationHost& host) {
+void DisplayMouseUp(ViewerCore& core, NavigationHost& host) {
     auto end_drag = [&] {
         core.drag_state = DragState::None;
         host.Repaint();
@@ -533,7 +533,7 @@ void KeyPanStep(NavKey key, int width, int height, int* dx, int* dy) {
     }
 }
 
-void ScopeUserPan(NavigationHost& host, int x_change, int y_change) {
+void DisplayUserPan(NavigationHost& host, int x_change, int y_change) {
     if (x_change == 0 && y_change == 0) return;
     host.IssueCommand(NavMirror::ImageMovements, "pan", IntPair(x_change, y_change));
 }

@@ -129,9 +129,9 @@ ip::point<int> ImagePointAt(const NavigationHost& host, int X, int Y);
 
 // The display's mouse, in client pixels. What a host call throws passes on
 // (the display reports it); a drag state set before it stays until the release.
-void ScopeMouseDown(ViewerCore& core, NavigationHost& host, NavButton button, int X, int Y);
-void ScopeMouseMove(ViewerCore& core, NavigationHost& host, bool ctrl, int X, int Y);
-void ScopeMouseUp(ViewerCore& core, NavigationHost& host);
+void DisplayMouseDown(ViewerCore& core, NavigationHost& host, NavButton button, int X, int Y);
+void DisplayMouseMove(ViewerCore& core, NavigationHost& host, bool ctrl, int X, int Y);
+void DisplayMouseUp(ViewerCore& core, NavigationHost& host);
 
 // True while the display draws the dragged region in exclusive-or without
 // texts: a region or window drag (not a pan), or, in the profiler's mode, a
@@ -147,7 +147,7 @@ enum class NavKey { PageUp, PageDown, End, Home, Left, Up, Right, Down };
 void KeyPanStep(NavKey key, int width, int height, int* dx, int* dy);
 
 // A scroll bar moved by the user.
-void ScopeUserPan(NavigationHost& host, int x_change, int y_change);
+void DisplayUserPan(NavigationHost& host, int x_change, int y_change);
 
 // Pushes a two-corner window into the image keeping its size; with a corner
 // unset, only the other one's set coordinates are clamped.

@@ -33,9 +33,9 @@ public:
 
     const measurement::Image16* Image() override { return form_.image_; }
     const measurement::ValueLut* Lut() override { return form_.lut_; }
-    bool HasDisplay() override { return form_.scope_ != nullptr; }
+    bool HasDisplay() override { return form_.display_ != nullptr; }
     void RepaintDisplay() override {
-        if (form_.scope_) form_.scope_->update();
+        if (form_.display_) form_.display_->update();
     }
     void DrawRegionXor(int index) override {
         const measurement::ROI* roi = form_.regions_.Region(index);
@@ -237,10 +237,10 @@ TPenetrameterForm::~TPenetrameterForm() {
 }
 
 void TPenetrameterForm::Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut,
-                               Glimmet* scope) {
+                               Glimmet* display) {
     image_ = image;
     lut_ = lut;
-    scope_ = scope;
+    display_ = display;
     model_->Recalculate();
 }
 

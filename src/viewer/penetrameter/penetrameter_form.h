@@ -33,7 +33,7 @@ public:
     TPenetrameterForm(roi_list::RegionAccess& regions, const MainWindowParts& main);
     ~TPenetrameterForm() override;
     // The main window's image, value LUT and display, for the program's life.
-    void Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut, Glimmet* scope);
+    void Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut, Glimmet* display);
     // Binds region index (-1: none), then recalculates.
     void SetRoi(int index);
     void Recalculate();
@@ -97,7 +97,7 @@ private:
     const RegionXor* region_xor_;
     ip::RasterImage<unsigned short>* image_ = nullptr;
     ip::Lut<unsigned short, unsigned short>* lut_ = nullptr;
-    Glimmet* scope_ = nullptr;
+    Glimmet* display_ = nullptr;
     std::unique_ptr<Host> host_;
     std::unique_ptr<penetrameter::PenetrameterModel> model_;
 };

@@ -189,7 +189,7 @@ void ProfilerModel::OnButtonMemClick() {
 }
 
 void ProfilerModel::OnRecallAndApplyGeometryButtonClick() {
-    if (!Roi() || !scope) return;
+    if (!Roi() || !has_display) return;
     Profile stored;
     if (Registrator* store = host().Settings()) stored.Fetch(*store);
     const std::pair<controls::EditableIntModel*, ProfilerEdit> coordinates[] = {

@@ -400,9 +400,9 @@ void TProfilerForm::Build() {
 // ---- the model's operations, as the main window and the list call them ----
 
 void TProfilerForm::Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut,
-                           Glimmet* scope) {
-    scope_ = scope;
-    Handle([&] { model_->Attach(image, lut, scope != nullptr); });
+                           Glimmet* display) {
+    display_ = display;
+    Handle([&] { model_->Attach(image, lut, display != nullptr); });
 }
 
 void TProfilerForm::SetRoi(int index) {

@@ -50,7 +50,7 @@ public:
     profiler::ProfilerModel& Model() { return *model_; }
 
     // The main window's image, value LUT and display, for the program's life.
-    void Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut, Glimmet* scope);
+    void Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut, Glimmet* display);
     // Binds region index (-1: none), then recalculates.
     void SetRoi(int index);
     void Recalculate();
@@ -66,7 +66,7 @@ public:
     void MoveEnd(int x, int y);
     // While true the main window draws the active region in XOR without texts.
     bool IsDraggingOsdMarkers() const;
-    Glimmet* scope() const { return scope_; }
+    Glimmet* display() const { return display_; }
 
     VisualEditableInt* StartX = nullptr;
     VisualEditableInt* StartY = nullptr;
@@ -131,6 +131,6 @@ private:
     ProgramHost* program_host_ = nullptr;  // own_host_ when it is the program's
     profiler::ProfilerHost& host_;
     std::unique_ptr<profiler::ProfilerModel> model_;
-    Glimmet* scope_ = nullptr;
+    Glimmet* display_ = nullptr;
     QPointer<TTextConsoleForm> console_;
 };

@@ -66,7 +66,7 @@ void ProfilerModel::Attach(const ip::RasterImage<unsigned short>* image_in,
                            const ip::Lut<unsigned short, unsigned short>* lut, bool display) {
     image = image_in;
     value_lut = lut;
-    scope = display;
+    has_display = display;
     cursor = -1;
     Recalculate();
 }

@@ -157,7 +157,7 @@ public:
     // ---- state (the window's members) ----
     const ip::RasterImage<unsigned short>* image = nullptr;
     const ip::Lut<unsigned short, unsigned short>* value_lut = nullptr;
-    bool scope = false;
+    bool has_display = false;
     // The bound region's index in the ROI list; -1: none.
     int roi = -1;
     // The values exactly as plotted; empty when nothing is shown.

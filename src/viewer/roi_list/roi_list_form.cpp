@@ -160,9 +160,9 @@ void TRoiListForm::SetRectAnotationCorners(int corner_a, int xa, int ya, int cor
 }
 void TRoiListForm::SetCircAnotation(int x, int y, int radius) { model_.SetCircAnotation(x, y, radius); }
 
-void TRoiListForm::DrawAllRois(Glimmet* scope, bool highlight, bool rubber) {
+void TRoiListForm::DrawAllRois(Glimmet* display, bool highlight, bool rubber) {
     const std::vector<measurement::RoiRecord>& records = Rois();
-    overlays::DrawAllRois(scope, int(records.size()), ActiveIndex(), highlight, rubber, [&](int i) {
+    overlays::DrawAllRois(display, int(records.size()), ActiveIndex(), highlight, rubber, [&](int i) {
         const measurement::RoiRecord& r = records[std::size_t(i)];
         return overlays::RegionCells{&r.roi, &r.id, &r.value};
     });

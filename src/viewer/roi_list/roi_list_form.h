@@ -54,7 +54,7 @@ public:
     void SetCircAnotation(int x, int y, int radius);
     // Every region over the display: the active one in red while highlight,
     // in XOR without texts while rubber (a region is dragged).
-    void DrawAllRois(Glimmet* scope, bool highlight, bool rubber);
+    void DrawAllRois(Glimmet* display, bool highlight, bool rubber);
 
     // A new image or geometry empties the list.
     void ImageReplaced() override { ClearRois(); }

@@ -28,13 +28,13 @@ public:
     const measurement::Image16* Image() override { return form_.image_; }
     const measurement::ValueLut* Lut() override { return form_.lut_; }
     bool View(statistics::DisplayView* view) override {
-        const Glimmet* s = form_.scope_;
+        const Glimmet* s = form_.display_;
         if (!s) return false;
         *view = {s->ControlWidth(), s->ControlHeight(), s->offset_x, s->offset_y, s->zoom};
         return true;
     }
     void RepaintDisplay() override {
-        if (form_.scope_) form_.scope_->update();
+        if (form_.display_) form_.display_->update();
     }
     void DrawRegionXor(int index) override {
         const measurement::ROI* roi = form_.regions_.Region(index);
@@ -183,10 +183,10 @@ TStatisticsForm::~TStatisticsForm() {
 }
 
 void TStatisticsForm::Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut,
-                             Glimmet* scope, const std::string* image_file_name) {
+                             Glimmet* display, const std::string* image_file_name) {
     image_ = image;
     lut_ = lut;
-    scope_ = scope;
+    display_ = display;
     image_file_name_ = image_file_name;
     Calculate();
 }

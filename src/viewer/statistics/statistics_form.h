@@ -35,7 +35,7 @@ public:
     TStatisticsForm(roi_list::RegionAccess& regions, const MainWindowParts& main);
     ~TStatisticsForm() override;
     // The main window's image, value LUT, display and image file name, for the program's life.
-    void Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut, Glimmet* scope,
+    void Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut, Glimmet* display,
                 const std::string* image_file_name);
     // The pixel size window's basic spatial resolution editor, which this
     // window's BasicSR follows and hands typed values to (null: none).
@@ -97,7 +97,7 @@ private:
     const RegionXor* region_xor_;
     ip::RasterImage<unsigned short>* image_ = nullptr;
     ip::Lut<unsigned short, unsigned short>* lut_ = nullptr;
-    Glimmet* scope_ = nullptr;
+    Glimmet* display_ = nullptr;
     const std::string* image_file_name_ = nullptr;
     VisualEditableFloat* pixel_size_basic_sr_ = nullptr;
     std::unique_ptr<Host> host_;

@@ -108,11 +108,11 @@ TEST(CropModel, TheMouseClampsIntoTheImage) {
 
 // The outline one exclusive-or draw of the rectangle leaves on a canvas.
 std::vector<std::string> XorOutline(int x0, int y0, int x1, int y1) {
-    GlimmetModel scope;
+    GlimmetModel display;
     platform::RecordingCanvas canvas;
-    scope.zoom = 1;
-    scope.canvas = &canvas;
-    DrawImageRectWithHandles(&scope, platform::PenMode::Xor, platform::ColorRed, platform::PenStyle::Dot, x0, y0, x1,
+    display.zoom = 1;
+    display.canvas = &canvas;
+    DrawImageRectWithHandles(&display, platform::PenMode::Xor, platform::ColorRed, platform::PenStyle::Dot, x0, y0, x1,
                              y1, nullptr, nullptr);
     return canvas.Outline();
 }

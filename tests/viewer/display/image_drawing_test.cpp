@@ -13,10 +13,10 @@ namespace {
 using platform::PenMode;
 using platform::PenStyle;
 
-struct Scope {
+struct FakeDisplay {
     GlimmetModel model;
     platform::RecordingCanvas canvas;
-    Scope(float zoom, int ox, int oy) {
+    FakeDisplay(float zoom, int ox, int oy) {
         model.zoom = zoom;
         model.offset_x = ox;
         model.offset_y = oy;
@@ -39,7 +39,7 @@ TEST(DrawImageRect, TheLargerEdgeMovesOnePixelWhicheverCornerComesFirst) {
         {0.5f, 0, 0, 0, 0, 9, 9, {0, 0}, {5, 5}},
     };
     for (const Case& c : cases) {
-        Scope s(c.zoom, c.ox, c.oy);
+        FakeDisplay s(c.zoom, c.ox, c.oy);
         ip::point<int> a{-9, -9}, b{-9, -9};
         DrawImageRect(&s.model, PenMode::Xor, platform::ColorRed, PenStyle::Dot, c.x1, c.y1, c.x2, c.y2, &a, &b);
         EXPECT_EQ(a.x, c.a.x);
@@ -55,17 +55,17 @@ TEST(DrawImageRect, TheLargerEdgeMovesOnePixelWhicheverCornerComesFirst) {
 }
 
 TEST(DrawImageRectWithHandles, HandlesOnlyOnScreenRectanglesOfMoreThanSixPixels) {
-    Scope half(0.5f, 0, 0);
+    FakeDisplay half(0.5f, 0, 0);
     DrawImageRectWithHandles(&half.model, PenMode::Copy, 0, PenStyle::Dot, 0, 0, 9, 9, nullptr, nullptr);
     EXPECT_EQ(half.canvas.shapes.size(), 4u);
-    Scope one(1.0f, 0, 0);
+    FakeDisplay one(1.0f, 0, 0);
     DrawImageRectWithHandles(&one.model, PenMode::Copy, 0, PenStyle::Dot, 0, 0, 6, 0, nullptr, nullptr);
     EXPECT_EQ(one.canvas.shapes.size(), 12u);  // outline and two 7 x 7 squares
     EXPECT_EQ(one.canvas.shapes[4].a, (platform::CanvasPoint{-3, -3}));
 }
 
 TEST(DrawImageRect, AnUndefinedCornerDrawsNothingAndKeepsTheOuts) {
-    Scope s(1.0f, 0, 0);
+    FakeDisplay s(1.0f, 0, 0);
     const int corners[][4] = {{UndefinedInt, 0, 5, 5}, {0, UndefinedInt, 5, 5}, {0, 0, UndefinedInt, 5}, {0, 0, 5, UndefinedInt}};
     for (const auto& c : corners) {
         ip::point<int> a{7, 7}, b{8, 8};
@@ -79,7 +79,7 @@ TEST(DrawImageRect, AnUndefinedCornerDrawsNothingAndKeepsTheOuts) {
 }
 
 TEST(DrawImageRect, CornersAtTheEndOfTheIntRangeSaturate) {
-    Scope s(64.0f, INT_MIN, 0);
+    FakeDisplay s(64.0f, INT_MIN, 0);
     ip::point<int> a, b;
     DrawImageRect(&s.model, PenMode::Copy, 0, PenStyle::Solid, INT_MAX, 0, INT_MAX - 1, 1, &a, &b);
     EXPECT_EQ(a.x, INT_MAX);
@@ -88,7 +88,7 @@ TEST(DrawImageRect, CornersAtTheEndOfTheIntRangeSaturate) {
 }
 
 TEST(DrawImageFrameWithHandles, AnUnturnedFrameIsTheRectangleOfItsCorners) {
-    Scope s(2.0f, 1, 0);
+    FakeDisplay s(2.0f, 1, 0);
     RoiFrame frame;
     frame.origin = {10, 20};
     frame.diagonal_corner = {4, 30};

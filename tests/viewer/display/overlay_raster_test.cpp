@@ -56,11 +56,11 @@ TEST(OverlayRaster, XorTwiceRestoresTheImageForEveryKind) {
             for (int pass = 0; pass < 2; ++pass) {
                 QPainter painter(&image);
                 platform::PainterCanvas canvas(painter);
-                GlimmetModel scope;
-                scope.image = &pixels;
-                scope.zoom = zoom;
-                scope.canvas = &canvas;
-                overlays::DrawRoiOverlay(roi, &scope, platform::PenMode::Xor, platform::ColorRed, "", "");
+                GlimmetModel display;
+                display.image = &pixels;
+                display.zoom = zoom;
+                display.canvas = &canvas;
+                overlays::DrawRoiOverlay(roi, &display, platform::PenMode::Xor, platform::ColorRed, "", "");
                 painter.end();
                 if (pass == 0) {
                     EXPECT_FALSE(image == original);
@@ -169,16 +169,16 @@ TEST(OverlayRaster, RegionsOutsideTheVisiblePixelsAreLeftOutToTheSamePicture) {
                     for (int x = 0; x < 160; ++x) all.setPixel(x, y, qRgb(x & 0xFF, (y * 2) & 0xFF, (x ^ y) & 0xFF));
                 QImage culled = all.copy();
                 const auto draw = [&](platform::Canvas& canvas) {
-                    GlimmetModel scope;
-                    scope.image = &pixels;
-                    scope.zoom = v.zoom;
-                    scope.offset_x = v.ox;
-                    scope.offset_y = v.oy;
-                    scope.canvas = &canvas;
+                    GlimmetModel display;
+                    display.image = &pixels;
+                    display.zoom = v.zoom;
+                    display.offset_x = v.ox;
+                    display.offset_y = v.oy;
+                    display.canvas = &canvas;
                     for (std::size_t i = 0; i < regions.size(); ++i) {
                         const std::string label = i % 2 ? "R" + std::to_string(i) : std::string();
                         const std::string value = i % 4 == 1 ? "12.5 mm" : std::string();
-                        overlays::DrawRoiOverlay(regions[i], &scope, mode, platform::ColorBlue, label, value);
+                        overlays::DrawRoiOverlay(regions[i], &display, mode, platform::ColorBlue, label, value);
                     }
                 };
                 int drawn_all = 0, drawn_culled = 0;

@@ -93,7 +93,7 @@ TEST_F(LeversFormTest, TheControlsStartFromTheStoredSettings) {
 TEST_F(LeversFormTest, OffGridGammaIsReissuedThroughTheTrackBar) {
     Main().ExecuteCommand("set_gamma 1.5");
     EXPECT_EQ(Windows().levers->GammaTrackBar->value(), 165);
-    EXPECT_FLOAT_EQ(Main().scope->gamma, 1.49f);
+    EXPECT_FLOAT_EQ(Main().display->gamma, 1.49f);
     EXPECT_EQ(Windows().levers->Gamma->text().toStdString(), "1.49");
     EXPECT_TRUE(Logged("set_gamma 1.5"));
     EXPECT_EQ(LastLogged(), "set_gamma 1.49");
@@ -102,7 +102,7 @@ TEST_F(LeversFormTest, OffGridGammaIsReissuedThroughTheTrackBar) {
 TEST_F(LeversFormTest, SwitchesFollowTheCommandTheViewMenuAndTheDataset) {
     Main().ExecuteCommand("set_negative_representation on");
     EXPECT_TRUE(Windows().levers->NegativeCheckBox->isChecked());
-    EXPECT_TRUE(Main().scope->negative);
+    EXPECT_TRUE(Main().display->negative);
     EXPECT_TRUE(Main().NegativeMenuItem->isChecked());
     EXPECT_EQ(LastLogged(), "set_negative_representation true");
     EXPECT_TRUE(StoredBool("levers_display_negative"));
@@ -110,42 +110,42 @@ TEST_F(LeversFormTest, SwitchesFollowTheCommandTheViewMenuAndTheDataset) {
     // The View menu sets the box to the opposite of its state.
     QCheckBox* latitude = Windows().levers->LatitudeWarningCheckBox;
     latitude->setChecked(!latitude->isChecked());
-    EXPECT_TRUE(Main().scope->latitude_warning);
+    EXPECT_TRUE(Main().display->latitude_warning);
     EXPECT_TRUE(Main().LatitudeWarningMenuItem->isChecked());
     EXPECT_EQ(LastLogged(), "set_latitude_warning true");
     EXPECT_TRUE(StoredBool("levers_latitude_warning"));
 
     // The dataset reader sets the negative box.
     Windows().levers->NegativeCheckBox->setChecked(false);
-    EXPECT_FALSE(Main().scope->negative);
+    EXPECT_FALSE(Main().display->negative);
     EXPECT_FALSE(Main().NegativeToolButton->isChecked());
     EXPECT_FALSE(StoredBool("levers_display_negative"));
 
     // A click.
     QTest::mouseClick(Windows().levers->NegativeCheckBox, Qt::LeftButton);
-    EXPECT_TRUE(Main().scope->negative);
+    EXPECT_TRUE(Main().display->negative);
 }
 
 TEST_F(LeversFormTest, MovingTheBlackPointRunsItsLineAndLogsItAsTheConsoleSays) {
     Windows().levers->BlackPointTrackBar->setValue(1500);
-    EXPECT_EQ(Main().scope->black, 1500);
+    EXPECT_EQ(Main().display->black, 1500);
     EXPECT_EQ(Windows().levers->BlackPoint->Value, 1500);
     EXPECT_EQ(LastLogged(), "set_black_point 1500");
 
     Windows().console->model.SetRepresentationCommands(false);
     const std::size_t lines = Windows().console->model.Lines().size();
     Windows().levers->BlackPointTrackBar->setValue(1700);
-    EXPECT_EQ(Main().scope->black, 1700);
+    EXPECT_EQ(Main().display->black, 1700);
     EXPECT_EQ(Windows().console->model.Lines().size(), lines);  // representation commands not logged
 
     // With Ctrl the white point follows.
     Windows().console->model.SetRepresentationCommands(true);
     Windows().levers->ctrl_query = [] { return true; };
-    const int white = Main().scope->white;
+    const int white = Main().display->white;
     Windows().levers->BlackPointTrackBar->setValue(1600);
-    EXPECT_EQ(Main().scope->black, 1600);
-    EXPECT_EQ(Main().scope->white, std::min(white, 65535) - 100);
-    EXPECT_EQ(Windows().levers->WhitePointTrackBar->value(), Main().scope->white);
+    EXPECT_EQ(Main().display->black, 1600);
+    EXPECT_EQ(Main().display->white, std::min(white, 65535) - 100);
+    EXPECT_EQ(Windows().levers->WhitePointTrackBar->value(), Main().display->white);
 }
 
 TEST_F(LeversFormTest, TheInfoMarkerIsXorDrawnOnThePlotAndCtrlClickRemovesIt) {
@@ -176,7 +176,7 @@ TEST_F(LeversFormTest, ThePlotHasOneColumnPerPixelOfItsWidth) {
 // The remembered window shows on the display after the command, and goes with it.
 TEST_F(LeversFormTest, TheOptimisationWindowIsShownOnTheDisplayUntilForgotten) {
     const auto red_pixels = [this] {
-        const QImage& screen = Main().scope->ScreenImage();
+        const QImage& screen = Main().display->ScreenImage();
         int n = 0;
         for (int y = 0; y < screen.height(); ++y)
             for (int x = 0; x < screen.width(); ++x) {

@@ -53,37 +53,38 @@ protected:
         platform::SetApplicationTerminated(false);
     }
 
-    Glimmet& Scope() { return *Main().scope; }
+    Glimmet& Display() { return *Main().display; }
     void Run(const std::string& line) { Main().ExecuteCommand(line); }
     void Settle() {
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
     // The widget position of an image pixel's centre (the display maps to device pixels).
     QPoint At(int x, int y) {
-        const double s = Scope().DeviceScale();
-        return QPoint(int((Scope().image2screenX(float(x) + 0.5f)) / s), int((Scope().image2screenY(float(y) + 0.5f)) / s));
+        const double s = Display().DeviceScale();
+        return QPoint(int((Display().image2screenX(float(x) + 0.5f)) / s),
+                      int((Display().image2screenY(float(y) + 0.5f)) / s));
     }
 
     // A real drag over the display: press, the moves, release, with no paint
     // between them (as when the events arrive faster than the repaints).
     void DragOnDisplay(Qt::MouseButton button, QPoint from, QPoint to, int steps = 6) {
-        QTest::mousePress(&Scope(), button, Qt::NoModifier, from);
+        QTest::mousePress(&Display(), button, Qt::NoModifier, from);
         for (int i = 1; i <= steps; ++i) {
             const QPoint p = from + (to - from) * i / steps;
-            QMouseEvent move(QEvent::MouseMove, p, Scope().mapToGlobal(p), Qt::NoButton, button, Qt::NoModifier);
-            QApplication::sendEvent(&Scope(), &move);
+            QMouseEvent move(QEvent::MouseMove, p, Display().mapToGlobal(p), Qt::NoButton, button, Qt::NoModifier);
+            QApplication::sendEvent(&Display(), &move);
         }
-        QTest::mouseRelease(&Scope(), button, Qt::NoModifier, to);
+        QTest::mouseRelease(&Display(), button, Qt::NoModifier, to);
     }
 
     // The picture the display shows now, then the one a full repaint of the
     // same state gives; the number of pixels that differ.
     int PixelsLeftBehind(std::string* where) {
         Settle();
-        const QImage shown = Scope().ScreenImage().copy();
-        Scope().UpdateVideo();
+        const QImage shown = Display().ScreenImage().copy();
+        Display().UpdateVideo();
         Settle();
-        const QImage fresh = Scope().ScreenImage().copy();
+        const QImage fresh = Display().ScreenImage().copy();
         if (shown.size() != fresh.size()) {
             *where = "the picture's size changed";
             return shown.width() * shown.height();
@@ -143,7 +144,9 @@ TEST_F(DisplayRedraw, MarkersSetInTheProfilersPlotLeaveNothingOnTheImage) {
              QTest::mouseRelease(box, Qt::RightButton, Qt::NoModifier, p);
          }},
         {"a ctrl click removing one",
-         [this](ProfilerPlotBox* box) { QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier, PlotPointOf(25)); }},
+         [this](ProfilerPlotBox* box) {
+             QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier, PlotPointOf(25));
+         }},
     };
     ShowProfile();
     for (const auto& c : cases) {

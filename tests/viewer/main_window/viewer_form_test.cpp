@@ -280,21 +280,21 @@ TEST_F(ViewerFormTest, TheLeversWindowIsDrawnOverTheImageInModeTwoOnly) {
     form.show();
     form.image.resize(40, 40);
     for (auto& p : form.image.data) p = 30000;
-    form.scope->SetImageAndZoom(&form.image, 1.0f);
+    form.display->SetImageAndZoom(&form.image, 1.0f);
     QApplication::processEvents();
-    ASSERT_EQ(RedPixels(form.scope->ScreenImage()), 0);
+    ASSERT_EQ(RedPixels(form.display->ScreenImage()), 0);
 
     windows.Windows().levers->Model().optimize_window = {5, 5, 30, 30};
-    form.scope->UpdateView();
-    form.scope->PaintBox()->repaint();
+    form.display->UpdateView();
+    form.display->PaintBox()->repaint();
     QApplication::processEvents();
-    EXPECT_GT(RedPixels(form.scope->ScreenImage()), 20);
+    EXPECT_GT(RedPixels(form.display->ScreenImage()), 20);
 
     form.mouse_mode = viewer::MouseMode::Cropping;  // the crop window's rectangle, unset: nothing
-    form.scope->UpdateView();
-    form.scope->PaintBox()->repaint();
+    form.display->UpdateView();
+    form.display->PaintBox()->repaint();
     QApplication::processEvents();
-    EXPECT_EQ(RedPixels(form.scope->ScreenImage()), 0);
+    EXPECT_EQ(RedPixels(form.display->ScreenImage()), 0);
 }
 
 TEST_F(ViewerFormTest, AWindowSideCommandReportsItsFailureUnderTheHandlersLeadIn) {

@@ -172,30 +172,30 @@ TEST_F(ViewerLoad, OverlayMaskOfTheImageSizeOnly) {
     MakeImage(6, 4);
 
     Run("load_mask", Quoted(dir.file("m ok.tif")));
-    EXPECT_EQ(form->scope->mask, &form->overlay_mask);
+    EXPECT_EQ(form->display->mask, &form->overlay_mask);
     EXPECT_TRUE(form->ShowOverlayMenuItem->isChecked());
     EXPECT_TRUE(form->DiscardOverlayMenuItem->isEnabled());
     Run("enable_mask", "off");
-    EXPECT_EQ(form->scope->mask, nullptr);
+    EXPECT_EQ(form->display->mask, nullptr);
     EXPECT_FALSE(form->MaskToolButton->isChecked());
     EXPECT_TRUE(form->MaskToolButton->isEnabled());
     Run("enable_mask", "on");
-    EXPECT_EQ(form->scope->mask, &form->overlay_mask);
+    EXPECT_EQ(form->display->mask, &form->overlay_mask);
 
     // A missing file keeps the shown mask; one row too many drops it and fails.
     EXPECT_THROW(Run("load_mask", Quoted(dir.file("none.tif"))), ubrix::io_error);
-    EXPECT_EQ(form->scope->mask, &form->overlay_mask);
+    EXPECT_EQ(form->display->mask, &form->overlay_mask);
     try {
         Run("load_mask", Quoted(dir.file("m off.tif")));
         ADD_FAILURE() << "no exception";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "The overlay mask must have the same dimentions as the image currently viewed!");
     }
-    EXPECT_EQ(form->scope->mask, nullptr);
+    EXPECT_EQ(form->display->mask, nullptr);
     EXPECT_TRUE(form->overlay_mask.empty());
     EXPECT_FALSE(form->ShowOverlayMenuItem->isEnabled());
     Run("enable_mask", "true");
-    EXPECT_EQ(form->scope->mask, nullptr);
+    EXPECT_EQ(form->display->mask, nullptr);
 }
 
 TEST_F(ViewerLoad, PixelSizeWindowAndCommands) {
@@ -305,10 +305,10 @@ TEST_F(ViewerLoad, MaskToggleFollowsTheDisplay) {
     Run("save_image_as", Quoted(dir.file("m.tif")) + " tif");
     Run("load_mask", Quoted(dir.file("m.tif")));
     form->MaskToolButton->trigger();
-    EXPECT_EQ(form->scope->mask, nullptr);
+    EXPECT_EQ(form->display->mask, nullptr);
     EXPECT_FALSE(form->ShowOverlayMenuItem->isChecked());
     form->ShowOverlayMenuItem->trigger();
-    EXPECT_EQ(form->scope->mask, &form->overlay_mask);
+    EXPECT_EQ(form->display->mask, &form->overlay_mask);
     EXPECT_TRUE(form->MaskToolButton->isChecked());
     form->DiscardOverlayMenuItem->trigger();
     EXPECT_TRUE(form->overlay_mask.empty());

@@ -77,12 +77,12 @@ protected:
         form->image.resize(std::uint32_t(width), std::uint32_t(height));
         for (std::size_t i = 0; i < form->image.data.size(); ++i) form->image.data[i] = std::uint16_t(1000 + i % 97);
         form->OnImageReplaced();
-        form->scope->SetImageAndZoom(&form->image, 1.0f);
+        form->display->SetImageAndZoom(&form->image, 1.0f);
         form->ExecuteCommand(std::string("change_tool ") + tool);
     }
     // The display point over the centre of image pixel (x, y), in widget pixels.
     QPoint Over(int x, int y) const {
-        const Glimmet* s = form->scope;
+        const Glimmet* s = form->display;
         const double k = s->DeviceScale();
         return QPoint(int(std::floor(((x + 0.5) * s->zoom - s->offset_x) / k)),
                       int(std::floor(((y + 0.5) * s->zoom - s->offset_y) / k)));
@@ -104,13 +104,13 @@ protected:
 
 TEST_F(ViewerNavigationTest, ZoomShortcutsIssueTheirCommands) {
     ShowActive();
-    form->scope->zoom = 0.5f;
+    form->display->zoom = 0.5f;
     QTest::keyClick(form, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(Logged("fittoview "));
-    form->scope->zoom = 0.5f;
+    form->display->zoom = 0.5f;
     QTest::keyClick(form, Qt::Key_Y, Qt::ControlModifier);
     const std::string centre =
-        std::to_string(form->scope->ControlWidth() / 2) + " " + std::to_string(form->scope->ControlHeight() / 2);
+        std::to_string(form->display->ControlWidth() / 2) + " " + std::to_string(form->display->ControlHeight() / 2);
     EXPECT_TRUE(Logged("zoom_to 1.000000 " + centre));
     QTest::keyClick(form, Qt::Key_Q, Qt::ControlModifier);  // zoom in, not quit
     EXPECT_TRUE(Logged("zoom_in "));
@@ -122,10 +122,10 @@ TEST_F(ViewerNavigationTest, ZoomShortcutsIssueTheirCommands) {
 TEST_F(ViewerNavigationTest, TheZoomFieldZoomsAboutTheCentreOnExit) {
     ShowActive();
     const std::string centre =
-        std::to_string(form->scope->ControlWidth() / 2) + " " + std::to_string(form->scope->ControlHeight() / 2);
+        std::to_string(form->display->ControlWidth() / 2) + " " + std::to_string(form->display->ControlHeight() / 2);
     for (const char* text : {"150%", "1.5"}) {
         Windows().console->model.Clear();
-        form->scope->zoom = 1.0f;
+        form->display->zoom = 1.0f;
         form->ZoomSetting->setFocus();
         form->ZoomSetting->EnterText(QString::fromLatin1(text));
         EXPECT_TRUE(Logged("zoom_to 1.500000 " + centre)) << text;
@@ -151,7 +151,7 @@ TEST_F(ViewerNavigationTest, TheZoomFieldReadsAPercentageAfterALoadAndAFocusChan
     };
     EXPECT_TRUE(percent()) << form->ZoomSetting->text().toStdString();
     form->ZoomSetting->setFocus();
-    form->scope->setFocus();
+    form->display->setFocus();
     EXPECT_TRUE(percent()) << form->ZoomSetting->text().toStdString();
     // Leaving the field at the zoom it shows changes nothing and still reads a percentage.
     form->ExecuteCommand("zoom_to 1 0 0");
@@ -171,10 +171,10 @@ TEST_F(ViewerNavigationTest, EnteringAndLeavingTheZoomFieldKeepsEveryZoom) {
     const std::string file = dir.file("wide.tif");
     form->SaveImageAs(file, 1);
     const auto wheel = [&](int delta) {
-        const QPointF at(form->scope->width() / 2.0, form->scope->height() / 2.0);
-        QWheelEvent event(at, form->scope->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+        const QPointF at(form->display->width() / 2.0, form->display->height() / 2.0);
+        QWheelEvent event(at, form->display->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        QApplication::sendEvent(form->scope, &event);
+        QApplication::sendEvent(form->display, &event);
     };
     const struct {
         const char* what;
@@ -199,9 +199,9 @@ TEST_F(ViewerNavigationTest, EnteringAndLeavingTheZoomFieldKeepsEveryZoom) {
     for (const auto& way : ways) {
         for (const Leave leave : {Leave::Click, Leave::Tab, Leave::ModeKey}) {
             SCOPED_TRACE(std::string(way.what) + " leaving by " + std::to_string(int(leave)));
-            form->scope->setFocus();
+            form->display->setFocus();
             way.change();
-            const float zoom = form->scope->zoom;
+            const float zoom = form->display->zoom;
             const std::string shown = viewer::ZoomPercentText(zoom, '.');
             EXPECT_EQ(form->ZoomSetting->text().toStdString(), shown);
             EXPECT_EQ(form->ZoomSetting->Value, zoom);
@@ -212,14 +212,14 @@ TEST_F(ViewerNavigationTest, EnteringAndLeavingTheZoomFieldKeepsEveryZoom) {
             form->ZoomSetting->setFocus();
             ASSERT_TRUE(form->ZoomSetting->hasFocus());
             switch (leave) {
-            case Leave::Click: form->scope->setFocus(Qt::MouseFocusReason); break;
+            case Leave::Click: form->display->setFocus(Qt::MouseFocusReason); break;
             case Leave::Tab: QTest::keyClick(form->ZoomSetting, Qt::Key_Tab); break;
             case Leave::ModeKey: QTest::keyClick(form->ZoomSetting, Qt::Key_F3); break;
             }
             if (leave != Leave::ModeKey) {
                 EXPECT_FALSE(form->ZoomSetting->hasFocus());
             }
-            EXPECT_EQ(form->scope->zoom, zoom);
+            EXPECT_EQ(form->display->zoom, zoom);
             EXPECT_EQ(form->ZoomSetting->text().toStdString(), shown);
             EXPECT_TRUE(LinesOf("zoom_to").empty());
         }
@@ -244,9 +244,9 @@ TEST_F(ViewerNavigationTest, ModeKeysSwitchTheToolAndItsButton) {
 TEST_F(ViewerNavigationTest, KeysPanTheFocusedDisplayDirectly) {
     ShowActive();
     form->image.resize(4000, 4000);
-    form->scope->SetImageAndZoom(&form->image, 1.0f);
-    form->scope->setFocus();
-    const int step = std::max(form->scope->ControlWidth() / 50, 1);
+    form->display->SetImageAndZoom(&form->image, 1.0f);
+    form->display->setFocus();
+    const int step = std::max(form->display->ControlWidth() / 50, 1);
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -257,9 +257,9 @@ TEST_F(ViewerNavigationTest, KeysPanTheFocusedDisplayDirectly) {
                  {Qt::Key_Left, Qt::KeypadModifier, step},
                  {Qt::Key_4, Qt::NoModifier, 0}};  // the digit row does not pan
     for (const Case& c : cases) {
-        const int before = form->scope->offset_x;
-        QTest::keyClick(form->scope, c.key, c.modifiers);
-        EXPECT_EQ(form->scope->offset_x - before, c.dx) << c.key;
+        const int before = form->display->offset_x;
+        QTest::keyClick(form->display, c.key, c.modifiers);
+        EXPECT_EQ(form->display->offset_x - before, c.dx) << c.key;
     }
     // Neither logged nor run as a command.
     for (const std::string& line : Windows().console->model.Lines())
@@ -353,11 +353,11 @@ TEST_F(ViewerNavigationTest, AStatisticsDragLogsOneGroupedLineClampedAtTheImageB
     ASSERT_EQ(form->mouse_mode, viewer::MouseMode::Statistics);
     ASSERT_EQ(Windows().roi_list->ActiveIndex(), 0);
     Windows().console->model.Clear();
-    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(30, 20));
+    QTest::mousePress(form->display, Qt::LeftButton, Qt::NoModifier, Over(30, 20));
     EXPECT_TRUE(Windows().statistics->isVisible());
-    QTest::mouseMove(form->scope, Over(60, 50));
-    QTest::mouseMove(form->scope, Over(300, 400));  // beyond the image's lower right corner
-    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(300, 400));
+    QTest::mouseMove(form->display, Over(60, 50));
+    QTest::mouseMove(form->display, Over(300, 400));  // beyond the image's lower right corner
+    QTest::mouseRelease(form->display, Qt::LeftButton, Qt::NoModifier, Over(300, 400));
     EXPECT_EQ(LinesOf("statistics_win"), (std::vector<std::string>{"statistics_win 30 20 119 89"}));
     const measurement::StatisticsWindow& w = Windows().roi_list->Rois()[0].roi.statistics_window;
     EXPECT_EQ(Windows().roi_list->Rois()[0].roi.kind, measurement::RoiKind::statistics_in_window);
@@ -367,10 +367,10 @@ TEST_F(ViewerNavigationTest, AStatisticsDragLogsOneGroupedLineClampedAtTheImageB
 
     // A right press on the second corner moves the window; it stops at the border with its size.
     Windows().console->model.Clear();
-    QTest::mousePress(form->scope, Qt::RightButton, Qt::NoModifier, Over(119, 89));
-    QTest::mouseMove(form->scope, Over(100, 80));
-    QTest::mouseMove(form->scope, Over(-40, -40));
-    QTest::mouseRelease(form->scope, Qt::RightButton, Qt::NoModifier, Over(-40, -40));
+    QTest::mousePress(form->display, Qt::RightButton, Qt::NoModifier, Over(119, 89));
+    QTest::mouseMove(form->display, Over(100, 80));
+    QTest::mouseMove(form->display, Over(-40, -40));
+    QTest::mouseRelease(form->display, Qt::RightButton, Qt::NoModifier, Over(-40, -40));
     EXPECT_EQ(LinesOf("statistics_win"), (std::vector<std::string>{"statistics_win 0 0 89 69"}));
     EXPECT_EQ(Windows().statistics->SamplesCount->text().toStdString(), std::to_string(90 * 70));
 }
@@ -393,9 +393,9 @@ TEST_F(ViewerNavigationTest, ANewRegionIsDrawnThroughItsToolsLoggedLine) {
         form->OnImageReplaced();  // a list of one region of kind none
         form->ExecuteCommand(std::string("change_tool ") + c.tool);
         Windows().console->model.Clear();
-        QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
-        QTest::mouseMove(form->scope, Over(50, 70));
-        QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(50, 70));
+        QTest::mousePress(form->display, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
+        QTest::mouseMove(form->display, Over(50, 70));
+        QTest::mouseRelease(form->display, Qt::LeftButton, Qt::NoModifier, Over(50, 70));
         EXPECT_EQ(LinesOf(c.word), (std::vector<std::string>{c.line})) << c.tool;
         EXPECT_EQ(
             Windows().roi_list->Rois()[std::size_t(Windows().roi_list->ActiveIndex())].roi.kind,
@@ -408,10 +408,10 @@ TEST_F(ViewerNavigationTest, ANewRegionIsDrawnThroughItsToolsLoggedLine) {
 TEST_F(ViewerNavigationTest, APenetrometryPressPlacesBothSquaresAndTheDragMovesTheMeasurementOne) {
     ShowImage(120, 90, "4");
     Windows().console->model.Clear();
-    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
-    QTest::mouseMove(form->scope, Over(50, 70));
-    QTest::mouseMove(form->scope, Over(400, 70));  // beyond the right edge: the last column
-    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(400, 70));
+    QTest::mousePress(form->display, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
+    QTest::mouseMove(form->display, Over(50, 70));
+    QTest::mouseMove(form->display, Over(400, 70));  // beyond the right edge: the last column
+    QTest::mouseRelease(form->display, Qt::LeftButton, Qt::NoModifier, Over(400, 70));
     const std::vector<std::string> lines = LinesOf("penetrameter_geometry");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("penetrameter_geometry 20 30 ", 0), 0u) << lines[0];
@@ -426,18 +426,18 @@ TEST_F(ViewerNavigationTest, APenetrometrySquaresCentreMovesItAloneAndARightDrag
     form->ExecuteCommand("penetrameter_geometry 20 30 11 60 30 5");
     // A left press on the reference centre drags the reference square alone.
     Windows().console->model.Clear();
-    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
-    QTest::mouseMove(form->scope, Over(25, 40));
-    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(25, 40));
+    QTest::mousePress(form->display, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
+    QTest::mouseMove(form->display, Over(25, 40));
+    QTest::mouseRelease(form->display, Qt::LeftButton, Qt::NoModifier, Over(25, 40));
     EXPECT_EQ(LinesOf("penetrameter_geometry"), (std::vector<std::string>{"penetrameter_geometry 25 40 11 60 30 5"}));
     EXPECT_EQ(Windows().penetrameter->RefX->text(), "25");
     EXPECT_EQ(Windows().penetrameter->MesX->text(), "60");
     // A right press on a centre moves both squares, kept apart, stopping at the border.
     Windows().console->model.Clear();
-    QTest::mousePress(form->scope, Qt::RightButton, Qt::NoModifier, Over(60, 30));
-    QTest::mouseMove(form->scope, Over(80, 35));
-    QTest::mouseMove(form->scope, Over(300, 35));
-    QTest::mouseRelease(form->scope, Qt::RightButton, Qt::NoModifier, Over(300, 35));
+    QTest::mousePress(form->display, Qt::RightButton, Qt::NoModifier, Over(60, 30));
+    QTest::mouseMove(form->display, Over(80, 35));
+    QTest::mouseMove(form->display, Over(300, 35));
+    QTest::mouseRelease(form->display, Qt::RightButton, Qt::NoModifier, Over(300, 35));
     const measurement::PenetroData& d = Windows().roi_list->Rois()[0].roi.penetro_data;
     EXPECT_EQ(std::vector<int>({d.ref_x, d.ref_y, d.mes_x, d.mes_y}), (std::vector<int>{84, 45, 119, 35}));
     EXPECT_EQ(form->mouse_mode, viewer::MouseMode::Densitometry);
@@ -452,27 +452,27 @@ TEST_F(ViewerNavigationTest, AHandleOfAnotherRegionSwitchesTheToolAndDragsThroug
     ASSERT_EQ(Windows().roi_list->ActiveIndex(), 1);
     ASSERT_EQ(form->mouse_mode, viewer::MouseMode::Profiler);
     // The statistics window's first corner: region 0 becomes active, tool 5.
-    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(10, 10));
+    QTest::mousePress(form->display, Qt::LeftButton, Qt::NoModifier, Over(10, 10));
     EXPECT_EQ(Windows().roi_list->ActiveIndex(), 0);
     EXPECT_EQ(form->mouse_mode, viewer::MouseMode::Statistics);
-    QTest::mouseMove(form->scope, Over(5, 6));
-    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(5, 6));
+    QTest::mouseMove(form->display, Over(5, 6));
+    QTest::mouseRelease(form->display, Qt::LeftButton, Qt::NoModifier, Over(5, 6));
     const measurement::StatisticsWindow& w = Windows().roi_list->Rois()[0].roi.statistics_window;
     EXPECT_EQ(std::vector<int>({w.start_x, w.start_y, w.end_x, w.end_y}), (std::vector<int>{5, 6, 30, 30}));
     // With Ctrl the profile's end follows the start's row.
-    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(100, 40));
+    QTest::mousePress(form->display, Qt::LeftButton, Qt::NoModifier, Over(100, 40));
     EXPECT_EQ(form->mouse_mode, viewer::MouseMode::Profiler);
-    QTest::mouseMove(form->scope, Over(110, 47));
-    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(110, 47));
+    QTest::mouseMove(form->display, Over(110, 47));
+    QTest::mouseRelease(form->display, Qt::LeftButton, Qt::NoModifier, Over(110, 47));
     EXPECT_TRUE(Logged("profile_startend 50 40 110 47"));
-    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(110, 47));
+    QTest::mousePress(form->display, Qt::LeftButton, Qt::NoModifier, Over(110, 47));
     {
         const QPointF at = Over(115, 49);
-        QMouseEvent move(QEvent::MouseMove, at, form->scope->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+        QMouseEvent move(QEvent::MouseMove, at, form->display->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
                          Qt::ControlModifier);
-        QApplication::sendEvent(form->scope, &move);
+        QApplication::sendEvent(form->display, &move);
     }
-    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(115, 49));
+    QTest::mouseRelease(form->display, Qt::LeftButton, Qt::NoModifier, Over(115, 49));
     const measurement::Profile& p = Windows().roi_list->Rois()[1].roi.profile;
     EXPECT_EQ(std::vector<int>({p.start_x, p.start_y, p.end_x, p.end_y}), (std::vector<int>{50, 40, 115, 40}));
 }
@@ -481,9 +481,9 @@ TEST_F(ViewerNavigationTest, TheCropWindowsMouseClampsIntoTheImage) {
     ShowImage(120, 90, "8");
     ASSERT_TRUE(Windows().crop->isVisible());
     // A press left of the image gives column 0, a drag beyond it W - 1.
-    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(-30, 40));
-    QTest::mouseMove(form->scope, Over(500, 60));
-    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(500, 60));
+    QTest::mousePress(form->display, Qt::LeftButton, Qt::NoModifier, Over(-30, 40));
+    QTest::mouseMove(form->display, Over(500, 60));
+    QTest::mouseRelease(form->display, Qt::LeftButton, Qt::NoModifier, Over(500, 60));
     auto corners = [this] {
         const auto c = Windows().crop->Corners();
         return std::vector<int>{c.x0, c.y0, c.x1, c.y1};
@@ -492,12 +492,12 @@ TEST_F(ViewerNavigationTest, TheCropWindowsMouseClampsIntoTheImage) {
     // A right press on a corner with the other one unset moves that corner alone.
     form->ExecuteCommand("change_tool 2");
     form->ExecuteCommand("change_tool 8");
-    QTest::mousePress(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
-    QTest::mouseRelease(form->scope, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
+    QTest::mousePress(form->display, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
+    QTest::mouseRelease(form->display, Qt::LeftButton, Qt::NoModifier, Over(20, 30));
     ASSERT_EQ(corners(), (std::vector<int>{20, 30, UndefinedInt, UndefinedInt}));
-    QTest::mousePress(form->scope, Qt::RightButton, Qt::NoModifier, Over(20, 30));
-    QTest::mouseMove(form->scope, Over(200, 35));
-    QTest::mouseRelease(form->scope, Qt::RightButton, Qt::NoModifier, Over(200, 35));
+    QTest::mousePress(form->display, Qt::RightButton, Qt::NoModifier, Over(20, 30));
+    QTest::mouseMove(form->display, Over(200, 35));
+    QTest::mouseRelease(form->display, Qt::RightButton, Qt::NoModifier, Over(200, 35));
     EXPECT_EQ(corners(), (std::vector<int>{119, 35, UndefinedInt, UndefinedInt}));
 }
 

@@ -118,15 +118,15 @@ TEST_F(NavigationTest, ImagePointTruncatesAfterZoomAndOffset) {
 
 TEST_F(NavigationTest, DragPansWithExactLinesMirroredAlways) {
     core.mouse_mode = viewer::MouseMode::Panning;
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 50, 40);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 50, 40);
     EXPECT_EQ(core.drag_state, viewer::DragState::Pan);
     EXPECT_EQ(host.cursor, "sizeall");
-    viewer::ScopeMouseMove(core, host, false, 47, 45);
-    viewer::ScopeMouseMove(core, host, false, 47, 45);  // no motion: no line
-    viewer::ScopeMouseMove(core, host, false, 50, 40);  // back to the start: the motion since the last line
+    viewer::DisplayMouseMove(core, host, false, 47, 45);
+    viewer::DisplayMouseMove(core, host, false, 47, 45);  // no motion: no line
+    viewer::DisplayMouseMove(core, host, false, 50, 40);  // back to the start: the motion since the last line
     EXPECT_EQ(host.log, (Log{"cmd[always] pan 3 -5", "cmd[always] pan -3 5"}));
     EXPECT_EQ(host.pixel, "50,40");
-    viewer::ScopeMouseUp(core, host);
+    viewer::DisplayMouseUp(core, host);
     EXPECT_EQ(core.drag_state, viewer::DragState::None);
     EXPECT_EQ(host.cursor, "drag");
 }
@@ -136,7 +136,7 @@ TEST_F(NavigationTest, RightOrMiddlePressOnEmptySpacePansInEveryMode) {
         for (auto button : {viewer::NavButton::Right, viewer::NavButton::Middle}) {
             core.mouse_mode = Mode(mode);
             core.drag_state = viewer::DragState::None;
-            viewer::ScopeMouseDown(core, host, button, 5, 6);
+            viewer::DisplayMouseDown(core, host, button, 5, 6);
             EXPECT_EQ(core.drag_state, viewer::DragState::Pan) << mode;
             EXPECT_EQ(core.drag_anchor_x, 5);
             EXPECT_EQ(core.drag_anchor_y, 6);
@@ -147,90 +147,90 @@ TEST_F(NavigationTest, RightOrMiddlePressOnEmptySpacePansInEveryMode) {
 TEST_F(NavigationTest, PressOnAnEmptyImageDoesNothing) {
     core.image.clear();
     core.mouse_mode = viewer::MouseMode::Panning;
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 5, 6);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 5, 6);
     EXPECT_EQ(core.drag_state, viewer::DragState::None);
     EXPECT_TRUE(host.log.empty());
 }
 
 TEST_F(NavigationTest, ModeTwoClickMakesAOnePointWindowAndOptimizesOnRelease) {
     host.zoom = 2.0f;
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 21, 31);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 21, 31);
     EXPECT_EQ(core.drag_state, viewer::DragState::SecondHandle);
     EXPECT_EQ(host.cursor, "cross");
-    viewer::ScopeMouseUp(core, host);
+    viewer::DisplayMouseUp(core, host);
     EXPECT_EQ(host.log, (Log{"select 10 15 10 15", "repaint", "cmd[never] optimize_win", "repaint"}));
 }
 
 TEST_F(NavigationTest, ModeTwoDragOfTheSecondCornerKeepsTheWindowWithoutOptimizing) {
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 10, 10);
-    viewer::ScopeMouseMove(core, host, false, 30, 25);
-    viewer::ScopeMouseUp(core, host);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 10, 10);
+    viewer::DisplayMouseMove(core, host, false, 30, 25);
+    viewer::DisplayMouseUp(core, host);
     EXPECT_EQ(host.log, (Log{"select 10 10 10 10", "repaint", "select 10 10 30 25", "repaint"}));
 }
 
 TEST_F(NavigationTest, ModeTwoCornersAreGrabbedAndMovedBySize) {
     host.optimize = {10, 10, 60, 50};
     // Within 20 pixels of a corner's centre: the corner, the second first.
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 28, 28);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 28, 28);
     EXPECT_EQ(core.drag_state, viewer::DragState::FirstHandle);
-    viewer::ScopeMouseMove(core, host, false, 5, 6);
+    viewer::DisplayMouseMove(core, host, false, 5, 6);
     EXPECT_EQ(RecordingNavigationHost::Corners(host.optimize), "5 6 60 50");
-    viewer::ScopeMouseUp(core, host);
+    viewer::DisplayMouseUp(core, host);
     // 20 away is no hit: a new window.
     host.log.clear();
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 80, 70);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 80, 70);
     EXPECT_EQ(host.log.front(), "select 80 70 80 70");
-    viewer::ScopeMouseUp(core, host);
+    viewer::DisplayMouseUp(core, host);
     // A right press on a corner moves the window; it may leave the image.
     host.optimize = {10, 10, 60, 50};
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Right, 62, 52);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Right, 62, 52);
     EXPECT_EQ(core.drag_state, viewer::DragState::Move);
     EXPECT_EQ(host.cursor, "sizeall");
-    viewer::ScopeMouseMove(core, host, false, 2, 2);
+    viewer::DisplayMouseMove(core, host, false, 2, 2);
     EXPECT_EQ(RecordingNavigationHost::Corners(host.optimize), "-50 -40 0 0");
 }
 
 TEST_F(NavigationTest, ModeTwoRightPressWithAnUnsetCornerPans) {
     host.optimize = {10, 10, UndefinedInt, UndefinedInt};
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Right, 10, 10);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Right, 10, 10);
     EXPECT_EQ(core.drag_state, viewer::DragState::Pan);
 }
 
 TEST_F(NavigationTest, HoverShowsTheDragCursorOverASetCorner) {
     host.optimize = {10, 10, 60, 50};
-    viewer::ScopeMouseMove(core, host, false, 69, 50);
+    viewer::DisplayMouseMove(core, host, false, 69, 50);
     EXPECT_EQ(host.cursor, "drag");
-    viewer::ScopeMouseMove(core, host, false, 80, 50);
+    viewer::DisplayMouseMove(core, host, false, 80, 50);
     EXPECT_EQ(host.cursor, "default");
     core.mouse_mode = viewer::MouseMode::Panning;
-    viewer::ScopeMouseMove(core, host, false, 69, 50);
+    viewer::DisplayMouseMove(core, host, false, 69, 50);
     EXPECT_EQ(host.cursor, "default");
 }
 
 TEST_F(NavigationTest, CropWindowMovesStopAtTheBorderKeepingTheSize) {
     core.mouse_mode = viewer::MouseMode::Cropping;
     host.crop = {10, 10, 40, 30};
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Right, 10, 10);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Right, 10, 10);
     EXPECT_EQ(core.drag_state, viewer::DragState::Move);
-    viewer::ScopeMouseMove(core, host, false, 95, 0);
+    viewer::DisplayMouseMove(core, host, false, 95, 0);
     EXPECT_EQ(RecordingNavigationHost::Corners(host.crop), "69 0 99 20");
-    viewer::ScopeMouseUp(core, host);
+    viewer::DisplayMouseUp(core, host);
     host.log.clear();
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 90, 90);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 90, 90);
     EXPECT_EQ(host.log, (Log{"crop 90 90 U U", "repaint", "raise 8"}));
 }
 
 TEST_F(NavigationTest, AFailedOptimizeStillEndsTheDrag) {
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 10, 10);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 10, 10);
     host.fail_commands = true;
-    EXPECT_THROW(viewer::ScopeMouseUp(core, host), std::runtime_error);
+    EXPECT_THROW(viewer::DisplayMouseUp(core, host), std::runtime_error);
     EXPECT_EQ(core.drag_state, viewer::DragState::None);
 }
 
 TEST_F(NavigationTest, LeftPressInTheRegionModesStartsNoPan) {
     for (int mode = 3; mode <= 7; ++mode) {
         core.mouse_mode = Mode(mode);
-        viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 5, 5);
+        viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 5, 5);
         EXPECT_EQ(core.drag_state, viewer::DragState::None) << mode;
     }
 }
@@ -278,9 +278,9 @@ struct RegionMouseTest : NavigationTest {
     // The tool lines of a press, a move and the release (repaints and the rest dropped).
     Log Drag(viewer::NavButton button, int X0, int Y0, int X1, int Y1, bool ctrl = false) {
         host.log.clear();
-        viewer::ScopeMouseDown(core, host, button, X0, Y0);
-        viewer::ScopeMouseMove(core, host, ctrl, X1, Y1);
-        viewer::ScopeMouseUp(core, host);
+        viewer::DisplayMouseDown(core, host, button, X0, Y0);
+        viewer::DisplayMouseMove(core, host, ctrl, X1, Y1);
+        viewer::DisplayMouseUp(core, host);
         return ToolLines();
     }
     Log ToolLines() const {
@@ -311,14 +311,14 @@ TEST_F(RegionMouseTest, ALeftPressOnEmptySpaceDrawsANewRegionOfTheModesKind) {
         host.active = 0;
         core.mouse_mode = Mode(c.mode);
         host.log.clear();
-        viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 30, 20);
+        viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 30, 20);
         EXPECT_EQ(host.log, c.press) << c.mode;
         EXPECT_EQ(core.drag_state, DragOf(c.drag_state)) << c.mode;
         EXPECT_EQ(host.cursor, "cross");
         host.log.clear();
-        viewer::ScopeMouseMove(core, host, false, 40, 35);
+        viewer::DisplayMouseMove(core, host, false, 40, 35);
         EXPECT_EQ(host.log, (Log{c.moved})) << c.mode;
-        viewer::ScopeMouseUp(core, host);
+        viewer::DisplayMouseUp(core, host);
         EXPECT_EQ(core.mouse_mode, Mode(c.mode));
     }
     // The new profile's markers are unset.
@@ -326,7 +326,7 @@ TEST_F(RegionMouseTest, ALeftPressOnEmptySpaceDrawsANewRegionOfTheModesKind) {
     host.regions.assign(1, measurement::ROI{});
     host.regions[0].profile.mark_a = 4, host.regions[0].profile.mark_b = 9;
     core.mouse_mode = viewer::MouseMode::Profiler;
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 30, 20);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 30, 20);
     EXPECT_EQ(host.regions[0].profile.mark_a, -1.0f);
     EXPECT_EQ(host.regions[0].profile.mark_b, -1.0f);
 }
@@ -338,13 +338,13 @@ TEST_F(RegionMouseTest, WithoutAnActiveRegionPressesAndDragsChangeNothing) {
         core.mouse_mode = Mode(mode);
         core.drag_state = viewer::DragState::None;
         host.log.clear();
-        viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 200, 200);
+        viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 200, 200);
         EXPECT_TRUE(host.log.empty()) << mode;
         EXPECT_EQ(core.drag_state, viewer::DragState::None) << mode;
         // A drag whose region went away meanwhile (a command deleted it).
         for (int state = 1; state <= 9; ++state) {
             core.drag_state = DragOf(state);
-            viewer::ScopeMouseMove(core, host, false, 20, 20);
+            viewer::DisplayMouseMove(core, host, false, 20, 20);
         }
         EXPECT_TRUE(host.log.empty()) << mode;
     }
@@ -407,11 +407,11 @@ TEST_F(RegionMouseTest, EachHandleDragsItsPart) {
         host.active = -1;
         core.mouse_mode = viewer::MouseMode::Panning;
         host.log.clear();
-        viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, c.X, c.Y);
+        viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, c.X, c.Y);
         EXPECT_EQ(core.drag_state, DragOf(c.drag_state)) << c.what;
-        viewer::ScopeMouseMove(core, host, false, 45, 12);
+        viewer::DisplayMouseMove(core, host, false, 45, 12);
         EXPECT_EQ(ToolLines(), (Log{"activate 0", c.moved})) << c.what;
-        viewer::ScopeMouseUp(core, host);
+        viewer::DisplayMouseUp(core, host);
     }
 }
 
@@ -436,7 +436,7 @@ TEST_F(RegionMouseTest, CtrlMakesTheDraggedProfileEndHorizontalOrVertical) {
         core.mouse_mode = viewer::MouseMode::Profiler;
         core.drag_state = DragOf(c.state);
         host.log.clear();
-        viewer::ScopeMouseMove(core, host, c.ctrl, c.X, c.Y);
+        viewer::DisplayMouseMove(core, host, c.ctrl, c.X, c.Y);
         EXPECT_EQ(host.log, (Log{c.moved})) << c.X << "," << c.Y;
     }
 }
@@ -465,12 +465,12 @@ TEST_F(RegionMouseTest, MovesStopAtTheBorderKeepingTheSizeButAnnotationsAreNotLi
         host.active = -1;
         core.mouse_mode = viewer::MouseMode::HistogramOptimization;
         host.log.clear();
-        viewer::ScopeMouseDown(core, host, viewer::NavButton::Right, 10, 10);
+        viewer::DisplayMouseDown(core, host, viewer::NavButton::Right, 10, 10);
         EXPECT_EQ(core.drag_state, viewer::DragState::Move) << c.what;
         EXPECT_EQ(host.cursor, "sizeall") << c.what;
-        viewer::ScopeMouseMove(core, host, false, c.X, c.Y);
+        viewer::DisplayMouseMove(core, host, false, c.X, c.Y);
         EXPECT_EQ(ToolLines(), (Log{"activate 0", c.moved})) << c.what;
-        viewer::ScopeMouseUp(core, host);
+        viewer::DisplayMouseUp(core, host);
     }
 }
 
@@ -521,7 +521,7 @@ TEST_F(RegionMouseTest, AOnePointMoveMovesTheSetPointAloneClampedIntoTheImage) {
     EXPECT_EQ(Drag(viewer::NavButton::Right, 41, 29, 21, -10), (Log{"crop U U 20 0"}));
     core.mouse_mode = viewer::MouseMode::HistogramOptimization;
     host.optimize = {10, 10, u, u};
-    viewer::ScopeMouseDown(core, host, viewer::NavButton::Right, 10, 10);
+    viewer::DisplayMouseDown(core, host, viewer::NavButton::Right, 10, 10);
     EXPECT_EQ(core.drag_state, viewer::DragState::Pan);
 }
 
@@ -533,13 +533,13 @@ TEST_F(RegionMouseTest, ARightPressOnEmptySpaceAndAMiddlePressAnywherePan) {
         for (auto [button, X, Y] : {std::tuple{viewer::NavButton::Right, 200, 200},
                                     std::tuple{viewer::NavButton::Middle, 10, 10}}) {
             host.log.clear();
-            viewer::ScopeMouseDown(core, host, button, X, Y);
+            viewer::DisplayMouseDown(core, host, button, X, Y);
             EXPECT_EQ(core.drag_state, viewer::DragState::Pan) << mode;
             EXPECT_EQ(host.cursor, "sizeall");
             EXPECT_TRUE(host.log.empty()) << mode;
-            viewer::ScopeMouseMove(core, host, false, X + 3, Y);
+            viewer::DisplayMouseMove(core, host, false, X + 3, Y);
             EXPECT_EQ(host.log, (Log{"cmd[always] pan -3 0"})) << mode;
-            viewer::ScopeMouseUp(core, host);
+            viewer::DisplayMouseUp(core, host);
         }
     }
 }
@@ -556,7 +556,7 @@ TEST_F(RegionMouseTest, HoverOverAnyRegionsHandleShowsTheDragCursor) {
                           {6, 240, 150, "drag"},  {1, 100, 100, "default"}, {7, 220, 150, "default"}};
     for (const Case& c : cases) {
         core.mouse_mode = Mode(c.mode);
-        viewer::ScopeMouseMove(core, host, false, c.X, c.Y);
+        viewer::DisplayMouseMove(core, host, false, c.X, c.Y);
         EXPECT_EQ(host.cursor, c.cursor) << c.X << "," << c.Y;
     }
 }
@@ -566,15 +566,15 @@ TEST_F(RegionMouseTest, AFailingToolReachesTheCallerAndTheDragLastsUntilTheRelea
     host.active = 0;
     core.mouse_mode = viewer::MouseMode::Statistics;
     host.fail_tools = true;
-    EXPECT_THROW(viewer::ScopeMouseDown(core, host, viewer::NavButton::Left, 30, 20), std::runtime_error);
+    EXPECT_THROW(viewer::DisplayMouseDown(core, host, viewer::NavButton::Left, 30, 20), std::runtime_error);
     EXPECT_EQ(core.drag_state, viewer::DragState::SecondHandle);
-    EXPECT_THROW(viewer::ScopeMouseMove(core, host, false, 40, 30), std::runtime_error);
+    EXPECT_THROW(viewer::DisplayMouseMove(core, host, false, 40, 30), std::runtime_error);
     EXPECT_EQ(core.drag_state, viewer::DragState::SecondHandle);
     host.fail_tools = false;
     host.log.clear();
-    viewer::ScopeMouseMove(core, host, false, 41, 31);
+    viewer::DisplayMouseMove(core, host, false, 41, 31);
     EXPECT_EQ(host.log, (Log{"stats.end 41 31"}));
-    viewer::ScopeMouseUp(core, host);
+    viewer::DisplayMouseUp(core, host);
     EXPECT_EQ(core.drag_state, viewer::DragState::None);
 }
 
@@ -670,8 +670,8 @@ TEST(KeyPan, TheTableMovesTheImageTowardTheKey) {
 }
 
 TEST_F(NavigationTest, ScrollBarPanIsAnImageMovementsLine) {
-    viewer::ScopeUserPan(host, 0, 0);
-    viewer::ScopeUserPan(host, -12, 0);
+    viewer::DisplayUserPan(host, 0, 0);
+    viewer::DisplayUserPan(host, -12, 0);
     EXPECT_EQ(host.log, (Log{"cmd[movements] pan -12 0"}));
 }
 

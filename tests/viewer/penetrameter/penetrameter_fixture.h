@@ -50,7 +50,7 @@ struct Host : penetrameter::PenetrameterHost, shell::CommandLog {
     bool closed = false;
     Regions* regions = nullptr;
     shell::PenetrameterInterpreter* interpreter = nullptr;
-    GlimmetModel scope;
+    GlimmetModel display;
     platform::RecordingCanvas canvas;
 
     const measurement::Image16* Image() override { return &image; }
@@ -60,7 +60,7 @@ struct Host : penetrameter::PenetrameterHost, shell::CommandLog {
     void DrawRegionXor(int index) override {
         events.push_back("xor");
         if (const measurement::ROI* roi = regions->Region(index))
-            overlays::DrawRoiOverlay(*roi, &scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
+            overlays::DrawRoiOverlay(*roi, &display, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
     }
     void ShowEdits() override {}
     void ShowMode(bool estimation) override { estimation_shown = estimation; }
@@ -107,8 +107,8 @@ struct Window {
         host.image.resize(w, h);
         for (std::uint32_t y = 0; y < h; ++y)
             for (std::uint32_t x = 0; x < w; ++x) host.image.at(x, y) = x < w / 2 ? 999 : 99;
-        host.scope.image = &host.image;
-        host.scope.canvas = &host.canvas;
+        host.display.image = &host.image;
+        host.display.canvas = &host.canvas;
         model.SetRoi(0);
     }
     bool Run(const std::string& line) { return interpreter.ExecuteCommand(line, nullptr); }

@@ -148,8 +148,8 @@ TEST_F(PenetrameterInProgram, AWordDrawsTheRegionsAgainOnTheDisplay) {
     TViewerForm& v = Main();
     v.ExecuteCommand("penetrameter_geometry 30 50 31 150 50 11");
     int paints = 0;
-    const auto draw = v.scope->OnUnbufferedPaint;
-    v.scope->OnUnbufferedPaint = [&](platform::Canvas* canvas, const GlimmetRect& rect) {
+    const auto draw = v.display->OnUnbufferedPaint;
+    v.display->OnUnbufferedPaint = [&](platform::Canvas* canvas, const GlimmetRect& rect) {
         ++paints;
         draw(canvas, rect);
     };
@@ -157,7 +157,7 @@ TEST_F(PenetrameterInProgram, AWordDrawsTheRegionsAgainOnTheDisplay) {
     paints = 0;
     v.ExecuteCommand("penetrameter_osd false");
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 2000));
-    v.scope->OnUnbufferedPaint = draw;
+    v.display->OnUnbufferedPaint = draw;
 }
 
 TEST_F(PenetrameterInProgram, DuringADragTheMouseRedrawsTheSquaresInXorOnTheDisplay) {
@@ -170,17 +170,17 @@ TEST_F(PenetrameterInProgram, DuringADragTheMouseRedrawsTheSquaresInXorOnTheDisp
     after.penetro_data.mes_y = 40;
     // What the display's canvas receives, and what erasing the old squares and
     // drawing the new ones there should give.
-    platform::Canvas* const screen = v.scope->canvas;
+    platform::Canvas* const screen = v.display->canvas;
     platform::RecordingCanvas expected, drawn;
-    v.scope->canvas = &expected;
+    v.display->canvas = &expected;
     for (const measurement::ROI* r : {&before, static_cast<const measurement::ROI*>(&after)})
-        overlays::DrawRoiOverlay(*r, v.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
-    v.scope->canvas = &drawn;
+        overlays::DrawRoiOverlay(*r, v.display, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
+    v.display->canvas = &drawn;
     v.drag_state = viewer::DragState::MeasurementSquare;  // the measurement square is dragged
     Windows().penetrameter->MoveMeasurement(160, 40);
     v.drag_state = viewer::DragState::None;
     Windows().penetrameter->MoveMeasurement(161, 41);  // outside a drag the display is repainted instead
-    v.scope->canvas = screen;
+    v.display->canvas = screen;
     ASSERT_FALSE(drawn.shapes.empty());
     EXPECT_EQ(drawn.Outline(), expected.Outline());
     EXPECT_EQ(Text(Windows().penetrameter->MesX), "161");

@@ -511,12 +511,12 @@ TEST(PenetrameterMouse, ClampedLoggedMirroredAndDrawnInExclusiveOr) {
     const std::string line = "penetrameter_geometry 199 20 31 150 50 11";
     EXPECT_EQ(w.host.events, (std::vector<std::string>{"forward " + line, "log " + line, "modified", "xor", "xor"}));
     // The old drawing erased, the new one drawn: both in exclusive-or.
-    GlimmetModel scope;
-    scope.image = &w.host.image;
+    GlimmetModel display;
+    display.image = &w.host.image;
     platform::RecordingCanvas expected;
-    scope.canvas = &expected;
-    overlays::DrawRoiOverlay(before, &scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
-    overlays::DrawRoiOverlay(w.Roi(), &scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
+    display.canvas = &expected;
+    overlays::DrawRoiOverlay(before, &display, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
+    overlays::DrawRoiOverlay(w.Roi(), &display, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
     EXPECT_EQ(w.host.canvas.Outline(), expected.Outline());
     ASSERT_FALSE(w.host.canvas.shapes.empty());
     for (const auto& s : w.host.canvas.shapes) EXPECT_EQ(s.pen.mode, platform::PenMode::Xor);

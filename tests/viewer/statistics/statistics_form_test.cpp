@@ -50,13 +50,13 @@ TEST_F(StatisticsInProgram, TheToolShowsTheWindowWithADefaultWindowNotLogged) {
     v.image.resize(3000, 3000);
     for (std::size_t i = 0; i < v.image.data.size(); ++i) v.image.data[i] = static_cast<unsigned short>(i % 997);
     v.OnImageReplaced();
-    v.scope->offset_x = 700;  // the view's centre well inside the image
-    v.scope->offset_y = 600;
+    v.display->offset_x = 700;  // the view's centre well inside the image
+    v.display->offset_y = 600;
     Main().StatisticsMouseModeMenuItem->trigger();
     ASSERT_EQ(Main().mouse_mode, viewer::MouseMode::Statistics);
     ASSERT_TRUE(Windows().statistics->isVisible());
     EXPECT_EQ(Windows().statistics->windowTitle(), "Statistics in window");
-    const GlimmetModel& g = *v.scope;
+    const GlimmetModel& g = *v.display;
     const int x0 = int((g.ControlWidth() / 2 + g.offset_x) / g.zoom - 10);
     const int y0 = int((g.ControlHeight() / 2 + g.offset_y) / g.zoom - 27);
     EXPECT_EQ(Windows().statistics->xStart->text(), QString::number(x0));
@@ -90,18 +90,18 @@ TEST_F(StatisticsInProgram, DuringADragTheMouseRedrawsTheWindowInXorOnTheDisplay
     Main().ExecuteCommand("statistics_win 10 20 14 20");
     // What the display's canvas receives, and what erasing the old window and
     // drawing the new one there should give.
-    platform::Canvas* const screen = v.scope->canvas;
+    platform::Canvas* const screen = v.display->canvas;
     platform::RecordingCanvas expected, drawn;
-    v.scope->canvas = &expected;
+    v.display->canvas = &expected;
     for (const measurement::StatisticsWindow& w : {measurement::StatisticsWindow{10, 20, 14, 20},
                                                    measurement::StatisticsWindow{10, 20, 30, 40}})
-        overlays::DrawOsd(w, v.scope, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
-    v.scope->canvas = &drawn;
+        overlays::DrawOsd(w, v.display, platform::PenMode::Xor, overlays::kRegionRed, {}, {});
+    v.display->canvas = &drawn;
     v.drag_state = viewer::DragState::Move;  // a region drag shows the dragged region in exclusive-or
     Windows().statistics->SetWindow(10, 20, 30, 40);
     v.drag_state = viewer::DragState::None;
     Windows().statistics->SetWindow(10, 20, 31, 41);  // outside a drag the display is repainted instead
-    v.scope->canvas = screen;
+    v.display->canvas = screen;
     ASSERT_FALSE(drawn.shapes.empty());
     EXPECT_EQ(drawn.Outline(), expected.Outline());
     EXPECT_EQ(Windows().statistics->SamplesCount->text(), "484");  // 22 x 22

@@ -262,11 +262,11 @@ TEST(StatisticsModel, TheCommandStoresAsGivenTheMouseClamps) {
 
 // The outline one exclusive-or drawing of a statistics window leaves on a canvas.
 std::vector<std::string> XorOutline(measurement::Image16& image, int x0, int y0, int x1, int y1) {
-    GlimmetModel scope;
+    GlimmetModel display;
     platform::RecordingCanvas canvas;
-    scope.image = &image;
-    scope.canvas = &canvas;
-    overlays::DrawOsd(measurement::StatisticsWindow{x0, y0, x1, y1}, &scope, platform::PenMode::Xor,
+    display.image = &image;
+    display.canvas = &canvas;
+    overlays::DrawOsd(measurement::StatisticsWindow{x0, y0, x1, y1}, &display, platform::PenMode::Xor,
                       overlays::kRegionRed, {}, {});
     return canvas.Outline();
 }
