@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <filesystem>
+#include <utility>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -97,6 +98,12 @@ protected:
         v.OnImageReplaced();
         v.SaveImageAs(file, 1);
         return file;
+    }
+    // A LUT folder the LUT words read from, with these files (name, text).
+    void LutFolder(const std::vector<std::pair<std::string, std::string>>& luts) {
+        std::filesystem::create_directory(dir.file("luts"));
+        for (const auto& [name, text] : luts) WriteFile(dir.file("luts/" + name), text);
+        AppRegistrator->StoreString("lut_directory", dir.file("luts") + "/");
     }
     std::string Dataset(const std::string& name, const std::string& general) {
         const std::string file = dir.file(name);
@@ -207,9 +214,7 @@ TEST_F(ViewerDatasetTest, SmallDamagedDatasetsAllocateLittleAndRefuseHugeGridsBe
 // asks, and whether the dataset may name the image's file.
 TEST_F(ViewerDatasetTest, TheMarksFollowThePixelsAndTheCalibration) {
     TViewerForm& v = Main();
-    std::filesystem::create_directory(dir.file("luts"));
-    WriteFile(dir.file("luts/curve.txt"), "# c\n100\n200\n");
-    AppRegistrator->StoreString("lut_directory", dir.file("luts") + "/");
+    LutFolder({{"curve.txt", "# c\n100\n200\n"}});
     const struct {
         const char* what;
         std::vector<std::string> lines;
@@ -339,9 +344,7 @@ TEST_F(ViewerDatasetTest, AFailedImageLeavesTheViewerClearedAndTheLaterValuesUna
 // names none: no LUT resets the one in use.
 TEST_F(ViewerDatasetTest, TheDatasetSetsTheNegativeDisplayAndTheLutItNamesOrNone) {
     TViewerForm& v = Main();
-    std::filesystem::create_directory(dir.file("luts"));
-    WriteFile(dir.file("luts/curve.txt"), "# c\n100\n200\n");
-    AppRegistrator->StoreString("lut_directory", dir.file("luts") + "/");
+    LutFolder({{"curve.txt", "# c\n100\n200\n"}});
     const struct {
         const char* what;
         std::string general;
@@ -368,10 +371,7 @@ TEST_F(ViewerDatasetTest, TheDatasetSetsTheNegativeDisplayAndTheLutItNamesOrNone
 // when a region of the dataset measures densitometry with it.
 TEST_F(ViewerDatasetTest, APenetrameterLutReplacesTheMainOneOnlyForADensitometricRegion) {
     TViewerForm& v = Main();
-    std::filesystem::create_directory(dir.file("luts"));
-    WriteFile(dir.file("luts/main.txt"), "# m\n100\n200\n");
-    WriteFile(dir.file("luts/wedge.txt"), "# w\n300\n400\n");
-    AppRegistrator->StoreString("lut_directory", dir.file("luts") + "/");
+    LutFolder({{"main.txt", "# m\n100\n200\n"}, {"wedge.txt", "# w\n300\n400\n"}});
     const std::string densitometry = "rois_count=1\n[roi_1]\nroi_type=relative_penetrametry\n";
     const struct {
         const char* what;
