@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,12 +27,12 @@ std::vector<unsigned short> Pixels(const ip::RasterImage<unsigned short>& image)
     return std::vector<unsigned short>(image.data.begin(), image.data.end());
 }
 
-class NonFiniteNumbersTest : public ::testing::Test {
+class NonFiniteNumbersTest : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     NonFiniteNumbersTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        windows.emplace();
+        MakeProgram();
         Main().AllowImageOperations(true);
         TViewerForm& v = Main();
         v.image.resize(12, 9);
@@ -43,7 +42,7 @@ protected:
         v.SaveImageAs(dir.file("plate.tif"), 1);
     }
     ~NonFiniteNumbersTest() override {
-        windows.reset();
+        EndProgram();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -66,9 +65,6 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
-    std::optional<testing_support::ProgramWindows> windows;
-    TViewerForm& Main() const { return windows->Main(); }
-    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(NonFiniteNumbersTest, EveryNumberTakingWordRefusesWithItsOwnTextAndChangesNothing) {

@@ -13,7 +13,6 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "controls/visual_editable_float.h"
@@ -30,12 +29,12 @@
 
 namespace {
 
-class LeversFormTest : public ::testing::Test {
+class LeversFormTest : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     LeversFormTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        windows.emplace();
+        MakeProgram();
         Windows().console->model.SetRepresentationCommands(true);
         Windows().console->model.SetGroupSequences(false);
         Windows().levers->resize(600, 320);
@@ -49,7 +48,7 @@ protected:
         Windows().levers->ImageChanged();
     }
     ~LeversFormTest() override {
-        windows.reset();
+        EndProgram();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -69,9 +68,6 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
-    std::optional<testing_support::ProgramWindows> windows;
-    TViewerForm& Main() const { return windows->Main(); }
-    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(LeversFormTest, TheControlsStartFromTheStoredSettings) {
@@ -84,7 +80,7 @@ TEST_F(LeversFormTest, TheControlsStartFromTheStoredSettings) {
     AppRegistrator->StoreBool("levers_log_histogram", false);
     AppRegistrator->StoreBool("levers_display_negative", true);
     AppRegistrator->StoreFloat("levers_keep_area", 95.5f);
-    TLeversForm second(windows->Road(), &Main());
+    TLeversForm second(Road(), &Main());
     EXPECT_FALSE(second.LogYScaleCheckBox->isChecked());
     EXPECT_TRUE(second.NegativeCheckBox->isChecked());
     EXPECT_FLOAT_EQ(second.Model().KeepFraction(), 0.955f);

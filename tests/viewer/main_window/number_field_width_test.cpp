@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include <QAction>
@@ -43,27 +42,26 @@ int TextRoom(const QLineEdit& e) {
     return e.style()->subElementRect(QStyle::SE_LineEditContents, &option, &e).width() - m.left() - m.right() - 4;
 }
 
-class NumberFieldWidth : public ::testing::Test {
+class NumberFieldWidth : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     NumberFieldWidth() {
         setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
         CreateAppRegistrator();
-        windows.emplace();
+        MakeProgram();
         ip::RasterImage<unsigned short> image;
         image.resize(2000, 4);
-        windows->Main().image = image;
-        windows->Main().OnImageReplaced();
+        Main().image = image;
+        Main().OnImageReplaced();
     }
     ~NumberFieldWidth() override {
         SetImageMenuDialogRunner({});
-        windows.reset();
+        EndProgram();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
-    std::optional<testing_support::ProgramWindows> windows;
 };
 
 // Opens the field's window, hands the field to the check, closes the window.
@@ -97,13 +95,13 @@ TEST_F(NumberFieldWidth, TheLongestTextTheChecksShowStaysWholeInTheErrorColoursA
         // Widths up to 999: one more digit than the range needs.
         {"profiler width", "5000",
          [this](const FieldCheck& check) {
-             TProfilerForm& p = *windows->Windows().profiler;
+             TProfilerForm& p = *Windows().profiler;
              InToolWindow(p, *p.ProfileWidth, check);
          }},
         // Up to the image's 2000 pixels, though designed for three digits.
         {"running window x size", "20000",
          [this](const FieldCheck& check) {
-             InDialog(windows->Main().MeanMenu,
+             InDialog(Main().MeanMenu,
                       [](QDialog& d) -> VisualNumericEdit& {
                           auto& form = dynamic_cast<TRunningWinForm&>(d);
                           form.RectangularWinRadioButton->click();
@@ -114,13 +112,13 @@ TEST_F(NumberFieldWidth, TheLongestTextTheChecksShowStaysWholeInTheErrorColoursA
         // Factors up to 1000, five characters.
         {"resize factor", "99999",
          [this](const FieldCheck& check) {
-             InDialog(windows->Main().ResizeMenu,
+             InDialog(Main().ResizeMenu,
                       [](QDialog& d) -> VisualNumericEdit& { return *dynamic_cast<TResizeForm&>(d).XFactor; }, check);
          }},
         // Seven characters, more than a start in 2000 pixels needs.
         {"crop start", "9999999",
          [this](const FieldCheck& check) {
-             TCropForm& c = *windows->Windows().crop;
+             TCropForm& c = *Windows().crop;
              InToolWindow(c, *c.xStart, check);
          }},
     };

@@ -65,18 +65,18 @@ std::vector<unsigned short> Pixels(const ip::RasterImage<unsigned short>& image)
     return std::vector<unsigned short>(image.data.begin(), image.data.end());
 }
 
-class SpecialFilesTest : public ::testing::Test {
+class SpecialFilesTest : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     SpecialFilesTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        windows.emplace();
+        MakeProgram();
         Main().resize(800, 600);
         Main().show();
         Main().ClearImage();
     }
     ~SpecialFilesTest() override {
-        windows.reset();
+        EndProgram();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -92,9 +92,6 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
-    std::optional<testing_support::ProgramWindows> windows;
-    TViewerForm& Main() const { return windows->Main(); }
-    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 // Resident memory of the process in bytes.

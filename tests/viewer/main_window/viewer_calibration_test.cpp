@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "foundation/exceptions.h"
@@ -29,19 +28,19 @@ Image Filled(std::uint32_t w, std::uint32_t h, unsigned short value) {
     return im;
 }
 
-class ViewerCalibrationTest : public ::testing::Test {
+class ViewerCalibrationTest : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     ViewerCalibrationTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        windows.emplace();
+        MakeProgram();
         Main().ClearImage();
         const Image dark = Filled(20, 16, 100);
         const int rect[4] = {0, 0, 20, 16};
         SaveTIFF<unsigned short>(dark, dir.file("dark.tif").c_str(), 0, 1, rect, nullptr, nullptr);
     }
     ~ViewerCalibrationTest() override {
-        windows.reset();
+        EndProgram();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -57,9 +56,6 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
-    std::optional<testing_support::ProgramWindows> windows;
-    TViewerForm& Main() const { return windows->Main(); }
-    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(ViewerCalibrationTest, CommandLineCalibratesTheViewedImage) {

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
-#include <optional>
 #include <filesystem>
 #include <utility>
 #include <functional>
@@ -75,16 +74,16 @@ public:
     std::function<void()> on_show;
 };
 
-class ViewerDatasetTest : public ::testing::Test {
+class ViewerDatasetTest : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     ViewerDatasetTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        windows.emplace();
+        MakeProgram();
         Main().AllowImageOperations(true);
     }
     ~ViewerDatasetTest() override {
-        windows.reset();
+        EndProgram();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -113,9 +112,6 @@ protected:
 
     testing_support::TempDir dir;
     HookedDialogs dialogs;
-    std::optional<testing_support::ProgramWindows> windows;
-    TViewerForm& Main() const { return windows->Main(); }
-    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,19 +47,19 @@ ip::RasterImage<unsigned short> Ramp(std::uint32_t w, std::uint32_t h) {
     return im;
 }
 
-class ViewerImageMenuTest : public ::testing::Test {
+class ViewerImageMenuTest : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     ViewerImageMenuTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        windows.emplace();
+        MakeProgram();
         Main().ClearImage();
         SetImageMenuCursorQuery([this] { return cursor; });
     }
     ~ViewerImageMenuTest() override {
         SetImageMenuDialogRunner({});
         SetImageMenuCursorQuery({});
-        windows.reset();
+        EndProgram();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -72,9 +71,6 @@ protected:
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
     QPoint cursor{0, 0};
-    std::optional<testing_support::ProgramWindows> windows;
-    TViewerForm& Main() const { return windows->Main(); }
-    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 std::vector<unsigned short> Pixels(const ip::RasterImage<unsigned short>& im) {

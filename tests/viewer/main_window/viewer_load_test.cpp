@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 #include "controls/visual_editable_float.h"
 #include "foundation/exceptions.h"
@@ -34,19 +33,19 @@ using testing_support::WriteFile;
 
 namespace {
 
-class ViewerLoad : public ::testing::Test {
+class ViewerLoad : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     void SetUp() override {
         setenv("VUMA_SETTINGS_FILE", dir.file("settings").c_str(), 1);
         CreateAppRegistrator();
-        windows.emplace();
-        form = &windows->Main();
+        MakeProgram();
+        form = &Main();
         form->resize(800, 600);
         form->show();
         form->ClearImage();
     }
     void TearDown() override {
-        windows.reset();
+        EndProgram();
         DeleteAppRegistrator();
     }
     void Run(const std::string& word, const std::string& args) { shell::RunCommandRow(word, args, {.files = form}); }
@@ -59,9 +58,6 @@ protected:
 
     TempDir dir;
     RecordingDialogs dialogs;
-    std::optional<testing_support::ProgramWindows> windows;
-    TViewerForm& Main() const { return windows->Main(); }
-    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
     TViewerForm* form = nullptr;
 };
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,17 +42,17 @@
 
 namespace {
 
-class ViewerNavigationTest : public ::testing::Test {
+class ViewerNavigationTest : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     ViewerNavigationTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
         CreateAppRegistrator();
-        windows.emplace();
-        form = &windows->Main();
+        MakeProgram();
+        form = &Main();
         Windows().console->model.SetRepresentationCommands(true);
     }
     ~ViewerNavigationTest() override {
-        windows.reset();
+        EndProgram();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
         platform::SetApplicationTerminated(false);
@@ -96,9 +95,6 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
-    std::optional<testing_support::ProgramWindows> windows;
-    TViewerForm& Main() const { return windows->Main(); }
-    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
     TViewerForm* form = nullptr;
 };
 

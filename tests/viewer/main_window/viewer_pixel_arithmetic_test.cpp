@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <cstdlib>
 #include <stdexcept>
-#include <optional>
 #include <string>
 
 #include "foundation/exceptions.h"
@@ -22,16 +21,16 @@
 
 namespace {
 
-class ViewerPixelArithmeticTest : public ::testing::Test {
+class ViewerPixelArithmeticTest : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     ViewerPixelArithmeticTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        windows.emplace();
+        MakeProgram();
         Main().ClearImage();
     }
     ~ViewerPixelArithmeticTest() override {
-        windows.reset();
+        EndProgram();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -57,9 +56,6 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
-    std::optional<testing_support::ProgramWindows> windows;
-    TViewerForm& Main() const { return windows->Main(); }
-    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(ViewerPixelArithmeticTest, RunsFromABatchJobLoggedAndNeverGrouped) {

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <random>
 #include <string>
 
@@ -35,16 +34,16 @@ ip::RasterImage<unsigned short> Noise(std::uint32_t w, std::uint32_t h) {
     return im;
 }
 
-class ViewerProcessingTest : public ::testing::Test {
+class ViewerProcessingTest : public ::testing::Test, protected testing_support::WithProgram {
 protected:
     ViewerProcessingTest() {
         setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
         CreateAppRegistrator();
-        windows.emplace();
+        MakeProgram();
         Main().ClearImage();
     }
     ~ViewerProcessingTest() override {
-        windows.reset();
+        EndProgram();
         DeleteAppRegistrator();
         unsetenv("VUMA_SETTINGS_FILE");
     }
@@ -67,9 +66,6 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
-    std::optional<testing_support::ProgramWindows> windows;
-    TViewerForm& Main() const { return windows->Main(); }
-    const ToolWindowSet& Windows() const { return windows ? windows->Windows() : ToolWindowSet::None(); }
 };
 
 TEST_F(ViewerProcessingTest, EveryProcessingWordRunsFromACommandLine) {
