@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
@@ -329,23 +330,29 @@ DcmInputStreamFactory* DescriptorInputStream::newFactory() const {
 }
 
 // Pixel Data samples in host order, read piecewise so the value is never held
-// whole in the library's own buffer. The library swaps a value by the width
-// of its VR, so OW data of a big-endian file would come as host-order 16-bit
-// words and a 32-bit sample would keep its halves in the file's order; the
-// bytes are therefore taken as the file has them and each sample is swapped
-// whole.
+// whole in the library's own buffer. The bytes are taken as the file has them
+// and put in order here, since the library would swap them by the width of the
+// VR alone: in a big-endian file an OW value is a stream of 16-bit words, so
+// 8-bit samples in OW come word-swapped and are swapped back per word (an odd
+// count ends in the pad byte); 8-bit samples in OB are bytes in any file; a
+// wider sample is swapped whole (a 32-bit one in OW too, as writers store it).
 class PixelBytes {
 public:
-    PixelBytes(DcmElement* element, E_ByteOrder file_order) : element_(element), file_order_(file_order) {}
+    PixelBytes(DcmElement* element, E_ByteOrder file_order)
+        : element_(element),
+          file_order_(file_order),
+          swapped_words_(file_order != gLocalByteOrder && element->getTag().getEVR() == EVR_OW) {}
     template <class S>
     void Read(S* target, std::uint64_t offset, std::size_t count) {
         // Offsets stay below the element's 32-bit length (checked by the caller).
         if (count == 0) return;
-        const std::size_t bytes = count * sizeof(S);
-        if (element_->getPartialValue(target, static_cast<Uint32>(offset), static_cast<Uint32>(bytes), &cache_,
-                                      file_order_)
-                .bad())
-            ThrowNoPixelArray();
+        if constexpr (sizeof(S) == 1) {
+            if (swapped_words_) {
+                ReadSwappedWords(target, offset, count);
+                return;
+            }
+        }
+        ReadRaw(target, offset, count * sizeof(S));
         if constexpr (sizeof(S) > 1) {
             if (file_order_ != gLocalByteOrder) {
                 for (std::size_t i = 0; i < count; ++i) {
@@ -359,8 +366,40 @@ public:
     }
 
 private:
+    void ReadRaw(void* target, std::uint64_t offset, std::size_t bytes) {
+        if (element_->getPartialValue(target, static_cast<Uint32>(offset), static_cast<Uint32>(bytes), &cache_,
+                                      file_order_)
+                .bad())
+            ThrowNoPixelArray();
+    }
+
+    // Byte p of the value stands at p ^ 1 in the file. A range may start or
+    // end inside a word (an odd frame or plane size); the element's length is
+    // even, so the word holding the last byte is whole in the file.
+    void ReadSwappedWords(std::uint8_t* target, std::uint64_t offset, std::size_t count) {
+        std::uint8_t word[2];
+        if (offset & 1) {
+            ReadRaw(word, offset - 1, 2);
+            *target++ = word[0];
+            ++offset;
+            --count;
+        }
+        const std::size_t whole = count & ~std::size_t(1);
+        if (whole > 0) {
+            ReadRaw(target, offset, whole);
+            for (std::size_t i = 0; i < whole; i += 2) std::swap(target[i], target[i + 1]);
+            target += whole;
+            offset += whole;
+        }
+        if (count & 1) {
+            ReadRaw(word, offset, 2);
+            *target = word[1];
+        }
+    }
+
     DcmElement* element_;
     E_ByteOrder file_order_;
+    bool swapped_words_;
     DcmFileCache cache_;
 };
 

@@ -51,6 +51,14 @@ public:
     }
 
     DicomWriter& Pixels8(const std::vector<std::uint8_t>& v) { return OB(DCM_PixelData, v); }
+    // 8-bit samples as OW, as implicit-VR writers store them: the bytes in
+    // little-endian 16-bit words, an odd count padded; a big-endian file then
+    // holds each word swapped, as the library's converter writes it.
+    DicomWriter& Pixels8Words(const std::vector<std::uint8_t>& v) {
+        DcmElement* e = Make(DCM_PixelData, EVR_OW);
+        e->putUint8Array(v.data(), v.size());
+        return Insert(e);
+    }
     DicomWriter& Pixels16(const std::vector<std::uint16_t>& v) {
         DcmElement* e = Make(DCM_PixelData, EVR_OW);
         e->putUint16Array(v.data(), v.size());

@@ -191,8 +191,10 @@ TYPED_TEST(DicomReader, KeepsRowOrder) {
 }
 
 // The same dataset in every uncompressed encoding, and without meta header,
-// at every bit depth: a big-endian file gives the pixels of its little-endian
-// twin (a 32-bit sample whole, not with its halves swapped).
+// at every bit depth and in both VRs of 8-bit data: a big-endian file gives
+// the pixels of its little-endian twin (8-bit OW swapped back per word, with
+// odd sizes that split a word between rows, planes or frames; a 32-bit
+// sample whole, not with its halves swapped).
 TYPED_TEST(DicomReader, EveryUncompressedEncodingGivesTheSamePixels) {
     TempDir dir;
     std::vector<std::uint16_t> samples;
@@ -203,6 +205,41 @@ TYPED_TEST(DicomReader, EveryUncompressedEncodingGivesTheSamePixels) {
         // Both halves distinct and not 0, so a swap of halves shows in every pixel type.
         samples32.push_back(0x00030000u * std::uint32_t(i % 7 + 1) + 0x0102u * std::uint32_t(i) + 3);
     }
+    const std::vector<std::uint8_t> bytes(samples.begin(), samples.end());
+    std::vector<std::uint8_t> ramp, colour, frames;
+    for (int i = 0; i < 13 * 9; ++i) ramp.push_back(static_cast<std::uint8_t>(7 * i % 251));
+    for (int i = 0; i < 3 * 5 * 3; ++i) colour.push_back(static_cast<std::uint8_t>(29 * i + 5));
+    for (int i = 0; i < 2 * 3 * 5; ++i) frames.push_back(static_cast<std::uint8_t>(11 * i + 1));
+
+    struct Layout {
+        const char* name;
+        std::function<void(DicomWriter&)> header;
+        std::function<void(DicomWriter&, E_TransferSyntax)> pixels;
+        // 8-bit layouts are compared with the same bytes as OB in explicit
+        // little endian; the others with their first encoding and this value
+        // of the second pixel.
+        const std::vector<std::uint8_t>* ob_twin;
+        std::uint32_t second;
+    };
+    const Layout layouts[] = {
+        {"8-bit OB", [](DicomWriter& w) { w.Grey(64, 80, 8); },
+         [&](DicomWriter& w, E_TransferSyntax) { w.Pixels8(bytes); }, nullptr, 0x0105 & 0xFF},
+        {"8-bit OW", [](DicomWriter& w) { w.Grey(64, 80, 8); },
+         [&](DicomWriter& w, E_TransferSyntax) { w.Pixels8Words(bytes); }, &bytes, 0},
+        {"8-bit OW 13 x 9 ramp", [](DicomWriter& w) { w.Grey(9, 13, 8); },
+         [&](DicomWriter& w, E_TransferSyntax) { w.Pixels8Words(ramp); }, &ramp, 0},
+        {"8-bit OW RGB, odd length", [](DicomWriter& w) { w.Rgb(3, 5, 8, 0); },
+         [&](DicomWriter& w, E_TransferSyntax) { w.Pixels8Words(colour); }, &colour, 0},
+        {"8-bit OW RGB planar, odd planes", [](DicomWriter& w) { w.Rgb(3, 5, 8, 1); },
+         [&](DicomWriter& w, E_TransferSyntax) { w.Pixels8Words(colour); }, &colour, 0},
+        {"8-bit OW, last frame at an odd offset",
+         [](DicomWriter& w) { w.Grey(3, 5, 8).Put(DCM_NumberOfFrames, EVR_IS, "2"); },
+         [&](DicomWriter& w, E_TransferSyntax) { w.Pixels8Words(frames); }, &frames, 0},
+        {"16-bit", [](DicomWriter& w) { w.Grey(64, 80, 16); },
+         [&](DicomWriter& w, E_TransferSyntax) { w.Pixels16(samples); }, nullptr, 0x0105},
+        {"32-bit", [](DicomWriter& w) { w.Grey(64, 80, 32); },
+         [&](DicomWriter& w, E_TransferSyntax xfer) { w.Pixels32Words(samples32, xfer); }, nullptr, samples32[1]},
+    };
     struct Encoding {
         const char* name;
         E_TransferSyntax xfer;
@@ -214,33 +251,56 @@ TYPED_TEST(DicomReader, EveryUncompressedEncodingGivesTheSamePixels) {
                                   {"deflated", EXS_DeflatedLittleEndianExplicit, true},
                                   {"bare dataset", EXS_LittleEndianExplicit, false},
                                   {"bare implicit dataset", EXS_LittleEndianImplicit, false}};
-    for (int bits : {8, 16, 32}) {
+    int n = 0;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
         ip::RasterImage<TypeParam> reference;
-        for (const Encoding& e : encodings) {
-            SCOPED_TRACE(std::string(e.name) + " " + std::to_string(bits));
+        if (layout.ob_twin) {
             DicomWriter w;
-            w.Grey(64, 80, static_cast<std::uint16_t>(bits));
-            if (bits == 8) {
-                std::vector<std::uint8_t> b(samples.begin(), samples.end());
-                w.Pixels8(b);
-            } else if (bits == 16) {
-                w.Pixels16(samples);
-            } else {
-                w.Pixels32Words(samples32, e.xfer);
-            }
-            const std::string path = Save(dir, w, std::string(e.name) + std::to_string(bits) + ".dcm", e.xfer, e.meta);
+            layout.header(w);
+            w.Pixels8(*layout.ob_twin);
+            const std::string path = Save(dir, w, "twin" + std::to_string(n++) + ".dcm");
+            LoadDICOM<TypeParam>(path.c_str(), &reference, nullptr);
+        }
+        for (const Encoding& e : encodings) {
+            SCOPED_TRACE(e.name);
+            DicomWriter w;
+            layout.header(w);
+            layout.pixels(w, e.xfer);
+            const std::string path = Save(dir, w, "e" + std::to_string(n++) + ".dcm", e.xfer, e.meta);
             ip::RasterImage<TypeParam> image;
             LoadDICOM<TypeParam>(path.c_str(), &image, nullptr);
-            ASSERT_EQ(image.width, 80u);
-            ASSERT_EQ(image.height, 64u);
-            const std::uint32_t second = bits == 8 ? (0x0105 & 0xFF) : bits == 16 ? 0x0105 : samples32[1];
-            EXPECT_EQ(image.at(1, 0), ip::PixelPolicy<TypeParam>::FromInteger(second));
-            if (reference.empty())
+            if (reference.empty()) {
                 reference = image;
-            else
-                EXPECT_EQ(Pixels(image), Pixels(reference));
+                ASSERT_GE(image.width, 2u);
+                EXPECT_EQ(image.at(1, 0), ip::PixelPolicy<TypeParam>::FromInteger(layout.second));
+            }
+            EXPECT_EQ(image.width, reference.width);
+            EXPECT_EQ(image.height, reference.height);
+            EXPECT_EQ(Pixels(image), Pixels(reference));
         }
     }
+    // The ramp's values 0, 7, 14 ... weighted by their position from 1.
+    DicomWriter w;
+    w.Grey(9, 13, 8).Pixels8Words(ramp);
+    const std::string path = Save(dir, w, "ramp.dcm", EXS_BigEndianExplicit);
+    ip::RasterImage<TypeParam> image;
+    LoadDICOM<TypeParam>(path.c_str(), &image, nullptr);
+    double weighted = 0;
+    for (std::size_t i = 0; i < image.data.size(); ++i) weighted += double(i + 1) * double(image.data[i]);
+    EXPECT_EQ(weighted, 843045.0);
+}
+
+// The big-endian fixture above holds its 8-bit OW value as the library's
+// converter writes it: each 16-bit word swapped, the pad byte first in the last.
+TEST(DicomFixture, EightBitWordsOfABigEndianFileAreSwapped) {
+    TempDir dir;
+    DicomWriter w;
+    w.Grey(1, 3, 8).Pixels8Words({1, 2, 3});
+    const std::string path = Save(dir, w, "be.dcm", EXS_BigEndianExplicit);
+    const std::string file = testing_support::ReadFile(path);
+    const std::string element("\x7f\xe0\x00\x10OW\x00\x00\x00\x00\x00\x04\x02\x01\x00\x03", 16);
+    EXPECT_NE(file.find(element), std::string::npos);
 }
 
 // Images larger than one conversion chunk, against a per-pixel formula.
