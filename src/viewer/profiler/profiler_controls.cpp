@@ -45,6 +45,17 @@ void ProfilerModel::AutomationBackToManual() {
     OnAutomationComboBoxChange();
 }
 
+// A field left with the region's own value issues no command, so nothing
+// would redraw a display that an invalid field emptied: once every field is
+// valid again over the bound profile, the profile is recomputed here.
+void ProfilerModel::RecalculateWhenFieldsValidAgain() {
+    if (!values.empty() || !BoundProfile()) return;
+    for (const controls::EditableIntModel* e : {&edits().StartX, &edits().StartY, &edits().EndX, &edits().EndY,
+                                                &edits().ProfileWidth, &edits().ProfileSmooth})
+        if (!e->HasValidValue()) return;
+    Recalculate();
+}
+
 void ProfilerModel::OnChangeOfStartEndGUI() {
     if (!Roi() || !image) {
         Reset(true);
@@ -58,8 +69,10 @@ void ProfilerModel::OnChangeOfStartEndGUI() {
     const std::int32_t x1 = FieldValue(edits().EndX), y1 = FieldValue(edits().EndY);
     const measurement::ROI* r = Roi();
     if (IsProfile(r) && r->profile.start_x == x0 && r->profile.start_y == y0 && r->profile.end_x == x1 &&
-        r->profile.end_y == y1)
+        r->profile.end_y == y1) {
+        RecalculateWhenFieldsValidAgain();
         return;
+    }
     host().IssueCommand("profile_startend", ubrix::FormatC("%d %d %d %d", x0, y0, x1, y1));
 }
 
@@ -70,7 +83,10 @@ void ProfilerModel::OnChangeOfWidthGUI() {
         return;
     }
     const measurement::ROI* r = Roi();
-    if (IsProfile(r) && r->profile.width == w.Value) return;
+    if (IsProfile(r) && r->profile.width == w.Value) {
+        RecalculateWhenFieldsValidAgain();
+        return;
+    }
     host().IssueCommand("profile_width", ubrix::FormatC("%d", w.Value));
 }
 
@@ -78,7 +94,10 @@ void ProfilerModel::OnChangeOfProfileSmoothing() {
     const controls::EditableIntModel& s = edits().ProfileSmooth;
     const measurement::ROI* r = Roi();
     if (!r || !s.HasValidValue() || s.Value < 1 || s.Value > 999) return;
-    if (IsProfile(r) && r->profile.smooth == s.Value) return;
+    if (IsProfile(r) && r->profile.smooth == s.Value) {
+        RecalculateWhenFieldsValidAgain();
+        return;
+    }
     host().IssueCommand("profile_smooth", ubrix::FormatC("%d", s.Value));
 }
 

@@ -187,6 +187,9 @@ private:
     // region disagrees with the box; the automation shown and run as manual.
     void IssueSwitch(const char* word, bool measurement::Profile::*field, bool on);
     void AutomationBackToManual();
+    // After a field handler that issued nothing: the emptied display of a
+    // bound profile comes back once every field holds a valid value.
+    void RecalculateWhenFieldsValidAgain();
 
     ProfilerHost& host_;
     ProfilerView& view_;

@@ -194,6 +194,80 @@ TEST(ProfilerControls, HandlersIssueTheirLinesInOrder) {
     }
 }
 
+// The user types a text into a field and leaves it, as the window's edit does.
+void TypeAndLeave(RunningFixture& f, ProfilerEdit field, const std::string& text) {
+    controls::EditableIntModel& e = field == ProfilerEdit::ProfileWidth ? f.view.width
+                                    : field == ProfilerEdit::ProfileSmooth ? f.view.smooth
+                                                                           : f.view.start_x;
+    e.MarkTyped();
+    if (e.Leave(text).update_text) e.UpdateText();
+    switch (field) {
+        case ProfilerEdit::ProfileWidth: f.model.OnChangeOfWidthGUI(); break;
+        case ProfilerEdit::ProfileSmooth: f.model.OnChangeOfProfileSmoothing(); break;
+        default: f.model.OnChangeOfStartEndGUI(); break;
+    }
+}
+
+// A width that is no number empties the display and the smoothing field; the
+// region keeps its values, so retyping them issues nothing, and the profile
+// comes back only once every field is valid again.
+TEST(ProfilerControls, ThePlotComesBackWhenEveryFieldIsValidAgain) {
+    struct Step {
+        ProfilerEdit field;
+        const char* text;
+    };
+    struct Case {
+        const char* name;
+        int width, smooth;
+        std::vector<Step> steps;  // after "abc" in Width; only the last may bring the plot back
+        bool comes_back;
+    };
+    const Case cases[] = {
+        {"width then smoothing", 1, 1, {{ProfilerEdit::ProfileWidth, "1"}, {ProfilerEdit::ProfileSmooth, "1"}}, true},
+        {"smoothing then width", 3, 5, {{ProfilerEdit::ProfileSmooth, "5"}, {ProfilerEdit::ProfileWidth, "3"}}, true},
+        {"an unchanged start on the way",
+         1,
+         1,
+         {{ProfilerEdit::ProfileWidth, "1"}, {ProfilerEdit::StartX, "10"}, {ProfilerEdit::ProfileSmooth, "1"}},
+         true},
+        {"the smoothing still invalid",
+         1,
+         1,
+         {{ProfilerEdit::ProfileWidth, "1"}, {ProfilerEdit::ProfileSmooth, "abc"}},
+         false},
+        {"the width still invalid", 1, 1, {{ProfilerEdit::ProfileSmooth, "1"}, {ProfilerEdit::ProfileWidth, "0"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningFixture f;
+        ProfilerFixture::SetLine(f.host.regions[0], 10, 5, 109, 5, c.width);
+        f.Profile().smooth = std::uint16_t(c.smooth);
+        f.Bind();
+        const std::vector<float> before(f.model.values.begin(), f.model.values.end());
+        const float mean_before = f.model.value_mean;
+        ASSERT_EQ(before.size(), 100u);
+
+        TypeAndLeave(f, ProfilerEdit::ProfileWidth, "abc");
+        ASSERT_TRUE(f.model.values.empty());
+        ASSERT_FALSE(f.view.smooth.HasValidValue());
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            TypeAndLeave(f, c.steps[i].field, c.steps[i].text);
+            if (i + 1 < c.steps.size()) {
+                EXPECT_TRUE(f.model.values.empty()) << "after step " << i;
+            }
+        }
+        EXPECT_TRUE(f.Issued().empty());
+        if (c.comes_back) {
+            EXPECT_EQ(std::vector<float>(f.model.values.begin(), f.model.values.end()), before);
+            EXPECT_EQ(f.model.value_mean, mean_before);
+            EXPECT_TRUE(f.model.Reading(profiler::Readout::Mean).shown);
+        } else {
+            EXPECT_TRUE(f.model.values.empty());
+            EXPECT_FALSE(f.model.Reading(profiler::Readout::Mean).shown);
+        }
+    }
+}
+
 TEST(ProfilerControls, SwitchesOfAnotherKindOfRegionAlwaysIssue) {
     RunningFixture f;
     f.host.regions.resize(2);

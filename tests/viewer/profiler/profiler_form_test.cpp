@@ -174,6 +174,27 @@ TEST_F(ProfilerForm_, ARealBoxClickRunsTheModelsHandlerAndAFailureIsShown) {
     EXPECT_EQ(Windows().profiler->StartX->text().toStdString(), "");
 }
 
+TEST_F(ProfilerForm_, TheProfileComesBackWhenTheFieldsAreRetypedAfterABadWidth) {
+    Run("activate_roi 0");
+    Run("profile_startend 10 5 109 5");
+    TProfilerForm& p = *Windows().profiler;
+    const profiler::ProfilerModel& m = p.Model();
+    const std::vector<float> before(m.values.begin(), m.values.end());
+    ASSERT_EQ(before.size(), 100u);
+    const std::string max_before = p.Max->text().toStdString();
+    dialogs.boxes.clear();
+    p.ProfileWidth->EnterText(QStringLiteral("abc"));
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(m.values.empty());
+    EXPECT_EQ(p.ProfileSmooth->text().toStdString(), "");
+    EXPECT_EQ(p.Max->text().toStdString(), "");
+    p.ProfileWidth->EnterText(QStringLiteral("1"));
+    EXPECT_TRUE(m.values.empty());
+    p.ProfileSmooth->EnterText(QStringLiteral("1"));
+    EXPECT_EQ(std::vector<float>(m.values.begin(), m.values.end()), before);
+    EXPECT_EQ(p.Max->text().toStdString(), max_before);
+}
+
 TEST_F(ProfilerForm_, RealClicksOnABoxAndOnThePlotLogTheirLines) {
     Windows().console->model.SetGroupSequences(false);
     Run("activate_roi 0");
