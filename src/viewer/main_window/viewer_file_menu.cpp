@@ -3,6 +3,7 @@
 // reported here once.
 #include <QAction>
 #include <QMenu>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "shell/quote_file_name.h"
 #include "viewer/core/history.h"
 #include "viewer/dataset/dataset_format.h"
+#include "viewer/display/glimmet.h"
 #include "viewer/main_window/viewer_form.h"
 
 namespace {
@@ -179,10 +181,15 @@ void TViewerForm::ChooseSaveDatasetAs() {
 }
 
 void TViewerForm::ConnectFileMenu() {
-    auto on = [this](QAction* action, void (TViewerForm::*handler)()) {
+    // Once an item's dialogs have closed, the keys go to the display, as at
+    // start, wherever the focus was before (a dialog gives it back there).
+    auto run = [this](const std::function<void()>& handler) {
+        ReportFailures(nullptr, handler);
+        if (display) display->setFocus(Qt::OtherFocusReason);
+    };
+    auto on = [this, run](QAction* action, void (TViewerForm::*handler)()) {
         if (!action) return;
-        QObject::connect(action, &QAction::triggered, this,
-                         [this, handler] { ReportFailures(nullptr, [&] { (this->*handler)(); }); });
+        QObject::connect(action, &QAction::triggered, this, [this, run, handler] { run([&] { (this->*handler)(); }); });
     };
     on(OpenMenu, &TViewerForm::OnOpenCommand);
     on(ReloadToolButton, &TViewerForm::OnReloadToolButtonClick);
@@ -194,10 +201,10 @@ void TViewerForm::ConnectFileMenu() {
     for (int i = 0; i < 12; ++i) {
         if (OpenRecentDirMenuItem[i])
             QObject::connect(OpenRecentDirMenuItem[i], &QAction::triggered, this,
-                             [this, i] { ReportFailures(nullptr, [&] { OpenRecentDirMenuItemClick(i); }); });
+                             [this, run, i] { run([&] { OpenRecentDirMenuItemClick(i); }); });
         if (OpenRecentDataMenuItem[i])
             QObject::connect(OpenRecentDataMenuItem[i], &QAction::triggered, this,
-                             [this, i] { ReportFailures(nullptr, [&] { OpenRecentDataMenuItemClick(i); }); });
+                             [this, run, i] { run([&] { OpenRecentDataMenuItemClick(i); }); });
     }
     if (SaveImageAsMenu) SaveImageAsMenu->setEnabled(!ImageEmpty());
     if (FileMenu)

@@ -386,10 +386,15 @@ void TViewerForm::EnableZoomControls(bool on) {
 }
 
 void TViewerForm::EnableMainControls(bool on) {
+    // Qt hands the focus of a widget it disables to the next in the chain, the
+    // zoom field, which then kept the keys after every load: the window itself
+    // holds the display's focus meanwhile and gives it back.
+    if (!on && focusWidget() == display) setFocus(Qt::OtherFocusReason);
     // Never the window itself: the progress window is its child.
     menuBar()->setEnabled(on);
     ToolBar->setEnabled(on);
     display->setEnabled(on);
+    if (on && (!focusWidget() || focusWidget() == this)) display->setFocus(Qt::OtherFocusReason);
 }
 
 void TViewerForm::SetZoom(float zoom, int x, int y) {
