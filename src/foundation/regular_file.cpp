@@ -12,18 +12,11 @@ namespace ubrix {
 
 namespace {
 
-std::function<void(OpenStage, const std::string&)>& OpenHook() {
-    static std::function<void(OpenStage, const std::string&)> hook;
-    return hook;
-}
-
 void CallHook(OpenStage stage, const std::string& path) {
-    if (OpenHook()) OpenHook()(stage, path);
+    if (OpenHookForTesting) OpenHookForTesting(stage, path);
 }
 
 }  // namespace
-
-void SetOpenHookForTesting(std::function<void(OpenStage, const std::string&)> hook) { OpenHook() = std::move(hook); }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
     : fd_(other.fd_), name_(std::move(other.name_)), size_(other.size_) {
@@ -48,14 +41,19 @@ StdioFile RegularFile::OpenStdio() const {
 }
 
 RegularFile OpenRegularFile(const std::string& path) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) throw io_error(io_error_message);
     CallHook(OpenStage::BeforeOpen, path);
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    // Should the name have become a FIFO or a terminal since: O_NONBLOCK,
+    // as opening a FIFO for reading would wait for a writer, and O_NOCTTY.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw io_error(io_error_message);
     RegularFile file(fd, path, 0);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw io_error(io_error_message);
-    file.size_ = static_cast<std::uint64_t>(st.st_size);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino)
+        throw io_error(io_error_message);
+    file.size_ = static_cast<std::uint64_t>(opened.st_size);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw io_error(io_error_message);
     CallHook(OpenStage::AfterCheck, path);

@@ -1,12 +1,12 @@
-// Files that commands and scripts name are opened once, checked on the open
-// descriptor and read from it, and text lines from them have a length cap: a
-// FIFO, a device or an endless line must not hold the GUI thread.
+// Files that commands and scripts name are checked by name before they are
+// opened, opened once, checked again on the open descriptor and read from it,
+// and text lines from them have a length cap: a FIFO, a device or an endless
+// line must neither be acted on nor hold the GUI thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <istream>
 #include <memory>
 #include <streambuf>
@@ -32,8 +32,11 @@ public:
     const std::string& name() const { return name_; }
     // The size at the open.
     std::uint64_t size() const { return size_; }
-    // A stdio stream of its own over the file, at its start. Closing it
-    // leaves this descriptor open. Throws ubrix::io_error.
+    // A stdio stream over a duplicate of this descriptor, rewound to the
+    // start. The duplicate shares the file offset with this descriptor and
+    // with every other such stream, so only one of them may be read at a
+    // time (pread, as RegularFileStream reads, leaves the offset alone).
+    // Closing it leaves this descriptor open. Throws ubrix::io_error.
     StdioFile OpenStdio() const;
 
 private:
@@ -45,16 +48,24 @@ private:
     std::uint64_t size_;
 };
 
-// Opens path for reading without blocking (a FIFO without a writer, a device
-// or a directory returns at once), requires the open descriptor to be a
-// regular file and makes it blocking again for the reader. Throws
-// ubrix::io_error with the standard text otherwise.
+// Opens path for reading when it names a regular file: anything else (a
+// device, a FIFO, a directory, a link to one of them) is refused by name and
+// never opened, since opening a device can act on it (a tape rewinds on
+// close, a serial line raises its lines). The open does not block and takes
+// no controlling terminal, should the name change in between; the descriptor
+// must then still be that file (device and inode) and regular, and is made
+// blocking again for the reader. Throws ubrix::io_error with the standard
+// text otherwise.
 RegularFile OpenRegularFile(const std::string& path);
 
-// Test seam: called with the path before the open and after the check, so a
-// test can replace the file at the moment a check by name would race.
+// The tests' seam in the opener: called with the path after the check by name
+// (just before the open) and after the check of the descriptor, so a test can
+// replace the file at the moment a check would race. Only the tests define it
+// (tests/support/open_watch.cpp). In the program the weak reference stays
+// unresolved: there is no hook to set, and each open pays one comparison with
+// a null address fixed at link time.
 enum class OpenStage { BeforeOpen, AfterCheck };
-void SetOpenHookForTesting(std::function<void(OpenStage, const std::string&)> hook);
+void OpenHookForTesting(OpenStage stage, const std::string& path) __attribute__((weak));
 
 // An input stream over a RegularFile from its start, read with pread so that
 // it keeps a position of its own. A read error marks the stream bad.

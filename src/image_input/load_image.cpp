@@ -29,12 +29,8 @@ void AsciiSlot(const ubrix::RegularFile& file, ip::RasterImage<T>* image, ubrix:
 }  // namespace
 
 template <class T>
-void LoadImage(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+void LoadImage(const ubrix::RegularFile& file, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
     if (!image) return;
-
-    // Opened once for every slot: a FIFO or a device would block the readers or never end.
-    const ubrix::RegularFile file = ubrix::OpenRegularFile(path);
-
     static constexpr Reader<T> slots[] = {
         &LoadTIFF<T>, &LoadDICOM<T>, &LoadPNG<T>, &LoadAVS<T>, &LoadXYZ<T>, &LoadVFF<T>,  &LoadHIS<T>,
         &LoadLMG<T>,  &LoadDBA<T>,   &LoadBMP<T>, &LoadDXML<T>, &LoadPGM<T>, &AsciiSlot<T>,
@@ -50,6 +46,18 @@ void LoadImage(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInter
     throw ubrix::format_mismatch("Unsupported image format.");
 }
 
+template <class T>
+void LoadImage(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    // Opened once for every slot: a FIFO or a device would block the readers or never end.
+    LoadImage<T>(ubrix::OpenRegularFile(path), image, progress);
+}
+
 template void LoadImage<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
 template void LoadImage<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
 template void LoadImage<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+template void LoadImage<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*,
+                                        ubrix::ProgressInterface*);
+template void LoadImage<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*,
+                                       ubrix::ProgressInterface*);
+template void LoadImage<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);

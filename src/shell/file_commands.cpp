@@ -23,13 +23,16 @@ void RequireImageOperations(FileOperations& ops) {
 }  // namespace
 
 void LoadDatasetOrImage(FileOperations& ops, const std::string& name) {
+    RequireImageOperations(ops);
+    // Opened once: the image readers read the file the dataset check saw.
+    const ubrix::RegularFile file = ops.OpenFileToLoad(file_commands::AbsoluteFileName(name));
     try {
-        ops.LoadDataset(file_commands::AbsoluteFileName(name));
+        ops.LoadDataset(file);
         return;
     } catch (const ubrix::format_mismatch&) {
     }
     try {
-        ops.LoadImageFile(file_commands::AbsoluteFileName(name));
+        ops.LoadImageFile(file);
     } catch (const ubrix::format_mismatch&) {
         throw ubrix::format_mismatch("File " + name + " is neither a valid " + ProductName +
                                      " dataset (magic seq. check failed) nor an image in one of the supported "

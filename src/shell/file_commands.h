@@ -10,8 +10,8 @@
 
 namespace shell {
 
-// load: the file as a dataset, else as an image; neither raises
-// ubrix::format_mismatch naming the file.
+// load: the file, opened once, as a dataset, else as an image; neither
+// raises ubrix::format_mismatch naming the file.
 void LoadDatasetOrImage(FileOperations& ops, const std::string& name);
 
 namespace file_words {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/regular_file.h"
 #include "shell/image_state_operations.h"
 
 namespace shell {
@@ -19,6 +20,14 @@ public:
     virtual void AcquireImage() = 0;
     virtual void LoadImageFile(const std::string& name) = 0;
     virtual void LoadDataset(const std::string& name) = 0;
+    // load opens its file once for both readers: the absolute name opened as
+    // the loads open it (ubrix::io_error when it is no regular file; the name
+    // then leaves the recent-data list), then read as a dataset, which raises
+    // ubrix::format_mismatch with nothing changed when it holds none, or as an
+    // image, each as the load by name does.
+    virtual ubrix::RegularFile OpenFileToLoad(const std::string& name) = 0;
+    virtual void LoadDataset(const ubrix::RegularFile& file) = 0;
+    virtual void LoadImageFile(const ubrix::RegularFile& file) = 0;
     virtual void LoadOverlayMask(const std::string& name) = 0;
     virtual void EnableOverlayMask(bool show) = 0;
     // code: the format table's code of the save command.

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "foundation/exceptions.h"
 #include "foundation/regular_file.h"
+#include "support/open_watch.h"
 #include "support/test_support.h"
 
 namespace {
@@ -49,28 +52,81 @@ TEST(ReadTextLine, SplitsAtLineFeedsUpToTheCap) {
     }
 }
 
-// Only a regular file opens; whatever else the name gives fails at once
-// with the I/O error, and the descriptor handed out blocks again.
-TEST(OpenRegularFile, OpensOnlyRegularFiles) {
+// Only a regular file opens, also through a link; whatever else the name
+// gives fails with the I/O error before any open (the hook stands just
+// before it, and the FIFO itself tells any open), and the descriptor handed
+// out blocks again.
+TEST(OpenRegularFile, OpensOnlyRegularFilesAndNothingElseEver) {
     testing_support::TempDir dir;
-    const std::string file = dir.file("f"), fifo = dir.file("p");
+    const std::string file = dir.file("f"), fifo = dir.file("p"), file_link = dir.file("lf");
+    const std::string device_link = dir.file("lz"), fifo_link = dir.file("lp");
     testing_support::WriteFile(file, "xyz");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(file, file_link);
+    std::filesystem::create_symlink("/dev/zero", device_link);
+    std::filesystem::create_symlink(fifo, fifo_link);
+    std::vector<std::string> reached;
+    testing_support::SetOpenHook([&](ubrix::OpenStage stage, const std::string& name) {
+        if (stage == ubrix::OpenStage::BeforeOpen) reached.push_back(name);
+    });
+    testing_support::OpenWatch fifo_opens(fifo);
     const int before = testing_support::OpenDescriptorCount();
-    {
-        const ubrix::RegularFile opened = ubrix::OpenRegularFile(file);
-        EXPECT_EQ(opened.name(), file);
+    for (const std::string& name : {file, file_link}) {
+        const ubrix::RegularFile opened = ubrix::OpenRegularFile(name);
+        EXPECT_EQ(opened.name(), name);
         EXPECT_EQ(opened.size(), 3u);
         EXPECT_EQ(::fcntl(opened.fd(), F_GETFL) & O_NONBLOCK, 0);
     }
-    for (const std::string& name : {fifo, dir.path().string(), std::string("/dev/zero"), dir.file("missing"),
-                                    std::string()}) {
+    EXPECT_EQ(reached, (std::vector<std::string>{file, file_link}));
+    reached.clear();
+    for (const std::string& name : {fifo, fifo_link, std::string("/dev/zero"), device_link, dir.path().string(),
+                                    dir.file("missing"), std::string()}) {
         try {
             ubrix::OpenRegularFile(name);
             ADD_FAILURE() << name;
         } catch (const ubrix::io_error& e) {
             EXPECT_STREQ(e.what(), ubrix::io_error_message) << name;
         }
+    }
+    testing_support::SetOpenHook(nullptr);
+    EXPECT_EQ(reached, std::vector<std::string>{});
+    EXPECT_FALSE(fifo_opens.Opened());
+    EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
+}
+
+// A name that changes between the check and the open is refused: for a
+// FIFO, a link to a device, and another regular file (not the one checked).
+TEST(OpenRegularFile, RefusesANameSwappedBetweenTheCheckAndTheOpen) {
+    testing_support::TempDir dir;
+    const std::string file = dir.file("f"), other = dir.file("other");
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    } swaps[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"link to a device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"other file", [](const std::string& path) { testing_support::WriteFile(path, "other"); }},
+    };
+    const int before = testing_support::OpenDescriptorCount();
+    for (const auto& swap : swaps) {
+        SCOPED_TRACE(swap.what);
+        std::filesystem::remove(file);
+        testing_support::WriteFile(file, "checked");
+        bool swapped = false;
+        testing_support::SetOpenHook([&](ubrix::OpenStage stage, const std::string& name) {
+            if (stage != ubrix::OpenStage::BeforeOpen || name != file) return;
+            swap.make(other);
+            std::filesystem::rename(other, file);
+            swapped = true;
+        });
+        try {
+            ubrix::OpenRegularFile(file);
+            ADD_FAILURE();
+        } catch (const ubrix::io_error& e) {
+            EXPECT_STREQ(e.what(), ubrix::io_error_message);
+        }
+        testing_support::SetOpenHook(nullptr);
+        EXPECT_TRUE(swapped);
     }
     EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
 }
@@ -81,14 +137,14 @@ TEST(OpenRegularFile, ReadsTheFileItOpenedWhateverTheNameBecomes) {
     testing_support::TempDir dir;
     const std::string file = dir.file("f");
     testing_support::WriteFile(file, "first\nsecond\n");
-    ubrix::SetOpenHookForTesting([&](ubrix::OpenStage stage, const std::string& name) {
+    testing_support::SetOpenHook([&](ubrix::OpenStage stage, const std::string& name) {
         if (stage != ubrix::OpenStage::AfterCheck || name != file) return;
         const std::string fifo = file + ".swap";
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         ASSERT_EQ(std::rename(fifo.c_str(), file.c_str()), 0);
     });
     const ubrix::RegularFile opened = ubrix::OpenRegularFile(file);
-    ubrix::SetOpenHookForTesting(nullptr);
+    testing_support::SetOpenHook(nullptr);
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -10,6 +10,7 @@
 
 #include "foundation/exceptions.h"
 #include "shell/file_commands.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -18,6 +19,12 @@ struct Recorder : shell::FileOperations {
     bool allowed = true;
     std::function<void(const std::string&)> dataset = [](const std::string&) {};
     std::function<void(const std::string&)> image = [](const std::string&) {};
+    std::function<void(const std::string&)> open = [](const std::string&) {};
+    testing_support::TempDir dir;
+    const std::string stand_in = [this] {
+        testing_support::WriteFile(dir.file("opened"), "x");
+        return dir.file("opened");
+    }();
 
     void Add(const std::string& s) { calls.push_back(s); }
     bool ImageOperationsAllowed() const override { return allowed; }
@@ -32,6 +39,22 @@ struct Recorder : shell::FileOperations {
     void LoadDataset(const std::string& n) override {
         Add("dataset " + n);
         dataset(n);
+    }
+    // load's steps: the file opened is a stand-in, so that any name can be given.
+    ubrix::RegularFile OpenFileToLoad(const std::string& n) override {
+        Add("open " + n);
+        open(n);
+        return ubrix::OpenRegularFile(stand_in);
+    }
+    void LoadDataset(const ubrix::RegularFile& file) override {
+        EXPECT_EQ(file.name(), stand_in);
+        Add("dataset opened");
+        dataset(file.name());
+    }
+    void LoadImageFile(const ubrix::RegularFile& file) override {
+        EXPECT_EQ(file.name(), stand_in);
+        Add("image opened");
+        image(file.name());
     }
     void LoadOverlayMask(const std::string& n) override { Add("mask " + n); }
     void EnableOverlayMask(bool show) override { Add(show ? "mask on" : "mask off"); }
@@ -142,8 +165,8 @@ TEST(FileCommands, NonFinitePixelArithmeticNumbersReachTheOperationThatRefusesTh
     }
 }
 
-TEST(FileCommands, ClearAndSavesRefusedWhileOperationsAreOff) {
-    for (const char* word : {"clear", "save_image_as", "save_dataset_as"}) {
+TEST(FileCommands, ClearSavesAndLoadAreRefusedWhileOperationsAreOff) {
+    for (const char* word : {"clear", "save_image_as", "save_dataset_as", "load"}) {
         Recorder ops;
         ops.allowed = false;
         try {
@@ -156,15 +179,17 @@ TEST(FileCommands, ClearAndSavesRefusedWhileOperationsAreOff) {
     }
 }
 
-TEST(FileCommands, LoadTriesDatasetThenImage) {
+// load opens the file once and hands it to the dataset reader, then, when
+// that finds no dataset, to the image load.
+TEST(FileCommands, LoadTriesDatasetThenImageInTheFileItOpened) {
     Recorder ops;
     EXPECT_TRUE(shell::RunCommandRow("load", "\"/d/a.vms\"", {.files = &ops}));
-    EXPECT_EQ(ops.calls, (std::vector<std::string>{"dataset /d/a.vms"}));
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"open /d/a.vms", "dataset opened"}));
 
     ops.calls.clear();
     ops.dataset = [](const std::string&) { throw ubrix::format_mismatch("no magic"); };
     EXPECT_TRUE(shell::RunCommandRow("load", "rel/a.tif", {.files = &ops}));
-    EXPECT_EQ(ops.calls, (std::vector<std::string>{"dataset " + Abs("rel/a.tif"), "image " + Abs("rel/a.tif")}));
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"open " + Abs("rel/a.tif"), "dataset opened", "image opened"}));
 
     ops.calls.clear();
     ops.image = [](const std::string&) { throw ubrix::format_mismatch("Unsupported image format."); };
@@ -177,9 +202,14 @@ TEST(FileCommands, LoadTriesDatasetThenImage) {
                      "of the supported formats");
     }
 
-    // Any other failure of the dataset reader ends the load.
+    // Any other failure of the dataset reader ends the load, and a file that
+    // does not open is read by neither.
     ops.calls.clear();
     ops.dataset = [](const std::string&) { throw ubrix::io_error("io"); };
     EXPECT_THROW(shell::RunCommandRow("load", "/a.vms", {.files = &ops}), ubrix::io_error);
-    EXPECT_EQ(ops.calls, (std::vector<std::string>{"dataset /a.vms"}));
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"open /a.vms", "dataset opened"}));
+    ops.calls.clear();
+    ops.open = [](const std::string&) { throw ubrix::io_error(ubrix::io_error_message); };
+    EXPECT_THROW(shell::RunCommandRow("load", "/dev/zero", {.files = &ops}), ubrix::io_error);
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"open /dev/zero"}));
 }

@@ -1,23 +1,24 @@
 #include "viewer/loading/image_file_load.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "foundation/exceptions.h"
 #include "foundation/image_guard.h"
 #include "shell/file_command_args.h"
 
-void LoadImageFileThrough(ImageFileLoadHost& host, const std::string& given_name) {
-    ubrix::RequireImageOperations(host.ImageOperationsAllowed());
-    const std::string name = file_commands::AbsoluteFileName(given_name);
-    std::error_code error;
-    if (!std::filesystem::exists(name, error)) {
-        host.RemoveFromRecentData(name);
-        throw ubrix::io_error(ubrix::io_error_message);
-    }
+namespace {
+
+// opened null: the file is opened here by name, once the interface is held.
+void LoadThrough(ImageFileLoadHost& host, const std::string& name, const ubrix::RegularFile* opened) {
     host.EnableUserInterface(false);
     try {
-        host.ReadImage(name);
+        {
+            std::optional<ubrix::RegularFile> own;
+            if (!opened) opened = &own.emplace(ubrix::OpenRegularFile(name));
+            host.ReadImage(*opened);
+        }
         const ip::RasterImage<unsigned short>& image = host.Image();
         host.PresentLoadedImage(name, PixelSizeFromFile(image.pixel_size_x, image.pixel_size_y));
     } catch (const ubrix::format_mismatch&) {
@@ -34,4 +35,22 @@ void LoadImageFileThrough(ImageFileLoadHost& host, const std::string& given_name
         host.EnableUserInterface(true);
         throw;
     }
+}
+
+}  // namespace
+
+void LoadImageFileThrough(ImageFileLoadHost& host, const std::string& given_name) {
+    ubrix::RequireImageOperations(host.ImageOperationsAllowed());
+    const std::string name = file_commands::AbsoluteFileName(given_name);
+    std::error_code error;
+    if (!std::filesystem::exists(name, error)) {
+        host.RemoveFromRecentData(name);
+        throw ubrix::io_error(ubrix::io_error_message);
+    }
+    LoadThrough(host, name, nullptr);
+}
+
+void LoadImageFileThrough(ImageFileLoadHost& host, const ubrix::RegularFile& file) {
+    ubrix::RequireImageOperations(host.ImageOperationsAllowed());
+    LoadThrough(host, file.name(), &file);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/image.h"
+#include "foundation/regular_file.h"
 #include "viewer/loading/pixel_size.h"
 
 // What a file load needs from the window that shows the image.
@@ -15,7 +16,7 @@ public:
     virtual void EnableUserInterface(bool enable) = 0;
     // Reads the file into the viewed image (under a progress window, which
     // runs events: nothing may be held across it).
-    virtual void ReadImage(const std::string& name) = 0;
+    virtual void ReadImage(const ubrix::RegularFile& file) = 0;
     virtual const ip::RasterImage<unsigned short>& Image() = 0;
     // Shows the freshly read image and records it: pixel size, display,
     // counter, names, recent lists, the change notice.
@@ -29,6 +30,9 @@ public:
 // - ubrix::io_error for a missing file, which leaves the image and is removed
 //   from the recent-data list;
 // - the readers' ubrix::format_mismatch, which leaves the image and the list;
-// - a reader's ubrix::io_error, which empties the image and removes the name;
+// - a reader's ubrix::io_error, or one for a name that is no regular file,
+//   which empties the image and removes the name;
 // - anything else, which empties the image and leaves the list.
 void LoadImageFileThrough(ImageFileLoadHost& host, const std::string& name);
+// The same for a file opened already, its name as it stands.
+void LoadImageFileThrough(ImageFileLoadHost& host, const ubrix::RegularFile& file);

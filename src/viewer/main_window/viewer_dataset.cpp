@@ -199,13 +199,26 @@ static void ApplyDataset(TViewerForm& form, DatasetHold& hold, InternationalIniF
     FinishDatasetLoad(form, name, folder, !image_text.empty());
 }
 
+ubrix::RegularFile TViewerForm::OpenFileToLoad(const std::string& name) {
+    try {
+        return ubrix::OpenRegularFile(name);
+    } catch (...) {
+        if (data_history) data_history->Remove(name);
+        throw;
+    }
+}
+
 void TViewerForm::LoadDataset(const std::string& given) {
     ubrix::RequireImageOperations(ImageOperationsAllowed());
-    const std::string name = file_commands::AbsoluteFileName(given);
+    LoadDataset(OpenFileToLoad(file_commands::AbsoluteFileName(given)));
+}
+
+void TViewerForm::LoadDataset(const ubrix::RegularFile& file) {
+    ubrix::RequireImageOperations(ImageOperationsAllowed());
+    const std::string name = file.name();
     DatasetHold hold(*this);
     try {
-        // Opened once: the magic and the values are read from the file that was checked.
-        const ubrix::RegularFile file = ubrix::OpenRegularFile(name);
+        // The magic and the values are read from the file that was checked.
         ubrix::RegularFileStream head(file), contents(file);
         if (!dataset::HasDatasetMagic(head)) throw ubrix::format_mismatch(dataset::kNotADataset);
         InternationalIniFile ini(name, contents);

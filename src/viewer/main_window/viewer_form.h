@@ -216,6 +216,7 @@ public:
 
     // ---- viewer_load.cpp (loading, LUT, overlay mask, pixel size, saving) ----
     void LoadImageFile(const std::string& name) override;
+    void LoadImageFile(const ubrix::RegularFile& file) override;
     void AcquireImage() override;
     void LoadLutByName(const std::string& name) override;
     void ResetLutToLinear() override;
@@ -264,6 +265,8 @@ public:
 
     // ---- viewer_dataset.cpp (datasets) ----
     void LoadDataset(const std::string& name) override;
+    void LoadDataset(const ubrix::RegularFile& file) override;
+    ubrix::RegularFile OpenFileToLoad(const std::string& name) override;
     void SaveDatasetAs(const std::string& name) override;
 
     // ---- viewer_navigation.cpp (mouse modes, input, View and Misc menus, 3D mouse) ----

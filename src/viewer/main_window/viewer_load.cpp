@@ -54,10 +54,10 @@ public:
     explicit FormImageLoad(TViewerForm& form) : f(form) {}
     bool ImageOperationsAllowed() override { return f.ImageOperationsAllowed(); }
     void EnableUserInterface(bool enable) override { f.EnableUserInterface(enable); }
-    void ReadImage(const std::string& name) override {
+    void ReadImage(const ubrix::RegularFile& file) override {
         {
             ProgressInterfaceInWindow progress(&f);
-            LoadImage<unsigned short>(name.c_str(), &f.image, &progress);
+            LoadImage<unsigned short>(file, &f.image, &progress);
         }
         wait.emplace();
     }
@@ -155,6 +155,11 @@ void TViewerForm::ShowFitted() {
 void TViewerForm::LoadImageFile(const std::string& name) {
     FormImageLoad host(*this);
     LoadImageFileThrough(host, name);
+}
+
+void TViewerForm::LoadImageFile(const ubrix::RegularFile& file) {
+    FormImageLoad host(*this);
+    LoadImageFileThrough(host, file);
 }
 
 void TViewerForm::AcquireImage() {

@@ -22,7 +22,7 @@ struct FakeHost : ImageFileLoadHost {
     ReadOutcome outcome = ReadOutcome::Ok;
     ip::RasterImage<unsigned short> image;
     bool ui_enabled = true;
-    std::vector<std::string> removed, presented;
+    std::vector<std::string> removed, presented, read;
     FilePixelSize pixel_size;
     int clears = 0;
 
@@ -32,8 +32,9 @@ struct FakeHost : ImageFileLoadHost {
     }
     bool ImageOperationsAllowed() override { return allowed; }
     void EnableUserInterface(bool enable) override { ui_enabled = enable; }
-    void ReadImage(const std::string&) override {
+    void ReadImage(const ubrix::RegularFile& file) override {
         EXPECT_FALSE(ui_enabled);
+        read.push_back(file.name());
         switch (outcome) {
             case ReadOutcome::Mismatch: throw ubrix::format_mismatch("Unsupported image format.");
             case ReadOutcome::IoError: throw ubrix::io_error(ubrix::io_error_message);
@@ -75,30 +76,43 @@ TEST(ImageFileLoad, SuccessPresentsTheAbsoluteNameWithThePixelSize) {
     EXPECT_TRUE(host.removed.empty());
 }
 
+// A file opened already is read as it is, under its own name.
+TEST(ImageFileLoad, AnOpenedFileIsReadAndPresentedUnderItsName) {
+    TempDir dir;
+    WriteFile(dir.file("a.tif"), "x");
+    const ubrix::RegularFile file = ubrix::OpenRegularFile(dir.file("a.tif"));
+    FakeHost host;
+    LoadImageFileThrough(host, file);
+    EXPECT_EQ(host.read, std::vector<std::string>{dir.file("a.tif")});
+    EXPECT_EQ(host.presented, std::vector<std::string>{dir.file("a.tif")});
+    EXPECT_TRUE(host.ui_enabled);
+}
+
 TEST(ImageFileLoad, FailureTable) {
     TempDir dir;
     WriteFile(dir.file("a.tif"), "x");
-    const std::string file = dir.file("a.tif");
+    const std::string file = dir.file("a.tif"), missing = dir.file("missing.tif"), folder = dir.path().string();
     struct Case {
         const char* what;
         bool allowed;
-        bool exists;
+        const std::string& name;
         ReadOutcome outcome;
         bool image_kept;
         bool removed;
     } cases[] = {
-        {"not allowed", false, true, ReadOutcome::Ok, true, false},
-        {"missing", true, false, ReadOutcome::Ok, true, true},
-        {"unrecognised", true, true, ReadOutcome::Mismatch, true, false},
-        {"read error", true, true, ReadOutcome::IoError, false, true},
-        {"format error", true, true, ReadOutcome::FormatError, false, false},
-        {"later failure", true, true, ReadOutcome::LaterFailure, false, false},
+        {"not allowed", false, file, ReadOutcome::Ok, true, false},
+        {"missing", true, missing, ReadOutcome::Ok, true, true},
+        {"no regular file", true, folder, ReadOutcome::Ok, false, true},
+        {"unrecognised", true, file, ReadOutcome::Mismatch, true, false},
+        {"read error", true, file, ReadOutcome::IoError, false, true},
+        {"format error", true, file, ReadOutcome::FormatError, false, false},
+        {"later failure", true, file, ReadOutcome::LaterFailure, false, false},
     };
     for (const Case& c : cases) {
         FakeHost host;
         host.allowed = c.allowed;
         host.outcome = c.outcome;
-        const std::string name = c.exists ? file : dir.file("missing.tif");
+        const std::string& name = c.name;
         bool thrown = false;
         try {
             LoadImageFileThrough(host, name);

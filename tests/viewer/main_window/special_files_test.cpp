@@ -1,12 +1,14 @@
-// The words that read a named file, given a FIFO, a device, a directory or a
-// file with an endless line: each fails at once with its I/O error and the
-// GUI thread is never held.
+// The words that read a named file, given a FIFO, a device, a directory, a
+// link to one of them or a file with an endless line: each fails at once with
+// its I/O error, never opens what is no regular file, and the GUI thread is
+// never held.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "foundation/image.h"
 #include "foundation/regular_file.h"
 #include "services/registrator.h"
+#include "support/open_watch.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
@@ -105,13 +108,23 @@ long long ResidentBytes() {
 // Every word that reads a file it is given by name (the kernel, the masks,
 // the operand, the overlay mask, the LUT, the batch job, the dataset, the
 // calibration configuration and the references it names), given a FIFO
-// without a writer, a device, a folder or a dangling link: the I/O error at
-// once, the viewed image unchanged, the memory flat.
+// without a writer, a device, links to them, a folder or a dangling link: the
+// I/O error at once, none of them ever opened (the opener's hook stands just
+// before its open, and the FIFO tells any open by anything), the viewed image
+// unchanged, the memory flat.
 TEST_F(SpecialFilesTest, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
     const std::string fifo = dir.file("fifo"), link = dir.file("dangling");
+    const std::string device_link = dir.file("zero"), fifo_link = dir.file("fifo-link");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_symlink(dir.file("nowhere"), link);
-    const std::string folder = dir.path().string();
+    std::filesystem::create_symlink("/dev/zero", device_link);
+    std::filesystem::create_symlink(fifo, fifo_link);
+    const std::vector<std::string> names = {fifo, fifo_link, "/dev/zero", device_link, dir.path().string(), link};
+    std::vector<std::string> opened;
+    testing_support::SetOpenHook([&](ubrix::OpenStage stage, const std::string& name) {
+        if (stage == ubrix::OpenStage::BeforeOpen) opened.push_back(name);
+    });
+    testing_support::OpenWatch fifo_opens(fifo);
     const std::string config = dir.file("config.txt");
     const char* const lines[] = {
         "load_image \"%\"", "load \"%\"", "load_dataset \"%\"", "load_lut \"%\"", "execute_batch \"%\"",
@@ -123,7 +136,7 @@ TEST_F(SpecialFilesTest, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
     for (std::size_t i = 0; i < image.data.size(); ++i) image.data[i] = static_cast<unsigned short>(100 + 7 * i);
     const long long resident = ResidentBytes();
     for (const char* pattern : lines) {
-        for (const std::string& name : {fifo, std::string("/dev/zero"), folder, link}) {
+        for (const std::string& name : names) {
             std::string line = pattern;
             if (const auto at = line.find('%'); at != std::string::npos) line.replace(at, 1, name);
             if (const auto at = line.find('@'); at != std::string::npos) {
@@ -142,6 +155,8 @@ TEST_F(SpecialFilesTest, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
                 blocked = watch.ReaderBlocked();
             }
             EXPECT_FALSE(blocked);
+            EXPECT_EQ(std::count(opened.begin(), opened.end(), name), 0);
+            EXPECT_FALSE(fifo_opens.Opened());
             // Adjust Pixels names the file it could not read, the configuration or a reference.
             const std::string expected = line.rfind("adjust_pixels", 0) == 0
                                              ? std::string(ubrix::io_error_message) + ": \"" + name + "\""
@@ -155,6 +170,7 @@ TEST_F(SpecialFilesTest, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
             }
         }
     }
+    testing_support::SetOpenHook(nullptr);
     // Far below what an endless read takes in seconds; the sanitizer build
     // keeps freed blocks for a while.
     EXPECT_LT(ResidentBytes() - resident, 512ll << 20);
@@ -179,13 +195,13 @@ TEST_F(SpecialFilesTest, AnOverlongLineEndsTheRead) {
 class FifoSwap {
 public:
     FifoSwap(std::string path, ubrix::OpenStage stage) : path_(std::move(path)) {
-        ubrix::SetOpenHookForTesting([this, stage](ubrix::OpenStage at, const std::string& name) {
+        testing_support::SetOpenHook([this, stage](ubrix::OpenStage at, const std::string& name) {
             if (at != stage || name != path_ || swapped_) return;
             const std::string fifo = path_ + ".swap";
             swapped_ = ::mkfifo(fifo.c_str(), 0600) == 0 && std::rename(fifo.c_str(), path_.c_str()) == 0;
         });
     }
-    ~FifoSwap() { ubrix::SetOpenHookForTesting(nullptr); }
+    ~FifoSwap() { testing_support::SetOpenHook(nullptr); }
     FifoSwap(const FifoSwap&) = delete;
     FifoSwap& operator=(const FifoSwap&) = delete;
     bool Swapped() const { return swapped_; }
@@ -196,26 +212,26 @@ private:
 };
 
 // A file named by a word is opened once and read from what was opened: one
-// replaced by a FIFO just before the open is refused at once with the I/O
-// error, and one replaced after the check is read as it was when opened.
+// replaced by a FIFO between the check and the open is refused at once with
+// the I/O error, and one replaced after the open is read as it was (load too,
+// which hands its one open file from the dataset check to the image readers).
 TEST_F(SpecialFilesTest, AFileSwappedForAFifoIsNeverOpenedAgainByName) {
     const std::string name = dir.file("named.txt");
     const std::string matrix = "2 1\n1 2\n";
     const struct {
         const char* line;
         std::string contents;
-        bool read_twice;  // the word tries a second reader by name after the first declines
     } cases[] = {
-        {"load_image \"%\"", matrix, false},
-        {"load \"%\"", matrix, true},
-        {"load_dataset \"%\"", "[identity]\nkey='Vuma!' Dataset\n", false},
-        {"load_lut \"%\"", "1\n2\n", false},
-        {"execute_batch \"%\"", "# Vuma!-Batch-Job\nsizeinfo\n", false},
-        {"convolve \"%\"", "3 1 3 0\n1 1 1\n", false},
-        {"running_maskmean \"%\" highpass 1000", "3 3\n1 1 1\n1 1 1\n1 1 1\n", false},
-        {"pixel_arithmetics add image \"%\"", matrix, false},
-        {"load_mask \"%\"", matrix, false},
-        {"adjust_pixels \"%\"", "reference.tif 100\n", false},
+        {"load_image \"%\"", matrix},
+        {"load \"%\"", matrix},
+        {"load_dataset \"%\"", "[identity]\nkey='Vuma!' Dataset\n"},
+        {"load_lut \"%\"", "1\n2\n"},
+        {"execute_batch \"%\"", "# Vuma!-Batch-Job\nsizeinfo\n"},
+        {"convolve \"%\"", "3 1 3 0\n1 1 1\n"},
+        {"running_maskmean \"%\" highpass 1000", "3 3\n1 1 1\n1 1 1\n1 1 1\n"},
+        {"pixel_arithmetics add image \"%\"", matrix},
+        {"load_mask \"%\"", matrix},
+        {"adjust_pixels \"%\"", "reference.tif 100\n"},
     };
     ip::RasterImage<unsigned short> image;
     image.resize(6, 5);
@@ -246,9 +262,7 @@ TEST_F(SpecialFilesTest, AFileSwappedForAFifoIsNeverOpenedAgainByName) {
                                          ? std::string(ubrix::io_error_message) + ": \"" + name + "\""
                                          : std::string(ubrix::io_error_message);
         EXPECT_EQ(run(ubrix::OpenStage::BeforeOpen), expected);
-        if (!c.read_twice) {
-            EXPECT_EQ(run(ubrix::OpenStage::AfterCheck), as_it_is);
-        }
+        EXPECT_EQ(run(ubrix::OpenStage::AfterCheck), as_it_is);
     }
 }
 

@@ -1,0 +1,42 @@
+#include "support/open_watch.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace {
+
+std::function<void(ubrix::OpenStage, const std::string&)>& Hook() {
+    static std::function<void(ubrix::OpenStage, const std::string&)> hook;
+    return hook;
+}
+
+}  // namespace
+
+// The strong definition of the opener's weak seam; linked in with SetOpenHook.
+void ubrix::OpenHookForTesting(ubrix::OpenStage stage, const std::string& path) {
+    if (Hook()) Hook()(stage, path);
+}
+
+namespace testing_support {
+
+void SetOpenHook(std::function<void(ubrix::OpenStage, const std::string&)> hook) { Hook() = std::move(hook); }
+
+OpenWatch::OpenWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) {
+        if (fd_ >= 0) ::close(fd_);
+        throw std::runtime_error("cannot watch " + path);
+    }
+}
+
+OpenWatch::~OpenWatch() { ::close(fd_); }
+
+bool OpenWatch::Opened() {
+    alignas(inotify_event) char events[4096];
+    bool opened = false;
+    while (::read(fd_, events, sizeof events) > 0) opened = true;
+    return opened;
+}
+
+}  // namespace testing_support
