@@ -6,13 +6,15 @@
 
 #include "foundation/exceptions.h"
 #include "foundation/image_guard.h"
+#include "foundation/image_operation_hold.h"
 #include "shell/file_command_args.h"
 
 namespace {
 
-// opened null: the file is opened here by name, once the interface is held.
+// opened null: the file is opened here by name, under the hold.
 void LoadThrough(ImageFileLoadHost& host, const std::string& name, const ubrix::RegularFile* opened) {
-    host.EnableUserInterface(false);
+    // Outside the try: on a failure the hold ends after the image is cleared.
+    ubrix::ImageOperationHold<ImageFileLoadHost> hold(host);
     try {
         {
             std::optional<ubrix::RegularFile> own;
@@ -21,18 +23,18 @@ void LoadThrough(ImageFileLoadHost& host, const std::string& name, const ubrix::
         }
         const ip::RasterImage<unsigned short>& image = host.Image();
         host.PresentLoadedImage(name, PixelSizeFromFile(image.pixel_size_x, image.pixel_size_y));
+        // The notices of operations allowed again follow the image's own.
+        hold.Release();
+        host.ShowLutControls();
     } catch (const ubrix::format_mismatch&) {
         // The readers decline before they touch the image.
-        host.EnableUserInterface(true);
         throw;
     } catch (const ubrix::io_error&) {
         host.ClearImage();
         host.RemoveFromRecentData(name);
-        host.EnableUserInterface(true);
         throw;
     } catch (...) {
         host.ClearImage();
-        host.EnableUserInterface(true);
         throw;
     }
 }

@@ -13,7 +13,9 @@ class ImageFileLoadHost {
 public:
     virtual ~ImageFileLoadHost() = default;
     virtual bool ImageOperationsAllowed() = 0;
-    virtual void EnableUserInterface(bool enable) = 0;
+    // Takes (false) or gives back (true) one hold of image operations, the
+    // user interface disabled while the load holds it; holds nest.
+    virtual void AllowImageOperations(bool allow) = 0;
     // Reads the file into the viewed image (under a progress window, which
     // runs events: nothing may be held across it).
     virtual void ReadImage(const ubrix::RegularFile& file) = 0;
@@ -21,11 +23,14 @@ public:
     // Shows the freshly read image and records it: pixel size, display,
     // counter, names, recent lists, the change notice.
     virtual void PresentLoadedImage(const std::string& name, const FilePixelSize& pixel_size) = 0;
+    // The LUT controls for the new image, once operations are allowed again.
+    virtual void ShowLutControls() = 0;
     virtual void ClearImage() = 0;
     virtual void RemoveFromRecentData(const std::string& name) = 0;
 };
 
-// Loads name (made absolute) through host. Raises:
+// Loads name (made absolute) through host, image operations held until the
+// image is presented. Raises:
 // - ubrix::invalid_operation while image operations are not allowed; nothing done;
 // - ubrix::io_error for a missing file, which leaves the image and is removed
 //   from the recent-data list;

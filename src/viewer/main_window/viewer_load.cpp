@@ -53,7 +53,7 @@ class FormImageLoad : public ImageFileLoadHost {
 public:
     explicit FormImageLoad(TViewerForm& form) : f(form) {}
     bool ImageOperationsAllowed() override { return f.ImageOperationsAllowed(); }
-    void EnableUserInterface(bool enable) override { f.EnableUserInterface(enable); }
+    void AllowImageOperations(bool allow) override { f.EnableUserInterface(allow); }
     void ReadImage(const ubrix::RegularFile& file) override {
         {
             ProgressInterfaceInWindow progress(&f);
@@ -86,9 +86,8 @@ public:
         // The image is its file's.
         f.MarkUnmodified();
         f.OnImageReplaced(viewer::Marking::Unmarked);
-        f.EnableUserInterface(true);
-        f.ShowLutControls();
     }
+    void ShowLutControls() override { f.ShowLutControls(); }
     void ClearImage() override { f.ClearImage(); }
     void RemoveFromRecentData(const std::string& name) override {
         if (f.data_history) f.data_history->Remove(name);

@@ -1,5 +1,5 @@
 // The order of a file load and what each failure leaves: the image, the
-// recent-data list and the user interface.
+// recent-data list and the image-operation holds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,13 +15,13 @@ using testing_support::WriteFile;
 
 namespace {
 
-enum class ReadOutcome { Ok, Mismatch, IoError, FormatError, LaterFailure };
+enum class ReadOutcome { Ok, Mismatch, IoError, FormatError, LaterFailure, LutControlsFailure };
 
 struct FakeHost : ImageFileLoadHost {
     bool allowed = true;
     ReadOutcome outcome = ReadOutcome::Ok;
     ip::RasterImage<unsigned short> image;
-    bool ui_enabled = true;
+    int holds = 0;  // not clamped, so a second release shows
     std::vector<std::string> removed, presented, read;
     FilePixelSize pixel_size;
     int clears = 0;
@@ -31,9 +31,9 @@ struct FakeHost : ImageFileLoadHost {
         image.data.fill(9);
     }
     bool ImageOperationsAllowed() override { return allowed; }
-    void EnableUserInterface(bool enable) override { ui_enabled = enable; }
+    void AllowImageOperations(bool allow) override { holds += allow ? -1 : 1; }
     void ReadImage(const ubrix::RegularFile& file) override {
-        EXPECT_FALSE(ui_enabled);
+        EXPECT_EQ(holds, 1);
         read.push_back(file.name());
         switch (outcome) {
             case ReadOutcome::Mismatch: throw ubrix::format_mismatch("Unsupported image format.");
@@ -47,10 +47,14 @@ struct FakeHost : ImageFileLoadHost {
     }
     const ip::RasterImage<unsigned short>& Image() override { return image; }
     void PresentLoadedImage(const std::string& name, const FilePixelSize& p) override {
+        EXPECT_EQ(holds, 1);
         if (outcome == ReadOutcome::LaterFailure) throw std::bad_alloc();
         presented.push_back(name);
         pixel_size = p;
-        ui_enabled = true;
+    }
+    void ShowLutControls() override {
+        EXPECT_EQ(holds, 0);
+        if (outcome == ReadOutcome::LutControlsFailure) throw std::runtime_error("controls");
     }
     void ClearImage() override {
         ++clears;
@@ -85,7 +89,7 @@ TEST(ImageFileLoad, AnOpenedFileIsReadAndPresentedUnderItsName) {
     LoadImageFileThrough(host, file);
     EXPECT_EQ(host.read, std::vector<std::string>{dir.file("a.tif")});
     EXPECT_EQ(host.presented, std::vector<std::string>{dir.file("a.tif")});
-    EXPECT_TRUE(host.ui_enabled);
+    EXPECT_EQ(host.holds, 0);
 }
 
 TEST(ImageFileLoad, FailureTable) {
@@ -126,9 +130,22 @@ TEST(ImageFileLoad, FailureTable) {
         EXPECT_TRUE(thrown) << c.what;
         EXPECT_EQ(host.image.width == 2, c.image_kept) << c.what;
         EXPECT_EQ(host.removed, c.removed ? std::vector<std::string>{name} : std::vector<std::string>{}) << c.what;
-        EXPECT_TRUE(host.ui_enabled) << c.what;
+        EXPECT_EQ(host.holds, 0) << c.what;
         EXPECT_TRUE(host.presented.empty()) << c.what;
     }
+}
+
+// The hold is given back once the image is presented, before the LUT
+// controls; a failure there empties the image and gives nothing back twice.
+TEST(ImageFileLoad, AFailureAfterTheReleaseLeavesTheHoldsAsTheyWere) {
+    TempDir dir;
+    WriteFile(dir.file("a.tif"), "x");
+    FakeHost host;
+    host.outcome = ReadOutcome::LutControlsFailure;
+    EXPECT_THROW(LoadImageFileThrough(host, dir.file("a.tif")), std::runtime_error);
+    EXPECT_EQ(host.holds, 0);
+    EXPECT_EQ(host.presented, std::vector<std::string>{dir.file("a.tif")});
+    EXPECT_EQ(host.clears, 1);
 }
 
 TEST(ImageFileLoad, ExceptionsPassUnchanged) {
