@@ -1,13 +1,10 @@
 #include "image_input/ascii_reader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/ascii_chars.h"
@@ -32,11 +29,6 @@ constexpr std::size_t kMaxTokenLength = 63;
 // The widest row the reader takes: 64 text characters per pixel must fit an
 // unsigned 32-bit count, the line capacity the format was defined with.
 constexpr std::uint64_t kMaxWidth = 0xFFFFFFFFull / 64;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 using platform::IsDigit;
 using platform::IsSpace;

@@ -5,8 +5,6 @@
 
 #include <tiffio.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -196,6 +194,52 @@ bool GetCountedField(TIFF* tif, std::uint32_t tag, const TIFFField* field, std::
     return ok;
 }
 
+// XMLPacket (700) or RichTIFFIPTC (33723) as one text record: the library
+// counts in its own element units (bytes for XMLPacket, 32-bit words for
+// RichTIFFIPTC). False when the file carries none.
+bool PacketRecord(TIFF* tif, std::uint32_t tag, const TIFFField* field, std::vector<ip::MetaPiece>* records) {
+    if (!TIFFFieldPassCount(field)) return false;
+    std::uint64_t count = 0;
+    void* data = nullptr;
+    if (!GetCountedField(tif, tag, field, &count, &data) || count == 0 || !data) return false;
+    std::size_t bytes = std::size_t(count) * std::size_t(TIFFFieldSetGetSize(field));
+    const char* text = static_cast<const char*>(data);
+    if (bytes > 0 && text[bytes - 1] == '\0') --bytes;  // a C string's terminator is no part of the packet
+    records->emplace_back(ip::MetaPiece::tiff_tag, tag == 700 ? "0x02BC" : "0x83BB", ip::MetaPiece::text_value,
+                          std::string(text, bytes));
+    return true;
+}
+
+// The value of a SHORT or LONG tag. Tags the library does not know arrive as
+// counted arrays of the file's type; the first element is the value. (libtiff
+// keeps the two fax rows, BadLines and ConsecutiveBadLines, only in fax files,
+// whose 1-bit samples are refused before this point.)
+bool IntegerTagValue(TIFF* tif, std::uint32_t tag, const TIFFField* field, std::uint64_t* value) {
+    const TIFFDataType type = TIFFFieldDataType(field);
+    if (TIFFFieldPassCount(field)) {
+        std::uint64_t count = 0;
+        void* data = nullptr;
+        if (!GetCountedField(tif, tag, field, &count, &data) || count == 0 || !data) return false;
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        if (type == TIFF_SHORT) *value = LoadSample<std::uint16_t>(bytes);
+        else if (type == TIFF_LONG) *value = LoadSample<std::uint32_t>(bytes);
+        return type == TIFF_SHORT || type == TIFF_LONG;
+    }
+    if (type == TIFF_SHORT) {
+        std::uint16_t v = 0;
+        const bool got = TIFFGetField(tif, tag, &v) == 1;
+        *value = v;
+        return got;
+    }
+    if (type == TIFF_LONG) {
+        std::uint32_t v = 0;
+        const bool got = TIFFGetField(tif, tag, &v) == 1;
+        *value = v;
+        return got;
+    }
+    return false;
+}
+
 // The records of the text-tag table's tags present in the file, in the table's order.
 std::vector<ip::MetaPiece> ReadTextTags(TIFF* tif) {
     std::vector<ip::MetaPiece> records;
@@ -203,17 +247,7 @@ std::vector<ip::MetaPiece> ReadTextTags(TIFF* tif) {
         const TIFFField* field = TIFFFindField(tif, row.tag, TIFF_ANY);
         if (!field) continue;  // neither known to the library nor in this file
         if (row.tag == 700 || row.tag == 33723) {
-            // Packets: the library counts in its own element units (bytes for
-            // XMLPacket, 32-bit words for RichTIFFIPTC).
-            if (!TIFFFieldPassCount(field)) continue;
-            std::uint64_t count = 0;
-            void* data = nullptr;
-            if (!GetCountedField(tif, row.tag, field, &count, &data) || count == 0 || !data) continue;
-            std::size_t bytes = std::size_t(count) * std::size_t(TIFFFieldSetGetSize(field));
-            const char* text = static_cast<const char*>(data);
-            if (bytes > 0 && text[bytes - 1] == '\0') --bytes;  // a C string's terminator is no part of the packet
-            records.emplace_back(ip::MetaPiece::tiff_tag, row.tag == 700 ? "0x02BC" : "0x83BB",
-                                 ip::MetaPiece::text_value, std::string(text, bytes));
+            PacketRecord(tif, row.tag, field, &records);
             continue;
         }
         const std::string key = ubrix::FormatC("%#lx", static_cast<unsigned long>(row.tag));
@@ -223,35 +257,8 @@ std::vector<ip::MetaPiece> ReadTextTags(TIFF* tif) {
             if (TIFFGetField(tif, row.tag, &text) == 1 && text)
                 records.emplace_back(ip::MetaPiece::tiff_tag, key, ip::MetaPiece::text_value, std::string(text));
         } else if (row.type == 3 || row.type == ip::kTiffTypeLong) {
-            // Tags the library does not know arrive as counted arrays of the
-            // file's type; the first element is the value. (libtiff keeps the
-            // two fax rows, BadLines and ConsecutiveBadLines, only in fax
-            // files, whose 1-bit samples are refused before this point.)
             std::uint64_t value = 0;
-            bool got = false;
-            const TIFFDataType type = TIFFFieldDataType(field);
-            if (TIFFFieldPassCount(field)) {
-                std::uint64_t count = 0;
-                void* data = nullptr;
-                if (GetCountedField(tif, row.tag, field, &count, &data) && count > 0 && data) {
-                    if (type == TIFF_SHORT) {
-                        value = LoadSample<std::uint16_t>(static_cast<const unsigned char*>(data));
-                        got = true;
-                    } else if (type == TIFF_LONG) {
-                        value = LoadSample<std::uint32_t>(static_cast<const unsigned char*>(data));
-                        got = true;
-                    }
-                }
-            } else if (type == TIFF_SHORT) {
-                std::uint16_t v = 0;
-                got = TIFFGetField(tif, row.tag, &v) == 1;
-                value = v;
-            } else if (type == TIFF_LONG) {
-                std::uint32_t v = 0;
-                got = TIFFGetField(tif, row.tag, &v) == 1;
-                value = v;
-            }
-            if (got)
+            if (IntegerTagValue(tif, row.tag, field, &value))
                 records.emplace_back(ip::MetaPiece::tiff_tag, key, ip::MetaPiece::integer_value,
                                      ubrix::FormatC("%u", static_cast<unsigned>(value)));
         }
@@ -341,25 +348,17 @@ void StretchInto(ip::RasterImage<T>* image, const ip::RasterImage<float>& values
     std::memcpy(static_cast<void*>(image->row(0)), stretched.row(0), std::size_t(w) * rows_done * sizeof(T));
 }
 
-}  // namespace
+// The first directory's layout, checked: what a decoded row holds, its size
+// and the image's height.
+struct TiffFormat {
+    RowLayout layout;
+    std::uint32_t height = 0;
+    std::uint64_t scanline_size = 0;
+};
 
-template <class T>
-void LoadTIFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
-    const char* const path = source.name().c_str();
-    using Policy = ip::PixelPolicy<T>;
-    if (!image) return;
-
-    Diagnostics diagnostics;  // outlives the handle: the library keeps a pointer to it
-    TiffHandle handle(OpenQuietly(source, &diagnostics));
-    if (!handle) throw ubrix::format_mismatch(kNotTiff);
-    TIFF* tif = handle.get();
-
-    if (!TIFFLastDirectory(tif)) {
-        const std::string text = ubrix::FormatC(
-            "The TIFF file %.128s \nhas more then one directories, but only the first one will be read.", path);
-        AppMessaging->Warning(text.c_str());
-    }
-
+// Samples per pixel, their planar layout, bits and sample format: refused
+// unless they are a layout the rows are converted from.
+RowLayout CheckedSamples(TIFF* tif) {
     std::uint16_t samples = 1;
     TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     if (samples == 3) {
@@ -379,7 +378,15 @@ void LoadTIFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix
         throw ubrix::format_error(kSampleFormatText);
     const bool float_samples = sample_format == SAMPLEFORMAT_IEEEFP;
     if (float_samples && bits != 32) throw ubrix::format_error(kFloatBitsText);
+    RowLayout layout;
+    layout.samples = samples;
+    layout.bits = bits;
+    layout.is_float = float_samples;
+    return layout;
+}
 
+// Photometric interpretation and orientation only warn; true for MinIsWhite.
+bool MinIsWhite(TIFF* tif) {
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     if (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK &&
@@ -390,164 +397,234 @@ void LoadTIFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation);
     if (orientation != ORIENTATION_TOPLEFT) AppMessaging->Warning(kOrientationWarning);
+    return photometric == PHOTOMETRIC_MINISWHITE;
+}
 
-    const std::uint64_t scanline_size = TIFFScanlineSize64(tif);
-    std::uint32_t width = 0, height = 0;
+TiffFormat ReadFormat(TIFF* tif, const char* path) {
+    if (!TIFFLastDirectory(tif)) {
+        const std::string text = ubrix::FormatC(
+            "The TIFF file %.128s \nhas more then one directories, but only the first one will be read.", path);
+        AppMessaging->Warning(text.c_str());
+    }
+    TiffFormat format;
+    format.layout = CheckedSamples(tif);
+    format.layout.min_is_white = MinIsWhite(tif);
+    format.scanline_size = TIFFScanlineSize64(tif);
+    std::uint32_t width = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &format.height);
 
     // Sizes from the header, checked in 64 bits before anything is allocated.
     // A row must be exactly the samples we convert; any other row layout the
     // library reports (subsampled colour, say) would be read past its end.
-    const std::uint64_t sample_bytes = bits / 8;
-    const std::uint64_t row_bytes = std::uint64_t(width) * samples * sample_bytes;
-    image_input::CheckPixelCount(width, height);
+    const std::uint64_t sample_bytes = format.layout.bits / 8;
+    const std::uint64_t row_bytes = std::uint64_t(width) * format.layout.samples * sample_bytes;
+    image_input::CheckPixelCount(width, format.height);
     if (row_bytes > 0xFFFFFFFFull) throw std::bad_alloc();
-    if (width != 0 && scanline_size != row_bytes) ThrowUnreadable();
+    if (width != 0 && format.scanline_size != row_bytes) ThrowUnreadable();
+    format.layout.width = width;
+    return format;
+}
 
-    RowLayout layout;
-    layout.width = width;
-    layout.samples = samples;
-    layout.bits = bits;
-    layout.is_float = float_samples;
-    layout.min_is_white = photometric == PHOTOMETRIC_MINISWHITE;
-
-    {
-        const image_input::ClearOnFailure clear_on_failure(image);
-        image->resize(width, height);
-
-        std::uint16_t unit = RESUNIT_NONE;
-        float x_resolution = 0, y_resolution = 0;
-        TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x_resolution);
-        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y_resolution);
-        TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-        float pixel_x = 0, pixel_y = 0;
-        if (unit == RESUNIT_INCH || unit == RESUNIT_CENTIMETER) {
-            const double per_unit = unit == RESUNIT_INCH ? 25400.0 : 10000.0;
-            pixel_x = PixelSizeFrom(x_resolution, per_unit);
-            pixel_y = PixelSizeFrom(y_resolution, per_unit);
-        }
-        image->pixel_size_x = pixel_x;
-        image->pixel_size_y = pixel_y;
-        image->metadata = ReadTextTags(tif);
-
-        // T's own layout is read straight into the pixel rows.
-        const bool direct = samples == 1 && (float_samples ? std::is_same_v<T, float>
-                                                           : (bits == 8 && std::is_same_v<T, unsigned char>) ||
-                                                                 (bits == 16 && std::is_same_v<T, unsigned short>));
-
-        std::string line1;
-        if (progress) {
-            if (samples == 1)
-                line1 = float_samples ? ubrix::FormatC("Loading %u x %u floating point TIFF", width, height)
-                                      : ubrix::FormatC("Loading %u x %u %u bpp TIFF", width, height, unsigned(bits));
-            else
-                line1 = float_samples
-                            ? ubrix::FormatC("Loading %u x %u %u samples-per-pixel floating point TIFF", width,
-                                             height, 3u)
-                            : ubrix::FormatC("Loading %u x %u %u samples-per-pixel %u bits-per-sample TIFF", width,
-                                             height, 3u, unsigned(bits));
-        }
-        const std::uint64_t total = std::uint64_t(height) * scanline_size;
-        if (width == 0 || height == 0) return;
-
-        if (direct) {
-            const bool invert = layout.min_is_white && !std::is_floating_point_v<T>;
-            // Rows [first, first + rows) are in the image: report them one by
-            // one, invert MinIsWhite rows. False once the sink said stop.
-            auto settle = [&](std::uint32_t first, std::uint32_t rows) {
-                if (!progress) {
-                    if (invert) InvertInPlace(image->row(first), std::size_t(rows) * width);
-                    return true;
-                }
-                for (std::uint32_t r = first; r < first + rows; ++r) {
-                    if (!ubrix::ReportBytes64(progress, line1.c_str(), path, (std::uint64_t(r) + 1) * scanline_size, total)) {
-                        ZeroRows(image, r + 1);
-                        return false;
-                    }
-                    if (invert) InvertInPlace(image->row(r), width);
-                }
-                return true;
-            };
-            std::uint32_t rows_per_strip = height;
-            TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
-            if (rows_per_strip == 0 || rows_per_strip > height) rows_per_strip = height;
-            const bool whole_strips =
-                !TIFFIsTiled(tif) && TIFFNumberOfStrips(tif) == (std::uint64_t(height) + rows_per_strip - 1) /
-                                                                    rows_per_strip;
-            const std::uint64_t run = whole_strips ? RowRunOffset(tif, height, rows_per_strip, scanline_size) : kNoRun;
-            if (run != kNoRun) {
-                // Uncompressed rows stored back to back: a few large reads
-                // straight into the image, then the swap to host order.
-                const std::uint32_t chunk_rows =
-                    static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kRunChunkBytes / scanline_size));
-                const bool swap = TIFFIsByteSwapped(tif) != 0;
-                for (std::uint32_t first = 0; first < height; first += chunk_rows) {
-                    const std::uint32_t rows = std::min(chunk_rows, height - first);
-                    const std::size_t count = std::size_t(rows) * width;
-                    if (!ReadFully(TIFFFileno(tif), image->row(first), count * sizeof(T),
-                                   run + std::uint64_t(first) * scanline_size))
-                        ThrowUnreadable();
-                    if (swap) SwapToHost(image->row(first), count);
-                    if (!settle(first, rows)) return;
-                }
-                return;
-            }
-            if (whole_strips) {
-                // A strip is whole rows: the library decodes it straight into the image.
-                for (std::uint32_t first = 0, strip = 0; first < height; first += rows_per_strip, ++strip) {
-                    const std::uint32_t rows = std::min(rows_per_strip, height - first);
-                    const tmsize_t bytes = static_cast<tmsize_t>(std::uint64_t(rows) * scanline_size);
-                    if (TIFFReadEncodedStrip(tif, strip, image->row(first), bytes) != bytes) ThrowUnreadable();
-                    if (!settle(first, rows)) return;
-                }
-                return;
-            }
-            for (std::uint32_t r = 0; r < height; ++r) {
-                if (TIFFReadScanline(tif, image->row(r), r, 0) < 0) ThrowUnreadable();
-                if (!settle(r, 1)) return;
-            }
-            return;
-        }
-
-        ubrix::vector<unsigned char> buffer;
-        buffer.resize_elements(scanline_size);
-
-        if (!float_samples || Policy::is_float) {
-            // Integer samples into any T, and the plain mean of float colour
-            // samples into float pixels (stretching would destroy an operand).
-            for (std::uint32_t r = 0; r < height; ++r) {
-                if (TIFFReadScanline(tif, buffer.data(), r, 0) < 0) ThrowUnreadable();
-                if (progress && !ubrix::ReportBytes64(progress, line1.c_str(), path, (std::uint64_t(r) + 1) * scanline_size, total)) {
-                    ZeroRows(image, r);
-                    return;
-                }
-                if (float_samples) {
-                    if constexpr (Policy::is_float) FloatRow(buffer.data(), image->row(r), layout, false);
-                } else {
-                    ConvertIntegerRow(buffer.data(), image->row(r), layout);
-                }
-            }
-            return;
-        }
-
-        // Float samples into integer pixels: collected, then stretched over T's range.
-        ip::RasterImage<float> values;
-        values.resize(width, height);
-        std::uint32_t rows_done = 0;
-        for (; rows_done < height; ++rows_done) {
-            const std::uint32_t r = rows_done;
-            if (TIFFReadScanline(tif, buffer.data(), r, 0) < 0) ThrowUnreadable();
-            if (progress && !ubrix::ReportBytes64(progress, line1.c_str(), path, (std::uint64_t(r) + 1) * scanline_size, total)) break;
-            FloatRow(buffer.data(), values.row(r), layout, layout.min_is_white);
-        }
-        buffer.resize(0);
-        std::vector<ip::MetaPiece> records = std::move(image->metadata);
-        StretchInto(image, values, rows_done);
-        image->pixel_size_x = pixel_x;
-        image->pixel_size_y = pixel_y;
-        image->metadata = std::move(records);
+// Pixel sizes in micrometres from the resolution tags; 0 without a unit of length.
+void ReadPixelSize(TIFF* tif, float* pixel_x, float* pixel_y) {
+    std::uint16_t unit = RESUNIT_NONE;
+    float x_resolution = 0, y_resolution = 0;
+    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x_resolution);
+    TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y_resolution);
+    TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    *pixel_x = 0;
+    *pixel_y = 0;
+    if (unit == RESUNIT_INCH || unit == RESUNIT_CENTIMETER) {
+        const double per_unit = unit == RESUNIT_INCH ? 25400.0 : 10000.0;
+        *pixel_x = PixelSizeFrom(x_resolution, per_unit);
+        *pixel_y = PixelSizeFrom(y_resolution, per_unit);
     }
+}
+
+std::string Headline(const RowLayout& layout, std::uint32_t height) {
+    if (layout.samples == 1)
+        return layout.is_float
+                   ? ubrix::FormatC("Loading %u x %u floating point TIFF", layout.width, height)
+                   : ubrix::FormatC("Loading %u x %u %u bpp TIFF", layout.width, height, unsigned(layout.bits));
+    return layout.is_float ? ubrix::FormatC("Loading %u x %u %u samples-per-pixel floating point TIFF",
+                                            layout.width, height, 3u)
+                           : ubrix::FormatC("Loading %u x %u %u samples-per-pixel %u bits-per-sample TIFF",
+                                            layout.width, height, 3u, unsigned(layout.bits));
+}
+
+// The open file and its rows' layout, and where the rows read are reported.
+struct RowSource {
+    TIFF* tif;
+    TiffFormat format;
+    ubrix::ProgressInterface* progress;  // null: no reports
+    std::string headline;                // formatted only for a sink
+    const char* path;
+
+    // Rows [0, r] are read. False once the sink said stop.
+    bool Report(std::uint32_t r) const {
+        return !progress || ubrix::ReportBytes64(progress, headline.c_str(), path,
+                                                 (std::uint64_t(r) + 1) * format.scanline_size,
+                                                 std::uint64_t(format.height) * format.scanline_size);
+    }
+};
+
+// T's own layout: the rows are read straight into the pixel rows.
+template <class T>
+bool IsDirect(const RowLayout& layout) {
+    if (layout.samples != 1) return false;
+    if (layout.is_float) return std::is_same_v<T, float>;
+    return (layout.bits == 8 && std::is_same_v<T, unsigned char>) ||
+           (layout.bits == 16 && std::is_same_v<T, unsigned short>);
+}
+
+// Rows [first, first + rows) are in the image: report them one by one,
+// invert MinIsWhite rows. False once the sink said stop; the rows after the
+// last one reported are zeroed then.
+template <class T>
+bool Settle(const RowSource& source, ip::RasterImage<T>* image, std::uint32_t first, std::uint32_t rows) {
+    const bool invert = source.format.layout.min_is_white && !std::is_floating_point_v<T>;
+    const std::uint32_t width = image->width;
+    if (!source.progress) {
+        if (invert) InvertInPlace(image->row(first), std::size_t(rows) * width);
+        return true;
+    }
+    for (std::uint32_t r = first; r < first + rows; ++r) {
+        if (!source.Report(r)) {
+            ZeroRows(image, r + 1);
+            return false;
+        }
+        if (invert) InvertInPlace(image->row(r), width);
+    }
+    return true;
+}
+
+// Uncompressed rows stored back to back from offset run: a few large reads
+// straight into the image, then the swap to host order.
+template <class T>
+void ReadRowRun(const RowSource& source, ip::RasterImage<T>* image, std::uint64_t run) {
+    const std::uint32_t width = image->width, height = image->height;
+    const std::uint64_t scanline_size = source.format.scanline_size;
+    const std::uint32_t chunk_rows =
+        static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kRunChunkBytes / scanline_size));
+    const bool swap = TIFFIsByteSwapped(source.tif) != 0;
+    for (std::uint32_t first = 0; first < height; first += chunk_rows) {
+        const std::uint32_t rows = std::min(chunk_rows, height - first);
+        const std::size_t count = std::size_t(rows) * width;
+        if (!ReadFully(TIFFFileno(source.tif), image->row(first), count * sizeof(T),
+                       run + std::uint64_t(first) * scanline_size))
+            ThrowUnreadable();
+        if (swap) SwapToHost(image->row(first), count);
+        if (!Settle(source, image, first, rows)) return;
+    }
+}
+
+// A strip is whole rows: the library decodes it straight into the image.
+template <class T>
+void ReadWholeStrips(const RowSource& source, ip::RasterImage<T>* image, std::uint32_t rows_per_strip) {
+    const std::uint32_t height = image->height;
+    for (std::uint32_t first = 0, strip = 0; first < height; first += rows_per_strip, ++strip) {
+        const std::uint32_t rows = std::min(rows_per_strip, height - first);
+        const tmsize_t bytes = static_cast<tmsize_t>(std::uint64_t(rows) * source.format.scanline_size);
+        if (TIFFReadEncodedStrip(source.tif, strip, image->row(first), bytes) != bytes) ThrowUnreadable();
+        if (!Settle(source, image, first, rows)) return;
+    }
+}
+
+// T's own layout into the pixel rows: by runs of raw rows, whole strips, or
+// row by row for tiles and odd strips.
+template <class T>
+void ReadDirect(const RowSource& source, ip::RasterImage<T>* image) {
+    TIFF* tif = source.tif;
+    const std::uint32_t height = image->height;
+    std::uint32_t rows_per_strip = height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    if (rows_per_strip == 0 || rows_per_strip > height) rows_per_strip = height;
+    const bool whole_strips =
+        !TIFFIsTiled(tif) && TIFFNumberOfStrips(tif) == (std::uint64_t(height) + rows_per_strip - 1) / rows_per_strip;
+    const std::uint64_t run =
+        whole_strips ? RowRunOffset(tif, height, rows_per_strip, source.format.scanline_size) : kNoRun;
+    if (run != kNoRun) return ReadRowRun(source, image, run);
+    if (whole_strips) return ReadWholeStrips(source, image, rows_per_strip);
+    for (std::uint32_t r = 0; r < height; ++r) {
+        if (TIFFReadScanline(tif, image->row(r), r, 0) < 0) ThrowUnreadable();
+        if (!Settle(source, image, r, 1)) return;
+    }
+}
+
+// Integer samples into any T, and the plain mean of float colour samples into
+// float pixels (stretching would destroy an operand), through a row buffer.
+template <class T>
+void ReadConverted(const RowSource& source, ip::RasterImage<T>* image) {
+    const RowLayout& layout = source.format.layout;
+    ubrix::vector<unsigned char> buffer;
+    buffer.resize_elements(source.format.scanline_size);
+    for (std::uint32_t r = 0; r < image->height; ++r) {
+        if (TIFFReadScanline(source.tif, buffer.data(), r, 0) < 0) ThrowUnreadable();
+        if (!source.Report(r)) {
+            ZeroRows(image, r);
+            return;
+        }
+        if (layout.is_float) {
+            if constexpr (ip::PixelPolicy<T>::is_float) FloatRow(buffer.data(), image->row(r), layout, false);
+        } else {
+            ConvertIntegerRow(buffer.data(), image->row(r), layout);
+        }
+    }
+}
+
+// Float samples into integer pixels: collected, then stretched over T's range.
+template <class T>
+void ReadStretched(const RowSource& source, ip::RasterImage<T>* image) {
+    const RowLayout& layout = source.format.layout;
+    ip::RasterImage<float> values;
+    values.resize(image->width, image->height);
+    ubrix::vector<unsigned char> buffer;
+    buffer.resize_elements(source.format.scanline_size);
+    std::uint32_t rows_done = 0;
+    for (; rows_done < image->height; ++rows_done) {
+        const std::uint32_t r = rows_done;
+        if (TIFFReadScanline(source.tif, buffer.data(), r, 0) < 0) ThrowUnreadable();
+        if (!source.Report(r)) break;
+        FloatRow(buffer.data(), values.row(r), layout, layout.min_is_white);
+    }
+    buffer.resize(0);
+    // The stretch makes the image anew: its pixel size and records are kept aside.
+    const float pixel_x = image->pixel_size_x, pixel_y = image->pixel_size_y;
+    std::vector<ip::MetaPiece> records = std::move(image->metadata);
+    StretchInto(image, values, rows_done);
+    image->pixel_size_x = pixel_x;
+    image->pixel_size_y = pixel_y;
+    image->metadata = std::move(records);
+}
+
+}  // namespace
+
+template <class T>
+void LoadTIFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    const char* const path = source.name().c_str();
+
+    Diagnostics diagnostics;  // outlives the handle: the library keeps a pointer to it
+    TiffHandle handle(OpenQuietly(source, &diagnostics));
+    if (!handle) throw ubrix::format_mismatch(kNotTiff);
+    TIFF* tif = handle.get();
+    const TiffFormat format = ReadFormat(tif, path);
+
+    const image_input::ClearOnFailure clear_on_failure(image);
+    image->resize(format.layout.width, format.height);
+    ReadPixelSize(tif, &image->pixel_size_x, &image->pixel_size_y);
+    image->metadata = ReadTextTags(tif);
+    if (format.layout.width == 0 || format.height == 0) return;
+
+    const RowSource rows{tif, format, progress, progress ? Headline(format.layout, format.height) : std::string(),
+                         path};
+    if (IsDirect<T>(format.layout))
+        ReadDirect(rows, image);
+    else if (!format.layout.is_float || ip::PixelPolicy<T>::is_float)
+        ReadConverted(rows, image);
+    else
+        ReadStretched(rows, image);
 }
 
 template <class T>
