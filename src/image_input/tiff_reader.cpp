@@ -478,9 +478,9 @@ bool IsDirect(const RowLayout& layout) {
            (layout.bits == 16 && std::is_same_v<T, unsigned short>);
 }
 
-// Rows [first, first + rows) are in the image: report them one by one,
-// invert MinIsWhite rows. False once the sink said stop; the rows after the
-// last one reported are zeroed then.
+// Rows [first, first + rows) are in the image: invert MinIsWhite rows and
+// report them one by one. False once the sink said stop; the row reported
+// last stays (inverted like the others), the rows after it are zeroed.
 template <class T>
 bool Settle(const RowSource& source, ip::RasterImage<T>* image, std::uint32_t first, std::uint32_t rows) {
     const bool invert = source.format.layout.min_is_white && !std::is_floating_point_v<T>;
@@ -490,11 +490,11 @@ bool Settle(const RowSource& source, ip::RasterImage<T>* image, std::uint32_t fi
         return true;
     }
     for (std::uint32_t r = first; r < first + rows; ++r) {
+        if (invert) InvertInPlace(image->row(r), width);
         if (!source.Report(r)) {
             ZeroRows(image, r + 1);
             return false;
         }
-        if (invert) InvertInPlace(image->row(r), width);
     }
     return true;
 }

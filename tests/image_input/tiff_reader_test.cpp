@@ -644,6 +644,9 @@ TYPED_TEST(TiffReader, ProgressReportsEveryRowAndStopsQuietly) {
     const Case cases[] = {
         {"grey8", sized(Grey(8, grey), 4), "Loading 5 x 4 8 bpp TIFF", 5},
         {"grey16", sized(Grey(16, grey), 3), "Loading 5 x 4 16 bpp TIFF", 10},
+        // MinIsWhite read straight into the image: the row kept at a stop is inverted too.
+        {"grey8 white", sized(Grey(8, grey, true), 4), "Loading 5 x 4 8 bpp TIFF", 5},
+        {"grey16 white", sized(Grey(16, grey, true), 1), "Loading 5 x 4 16 bpp TIFF", 10},
         {"grey32", sized(Grey(32, grey), 1), "Loading 5 x 4 32 bpp TIFF", 20},
         {"float", sized(Float(1, grey), 2), "Loading 5 x 4 floating point TIFF", 20},
         {"rgb16", sized(Rgb(16, rgb), 4), "Loading 5 x 4 3 samples-per-pixel 16 bits-per-sample TIFF", 30},
