@@ -7,6 +7,9 @@
 #include "foundation/image.h"
 #include "foundation/regular_file.h"
 
+// By name; a name that cannot be opened is the input/output error
+// (reader_frame.h says why). Outside the slots' frame: it reports no progress,
+// and the open-file entry point can hand back the first line.
 template <class T>
 void LoadASCII(const char* path, ip::RasterImage<T>* image);
 

@@ -12,6 +12,7 @@
 #include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "image_input/raw_samples.h"
+#include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 
 namespace {
@@ -277,15 +278,4 @@ void LoadAVS(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
     }
 }
 
-template <class T>
-void LoadAVS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
-    if (!image) return;
-    LoadAVS<T>(ubrix::OpenRegularFile(path), image, progress);
-}
-
-template void LoadAVS<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadAVS<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadAVS<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
-template void LoadAVS<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadAVS<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadAVS<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+IMAGE_INPUT_DEFINE_READER(LoadAVS, image_input::kUnopenableIsIoError);

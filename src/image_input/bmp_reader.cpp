@@ -7,6 +7,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 #include "foundation/vector.h"
+#include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 
 namespace {
@@ -170,15 +171,4 @@ void LoadBMP(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
     }
 }
 
-template <class T>
-void LoadBMP(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
-    if (!image) return;
-    LoadBMP<T>(ubrix::OpenRegularFile(path), image, progress);
-}
-
-template void LoadBMP<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadBMP<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadBMP<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
-template void LoadBMP<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadBMP<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadBMP<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+IMAGE_INPUT_DEFINE_READER(LoadBMP, image_input::kUnopenableIsIoError);

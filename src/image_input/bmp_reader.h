@@ -2,20 +2,17 @@
 #pragma once
 
 #include "foundation/image.h"
-#include "foundation/regular_file.h"
 #include "foundation/progress_interface.h"
+#include "foundation/regular_file.h"
+#include "image_input/reader_frame.h"
 
-template <class T>
-void LoadBMP(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
-
-extern template void LoadBMP<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-extern template void LoadBMP<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-extern template void LoadBMP<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
-
-// The same from a file the caller opened (the chain opens it once for every slot).
+// From a file the caller opened (the chain opens it once for every slot).
 template <class T>
 void LoadBMP(const ubrix::RegularFile& file, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
 
-extern template void LoadBMP<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-extern template void LoadBMP<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-extern template void LoadBMP<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+// By name; a name that cannot be opened is the input/output error, ubrix::io_error
+// (reader_frame.h says why).
+template <class T>
+void LoadBMP(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
+
+IMAGE_INPUT_EXTERN_READER(LoadBMP);

@@ -29,9 +29,12 @@
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 #include "services/messaging.h"
+#include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 
 namespace {
+
+const char* const kNotDicomText = "The file cannot be treated as a DICOM image (status code: 0)";
 
 // The JPEG and RLE decoders are process-wide library state; they exist only
 // for the duration of one read and are removed (RLE first) on every path.
@@ -518,7 +521,7 @@ void LoadDICOM(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubri
     // other formats can look like a dataset; without Rows and Pixel Data they
     // belong to a later slot.
     if (!ds->tagExists(DCM_Rows, OFFalse) && !ds->tagExists(DCM_PixelData, OFFalse) && !HasDicmPreamble(source.fd()))
-        throw ubrix::format_mismatch("The file cannot be treated as a DICOM image (status code: 0)");
+        throw ubrix::format_mismatch(kNotDicomText);
 
     DicomHeader h = ReadHeader(ds, path);
 
@@ -557,15 +560,4 @@ void LoadDICOM(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubri
     }
 }
 
-template <class T>
-void LoadDICOM(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
-    if (!image) return;
-    LoadDICOM<T>(image_input::OpenOrDecline(path, "The file cannot be treated as a DICOM image (status code: 0)"), image, progress);
-}
-
-template void LoadDICOM<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadDICOM<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadDICOM<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
-template void LoadDICOM<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadDICOM<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadDICOM<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+IMAGE_INPUT_DEFINE_READER(LoadDICOM, image_input::Declined(kNotDicomText));

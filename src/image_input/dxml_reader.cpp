@@ -12,6 +12,7 @@
 #include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "image_input/raw_samples.h"
+#include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 
 namespace {
@@ -136,15 +137,4 @@ void LoadDXML(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix
     image->pixel_size_y = static_cast<float>(double(a.spacing_y) * 1000.0);
 }
 
-template <class T>
-void LoadDXML(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
-    if (!image) return;
-    LoadDXML<T>(image_input::OpenOrDecline(path, kNotDxmlText), image, progress);
-}
-
-template void LoadDXML<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadDXML<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadDXML<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
-template void LoadDXML<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadDXML<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadDXML<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+IMAGE_INPUT_DEFINE_READER(LoadDXML, image_input::Declined(kNotDxmlText));

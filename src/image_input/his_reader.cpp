@@ -5,6 +5,7 @@
 #include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "image_input/raw_samples.h"
+#include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 
 // HIS: a 68-byte file header beginning 0x00 0x70 with the image rectangle,
@@ -33,15 +34,4 @@ void LoadHIS(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
     }
 }
 
-template <class T>
-void LoadHIS(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
-    if (!image) return;
-    LoadHIS<T>(ubrix::OpenRegularFile(path), image, progress);
-}
-
-template void LoadHIS<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadHIS<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadHIS<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
-template void LoadHIS<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadHIS<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadHIS<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+IMAGE_INPUT_DEFINE_READER(LoadHIS, image_input::kUnopenableIsIoError);

@@ -17,6 +17,7 @@
 #include "foundation/progress_interface.h"
 #include "foundation/vector.h"
 #include "image_input/raw_samples.h"
+#include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 #include "services/messaging.h"
 
@@ -241,15 +242,4 @@ void LoadPNG(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
     }
 }
 
-template <class T>
-void LoadPNG(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
-    if (!image) return;
-    LoadPNG<T>(ubrix::OpenRegularFile(path), image, progress);
-}
-
-template void LoadPNG<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadPNG<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadPNG<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
-template void LoadPNG<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadPNG<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadPNG<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+IMAGE_INPUT_DEFINE_READER(LoadPNG, image_input::kUnopenableIsIoError);

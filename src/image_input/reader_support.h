@@ -42,17 +42,6 @@ private:
     std::FILE* file_;
 };
 
-// The file at path, or text as a format_mismatch when it cannot be opened:
-// these slots decline a file their library could not open, so a chain of
-// readers called by name goes on.
-inline ubrix::RegularFile OpenOrDecline(const char* path, const char* text) {
-    try {
-        return ubrix::OpenRegularFile(path);
-    } catch (const ubrix::io_error&) {
-        throw ubrix::format_mismatch(text);
-    }
-}
-
 inline std::uint16_t Le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 inline std::uint32_t Le32(const unsigned char* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |

@@ -22,6 +22,7 @@
 #include "foundation/pixel_policy.h"
 #include "foundation/progress_interface.h"
 #include "foundation/vector.h"
+#include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 #include "services/messaging.h"
 
@@ -627,15 +628,4 @@ void LoadTIFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix
         ReadStretched(rows, image);
 }
 
-template <class T>
-void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
-    if (!image) return;
-    LoadTIFF<T>(image_input::OpenOrDecline(path, kNotTiff), image, progress);
-}
-
-template void LoadTIFF<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadTIFF<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadTIFF<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
-template void LoadTIFF<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadTIFF<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadTIFF<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+IMAGE_INPUT_DEFINE_READER(LoadTIFF, image_input::Declined(kNotTiff));

@@ -2,20 +2,17 @@
 #pragma once
 
 #include "foundation/image.h"
-#include "foundation/regular_file.h"
 #include "foundation/progress_interface.h"
+#include "foundation/regular_file.h"
+#include "image_input/reader_frame.h"
 
-template <class T>
-void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
-
-extern template void LoadTIFF<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-extern template void LoadTIFF<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-extern template void LoadTIFF<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
-
-// The same from a file the caller opened (the chain opens it once for every slot).
+// From a file the caller opened (the chain opens it once for every slot).
 template <class T>
 void LoadTIFF(const ubrix::RegularFile& file, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
 
-extern template void LoadTIFF<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-extern template void LoadTIFF<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-extern template void LoadTIFF<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+// By name; a name that cannot be opened is declined as not TIFF (ubrix::format_mismatch), as its
+// library once did (reader_frame.h says why).
+template <class T>
+void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
+
+IMAGE_INPUT_EXTERN_READER(LoadTIFF);

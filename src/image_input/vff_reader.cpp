@@ -6,6 +6,7 @@
 #include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "image_input/raw_samples.h"
+#include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 
 namespace {
@@ -87,15 +88,4 @@ void LoadVFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
     }
 }
 
-template <class T>
-void LoadVFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
-    if (!image) return;
-    LoadVFF<T>(ubrix::OpenRegularFile(path), image, progress);
-}
-
-template void LoadVFF<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadVFF<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadVFF<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
-template void LoadVFF<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadVFF<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadVFF<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+IMAGE_INPUT_DEFINE_READER(LoadVFF, image_input::kUnopenableIsIoError);

@@ -5,6 +5,7 @@
 #include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "image_input/raw_samples.h"
+#include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 
 // XYZ: width and height as little-endian 16-bit numbers, then the 16-bit
@@ -36,15 +37,4 @@ void LoadXYZ(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
     }
 }
 
-template <class T>
-void LoadXYZ(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
-    if (!image) return;
-    LoadXYZ<T>(ubrix::OpenRegularFile(path), image, progress);
-}
-
-template void LoadXYZ<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadXYZ<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadXYZ<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
-template void LoadXYZ<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-template void LoadXYZ<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-template void LoadXYZ<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+IMAGE_INPUT_DEFINE_READER(LoadXYZ, image_input::kUnopenableIsIoError);

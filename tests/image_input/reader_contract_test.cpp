@@ -14,6 +14,7 @@
 #include "image_input/dicom_reader.h"
 #include "image_input/dxml_reader.h"
 #include "image_input/load_image.h"
+#include "image_input/pgm_reader.h"
 #include "image_input/png_reader.h"
 #include "image_input/tiff_reader.h"
 #include "image_input/dba_reader.h"
@@ -239,6 +240,54 @@ TYPED_TEST(ReaderContract, StopAtFirstReportKeepsFullSizeAndZeroesRowsNotRead) {
                 const TypeParam expect = y == read_row ? TypeParam(kPicture[y * 2 + x]) : TypeParam(0);
                 EXPECT_EQ(image.at(x, y), expect) << x << "," << y;
             }
+        }
+    }
+}
+
+// Called by name, a name that cannot be opened (missing, a folder) gets each
+// reader's own answer: TIFF, DICOM, DXML and PGM decline it as not theirs,
+// the others report the input/output error; the image is left as it was.
+TYPED_TEST(ReaderContract, NameThatCannotBeOpenedGetsEachReadersAnswer) {
+    using T = TypeParam;
+    struct Reader {
+        const char* name;
+        void (*load)(const char*, ip::RasterImage<T>*, ubrix::ProgressInterface*);
+        const char* decline_text;  // null: the input/output error
+    };
+    const Reader readers[] = {
+        {"TIFF", &LoadTIFF<T>, "The file is not a TIFF image."},
+        {"DICOM", &LoadDICOM<T>, "The file cannot be treated as a DICOM image (status code: 0)"},
+        {"DXML", &LoadDXML<T>, "The file is not a DXML (DICOM XML) image."},
+        {"PGM", &LoadPGM<T>, "Loading of PGM image format not implemented yet"},
+        {"PNG", &LoadPNG<T>, nullptr},
+        {"AVS", &LoadAVS<T>, nullptr},
+        {"XYZ", &LoadXYZ<T>, nullptr},
+        {"HIS", &LoadHIS<T>, nullptr},
+        {"LMG", &LoadLMG<T>, nullptr},
+        {"DBA", &LoadDBA<T>, nullptr},
+        {"VFF", &LoadVFF<T>, nullptr},
+        {"BMP", &LoadBMP<T>, nullptr},
+        {"ASCII", [](const char* p, ip::RasterImage<T>* i, ubrix::ProgressInterface*) { LoadASCII<T>(p, i); },
+         nullptr},
+    };
+    TempDir dir;
+    for (const Reader& r : readers) {
+        for (const std::string& path : {dir.file("missing"), dir.path().string()}) {
+            SCOPED_TRACE(std::string(r.name) + " " + path);
+            ip::RasterImage<T> image;
+            Prefill(image);
+            const int before = OpenDescriptorCount();
+            try {
+                r.load(path.c_str(), &image, nullptr);
+                ADD_FAILURE() << "no exception";
+            } catch (const ubrix::format_mismatch& e) {
+                EXPECT_STREQ(e.what(), r.decline_text ? r.decline_text : "(declined)");
+            } catch (const ubrix::io_error& e) {
+                EXPECT_EQ(r.decline_text, nullptr) << "I/O error instead of a decline";
+                EXPECT_STREQ(e.what(), ubrix::io_error_message);
+            }
+            EXPECT_EQ(OpenDescriptorCount(), before);
+            ExpectPrefilled(image);
         }
     }
 }
