@@ -133,47 +133,36 @@ void ClampedMedians(const Image& first, const Image& last, Image* upper, Image* 
     RunningMedianFilterAuto(low, kSide, kSide, lower, nullptr);
 }
 
-}  // namespace
-
-bool DetectBadPixelsByGain(const std::vector<ip::RasterImage<unsigned short>>& references,
-                           const std::vector<float>& targets, float t1, float t2, BadPixelMap* map,
-                           ubrix::ProgressInterface* progress) {
-    if (!map) return false;
+// Throws for references and targets the detection cannot work on.
+void CheckInputs(const std::vector<Image>& references, const std::vector<float>& targets) {
     if (targets.size() != references.size())
         throw std::invalid_argument("Number of target grey values differs from the number of reference images.");
     if (references.size() < 2)
         throw std::invalid_argument(
             "At least two reference images are neccessary for the bad pixel detection,\nbut only one was provided.");
-    const std::size_t n = references.size();
     const std::uint32_t W = references[0].width, H = references[0].height;
     for (const Image& r : references)
         if (r.width != W || r.height != H)
             throw std::invalid_argument(
                 "At least one of reference images has dimensions different than the source image");
     // A flat or falling overall step would make every gain 0 or the largest float.
-    if (!(targets[n - 1] > targets[0]))
+    if (!(targets.back() > targets[0]))
         throw std::invalid_argument(
             "The target grey value of the last reference image must be higher than that of the dark frame for the "
             "bad pixel detection.");
+}
 
-    if (map->width != W || map->height != H) {
-        map->resize(W, H);
-        for (auto& c : map->data) c = 0;
-    }
-    const std::uint64_t WH = std::uint64_t(W) * H;
-    const bool local = t2 > 0;
-    const std::uint64_t L = local ? 1764 * std::uint64_t(W) : 0;
-    const std::uint64_t total = std::uint64_t(H) * (std::uint64_t(W) * (2 * n + 2) + L + W) + 3 * WH;
-    Reporter report(progress, W, H, total);
-    if (WH == 0) return false;  // no statistics without pixels
-
-    // Gain and non-linearity.
+// Each pixel's gain over the whole step, and its non-linearity: the spread of
+// its gains over the single steps (0 with two references). False when stopped.
+bool GainAndNonlinearity(const std::vector<Image>& references, const std::vector<float>& targets, Reporter& report,
+                         FloatImage* gain, FloatImage* nonlinearity) {
+    const std::size_t n = references.size();
+    const std::uint32_t W = references[0].width, H = references[0].height;
     std::vector<double> dt(n - 1);
     for (std::size_t k = 0; k + 1 < n; ++k) dt[k] = double(targets[k + 1]) - double(targets[k]);
     const double dt_all = double(targets[n - 1]) - double(targets[0]);
-    FloatImage gain, nonlinearity;
-    gain.resize(W, H);
-    nonlinearity.resize(W, H);
+    gain->resize(W, H);
+    nonlinearity->resize(W, H);
     const unsigned segments = processing_detail::SegmentCount(W, 256);
     const std::uint32_t rows_done = processing_detail::RunRowsInSegments(
         H, segments,
@@ -182,8 +171,8 @@ bool DetectBadPixelsByGain(const std::vector<ip::RasterImage<unsigned short>>& r
             const std::uint32_t x1 = processing_detail::SegmentStart(W, segments, s + 1);
             const unsigned short* r0 = references[0].row(y);
             const unsigned short* rl = references[n - 1].row(y);
-            float* g = gain.row(y);
-            float* nl = nonlinearity.row(y);
+            float* g = gain->row(y);
+            float* nl = nonlinearity->row(y);
             for (std::uint32_t x = x0; x < x1; ++x) g[x] = GainQuotient(int(rl[x]) - int(r0[x]), dt_all);
             if (n == 2) {
                 std::fill(nl + x0, nl + x1, 0.0f);
@@ -202,73 +191,132 @@ bool DetectBadPixelsByGain(const std::vector<ip::RasterImage<unsigned short>>& r
             }
         },
         [&](std::uint32_t) { return report.Add(std::uint64_t(W) * (2 * n + 2)); });
-    if (rows_done < H) return false;
+    return rows_done == H;
+}
 
+// The global test: a gain further than limit from the mean, or a
+// non-linearity above it, marks the pixel; so does a NaN, which fails the
+// comparisons. False when stopped.
+bool MarkGlobally(const FloatImage& gain, const FloatImage& nonlinearity, float mean, double limit, BadPixelMap* map,
+                  Reporter& report) {
+    const std::uint32_t W = gain.width;
+    for (std::uint32_t y = 0; y < gain.height; ++y) {
+        const float* g = gain.row(y);
+        const float* nl = nonlinearity.row(y);
+        unsigned char* codes = map->row(y);
+        for (std::uint32_t x = 0; x < W; ++x)
+            if (!(std::fabs(double(g[x]) - double(mean)) <= limit && double(nl[x]) <= limit)) codes[x] = kBadByGain;
+        if (!report.Add(W)) return false;
+    }
+    return true;
+}
+
+// What the local test takes: each unmarked pixel's gain is compared with the
+// median gain of its window, and each row reported with `weight`.
+struct LocalTest {
+    const FloatImage& gain;
+    double limit;
+    BadPixelMap* map;
+    Reporter& report;
+    std::uint64_t weight;
+    // A NaN fails the comparison and marks the pixel.
+    void Test(std::uint32_t x, std::uint32_t y, float median) const {
+        if (!(std::fabs(double(gain.at(x, y)) - double(median)) <= limit)) map->at(x, y) = kBadByGain;
+    }
+};
+
+// The window medians from the ranked differences; false when stopped.
+bool MarkByRankedMedians(const LocalTest& t, const Image& median_ranks, const std::vector<float>& gain_of_rank) {
+    for (std::uint32_t y = 0; y < median_ranks.height; ++y) {
+        const unsigned short* m = median_ranks.row(y);
+        for (std::uint32_t x = 0; x < median_ranks.width; ++x)
+            if (t.map->at(x, y) != kBadByGain) t.Test(x, y, gain_of_rank[m[x]]);
+        if (!t.report.Add(t.weight)) return false;
+    }
+    return true;
+}
+
+// The window medians from the two clamped halves; false when stopped.
+bool MarkByClampedMedians(const LocalTest& t, const Image& first, const Image& last, double dt_all) {
+    Image upper, lower;
+    ClampedMedians(first, last, &upper, &lower);
+    for (std::uint32_t y = 0; y < upper.height; ++y) {
+        const unsigned short* u = upper.row(y);
+        const unsigned short* l = lower.row(y);
+        for (std::uint32_t x = 0; x < upper.width; ++x) {
+            if (t.map->at(x, y) == kBadByGain) continue;
+            const int m = u[x] > 0 ? int(u[x]) : int(l[x]) - 65535;
+            t.Test(x, y, GainQuotient(m, dt_all));
+        }
+        if (!t.report.Add(t.weight)) return false;
+    }
+    return true;
+}
+
+// Windows wider or higher than the image: one selection per pixel over the
+// mirrored gains. False when stopped.
+bool MarkBySelection(const LocalTest& t) {
+    const std::uint32_t W = t.gain.width, H = t.gain.height;
+    FloatImage bordered;
+    AddMirroredBorder(t.gain, kHalf, kHalf, kHalf, kHalf, &bordered);
+    float window[kSide * kSide];
+    for (std::uint32_t y = 0; y < H; ++y) {
+        for (std::uint32_t x = 0; x < W; ++x) {
+            if (t.map->at(x, y) == kBadByGain) continue;
+            float* w = window;
+            for (std::uint32_t j = 0; j < kSide; ++j, w += kSide) std::copy_n(bordered.row(y + j) + x, kSide, w);
+            std::nth_element(window, window + 220, window + kSide * kSide);
+            t.Test(x, y, window[220]);
+        }
+        if (!t.report.Add(t.weight)) return false;
+    }
+    return true;
+}
+
+// The local test against the median gain of each pixel's 21 x 21 window, by
+// whichever way of finding the medians fits the image. False when stopped.
+bool MarkLocally(const LocalTest& t, const Image& first, const Image& last, double dt_all) {
+    if (t.gain.width < kSide || t.gain.height < kSide) return MarkBySelection(t);
+    Image median_ranks;
+    std::vector<float> gain_of_rank;
+    if (RankedMedianGains(first, last, dt_all, &median_ranks, &gain_of_rank))
+        return MarkByRankedMedians(t, median_ranks, gain_of_rank);
+    return MarkByClampedMedians(t, first, last, dt_all);
+}
+
+}  // namespace
+
+bool DetectBadPixelsByGain(const std::vector<ip::RasterImage<unsigned short>>& references,
+                           const std::vector<float>& targets, float t1, float t2, BadPixelMap* map,
+                           ubrix::ProgressInterface* progress) {
+    if (!map) return false;
+    CheckInputs(references, targets);
+    const std::size_t n = references.size();
+    const std::uint32_t W = references[0].width, H = references[0].height;
+    if (map->width != W || map->height != H) {
+        map->resize(W, H);
+        for (auto& c : map->data) c = 0;
+    }
+    const std::uint64_t WH = std::uint64_t(W) * H;
+    const bool local = t2 > 0;
+    const std::uint64_t L = local ? 1764 * std::uint64_t(W) : 0;
+    const std::uint64_t total = std::uint64_t(H) * (std::uint64_t(W) * (2 * n + 2) + L + W) + 3 * WH;
+    Reporter report(progress, W, H, total);
+    if (WH == 0) return false;  // no statistics without pixels
+
+    FloatImage gain, nonlinearity;
+    if (!GainAndNonlinearity(references, targets, report, &gain, &nonlinearity)) return false;
     // Statistics over the whole detector.
     float mean = 0, sigma = 0;
     if (!ArrayMean(gain.data.data(), gain.data.size(), &mean)) return false;
     if (!ArrayStdDev(gain.data.data(), gain.data.size(), mean, &sigma)) return false;
     if (!report.Add(3 * WH)) return false;
 
-    // Global test; a NaN fails the comparisons and marks the pixel.
-    const double limit1 = double(t1) * double(sigma);
-    for (std::uint32_t y = 0; y < H; ++y) {
-        const float* g = gain.row(y);
-        const float* nl = nonlinearity.row(y);
-        unsigned char* codes = map->row(y);
-        for (std::uint32_t x = 0; x < W; ++x)
-            if (!(std::fabs(double(g[x]) - double(mean)) <= limit1 && double(nl[x]) <= limit1)) codes[x] = kBadByGain;
-        if (!report.Add(W)) return false;
-    }
-
+    if (!MarkGlobally(gain, nonlinearity, mean, double(t1) * double(sigma), map, report)) return false;
     if (local) {
-        const double limit2 = double(t2) * double(sigma);
-        // A NaN fails the comparison and marks the pixel.
-        auto test = [&](std::uint32_t x, std::uint32_t y, float median) {
-            if (!(std::fabs(double(gain.at(x, y)) - double(median)) <= limit2)) map->at(x, y) = kBadByGain;
-        };
-        if (W >= kSide && H >= kSide) {
-            Image median_ranks;
-            std::vector<float> gain_of_rank;
-            if (RankedMedianGains(references[0], references[n - 1], dt_all, &median_ranks, &gain_of_rank)) {
-                for (std::uint32_t y = 0; y < H; ++y) {
-                    const unsigned short* m = median_ranks.row(y);
-                    for (std::uint32_t x = 0; x < W; ++x)
-                        if (map->at(x, y) != kBadByGain) test(x, y, gain_of_rank[m[x]]);
-                    if (!report.Add(L)) return false;
-                }
-            } else {
-                Image upper, lower;
-                ClampedMedians(references[0], references[n - 1], &upper, &lower);
-                for (std::uint32_t y = 0; y < H; ++y) {
-                    const unsigned short* u = upper.row(y);
-                    const unsigned short* l = lower.row(y);
-                    for (std::uint32_t x = 0; x < W; ++x) {
-                        if (map->at(x, y) == kBadByGain) continue;
-                        const int m = u[x] > 0 ? int(u[x]) : int(l[x]) - 65535;
-                        test(x, y, GainQuotient(m, dt_all));
-                    }
-                    if (!report.Add(L)) return false;
-                }
-            }
-        } else {
-            // Windows wider or higher than the image: one selection per pixel
-            // over the mirrored gains.
-            FloatImage bordered;
-            AddMirroredBorder(gain, kHalf, kHalf, kHalf, kHalf, &bordered);
-            float window[kSide * kSide];
-            for (std::uint32_t y = 0; y < H; ++y) {
-                for (std::uint32_t x = 0; x < W; ++x) {
-                    if (map->at(x, y) == kBadByGain) continue;
-                    float* w = window;
-                    for (std::uint32_t j = 0; j < kSide; ++j, w += kSide)
-                        std::copy_n(bordered.row(y + j) + x, kSide, w);
-                    std::nth_element(window, window + 220, window + kSide * kSide);
-                    test(x, y, window[220]);
-                }
-                if (!report.Add(L)) return false;
-            }
-        }
+        const LocalTest test{gain, double(t2) * double(sigma), map, report, L};
+        const double dt_all = double(targets[n - 1]) - double(targets[0]);
+        if (!MarkLocally(test, references[0], references[n - 1], dt_all)) return false;
     }
     if (progress) progress->Restart();
     return true;
