@@ -129,6 +129,117 @@ void RunSegmentOnWorker(unsigned s, std::uint32_t rows, const std::function<void
     }
 }
 
+// Every unit and its step in order, on the calling thread.
+bool RunUnitsHere(std::uint32_t units, const std::function<void(unsigned, std::uint32_t)>& work,
+                  const std::function<bool(std::uint32_t)>& step) {
+    for (std::uint32_t u = 0; u < units; ++u) {
+        work(0, u);
+        if (!step(u)) return false;
+    }
+    return true;
+}
+
+// The units of one RunUnitsInOrder call on threads. Units go to whichever
+// thread is free, so a thread the machine holds back delays only its own
+// unit, not a fixed share of them; the calling thread steps them in order
+// and sleeps while the unit it steps next is under way elsewhere.
+class UnitsInOrder {
+public:
+    UnitsInOrder(std::uint32_t units, std::uint32_t ahead, const std::function<void(unsigned, std::uint32_t)>& work)
+        : units_(units), ahead_(ahead), work_(work), done_(new std::atomic<bool>[units]) {
+        for (std::uint32_t u = 0; u < units; ++u) done_[u].store(false);
+    }
+
+    // Worker t's loop: takes units while they are within `ahead` of the
+    // units stepped, waiting when they are not. A failure stops the others
+    // and passes on from the pool.
+    void RunOnWorker(unsigned t) {
+        for (;;) {
+            std::uint32_t u = next_.load(std::memory_order_relaxed);
+            if (u >= units_) return;
+            const std::uint32_t s = stepped_.load(std::memory_order_acquire);
+            if (stop_.load(std::memory_order_relaxed)) return;
+            if (!Within(u, s)) {
+                stepped_.wait(s, std::memory_order_acquire);
+            } else if (next_.compare_exchange_weak(u, u + 1, std::memory_order_relaxed)) {
+                try {
+                    Finish(t, u);
+                } catch (...) {
+                    failed_.store(true);
+                    stop_.store(true);
+                    WakeCaller();
+                    throw;
+                }
+            }
+        }
+    }
+
+    // On the calling thread: steps every unit in order once it is done,
+    // doing units itself while the next to step is not under way. False
+    // when a step returned false.
+    bool StepAll(const std::function<bool(std::uint32_t)>& step) {
+        std::uint32_t reported = 0;
+        while (reported < units_ && !failed_.load()) {
+            if (done_[reported].load()) {
+                if (!step(reported)) {
+                    stop_.store(true);
+                    return false;
+                }
+                stepped_.store(reported + 1, std::memory_order_release);
+                stepped_.notify_all();
+                ++reported;
+                continue;
+            }
+            // Unit `reported` is under way whenever no unit is left to take here.
+            std::uint32_t u = next_.load(std::memory_order_relaxed);
+            if (u < units_ && Within(u, reported)) {
+                if (next_.compare_exchange_weak(u, u + 1, std::memory_order_relaxed)) Finish(0, u);
+                continue;
+            }
+            std::unique_lock<std::mutex> lock(mutex_);
+            waiting_.store(true);
+            finished_.wait(lock, [&] { return done_[reported].load() || failed_.load(); });
+            waiting_.store(false);
+        }
+        return true;
+    }
+
+    // Stops the workers and wakes the ones waiting for a step.
+    void EndWorkers() {
+        stop_.store(true, std::memory_order_relaxed);
+        stepped_.store(UINT32_MAX, std::memory_order_release);
+        stepped_.notify_all();
+    }
+
+private:
+    bool Within(std::uint32_t u, std::uint32_t s) const { return std::uint64_t(u) < std::uint64_t(s) + ahead_; }
+
+    void Finish(unsigned t, std::uint32_t u) {
+        work_(t, u);
+        done_[u].store(true);
+        if (waiting_.load()) WakeCaller();
+    }
+
+    void WakeCaller() {
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        finished_.notify_one();
+    }
+
+    const std::uint32_t units_;
+    const std::uint32_t ahead_;
+    const std::function<void(unsigned, std::uint32_t)>& work_;
+    std::atomic<std::uint32_t> next_{0};
+    std::unique_ptr<std::atomic<bool>[]> done_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> failed_{false};  // a unit threw on a worker
+    // The units stepped, which a worker waits on when the next unit is
+    // `ahead` past them; UINT32_MAX once stopping, to wake every worker.
+    std::atomic<std::uint32_t> stepped_{0};
+    std::atomic<bool> waiting_{false};  // as in SegmentRowCounts
+    std::mutex mutex_;
+    std::condition_variable finished_;
+};
+
 }  // namespace
 
 unsigned ProcessingThreads() {
@@ -213,99 +324,21 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
 bool RunUnitsInOrder(std::uint32_t units, unsigned threads, const std::function<void(unsigned, std::uint32_t)>& work,
                      const std::function<bool(std::uint32_t)>& step, std::uint32_t ahead, std::uint64_t size) {
     threads = static_cast<unsigned>(std::min<std::uint64_t>(std::max(1u, ThreadsForWork(threads, size)), units));
-    ahead = std::max(1u, ahead);
-    if (threads <= 1 || ubrix::PoolWorkers() == 0) {
-        for (std::uint32_t u = 0; u < units; ++u) {
-            work(0, u);
-            if (!step(u)) return false;
-        }
-        return true;
-    }
-    // Units go to whichever thread is free, so a thread the machine holds
-    // back delays only its own unit, not a fixed share of them.
-    std::atomic<std::uint32_t> next{0};
-    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[units]);
-    for (std::uint32_t u = 0; u < units; ++u) done[u].store(false);
-    std::atomic<bool> stop{false};
-    std::atomic<bool> failed{false};  // a unit threw on a worker
-    // The units stepped, which a worker waits on when the next unit is
-    // `ahead` past them; UINT32_MAX once stopping, to wake every worker.
-    std::atomic<std::uint32_t> stepped{0};
-    const auto within = [&](std::uint32_t u, std::uint32_t s) { return std::uint64_t(u) < std::uint64_t(s) + ahead; };
-    std::atomic<bool> waiting{false};  // as in SegmentRowCounts
-    std::mutex mutex;
-    std::condition_variable finished;
-    const auto finish = [&](unsigned t, std::uint32_t u) {
-        work(t, u);
-        done[u].store(true);
-        if (waiting.load()) {
-            { std::lock_guard<std::mutex> lock(mutex); }
-            finished.notify_one();
-        }
-    };
+    if (threads <= 1 || ubrix::PoolWorkers() == 0) return RunUnitsHere(units, work, step);
+    UnitsInOrder shared(units, std::max(1u, ahead), work);
     // A worker taken up late finds the units gone and ends at once; one that
     // is never taken up leaves its share to the others.
-    // A failure there stops the others and passes on from the pool.
-    ubrix::PoolJob job(threads - 1, [&](unsigned i) {
-        const unsigned t = i + 1;
-        for (;;) {
-            std::uint32_t u = next.load(std::memory_order_relaxed);
-            if (u >= units) return;
-            const std::uint32_t s = stepped.load(std::memory_order_acquire);
-            if (stop.load(std::memory_order_relaxed)) return;
-            if (!within(u, s)) {
-                stepped.wait(s, std::memory_order_acquire);
-            } else if (next.compare_exchange_weak(u, u + 1, std::memory_order_relaxed)) {
-                try {
-                    finish(t, u);
-                } catch (...) {
-                    failed.store(true);
-                    stop.store(true);
-                    { std::lock_guard<std::mutex> lock(mutex); }
-                    finished.notify_one();
-                    throw;
-                }
-            }
-        }
-    });
-    const auto end_workers = [&] {
-        stop.store(true, std::memory_order_relaxed);
-        stepped.store(UINT32_MAX, std::memory_order_release);
-        stepped.notify_all();
-    };
-    std::uint32_t reported = 0;
-    bool stopped = false;
+    ubrix::PoolJob job(threads - 1, [&](unsigned i) { shared.RunOnWorker(i + 1); });
+    bool completed = false;
     try {
-        while (!stopped && reported < units && !failed.load()) {
-            if (done[reported].load()) {
-                if (!step(reported)) {
-                    stopped = true;
-                    stop.store(true);
-                } else {
-                    stepped.store(reported + 1, std::memory_order_release);
-                    stepped.notify_all();
-                }
-                ++reported;
-                continue;
-            }
-            // Unit `reported` is under way whenever no unit is left to take here.
-            std::uint32_t u = next.load(std::memory_order_relaxed);
-            if (u < units && within(u, reported)) {
-                if (next.compare_exchange_weak(u, u + 1, std::memory_order_relaxed)) finish(0, u);
-                continue;
-            }
-            std::unique_lock<std::mutex> lock(mutex);
-            waiting.store(true);
-            finished.wait(lock, [&] { return done[reported].load() || failed.load(); });
-            waiting.store(false);
-        }
+        completed = shared.StepAll(step);
     } catch (...) {
-        end_workers();
+        shared.EndWorkers();
         throw;
     }
-    end_workers();
+    shared.EndWorkers();
     job.Finish();
-    return !stopped;
+    return completed;
 }
 
 void RunRowChunks(std::uint32_t rows, unsigned threads, std::uint32_t chunk,
