@@ -241,6 +241,8 @@ constexpr int kRowsPer32 = 65536;
 
 // What the bands of one reduction share: the image (and mask) read, the
 // image columns and rows where each block starts (one more for the end).
+// Block j's means go to row top + j of out (and of out_mask when given),
+// from column left on.
 struct Reduction {
     const ip::RasterImage<unsigned short>& img;
     const ip::RasterImage<unsigned char>* mask;
@@ -249,6 +251,9 @@ struct Reduction {
     std::size_t cols;
     bool mask_source;  // the blocks' mask flags come from the mask
     bool find_top;     // the image's largest value is sought meanwhile
+    ip::RasterImage<unsigned short>& out;
+    ip::RasterImage<unsigned char>* out_mask;
+    int left, top;
 };
 
 // The column sums of the image rows under one screen row, and whether any
@@ -323,6 +328,76 @@ std::uint16_t LargestFrom(const ip::RasterImage<unsigned short>& img, int y0, st
     return largest;
 }
 
+// Where each of n blocks starts, the first at `first`, and where the last
+// ends: block i + 1 starts at start(i + 1), kept from first to limit.
+template <class Start>
+std::vector<int> BlockStarts(int first, std::size_t n, int limit, Start&& start) {
+    std::vector<int> b(n + 1);
+    b[0] = first;
+    for (std::size_t i = 0; i < n; ++i) b[i + 1] = std::clamp(start(int(i) + 1), b[i], limit);
+    return b;
+}
+
+// What the bands of a reduction that seeks the image's largest value gather:
+// their value counts, while every band could make its own, and that value.
+class BandTotals {
+public:
+    explicit BandTotals(bool count) : counted_(count) {}
+
+    // Counts for a band, null (and no counts at all) when they cannot be made.
+    std::unique_ptr<ValueCounts> NewCounts() {
+        try {
+            return std::make_unique<ValueCounts>();
+        } catch (const std::bad_alloc&) {
+            counted_.store(false);  // the notice counts for itself
+            return nullptr;
+        }
+    }
+
+    void Add(std::unique_ptr<ValueCounts> counts, std::uint16_t band_top) {
+        if (counts) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            counts_.push_back(std::move(counts));
+        }
+        unsigned seen = top_.load();
+        while (band_top > seen && !top_.compare_exchange_weak(seen, band_top)) {
+        }
+    }
+
+    std::uint16_t Top() const { return std::uint16_t(top_.load()); }
+
+    // Every band's counts in one, null when any band has none.
+    std::unique_ptr<ValueCounts> Combined() {
+        if (!counted_.load() || counts_.empty()) return nullptr;
+        for (std::size_t b = 1; b < counts_.size(); ++b) counts_[0]->Add(*counts_[b]);
+        return std::move(counts_[0]);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<ValueCounts>> counts_;
+    std::atomic<bool> counted_;
+    std::atomic<unsigned> top_{0};
+};
+
+// Screen rows [j0, j1) of a reduction, one band.
+void ReduceBand(const Reduction& job, std::size_t j0, std::size_t j1, BandTotals& totals) {
+    std::unique_ptr<ValueCounts> counts = job.find_top ? totals.NewCounts() : nullptr;
+    std::uint16_t band_top = 0;
+    ColumnSums sums{std::vector<std::uint32_t>(job.cols), {}, std::vector<std::uint8_t>(job.mask_source ? job.cols : 0)};
+    for (std::size_t j = j0; j < j1; ++j) {
+        SumScreenRow(job, j, sums, counts.get(), band_top);
+        const std::uint32_t out_y = std::uint32_t(job.top) + std::uint32_t(j);
+        WriteBlockMeans(job, j, sums, job.out.row(out_y) + job.left,
+                        job.out_mask ? job.out_mask->row(out_y) + job.left : nullptr);
+    }
+    if (counts) {
+        counts->Fold();
+        band_top = counts->Largest();
+    }
+    if (job.find_top) totals.Add(std::move(counts), band_top);
+}
+
 }  // namespace
 
 // Block means of the screen pixels of r, whose first block starts at image
@@ -332,14 +407,8 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
     const ip::RasterImage<unsigned short>& img = *image;
     const int w = int(img.width), h = int(img.height);
     const auto nx = std::size_t(r.Width()), ny = std::size_t(r.Height());
-    std::vector<int> xb(nx + 1), yb(ny + 1);
-    xb[0] = x0;
-    for (std::size_t i = 0; i < nx; ++i)
-        xb[i + 1] = std::clamp(Trunc(screen2imageX(r.left + int(i) + 1)), xb[i], w);
-    yb[0] = y0;
-    for (std::size_t j = 0; j < ny; ++j)
-        yb[j + 1] = std::clamp(Trunc(screen2imageY(r.top + int(j) + 1)), yb[j], h);
-
+    const std::vector<int> xb = BlockStarts(x0, nx, w, [&](int i) { return Trunc(screen2imageX(r.left + i)); });
+    const std::vector<int> yb = BlockStarts(y0, ny, h, [&](int j) { return Trunc(screen2imageY(r.top + j)); });
     const auto cols = std::size_t(xb[nx] - xb[0]);
     const bool with_mask = !reduced_mask.empty() && reduced_mask.width == reduced_image.width &&
                            reduced_mask.height == reduced_image.height;
@@ -357,50 +426,20 @@ void GlimmetModel::ReduceRect(const GlimmetRect& r, int x0, int y0) {
     constexpr std::uint64_t kRowsAfterPixels = std::uint64_t(1) << 20;
     const bool find_top = saturation_pending_ && xb[0] == 0 && yb[0] == 0 &&
                           rows_after * std::uint64_t(w) <= kRowsAfterPixels;
-    const Reduction job{img, mask, xb, yb, cols, with_mask && MaskUsable(), find_top};
+    const Reduction job{img, mask, xb, yb, cols, with_mask && MaskUsable(), find_top,
+                        reduced_image, with_mask ? &reduced_mask : nullptr, r.left, r.top};
     // A new image's pass over all its pixels also counts their values, which
     // the change notice's histogram takes (TakeValueCounts) instead of
     // reading the image a second time; the largest value comes from them.
-    std::mutex counts_mutex;
-    std::vector<std::unique_ptr<ValueCounts>> band_counts;
-    std::atomic<bool> counted{find_top};
-    std::atomic<unsigned> top{0};
-    processing_detail::RunRowBands(std::uint32_t(ny), bands, [&](std::uint32_t j0, std::uint32_t j1) {
-        std::unique_ptr<ValueCounts> counts;
-        if (find_top) {
-            try {
-                counts = std::make_unique<ValueCounts>();
-            } catch (const std::bad_alloc&) {
-                counted.store(false);  // the notice counts for itself
-            }
-        }
-        std::uint16_t band_top = 0;
-        ColumnSums sums{std::vector<std::uint32_t>(cols), {}, std::vector<std::uint8_t>(job.mask_source ? cols : 0)};
-        for (std::size_t j = j0; j < j1; ++j) {
-            SumScreenRow(job, j, sums, counts.get(), band_top);
-            const std::uint32_t out_y = std::uint32_t(r.top) + std::uint32_t(j);
-            WriteBlockMeans(job, j, sums, reduced_image.row(out_y) + r.left,
-                            with_mask ? reduced_mask.row(out_y) + r.left : nullptr);
-        }
-        if (counts) {
-            counts->Fold();
-            band_top = counts->Largest();
-            std::lock_guard<std::mutex> lock(counts_mutex);
-            band_counts.push_back(std::move(counts));
-        }
-        if (find_top) {
-            unsigned seen = top.load();
-            while (band_top > seen && !top.compare_exchange_weak(seen, band_top)) {
-            }
-        }
-    }, area);
+    BandTotals totals(find_top);
+    processing_detail::RunRowBands(
+        std::uint32_t(ny), bands, [&](std::uint32_t j0, std::uint32_t j1) { ReduceBand(job, j0, j1, totals); }, area);
     if (!find_top) return;
-    saturation_value = SaturationFromMaximum(LargestFrom(img, yb[ny], std::uint16_t(top.load())));
+    saturation_value = SaturationFromMaximum(LargestFrom(img, yb[ny], totals.Top()));
     saturation_pending_ = false;
-    if (counted.load() && !band_counts.empty()) {
-        for (std::size_t b = 1; b < band_counts.size(); ++b) band_counts[0]->Add(*band_counts[b]);
-        for (int y = yb[ny]; y < h; ++y) band_counts[0]->Count(img.row(std::uint32_t(y)), std::size_t(w));
-        value_counts_ = std::move(band_counts[0]);
+    if (std::unique_ptr<ValueCounts> counts = totals.Combined()) {
+        for (int y = yb[ny]; y < h; ++y) counts->Count(img.row(std::uint32_t(y)), std::size_t(w));
+        value_counts_ = std::move(counts);
         counted_image_ = image;
     }
 }
