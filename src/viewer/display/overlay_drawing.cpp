@@ -145,6 +145,120 @@ void DrawArea(const GlimmetModel& display, const ScreenMap& map, PenMode mode, p
 }
 
 
+// A profile's band of sample rows on the screen, drawn in steps: what they
+// share is worked out once. Made once the dotted pen is set.
+class ProfileBand {
+public:
+    ProfileBand(const measurement::Profile& profile, const GlimmetModel& display)
+        : profile_(profile), grid_(profile.sample_points), canvas_(*display.canvas), map_(display),
+          zoom_(display.zoom), n_(grid_.width), rows_(grid_.height), s1_(map_.At(profile.start_x, profile.start_y)),
+          s2_(map_.At(profile.end_x, profile.end_y)),
+          across_(std::int64_t(profile.start_y) - profile.end_y, std::int64_t(profile.end_x) - profile.start_x),
+          fine_(display.zoom > 5), band_(RoundHalfUp(double(rows_ - 1) * display.zoom)),
+          th_(canvas_.TextHeight("0")), q_(3 * th_), visible_(canvas_) {}
+
+    // The centre line of a thin band, or of a wide one of more than two rows:
+    // through the samples when zoomed in, else from start to end.
+    void DrawCentreLine() const {
+        if (!(band_ < 3 || (rows_ != 2 && band_ > 6))) return;
+        if (!fine_) {
+            Line(canvas_, s1_, s2_);
+            return;
+        }
+        std::vector<CanvasPoint> centre;
+        centre.reserve(std::size_t(n_));
+        for (std::int64_t j = 0; j < n_; ++j) centre.push_back(Sample(j, (rows_ - 1) / 2));
+        ClippedPolyline(canvas_, visible_, centre);
+    }
+
+    // The band's outline, through every edge sample when zoomed in.
+    void DrawOutline() const {
+        if (band_ <= 2) return;
+        std::vector<CanvasPoint> outline;
+        if (fine_) {
+            outline.reserve(std::size_t(2 * (n_ + rows_)));
+            for (std::int64_t j = 0; j < n_; ++j) outline.push_back(Sample(j, 0));
+            for (std::int64_t r = 1; r < rows_; ++r) outline.push_back(Sample(n_ - 1, r));
+            for (std::int64_t j = n_ - 2; j >= 0; --j) outline.push_back(Sample(j, rows_ - 1));
+            for (std::int64_t r = rows_ - 2; r >= 0; --r) outline.push_back(Sample(0, r));
+        } else {
+            outline = {Sample(0, 0), Sample(n_ - 1, 0), Sample(n_ - 1, rows_ - 1), Sample(0, rows_ - 1), Sample(0, 0)};
+        }
+        ClippedPolyline(canvas_, visible_, outline);
+    }
+
+    // Small squares on the start and end of a thin or wide band not too short.
+    void DrawEndSquares() const {
+        if (!(band_ > 12 || band_ < 3)) return;
+        if (std::llabs(std::int64_t(s1_.x) - s2_.x) <= 6 && std::llabs(std::int64_t(s1_.y) - s2_.y) <= 6) return;
+        for (CanvasPoint s : {s1_, s2_})
+            DrawRectOutline(canvas_, {Sat(s.x - 3.0), Sat(s.y - 3.0)}, {Sat(s.x + 3.0), Sat(s.y + 3.0)});
+    }
+
+    // A line across the band at each marker within it, standing off its far edge.
+    void DrawMarkerLines() const {
+        MarkerLine(profile_.mark_a);
+        if (profile_.mark_b != profile_.mark_a) MarkerLine(profile_.mark_b);
+    }
+
+    // The arrow between two markers off the band, and value on it.
+    void DrawMarkedSpan(const std::string& value) const {
+        const double last = double(n_ - 1);
+        const auto within = [&](float m) { return m >= 0 && m <= last; };
+        if (profile_.mark_a == profile_.mark_b || !within(profile_.mark_a) || !within(profile_.mark_b)) return;
+        const CanvasPoint pa = Sample(RoundHalfUp(profile_.mark_a), rows_ - 1);
+        const CanvasPoint pb = Sample(RoundHalfUp(profile_.mark_b), rows_ - 1);
+        const CanvasPoint a = across_.Move(pa, double(2 * th_)), b = across_.Move(pb, double(2 * th_));
+        if (std::fabs(double(profile_.mark_a) - profile_.mark_b) * zoom_ > 3)
+            DrawDoubleArrow(canvas_, a, b, std::int32_t(th_));
+        if (value.empty()) return;
+        WhiteBrushRedFont(canvas_);
+        const std::int64_t x = (std::int64_t(a.x) + b.x - canvas_.TextWidth(value)) / 2;
+        const std::int64_t y = (std::int64_t(a.y) + b.y - canvas_.TextHeight(value)) / 2;
+        canvas_.TextOut(Sat(double(x)), Sat(double(y)), value);
+    }
+
+    // While dragged (exclusive-or): guide lines on both sides of a band not
+    // too wide, off its middle.
+    void DrawDragGuides(PenMode mode, platform::Color color) const {
+        if (!(band_ < 81 && n_ > 11 && double(n_) * zoom_ > 7)) return;
+        const CanvasPoint c = Sample(n_ / 2, rows_ / 2);
+        const bool marked = profile_.mark_a >= 0 || profile_.mark_b >= 0;
+        const std::int64_t gap = marked ? q_ : 6;
+        const double d = double(band_ / 2 + gap);
+        SetDottedPen(canvas_, mode, color);
+        Line(canvas_, across_.Move(c, d), across_.Move(c, d + 81));
+        Line(canvas_, across_.Move(c, -d), across_.Move(c, -d - 81));
+    }
+
+private:
+    CanvasPoint Sample(std::int64_t j, std::int64_t r) const { return map_.At(grid_.row(std::uint32_t(r))[j]); }
+
+    void MarkerLine(float marker) const {
+        if (!(marker > 0 && marker < double(n_ - 1))) return;
+        const std::int64_t j = RoundHalfUp(marker);
+        std::vector<CanvasPoint> line{Sample(j, 0)};
+        if (fine_)
+            for (std::int64_t r = 1; r + 1 < rows_; ++r) line.push_back(Sample(j, r));
+        if (rows_ > 1) line.push_back(Sample(j, rows_ - 1));
+        line.push_back(across_.Move(line.back(), double(q_)));
+        ClippedPolyline(canvas_, visible_, line);
+    }
+
+    const measurement::Profile& profile_;
+    const ubrix::array2d<ip::point<float>>& grid_;
+    platform::Canvas& canvas_;
+    const ScreenMap map_;
+    const double zoom_;
+    const std::int64_t n_, rows_;
+    const CanvasPoint s1_, s2_;
+    const Perpendicular across_;
+    const bool fine_;
+    const int band_;  // the band's width on the screen
+    const std::int64_t th_, q_;
+    const Visible visible_;
+};
+
 // A box of screen positions, in double so that far regions cannot overflow.
 struct Box {
     double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
@@ -282,98 +396,23 @@ void DrawOsd(const measurement::Profile& profile, const GlimmetModel* display, P
     const auto& grid = profile.sample_points;
     if (!HasImage(display) || grid.width == 0 || grid.height == 0) return;
     platform::Canvas& canvas = *display->canvas;
-    const ScreenMap map(*display);
-    const std::int64_t n = grid.width, rows = grid.height;
-    const auto sample = [&](std::int64_t j, std::int64_t r) { return map.At(grid.row(std::uint32_t(r))[j]); };
-    const CanvasPoint s1 = map.At(profile.start_x, profile.start_y);
-    const CanvasPoint s2 = map.At(profile.end_x, profile.end_y);
-    const Perpendicular across(std::int64_t(profile.start_y) - profile.end_y,
-                               std::int64_t(profile.end_x) - profile.start_x);
-    const bool fine = display->zoom > 5;
-    const int band = RoundHalfUp(double(rows - 1) * display->zoom);
-    const std::int64_t th = canvas.TextHeight("0");
-    const std::int64_t q = 3 * th;
-
     canvas.brush = {platform::ColorWhite, platform::BrushStyle::Solid};
     if (!label.empty()) {
+        const CanvasPoint s1 = ScreenMap(*display).At(profile.start_x, profile.start_y);
         canvas.font_color = platform::ColorRed;
         canvas.TextOut(Sat(double(s1.x) - canvas.TextWidth(label)), Sat(double(s1.y) - canvas.TextHeight(label)),
                        label);
     }
     SetDottedPen(canvas, mode, color);
-    const Visible visible(canvas);
-
-    if (band < 3 || (rows != 2 && band > 6)) {
-        if (fine) {
-            std::vector<CanvasPoint> centre;
-            centre.reserve(std::size_t(n));
-            for (std::int64_t j = 0; j < n; ++j) centre.push_back(sample(j, (rows - 1) / 2));
-            ClippedPolyline(canvas, visible, centre);
-        } else {
-            Line(canvas, s1, s2);
-        }
-    }
-
-    if (band > 2) {
-        std::vector<CanvasPoint> outline;
-        if (fine) {
-            outline.reserve(std::size_t(2 * (n + rows)));
-            for (std::int64_t j = 0; j < n; ++j) outline.push_back(sample(j, 0));
-            for (std::int64_t r = 1; r < rows; ++r) outline.push_back(sample(n - 1, r));
-            for (std::int64_t j = n - 2; j >= 0; --j) outline.push_back(sample(j, rows - 1));
-            for (std::int64_t r = rows - 2; r >= 0; --r) outline.push_back(sample(0, r));
-        } else {
-            outline = {sample(0, 0), sample(n - 1, 0), sample(n - 1, rows - 1), sample(0, rows - 1), sample(0, 0)};
-        }
-        ClippedPolyline(canvas, visible, outline);
-    }
-
-    if ((band > 12 || band < 3) &&
-        (std::llabs(std::int64_t(s1.x) - s2.x) > 6 || std::llabs(std::int64_t(s1.y) - s2.y) > 6)) {
-        for (CanvasPoint s : {s1, s2})
-            DrawRectOutline(canvas, {Sat(s.x - 3.0), Sat(s.y - 3.0)}, {Sat(s.x + 3.0), Sat(s.y + 3.0)});
-    }
-
-    const double last = double(n - 1);
-    const auto marker_line = [&](float marker) {
-        if (!(marker > 0 && marker < last)) return;
-        const std::int64_t j = RoundHalfUp(marker);
-        std::vector<CanvasPoint> line{sample(j, 0)};
-        if (fine)
-            for (std::int64_t r = 1; r + 1 < rows; ++r) line.push_back(sample(j, r));
-        if (rows > 1) line.push_back(sample(j, rows - 1));
-        line.push_back(across.Move(line.back(), double(q)));
-        ClippedPolyline(canvas, visible, line);
-    };
+    const ProfileBand band(profile, *display);
+    band.DrawCentreLine();
+    band.DrawOutline();
+    band.DrawEndSquares();
     if (profile.osd) {
-        marker_line(profile.mark_a);
-        if (profile.mark_b != profile.mark_a) marker_line(profile.mark_b);
+        band.DrawMarkerLines();
+        band.DrawMarkedSpan(value);
     }
-
-    const auto within = [&](float m) { return m >= 0 && m <= last; };
-    if (profile.osd && profile.mark_a != profile.mark_b && within(profile.mark_a) && within(profile.mark_b)) {
-        const CanvasPoint pa = sample(RoundHalfUp(profile.mark_a), rows - 1);
-        const CanvasPoint pb = sample(RoundHalfUp(profile.mark_b), rows - 1);
-        const CanvasPoint a = across.Move(pa, double(2 * th)), b = across.Move(pb, double(2 * th));
-        if (std::fabs(double(profile.mark_a) - profile.mark_b) * display->zoom > 3)
-            DrawDoubleArrow(canvas, a, b, std::int32_t(th));
-        if (!value.empty()) {
-            WhiteBrushRedFont(canvas);
-            const std::int64_t x = (std::int64_t(a.x) + b.x - canvas.TextWidth(value)) / 2;
-            const std::int64_t y = (std::int64_t(a.y) + b.y - canvas.TextHeight(value)) / 2;
-            canvas.TextOut(Sat(double(x)), Sat(double(y)), value);
-        }
-    }
-
-    if (mode == PenMode::Xor && band < 81 && n > 11 && double(n) * display->zoom > 7) {
-        const CanvasPoint c = sample(n / 2, rows / 2);
-        const bool marked = profile.mark_a >= 0 || profile.mark_b >= 0;
-        const std::int64_t gap = marked ? q : 6;
-        const double d = double(band / 2 + gap);
-        SetDottedPen(canvas, mode, color);
-        Line(canvas, across.Move(c, d), across.Move(c, d + 81));
-        Line(canvas, across.Move(c, -d), across.Move(c, -d - 81));
-    }
+    if (mode == PenMode::Xor) band.DrawDragGuides(mode, color);
 }
 
 void DrawOsd(const measurement::PenetroData& data, const GlimmetModel* display, PenMode mode, platform::Color color,
