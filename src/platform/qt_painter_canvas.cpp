@@ -132,6 +132,65 @@ const std::vector<OutlineRun>& OutlineRuns(const QRect& box, PenStyle style, boo
 
 }  // namespace
 
+// A one-pixel line walked along its major axis, a pixel a step, its end left
+// out. From the first walked step on, the minor offset of step i is
+// (2 i m + s) / (2 s) rounded down, its remainder carried along; the dash is
+// known by its index and the pixels left in it.
+struct PainterCanvas::LineWalk {
+    bool x_major;
+    int major_sign, minor_sign;
+    std::int64_t major_start, minor_start;
+    std::int64_t minor_low, minor_high;  // the device across the major axis
+    std::int64_t first, last;            // the steps walked
+    std::int64_t two_s, two_m;           // twice the steps and the minor span
+    std::int64_t offset, remainder;      // the minor offset at step first
+    Dashes dashes;
+    std::int64_t period;
+    int dash;
+    std::int64_t dash_left;
+
+    // False when no step of the line has its major coordinate on the device.
+    bool Plan(CanvasPoint from, CanvasPoint to, const QRect& device, PenStyle style);
+};
+
+bool PainterCanvas::LineWalk::Plan(CanvasPoint from, CanvasPoint to, const QRect& device, PenStyle style) {
+    if (device.isEmpty()) return false;
+    const std::int64_t dx = std::int64_t(to.x) - from.x, dy = std::int64_t(to.y) - from.y;
+    const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    x_major = adx >= ady;
+    const std::int64_t steps = x_major ? adx : ady;  // pixels covered: the end is left out
+    const std::int64_t minor_span = x_major ? ady : adx;
+    major_sign = (x_major ? dx : dy) < 0 ? -1 : 1;
+    minor_sign = (x_major ? dy : dx) < 0 ? -1 : 1;
+    major_start = x_major ? from.x : from.y;
+    minor_start = x_major ? from.y : from.x;
+    // Only the steps whose major coordinate lies on the device are walked.
+    const std::int64_t major_low = x_major ? device.left() : device.top();
+    const std::int64_t major_high = x_major ? device.right() : device.bottom();
+    minor_low = x_major ? device.top() : device.left();
+    minor_high = x_major ? device.bottom() : device.right();
+    first = std::max<std::int64_t>(major_sign > 0 ? major_low - major_start : major_start - major_high, 0);
+    last = std::min<std::int64_t>(major_sign > 0 ? major_high - major_start : major_start - major_low, steps - 1);
+    if (first > last) return false;
+
+    dashes = DashLengths(style);
+    period = 0;
+    for (int k = 0; k < dashes.count; ++k) period += dashes.length[k];
+    two_s = 2 * steps;
+    two_m = 2 * minor_span;
+    const __int128 start_numerator = 2 * __int128(first) * minor_span + steps;
+    offset = std::int64_t(start_numerator / two_s);
+    remainder = std::int64_t(start_numerator % two_s);
+    dash = 0;
+    dash_left = 0;
+    if (period > 0) {
+        std::int64_t phase = first % period;
+        while (phase >= dashes.length[dash]) phase -= dashes.length[dash++];
+        dash_left = dashes.length[dash] - phase;
+    }
+    return true;
+}
+
 PainterCanvas::PainterCanvas(QPainter& painter) : painter_(painter) {
     painter_.setRenderHint(QPainter::Antialiasing, false);
 }
@@ -193,116 +252,100 @@ void PainterCanvas::DrawLine(CanvasPoint from, CanvasPoint to) {
     // One-pixel lines are rasterised here: Qt's cosmetic lines drop the end
     // pixel of the drawing direction it picks itself, not always of the line's
     // end, so closed XOR outlines would lose one corner and double another.
-    const std::int64_t dx = std::int64_t(to.x) - from.x, dy = std::int64_t(to.y) - from.y;
-    const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    const bool x_major = adx >= ady;
-    const std::int64_t steps = x_major ? adx : ady;  // pixels covered: the end is left out
-    const std::int64_t minor_span = x_major ? ady : adx;
-    const int major_sign = (x_major ? dx : dy) < 0 ? -1 : 1;
-    const int minor_sign = (x_major ? dy : dx) < 0 ? -1 : 1;
-    const std::int64_t major_start = x_major ? from.x : from.y;
-    const std::int64_t minor_start = x_major ? from.y : from.x;
-
-    // Only the steps whose major coordinate lies on the device are walked.
     const QRect device = direct_ != nullptr ? clip_bounds_
                                             : painter_.transform().inverted().mapRect(QRect(
                                                   0, 0, painter_.device()->width(), painter_.device()->height()));
-    if (device.isEmpty()) return;
-    const std::int64_t major_low = x_major ? device.left() : device.top();
-    const std::int64_t major_high = x_major ? device.right() : device.bottom();
-    const std::int64_t minor_low = x_major ? device.top() : device.left();
-    const std::int64_t minor_high = x_major ? device.bottom() : device.right();
-    std::int64_t first = major_sign > 0 ? major_low - major_start : major_start - major_high;
-    std::int64_t last = major_sign > 0 ? major_high - major_start : major_start - major_low;
-    first = std::max<std::int64_t>(first, 0);
-    last = std::min<std::int64_t>(last, steps - 1);
-
-    const Dashes dashes = DashLengths(pen.style);
-    std::int64_t period = 0;
-    for (int k = 0; k < dashes.count; ++k) period += dashes.length[k];
-    if (first > last) return;
-    // Step by step from the first walked pixel: the minor offset is
-    // (2 i m + s) / (2 s) rounded down, its remainder carried along; the dash
-    // by its index and the pixels left in it.
-    const std::int64_t two_s = 2 * steps, two_m = 2 * minor_span;
-    const __int128 start_numerator = 2 * __int128(first) * minor_span + steps;
-    std::int64_t offset = std::int64_t(start_numerator / two_s);
-    std::int64_t remainder = std::int64_t(start_numerator % two_s);
-    int dash = 0;
-    std::int64_t dash_left = 0;
-    if (period > 0) {
-        std::int64_t phase = first % period;
-        while (phase >= dashes.length[dash]) phase -= dashes.length[dash++];
-        dash_left = dashes.length[dash] - phase;
-    }
+    LineWalk walk;
+    if (!walk.Plan(from, to, device, pen.style)) return;
     if (direct_ != nullptr) {
-        // Straight into the image: what the raster engine would write for a
-        // solid colour in copy or exclusive-or mode. The walked pixels lie
-        // within the clip's bounds; a clip of several rectangles is asked
-        // pixel by pixel.
-        const std::uint32_t ink = Opaque(pen.color), gap = Opaque(brush.color);
-        const bool gaps = brush.style == BrushStyle::Solid, xor_mode = pen.mode == PenMode::Xor;
-        const bool one_rect = clip_rects_.size() == 1;
-        const std::int64_t stride = std::int64_t(direct_stride_);
-        const std::int64_t major_step = major_sign * (x_major ? 1 : stride);
-        const std::int64_t minor_step = minor_sign * (x_major ? stride : 1);
-        std::int64_t minor = minor_start + minor_sign * offset;
-        std::int64_t major = major_start + major_sign * first;
-        const auto in_clip = [&] {
-            const QPoint p = x_major ? QPoint(int(major), int(minor)) : QPoint(int(minor), int(major));
-            return std::any_of(clip_rects_.begin(), clip_rects_.end(), [&](const QRect& r) { return r.contains(p); });
-        };
-        std::int64_t at = x_major ? minor * stride + major : major * stride + minor;
-        for (std::int64_t i = first; i <= last; ++i, at += major_step, major += major_sign) {
-            const bool on = dash % 2 == 0;
-            if ((on || gaps) && minor >= minor_low && minor <= minor_high && (one_rect || in_clip())) {
-                const std::uint32_t c = on ? ink : gap;
-                std::uint32_t& p = direct_pixels_[at];
-                p = xor_mode ? (p ^ (c & 0x00FFFFFFu)) : c;
-            }
-            remainder += two_m;
-            if (remainder >= two_s) {
-                remainder -= two_s;
-                minor += minor_sign;
-                at += minor_step;
-            }
-            if (period > 0 && --dash_left == 0) {
-                dash = (dash + 1) % dashes.count;
-                dash_left = dashes.length[dash];
-            }
-        }
+        WriteLine(walk);
         return;
     }
-    // Consecutive pixels of one dash or gap in one row (or column) make one run.
-    runs_.clear();
-    std::int64_t run_next = -1;
-    for (std::int64_t i = first; i <= last; ++i) {
-        const std::int64_t major = major_start + major_sign * i;
-        const std::int64_t minor = minor_start + minor_sign * offset;
+    CollectLineRuns(walk);
+    FillLineRuns(walk.x_major);
+}
+
+// Straight into the image: what the raster engine would write for a solid
+// colour in copy or exclusive-or mode. The walked pixels lie within the
+// clip's bounds; a clip of several rectangles is asked pixel by pixel. One
+// loop, the walk's state in locals: this is the overlays' inner loop.
+void PainterCanvas::WriteLine(const LineWalk& walk) {
+    const std::uint32_t ink = Opaque(pen.color), gap = Opaque(brush.color);
+    const bool gaps = brush.style == BrushStyle::Solid, xor_mode = pen.mode == PenMode::Xor;
+    const bool one_rect = clip_rects_.size() == 1;
+    const bool x_major = walk.x_major;
+    const int major_sign = walk.major_sign, minor_sign = walk.minor_sign;
+    const std::int64_t minor_low = walk.minor_low, minor_high = walk.minor_high;
+    const std::int64_t two_s = walk.two_s, two_m = walk.two_m, period = walk.period;
+    const Dashes dashes = walk.dashes;
+    const std::int64_t stride = std::int64_t(direct_stride_);
+    const std::int64_t major_step = major_sign * (x_major ? 1 : stride);
+    const std::int64_t minor_step = minor_sign * (x_major ? stride : 1);
+    std::int64_t minor = walk.minor_start + minor_sign * walk.offset;
+    std::int64_t major = walk.major_start + major_sign * walk.first;
+    std::int64_t remainder = walk.remainder, dash_left = walk.dash_left;
+    int dash = walk.dash;
+    const auto in_clip = [&] {
+        const QPoint p = x_major ? QPoint(int(major), int(minor)) : QPoint(int(minor), int(major));
+        return std::any_of(clip_rects_.begin(), clip_rects_.end(), [&](const QRect& r) { return r.contains(p); });
+    };
+    std::int64_t at = x_major ? minor * stride + major : major * stride + minor;
+    for (std::int64_t i = walk.first; i <= walk.last; ++i, at += major_step, major += major_sign) {
         const bool on = dash % 2 == 0;
-        if (minor >= minor_low && minor <= minor_high) {
-            if (runs_.empty() || runs_.back().on != on || runs_.back().minor != minor || i != run_next)
-                runs_.push_back({major, major, minor, on});
-            else
-                runs_.back().to = major;
-            run_next = i + 1;
+        if ((on || gaps) && minor >= minor_low && minor <= minor_high && (one_rect || in_clip())) {
+            const std::uint32_t c = on ? ink : gap;
+            std::uint32_t& p = direct_pixels_[at];
+            p = xor_mode ? (p ^ (c & 0x00FFFFFFu)) : c;
         }
         remainder += two_m;
         if (remainder >= two_s) {
             remainder -= two_s;
-            ++offset;
+            minor += minor_sign;
+            at += minor_step;
         }
         if (period > 0 && --dash_left == 0) {
             dash = (dash + 1) % dashes.count;
             dash_left = dashes.length[dash];
         }
     }
-    const std::vector<Run>& runs = runs_;
+}
+
+// Consecutive pixels of one dash or gap in one row (or column) make one run.
+void PainterCanvas::CollectLineRuns(const LineWalk& walk) {
+    const LineWalk w = walk;  // in locals: the runs' stores cannot touch it
+    std::int64_t offset = w.offset, remainder = w.remainder, dash_left = w.dash_left;
+    int dash = w.dash;
+    runs_.clear();
+    std::int64_t run_next = -1;
+    for (std::int64_t i = w.first; i <= w.last; ++i) {
+        const std::int64_t major = w.major_start + w.major_sign * i;
+        const std::int64_t minor = w.minor_start + w.minor_sign * offset;
+        const bool on = dash % 2 == 0;
+        if (minor >= w.minor_low && minor <= w.minor_high) {
+            if (runs_.empty() || runs_.back().on != on || runs_.back().minor != minor || i != run_next)
+                runs_.push_back({major, major, minor, on});
+            else
+                runs_.back().to = major;
+            run_next = i + 1;
+        }
+        remainder += w.two_m;
+        if (remainder >= w.two_s) {
+            remainder -= w.two_s;
+            ++offset;
+        }
+        if (w.period > 0 && --dash_left == 0) {
+            dash = (dash + 1) % w.dashes.count;
+            dash_left = w.dashes.length[dash];
+        }
+    }
+}
+
+// The runs filled without an outline: the raster engine fills rectangles
+// far faster than it strokes single points.
+void PainterCanvas::FillLineRuns(bool x_major) {
     const bool gaps = brush.style == BrushStyle::Solid;
-    // Filled without an outline: the raster engine fills rectangles far
-    // faster than it strokes single points.
     QList<QRect> drawn, gap_rects;
-    for (const Run& r : runs) {
+    for (const Run& r : runs_) {
         const int lo = int(std::min(r.from, r.to)), hi = int(std::max(r.from, r.to));
         (r.on ? drawn : gap_rects)
             .append(x_major ? QRect(QPoint(lo, int(r.minor)), QPoint(hi, int(r.minor)))

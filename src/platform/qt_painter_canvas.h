@@ -68,6 +68,13 @@ private:
     void BlendText(std::int32_t x, std::int32_t y, const TextLayouts::Layout& layout, const std::uint8_t* mask,
                    std::uint32_t ink, std::uint32_t paper);
 
+    // The steps of a one-pixel line: planned, then written into the image, or
+    // gathered into runs and filled through the painter.
+    struct LineWalk;
+    void WriteLine(const LineWalk& walk);
+    void CollectLineRuns(const LineWalk& walk);
+    void FillLineRuns(bool x_major);
+
     // A line's consecutive pixels of one dash or gap in one row (or column).
     struct Run {
         std::int64_t from, to, minor;
