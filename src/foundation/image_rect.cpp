@@ -1,12 +1,12 @@
 #include "foundation/image_rect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "foundation/worker_pool.h"
@@ -127,8 +127,8 @@ void CountValues(const ip::RasterImage<unsigned short>& image, std::uint32_t x0,
     };
     constexpr std::uint64_t kPixelsPerBand = std::uint64_t(1) << 22;
     const std::uint64_t pixels = std::uint64_t(width) * (y1 - y0);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned bands = unsigned(std::min<std::uint64_t>({8, cores, pixels / kPixelsPerBand, y1 - y0}));
+    const unsigned bands =
+        unsigned(std::min<std::uint64_t>({ubrix::MaxCallThreads(), pixels / kPixelsPerBand, y1 - y0}));
     if (bands <= 1) {
         count_band(out, y0, y1);
         return;
