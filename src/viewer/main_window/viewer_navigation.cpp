@@ -334,7 +334,8 @@ void TViewerForm::ConnectNavigation() {
 }
 
 void TViewerForm::OnD3xSensorInput() {
-    // A report that fails is lost, its failure shown once.
+    // A report whose handling fails is dropped; its failure is shown as an
+    // error box, as every handler's is, and the next report is taken as usual.
     ReportFailures(nullptr, [&] {
         viewer::SensorReport report;
         report.x = D3xSensor->Translation.X;
