@@ -61,6 +61,35 @@ measurement::Profile Horizontal(int x0, int x1, int y, int rows) {
     return p;
 }
 
+// Regions of each drawn kind; the two with several parts from their values.
+measurement::ROI OfKind(measurement::RoiKind kind) {
+    measurement::ROI r;
+    r.kind = kind;
+    return r;
+}
+
+measurement::ROI PenetroRegion(std::int32_t rx, std::int32_t ry, std::uint16_t rs, std::int32_t mx = UndefinedInt,
+                               std::int32_t my = UndefinedInt, std::uint16_t ms = 0) {
+    measurement::ROI r;
+    r.kind = measurement::RoiKind::relative_penetrametry;
+    r.penetro_data.ref_x = rx;
+    r.penetro_data.ref_y = ry;
+    r.penetro_data.ref_size = rs;
+    r.penetro_data.mes_x = mx;
+    r.penetro_data.mes_y = my;
+    r.penetro_data.mes_size = ms;
+    return r;
+}
+
+measurement::ROI FrameRegion(ip::point<float> origin, ip::point<float> corner) {
+    measurement::ROI r;
+    r.kind = measurement::RoiKind::rectangular_anotation;
+    r.anotation.frame.origin = origin;
+    r.anotation.frame.diagonal_corner = corner;
+    r.anotation.frame.Update();
+    return r;
+}
+
 std::vector<std::string> Square(int x, int y) {
     return {"line " + std::to_string(x - 3) + "," + std::to_string(y - 3) + " " + std::to_string(x + 3) + "," +
                 std::to_string(y - 3),
@@ -346,20 +375,12 @@ TEST(AnotationAndStatisticsDraw, TextAboveTheFirstCornerAndUnsetCornersDrawNothi
 }
 
 TEST(DrawRoiOverlay, DispatchesByKindAndDrawAllRoisColoursTheActiveRegion) {
-    measurement::ROI regions[6];
-    regions[1].kind = measurement::RoiKind::profiling;
+    using measurement::RoiKind;
+    measurement::ROI regions[6] = {measurement::ROI(),          OfKind(RoiKind::profiling),
+                                   PenetroRegion(5, 5, 3),      OfKind(RoiKind::statistics_in_window),
+                                   FrameRegion({1, 1}, {9, 9}), OfKind(RoiKind::circular_anotation)};
     regions[1].profile = Horizontal(10, 30, 20, 1);
-    regions[2].kind = measurement::RoiKind::relative_penetrametry;
-    regions[2].penetro_data.ref_x = 5;
-    regions[2].penetro_data.ref_y = 5;
-    regions[2].penetro_data.ref_size = 3;
-    regions[3].kind = measurement::RoiKind::statistics_in_window;
     regions[3].statistics_window = {1, 1, 9, 9};
-    regions[4].kind = measurement::RoiKind::rectangular_anotation;
-    regions[4].anotation.frame.origin = {1, 1};
-    regions[4].anotation.frame.diagonal_corner = {9, 9};
-    regions[4].anotation.frame.Update();
-    regions[5].kind = measurement::RoiKind::circular_anotation;
     regions[5].circ_anotation = {50, 50, 5, "", false};
     // Every kind but none fills every part: only its own part must be drawn.
     for (auto& roi : regions) {
@@ -482,3 +503,65 @@ TEST(OverlayCulling, APolylineKeepsItsSegmentsThatMeetTheBounds) {
 }
 
 }  // namespace
+
+// Whatever a region's kind, mode, zoom and place, the culling leaves out
+// none of its shapes (their boxes, texts by their metrics) that meet the view.
+TEST(OverlayCulling, CullingKeepsEveryShapeThatMeetsTheView) {
+    using measurement::RoiKind;
+    measurement::ROI regions[] = {OfKind(RoiKind::profiling), PenetroRegion(10, 12, 5, 40, 30, 4),
+                                  OfKind(RoiKind::statistics_in_window), FrameRegion({5, 30}, {35, 10}),
+                                  OfKind(RoiKind::circular_anotation)};
+    regions[0].profile = Horizontal(10, 40, 20, 5);
+    regions[0].profile.osd = true;
+    regions[0].profile.mark_a = 5;
+    regions[0].profile.mark_b = 25;
+    regions[2].statistics_window = {30, 5, 12, 25};
+    regions[4].circ_anotation = {20, 20, 9, "", false};
+    const platform::CanvasRect view{0, 0, 100, 100};
+    const auto meets = [&](const RecordingCanvas::Shape& shape) {
+        std::int64_t x0 = std::min(shape.a.x, shape.b.x), x1 = std::max(shape.a.x, shape.b.x);
+        std::int64_t y0 = std::min(shape.a.y, shape.b.y), y1 = std::max(shape.a.y, shape.b.y);
+        if (shape.kind == Kind::Text) {
+            x0 = shape.a.x, y0 = shape.a.y;
+            x1 = x0 + std::int64_t(shape.text.size()) * kCw, y1 = y0 + kTh;
+        }
+        for (const platform::CanvasPoint& p : shape.points) {
+            x0 = std::min<std::int64_t>(x0, p.x), x1 = std::max<std::int64_t>(x1, p.x);
+            y0 = std::min<std::int64_t>(y0, p.y), y1 = std::max<std::int64_t>(y1, p.y);
+        }
+        return x1 >= view.left && x0 < view.right && y1 >= view.top && y0 < view.bottom;
+    };
+    // A polyline's segments that miss the view may be left out too.
+    const auto in_view = [&](const Scope& s) {
+        std::vector<std::string> kept;
+        const std::vector<std::string> outline = s.canvas.Outline();
+        for (std::size_t i = 0; i < outline.size(); ++i)
+            if (meets(s.canvas.shapes[i])) kept.push_back(outline[i]);
+        return kept;
+    };
+    // The regions sit near image pixel (20, 20): they are swept across the
+    // view, with texts and without (whose reach would hide a box too small).
+    std::vector<std::pair<int, int>> places;
+    for (int t = -200; t < 300; t += 4) places.insert(places.end(), {{t, 50}, {50, t}});
+    const std::pair<const char*, const char*> texts[] = {{"R1", "2.5 mm"}, {"", ""}};
+    for (int k = 0; k < 5; ++k)
+        for (PenMode mode : {PenMode::Copy, PenMode::Xor})
+            for (float zoom : {0.5f, 3.0f, 8.0f}) {
+                Scope culled(zoom), all(zoom);
+                culled.canvas.bounds = view;
+                const int anchor = int(20 * zoom);
+                for (const auto& [x, y] : places)
+                    for (const auto& [label, value] : texts) {
+                        for (Scope* s : {&culled, &all}) {
+                            s->model.offset_x = anchor - x;
+                            s->model.offset_y = anchor - y;
+                            s->canvas.shapes.clear();
+                        }
+                        DrawRoiOverlay(regions[k], &culled.model, mode, platform::ColorBlue, label, value);
+                        DrawRoiOverlay(regions[k], &all.model, mode, platform::ColorBlue, label, value);
+                        const std::string where = "kind " + std::to_string(k) + " zoom " + std::to_string(zoom) +
+                                                  " at " + std::to_string(x) + "," + std::to_string(y) + " " + label;
+                        ASSERT_EQ(in_view(culled), in_view(all)) << where;
+                    }
+            }
+}
