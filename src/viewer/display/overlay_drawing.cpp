@@ -271,85 +271,96 @@ struct Box {
     bool Empty() const { return x0 > x1; }
 };
 
+// The boxes of each kind's shapes, in screen positions.
+
+Box ProfileBox(const measurement::Profile& p, const GlimmetModel& display, const ScreenMap& map, PenMode mode) {
+    Box box;
+    const auto& grid = p.sample_points;
+    if (grid.width == 0 || grid.height == 0) return box;
+    const std::uint32_t last_row = grid.height - 1, last = grid.width - 1;
+    box.Add(map.At(p.start_x, p.start_y));
+    box.Add(map.At(p.end_x, p.end_y));
+    for (std::uint32_t r : {0u, last_row})
+        for (std::uint32_t j : {0u, last}) box.Add(map.At(grid.row(r)[j]));
+    // Markers and the arrow stand off the band by up to four text
+    // heights; the drag's guide lines up to 81 pixels beyond half the band.
+    const double th = display.canvas->TextHeight("0");
+    double reach = 4 * th + 4;
+    if (mode == PenMode::Xor)
+        reach = std::max(reach, double(RoundHalfUp(double(last_row) * map.zoom)) / 2 + std::max(3 * th, 6.0) + 83);
+    box.Grow(reach);
+    return box;
+}
+
+Box PenetroBox(const measurement::PenetroData& d, const ScreenMap& map) {
+    Box box;
+    const double z = map.zoom;
+    const auto area = [&](std::int32_t cx, std::int32_t cy, std::uint16_t size) {
+        if (!CentreSet(cx, cy) || size == 0) return;
+        const double x0 = double(cx) - size / 2, y0 = double(cy) - size / 2;
+        box.Add(x0 * z - map.offset_x, y0 * z - map.offset_y);
+        box.Add((x0 + size) * z - map.offset_x, (y0 + size) * z - map.offset_y);
+    };
+    area(d.ref_x, d.ref_y, d.ref_size);
+    area(d.mes_x, d.mes_y, d.mes_size);
+    if (CentreSet(d.ref_x, d.ref_y) && CentreSet(d.mes_x, d.mes_y)) {
+        box.Add(map.At(d.ref_x, d.ref_y));
+        box.Add(map.At(d.mes_x, d.mes_y));
+    }
+    box.Grow(2);
+    return box;
+}
+
+Box StatisticsBox(const measurement::StatisticsWindow& w, const ScreenMap& map) {
+    Box box;
+    if (!w.IsSet()) return box;
+    const double z = map.zoom;
+    box.Add(double(std::min(w.start_x, w.end_x)) * z - map.offset_x,
+            double(std::min(w.start_y, w.end_y)) * z - map.offset_y);
+    box.Add((double(std::max(w.start_x, w.end_x)) + 1) * z - map.offset_x,
+            (double(std::max(w.start_y, w.end_y)) + 1) * z - map.offset_y);
+    box.Grow(5);  // the corner handles
+    return box;
+}
+
+Box FrameBox(const RoiFrame& f, const ScreenMap& map) {
+    Box box;
+    if (!IsPointSet(f.origin) || !IsPointSet(f.diagonal_corner)) return box;
+    const double z = map.zoom;
+    // Every corner of a rectangle lies on the circle over its diagonal.
+    const double mx = (double(f.origin.x) + f.diagonal_corner.x) / 2;
+    const double my = (double(f.origin.y) + f.diagonal_corner.y) / 2;
+    const double r = std::hypot(double(f.diagonal_corner.x) - f.origin.x, double(f.diagonal_corner.y) - f.origin.y) / 2;
+    box.Add((mx - r) * z - map.offset_x, (my - r) * z - map.offset_y);
+    box.Add((mx + r) * z - map.offset_x, (my + r) * z - map.offset_y);
+    // The screen corners are taken up to a pixel on (far edges), which
+    // moves that circle by up to 2 zoom; then the handles and rounding.
+    box.Grow(2 * z + 6);
+    return box;
+}
+
+Box CircleBox(const measurement::CircAnotation& c, const ScreenMap& map) {
+    Box box;
+    if (!CentreSet(c.centre_x, c.centre_y) || c.radius <= 0) return box;
+    box.Add(map.At(c.centre_x, c.centre_y));
+    box.Grow(double(c.radius) * map.zoom + 6);
+    return box;
+}
+
 // A box that holds every pixel of the region's shapes, texts left out; empty
 // when its drawer draws nothing. Generous where exactness would cost.
 Box ShapeBox(const measurement::ROI& roi, const GlimmetModel& display, PenMode mode) {
     const ScreenMap map(display);
-    const double z = display.zoom;
-    Box box;
     using measurement::RoiKind;
     switch (roi.kind) {
-    case RoiKind::profiling: {
-        const measurement::Profile& p = roi.profile;
-        const auto& grid = p.sample_points;
-        if (grid.width == 0 || grid.height == 0) break;
-        const std::uint32_t last_row = grid.height - 1, last = grid.width - 1;
-        box.Add(map.At(p.start_x, p.start_y));
-        box.Add(map.At(p.end_x, p.end_y));
-        for (std::uint32_t r : {0u, last_row})
-            for (std::uint32_t j : {0u, last}) box.Add(map.At(grid.row(r)[j]));
-        // Markers and the arrow stand off the band by up to four text
-        // heights; the drag's guide lines up to 81 pixels beyond half the band.
-        const double th = display.canvas->TextHeight("0");
-        double reach = 4 * th + 4;
-        if (mode == PenMode::Xor)
-            reach = std::max(reach, double(RoundHalfUp(double(last_row) * z)) / 2 + std::max(3 * th, 6.0) + 83);
-        box.Grow(reach);
-        break;
+        case RoiKind::profiling: return ProfileBox(roi.profile, display, map, mode);
+        case RoiKind::relative_penetrametry: return PenetroBox(roi.penetro_data, map);
+        case RoiKind::statistics_in_window: return StatisticsBox(roi.statistics_window, map);
+        case RoiKind::rectangular_anotation: return FrameBox(roi.anotation.frame, map);
+        case RoiKind::circular_anotation: return CircleBox(roi.circ_anotation, map);
+        case RoiKind::none: break;
     }
-    case RoiKind::relative_penetrametry: {
-        const measurement::PenetroData& d = roi.penetro_data;
-        const auto area = [&](std::int32_t cx, std::int32_t cy, std::uint16_t size) {
-            if (!CentreSet(cx, cy) || size == 0) return;
-            const double x0 = double(cx) - size / 2, y0 = double(cy) - size / 2;
-            box.Add(x0 * z - map.offset_x, y0 * z - map.offset_y);
-            box.Add((x0 + size) * z - map.offset_x, (y0 + size) * z - map.offset_y);
-        };
-        area(d.ref_x, d.ref_y, d.ref_size);
-        area(d.mes_x, d.mes_y, d.mes_size);
-        if (CentreSet(d.ref_x, d.ref_y) && CentreSet(d.mes_x, d.mes_y)) {
-            box.Add(map.At(d.ref_x, d.ref_y));
-            box.Add(map.At(d.mes_x, d.mes_y));
-        }
-        box.Grow(2);
-        break;
-    }
-    case RoiKind::statistics_in_window: {
-        const measurement::StatisticsWindow& w = roi.statistics_window;
-        if (!w.IsSet()) break;
-        box.Add(double(std::min(w.start_x, w.end_x)) * z - map.offset_x,
-                double(std::min(w.start_y, w.end_y)) * z - map.offset_y);
-        box.Add((double(std::max(w.start_x, w.end_x)) + 1) * z - map.offset_x,
-                (double(std::max(w.start_y, w.end_y)) + 1) * z - map.offset_y);
-        box.Grow(5);  // the corner handles
-        break;
-    }
-    case RoiKind::rectangular_anotation: {
-        const RoiFrame& f = roi.anotation.frame;
-        if (!IsPointSet(f.origin) || !IsPointSet(f.diagonal_corner)) break;
-        // Every corner of a rectangle lies on the circle over its diagonal.
-        const double mx = (double(f.origin.x) + f.diagonal_corner.x) / 2;
-        const double my = (double(f.origin.y) + f.diagonal_corner.y) / 2;
-        const double r = std::hypot(double(f.diagonal_corner.x) - f.origin.x, double(f.diagonal_corner.y) - f.origin.y) / 2;
-        box.Add((mx - r) * z - map.offset_x, (my - r) * z - map.offset_y);
-        box.Add((mx + r) * z - map.offset_x, (my + r) * z - map.offset_y);
-        // The screen corners are taken up to a pixel on (far edges), which
-        // moves that circle by up to 2 zoom; then the handles and rounding.
-        box.Grow(2 * z + 6);
-        break;
-    }
-    case RoiKind::circular_anotation: {
-        const measurement::CircAnotation& c = roi.circ_anotation;
-        if (!CentreSet(c.centre_x, c.centre_y) || c.radius <= 0) break;
-        const CanvasPoint centre = map.At(c.centre_x, c.centre_y);
-        box.Add(centre);
-        box.Grow(double(c.radius) * z + 6);
-        break;
-    }
-    case RoiKind::none:
-        break;
-    }
-    return box;
+    return {};
 }
 
 // False when nothing the region's drawer would draw reaches a visible pixel.
