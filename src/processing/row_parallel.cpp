@@ -129,6 +129,50 @@ void RunSegmentOnWorker(unsigned s, std::uint32_t rows, const std::function<void
     }
 }
 
+// The calling thread's part of a RunRowsInSegments call on threads: its
+// segments' rows, and the reports of the rows every segment has finished,
+// sleeping while it has no row to run and none to report. Its segments are 0
+// and, once that one's rows are done, the ones no worker has taken up by
+// then: taken back any sooner, a segment whose worker the machine holds back
+// a while would keep its one thread to the end. Returns the rows reported.
+std::uint32_t RunSegmentsHere(std::uint32_t rows, unsigned segments,
+                              const std::function<void(unsigned, std::uint32_t)>& row,
+                              const std::function<bool(std::uint32_t)>& report, SegmentRowCounts& done,
+                              std::atomic<bool>& stop, const std::atomic<bool>& failed, ubrix::PoolJob& job) {
+    std::vector<unsigned> own{0};
+    own.reserve(segments);
+    bool taken_back = false;
+    std::uint32_t reported = 0;
+    bool stopped = false;
+    while (!stopped && reported < rows && !failed.load()) {
+        bool ran = false;
+        for (unsigned s : own) {
+            const std::uint32_t y = done.Own(s);
+            if (y < rows) {
+                row(s, y);
+                done.FinishedHere(s, y + 1);
+                ran = true;
+            }
+        }
+        const std::uint32_t ready = done.AllDone();
+        while (!stopped && reported < ready) {
+            if (!report(reported)) {
+                stopped = true;
+                stop.store(true);
+            }
+            ++reported;
+        }
+        if (!taken_back && (!ran || job.AllTaken())) {
+            taken_back = true;
+            for (unsigned s = job.Retract() + 1; s < segments; ++s) own.push_back(s);
+            continue;
+        }
+        if (ran || stopped || reported >= rows) continue;
+        done.WaitForCheckpoint(reported, failed);
+    }
+    return reported;
+}
+
 // Every unit and its step in order, on the calling thread.
 bool RunUnitsHere(std::uint32_t units, const std::function<void(unsigned, std::uint32_t)>& work,
                   const std::function<bool(std::uint32_t)>& step) {
@@ -271,47 +315,9 @@ std::uint32_t RunRowsInSegments(std::uint32_t rows, unsigned segments,
     // Worker i runs segment i + 1.
     ubrix::PoolJob job(segments - 1,
                        [&](unsigned i) { RunSegmentOnWorker(i + 1, rows, row, done, stop, failed); });
-    // Segments run here: 0, and once its rows are done the ones no worker
-    // has taken up by then. Taken back any sooner, a segment whose worker
-    // the machine holds back a while would keep its one thread to the end.
-    std::vector<unsigned> own{0};
-    own.reserve(segments);
-    bool taken_back = false;
-    const auto take_back = [&] {
-        taken_back = true;
-        for (unsigned s = job.Retract() + 1; s < segments; ++s) own.push_back(s);
-    };
     std::uint32_t reported = 0;
-    bool stopped = false;
-    const auto report_ready = [&] {
-        const std::uint32_t ready = done.AllDone();
-        while (!stopped && reported < ready) {
-            if (!report(reported)) {
-                stopped = true;
-                stop.store(true);
-            }
-            ++reported;
-        }
-    };
     try {
-        while (!stopped && reported < rows && !failed.load()) {
-            bool ran = false;
-            for (unsigned s : own) {
-                const std::uint32_t y = done.Own(s);
-                if (y < rows) {
-                    row(s, y);
-                    done.FinishedHere(s, y + 1);
-                    ran = true;
-                }
-            }
-            report_ready();
-            if (!taken_back && (!ran || job.AllTaken())) {
-                take_back();
-                continue;
-            }
-            if (ran || stopped || reported >= rows) continue;
-            done.WaitForCheckpoint(reported, failed);
-        }
+        reported = RunSegmentsHere(rows, segments, row, report, done, stop, failed, job);
     } catch (...) {
         stop.store(true);
         throw;  // the job waits for its running workers as it ends
