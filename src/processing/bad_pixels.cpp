@@ -116,6 +116,37 @@ std::uint32_t NextMarked(const unsigned char* row, std::uint32_t from, std::uint
     return n;
 }
 
+// The bordered values and codes of the rows above, at and below row Y.
+struct RowsAround {
+    RowsAround(const ip::RasterImage<unsigned short>& values, const BadPixelMap& codes, int Y)
+        : above(values.row(Y - 1)), here(values.row(Y)), below(values.row(Y + 1)), code_above(codes.row(Y - 1)),
+          code_here(codes.row(Y)), code_below(codes.row(Y + 1)) {}
+    const unsigned short *above, *here, *below;
+    const unsigned char *code_above, *code_here, *code_below;
+};
+
+// The new value of the marked pixel at (X, Y) of the bordered copies: the
+// mean of a good neighbour pair across it (both pairs when both are good),
+// with noise of their spread; else the ring search's. False when that finds
+// no fit.
+bool Estimate(const RowsAround& r, std::uint32_t X, int Y, RingSearch& ring_search, float* value) {
+    const bool horizontal = r.code_here[X - 1] == 0 && r.code_here[X + 1] == 0;
+    const bool vertical = r.code_above[X] == 0 && r.code_below[X] == 0;
+    const float L = r.here[X - 1], R = r.here[X + 1], U = r.above[X], D = r.below[X];
+    if (horizontal && vertical) {
+        const float rnd = static_cast<float>(Random15());
+        *value = (L + R + U + D) * 0.25f +
+                 (rnd / kRandom15Max - 0.5f) * kNoiseScale * std::min(std::fabs(U - D), std::fabs(L - R));
+    } else if (horizontal) {
+        *value = (L + R) * 0.5f + UniformNoise(2) * kNoiseScale * 0.5f * (L - R);
+    } else if (vertical) {
+        *value = (U + D) * 0.5f + UniformNoise(2) * kNoiseScale * 0.5f * (U - D);
+    } else {
+        return ring_search.Estimate(static_cast<int>(X), Y, value);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CorrectBadPixels(ip::RasterImage<unsigned short>& image, const BadPixelMap& map, std::uint16_t radius,
@@ -149,31 +180,10 @@ bool CorrectBadPixels(ip::RasterImage<unsigned short>& image, const BadPixelMap&
         const unsigned char* map_row = map.row(y);
         unsigned short* out = image.row(y);
         const int Y = static_cast<int>(y + border);
-        const unsigned short* above = values.row(Y - 1);
-        const unsigned short* here = values.row(Y);
-        const unsigned short* below = values.row(Y + 1);
-        const unsigned char* code_above = codes.row(Y - 1);
-        const unsigned char* code_here = codes.row(Y);
-        const unsigned char* code_below = codes.row(Y + 1);
+        const RowsAround around(values, codes, Y);
         for (std::uint32_t x = NextMarked(map_row, 0, width); x < width; x = NextMarked(map_row, x + 1, width)) {
-            const std::uint32_t X = x + border;
-            const bool horizontal = code_here[X - 1] == 0 && code_here[X + 1] == 0;
-            const bool vertical = code_above[X] == 0 && code_below[X] == 0;
-            const float L = here[X - 1], R = here[X + 1], U = above[X], D = below[X];
             float value = 0;
-            bool corrected = true;
-            if (horizontal && vertical) {
-                const float r = static_cast<float>(Random15());
-                value = (L + R + U + D) * 0.25f +
-                        (r / kRandom15Max - 0.5f) * kNoiseScale * std::min(std::fabs(U - D), std::fabs(L - R));
-            } else if (horizontal) {
-                value = (L + R) * 0.5f + UniformNoise(2) * kNoiseScale * 0.5f * (L - R);
-            } else if (vertical) {
-                value = (U + D) * 0.5f + UniformNoise(2) * kNoiseScale * 0.5f * (U - D);
-            } else {
-                corrected = ring_search.Estimate(static_cast<int>(X), Y, &value);
-            }
-            if (corrected)
+            if (Estimate(around, x + border, Y, ring_search, &value))
                 out[x] = ToPixel(value);
             else
                 ++not_corrected;
