@@ -126,35 +126,80 @@ struct PassResult {
     bool stopped = false;
 };
 
+// Each column's minimum, maximum and sum over rows y - 2 .. y + 2.
+void FiveRowColumns(const ip::RasterImage<unsigned short>& work, std::uint32_t y, unsigned short* col_min,
+                    unsigned short* col_max, std::uint32_t* col_sum) {
+    const std::uint32_t W = work.width;
+    const std::size_t stride = W;
+    const unsigned short* r0 = work.row(y - 2);
+    for (std::uint32_t c = 0; c < W; ++c) {
+        unsigned short lo = r0[c], hi = r0[c];
+        std::uint32_t s = r0[c];
+        for (int j = 1; j < 5; ++j) {
+            const unsigned short v = r0[c + j * stride];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            s += v;
+        }
+        col_min[c] = lo;
+        col_max[c] = hi;
+        col_sum[c] = s;
+    }
+}
+
+// The full test of the 5 x 5 neighbourhood around (x, y): its extreme
+// farther from the median is a spot when it lies at least k times the
+// deviation of the 24 others (at least sigma_n) from their mean, and the
+// median does not; then the pixels of the 3 x 3 around (x, y) that lie as
+// far take its median.
+void ReplaceSpot(const ip::RasterImage<unsigned short>& work, std::uint32_t x, std::uint32_t y, float k,
+                 float sigma_n, ip::RasterImage<unsigned short>* dst, PassResult& result) {
+    unsigned short window[25];
+    for (int j = 0; j < 5; ++j) std::memcpy(window + 5 * j, work.row(y - 2 + j) + (x - 2), 5 * sizeof(unsigned short));
+    std::sort(window, window + 25);
+    const unsigned short med = window[12];
+    const unsigned short mid = static_cast<unsigned short>((unsigned(window[0]) + window[24]) / 2);
+    const bool low_candidate = !(med < mid);
+    const unsigned short candidate = low_candidate ? window[0] : window[24];
+    const unsigned short* others = low_candidate ? window + 1 : window;
+    float m = 0, s = 0;
+    ArrayMean(others, 24, &m);
+    ArrayStdDev(others, 24, m, &s);
+    const float thr = k * std::max(s, sigma_n);
+    if (!(std::fabs(float(candidate) - m) >= thr && std::fabs(float(med) - m) <= thr)) return;
+
+    unsigned short around[9];
+    for (int j = 0; j < 3; ++j) std::memcpy(around + 3 * j, work.row(y - 1 + j) + (x - 1), 3 * sizeof(unsigned short));
+    std::sort(around, around + 9);
+    const unsigned short med3 = around[4];
+    for (std::uint32_t v = y - 1; v <= y + 1; ++v) {
+        const unsigned short* in = work.row(v);
+        unsigned short* out = dst->row(v);
+        for (std::uint32_t u = x - 1; u <= x + 1; ++u) {
+            if (std::fabs(float(in[u]) - m) >= thr) {
+                result.changed = result.changed || out[u] != med3;
+                out[u] = med3;
+                ++result.replacements;
+            }
+        }
+    }
+}
+
 PassResult SpotPass(const ip::RasterImage<unsigned short>& work, float k, float sigma_n,
                     ip::RasterImage<unsigned short>* dst, ubrix::ProgressInterface* progress, const char* line1,
                     const char* line2) {
     PassResult result;
     const std::uint32_t W = work.width, H = work.height;
-    const std::size_t stride = W;
     // A neighbourhood can only pass when its candidate lies at least k sigma_n
     // from the mean of the other 24 values: the cheap bound (from the 5 x 5
     // minimum, maximum and sum) skips the sort wherever both extremes stay
-    // within it, which is nearly everywhere on a noisy background.
+    // within it, which is nearly everywhere on a noisy background. This loop
+    // is the pass's inner loop, kept whole.
     const float least_threshold = k * sigma_n;
     std::vector<unsigned short> col_min(W), col_max(W);
     std::vector<std::uint32_t> col_sum(W);
-    unsigned short window[25];
     for (std::uint32_t y = 2; y + 2 < H; ++y) {
-        const unsigned short* r0 = work.row(y - 2);
-        for (std::uint32_t c = 0; c < W; ++c) {
-            unsigned short lo = r0[c], hi = r0[c];
-            std::uint32_t s = r0[c];
-            for (int j = 1; j < 5; ++j) {
-                const unsigned short v = r0[c + j * stride];
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-                s += v;
-            }
-            col_min[c] = lo;
-            col_max[c] = hi;
-            col_sum[c] = s;
-        }
+        FiveRowColumns(work, y, col_min.data(), col_max.data(), col_sum.data());
         for (std::uint32_t x = 2; x + 2 < W; ++x) {
             const unsigned short lo =
                 std::min({col_min[x - 2], col_min[x - 1], col_min[x], col_min[x + 1], col_min[x + 2]});
@@ -168,35 +213,7 @@ PassResult SpotPass(const ip::RasterImage<unsigned short>& work, float k, float 
             if (std::fabs(float(lo) - mean_without_lo) < least_threshold &&
                 std::fabs(float(hi) - mean_without_hi) < least_threshold)
                 continue;
-
-            for (int j = 0; j < 5; ++j) std::memcpy(window + 5 * j, work.row(y - 2 + j) + (x - 2), 5 * sizeof(unsigned short));
-            std::sort(window, window + 25);
-            const unsigned short med = window[12];
-            const unsigned short mid = static_cast<unsigned short>((unsigned(window[0]) + window[24]) / 2);
-            const bool low_candidate = !(med < mid);
-            const unsigned short candidate = low_candidate ? window[0] : window[24];
-            const unsigned short* others = low_candidate ? window + 1 : window;
-            float m = 0, s = 0;
-            ArrayMean(others, 24, &m);
-            ArrayStdDev(others, 24, m, &s);
-            const float thr = k * std::max(s, sigma_n);
-            if (!(std::fabs(float(candidate) - m) >= thr && std::fabs(float(med) - m) <= thr)) continue;
-
-            unsigned short around[9];
-            for (int j = 0; j < 3; ++j) std::memcpy(around + 3 * j, work.row(y - 1 + j) + (x - 1), 3 * sizeof(unsigned short));
-            std::sort(around, around + 9);
-            const unsigned short med3 = around[4];
-            for (std::uint32_t v = y - 1; v <= y + 1; ++v) {
-                const unsigned short* in = work.row(v);
-                unsigned short* out = dst->row(v);
-                for (std::uint32_t u = x - 1; u <= x + 1; ++u) {
-                    if (std::fabs(float(in[u]) - m) >= thr) {
-                        result.changed = result.changed || out[u] != med3;
-                        out[u] = med3;
-                        ++result.replacements;
-                    }
-                }
-            }
+            ReplaceSpot(work, x, y, k, sigma_n, dst, result);
         }
         if (progress && y % 10 == 0) {
             const std::uint64_t done = std::uint64_t(y + 1) * W;
