@@ -12,34 +12,18 @@
 #include "foundation/mirrored_border.h"
 #include "processing/running_mean.h"
 
-void LocalDispersion(const ip::RasterImage<unsigned short>& source, const ip::RasterImage<unsigned short>& base,
-                     std::uint32_t wx, std::uint32_t wy, ip::RasterImage<float>* destination) {
-    if (destination == nullptr) return;
-    if (source.empty()) {
-        destination->resize(0, 0);
-        return;
-    }
-    if (wx > source.width || wy > source.height)
-        throw std::invalid_argument("Dispersion window is biger than the image.");
-    if (base.width != source.width || base.height != source.height)
-        throw std::invalid_argument("Size of source and base images for dispersion calculation is not equal.");
-    const std::uint32_t W = source.width, H = source.height;
-    const std::uint64_t n = std::uint64_t(wx) * wy;
-    if (n <= 1) {
-        destination->resize(W, H);
-        destination->data.fill(0.0f);
-        return;
-    }
-    const std::uint32_t left = (wx - 1) / 2, top = (wy - 1) / 2;
-    ip::RasterImage<unsigned short> bordered;
-    AddMirroredBorder(source, left, wx - 1 - left, top, wy - 1 - top, &bordered);
-    destination->resize(W, H);
+namespace {
 
-    // sum (b - v)^2 = n b^2 - 2 b sum v + sum v^2, from window sums kept in
-    // exact integers: the same number the square-by-square double sum gives
-    // while it is exact. v^2 < 2^32 and the window has fewer than 2^32
-    // pixels, so the sums of squares fit 64 bits.
-    const std::uint32_t BW = bordered.width;
+// The dispersion of base around each window of bordered (the source with
+// its mirrored border), into destination (sized already):
+// sum (b - v)^2 = n b^2 - 2 b sum v + sum v^2, from window sums kept in
+// exact integers: the same number the square-by-square double sum gives
+// while it is exact. v^2 < 2^32 and the window has fewer than 2^32
+// pixels, so the sums of squares fit 64 bits.
+void WindowDispersion(const ip::RasterImage<unsigned short>& bordered, const ip::RasterImage<unsigned short>& base,
+                      std::uint32_t wx, std::uint32_t wy, ip::RasterImage<float>* destination) {
+    const std::uint32_t W = base.width, H = base.height, BW = bordered.width;
+    const std::uint64_t n = std::uint64_t(wx) * wy;
     std::vector<std::uint64_t> col_sum(BW, 0), col_squares(BW, 0);
     auto add_row = [&](std::uint32_t r, bool entering) {
         const unsigned short* row = bordered.row(r);
@@ -80,6 +64,32 @@ void LocalDispersion(const ip::RasterImage<unsigned short>& source, const ip::Ra
         }
         add_row(y, false);
     }
+}
+
+}  // namespace
+
+void LocalDispersion(const ip::RasterImage<unsigned short>& source, const ip::RasterImage<unsigned short>& base,
+                     std::uint32_t wx, std::uint32_t wy, ip::RasterImage<float>* destination) {
+    if (destination == nullptr) return;
+    if (source.empty()) {
+        destination->resize(0, 0);
+        return;
+    }
+    if (wx > source.width || wy > source.height)
+        throw std::invalid_argument("Dispersion window is biger than the image.");
+    if (base.width != source.width || base.height != source.height)
+        throw std::invalid_argument("Size of source and base images for dispersion calculation is not equal.");
+    const std::uint32_t W = source.width, H = source.height;
+    if (std::uint64_t(wx) * wy <= 1) {
+        destination->resize(W, H);
+        destination->data.fill(0.0f);
+        return;
+    }
+    const std::uint32_t left = (wx - 1) / 2, top = (wy - 1) / 2;
+    ip::RasterImage<unsigned short> bordered;
+    AddMirroredBorder(source, left, wx - 1 - left, top, wy - 1 - top, &bordered);
+    destination->resize(W, H);
+    WindowDispersion(bordered, base, wx, wy, destination);
 }
 
 namespace {
