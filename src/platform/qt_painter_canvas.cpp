@@ -505,6 +505,60 @@ std::uint32_t Interpolate255(std::uint32_t x, std::uint32_t a, std::uint32_t y) 
     return u | t;
 }
 
+// One row of a text's mask: the coverage of column k at cover[k], the ink,
+// the paper and their mix at each coverage.
+struct TextRow {
+    const uchar* cover;
+    std::uint32_t ink, paper;
+    const std::uint32_t* mix;
+};
+
+// Columns [from, to) of dst from the text's row: within [a0, a1), its box,
+// every pixel its mix (opaque); beside the box the glyphs blended over what
+// is there. The text's inner loop, each part of it whole.
+void BlendTextRow(const TextRow& text, std::int64_t from, std::int64_t to, std::int64_t a0, std::int64_t a1,
+                  std::uint32_t* dst) {
+    const uchar* cover = text.cover;
+    const std::uint32_t ink = text.ink;
+    // The covered pixels of [lo, hi): most are not, eight at a time.
+    const auto over = [&](std::int64_t lo, std::int64_t hi) {
+        for (std::int64_t k = lo; k < hi;) {
+            if (k + 8 <= hi) {
+                std::uint64_t word;
+                std::memcpy(&word, cover + k, sizeof word);
+                if (word == 0) {
+                    k += 8;
+                    continue;
+                }
+            }
+            if (const std::uint32_t c = cover[k]) dst[k] = Interpolate255(ink, c, dst[k]);
+            ++k;
+        }
+    };
+    over(from, std::min<std::int64_t>(a0, to));
+    const std::uint32_t* mix = text.mix;
+    std::int64_t k = a0;
+#ifdef __SSE2__
+    // Most of a box is paper: sixteen pixels without glyphs at once.
+    const __m128i zero = _mm_setzero_si128(), paper4 = _mm_set1_epi32(int(text.paper));
+    while (k + 16 <= a1) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, zero)) == 0xFFFF) {
+            auto* out = reinterpret_cast<__m128i*>(dst + k);
+            _mm_storeu_si128(out, paper4);
+            _mm_storeu_si128(out + 1, paper4);
+            _mm_storeu_si128(out + 2, paper4);
+            _mm_storeu_si128(out + 3, paper4);
+        } else {
+            for (int j = 0; j < 16; ++j) dst[k + j] = mix[cover[k + j]];
+        }
+        k += 16;
+    }
+#endif
+    for (; k < a1; ++k) dst[k] = mix[cover[k]];
+    over(std::max<std::int64_t>(a1, from), to);
+}
+
 }  // namespace
 
 void PainterCanvas::BlendText(std::int32_t x, std::int32_t y, const TextLayouts::Layout& layout,
@@ -522,58 +576,16 @@ void PainterCanvas::BlendText(std::int32_t x, std::int32_t y, const TextLayouts:
     const QRect area(int(std::clamp<std::int64_t>(left, INT32_MIN / 2, INT32_MAX / 2)),
                      int(std::clamp<std::int64_t>(top, INT32_MIN / 2, INT32_MAX / 2)), int(mask_width),
                      int(layouts_->MaskHeight()));
-    const auto row_pixels = [&](std::int64_t row) { return direct_pixels_ + std::size_t(row) * direct_stride_; };
     for (const QRect& clip : clip_rects_) {
         const QRect part = clip & area;
         if (part.isEmpty()) continue;
+        const std::int64_t end = std::int64_t(part.right()) + 1;
         for (int row = part.top(); row <= part.bottom(); ++row) {
-            const uchar* cover = mask + (row - top) * mask_width;
-            std::uint32_t* dst = row_pixels(row);
             const bool in_rows = row >= box_t && row < box_b;
-            const std::int64_t a0 = in_rows ? std::max<std::int64_t>(box_l, part.left()) : part.right() + 1;
-            const std::int64_t a1 = in_rows ? std::min<std::int64_t>(box_r, std::int64_t(part.right()) + 1) : a0;
-            // The covered pixels of [from, to): most are not, eight at a time.
-            const auto covered = [&](std::int64_t from, std::int64_t to, auto&& write) {
-                for (std::int64_t k = from; k < to;) {
-                    if (k + 8 <= to) {
-                        std::uint64_t word;
-                        std::memcpy(&word, cover + (k - left), sizeof word);
-                        if (word == 0) {
-                            k += 8;
-                            continue;
-                        }
-                    }
-                    if (const std::uint32_t c = cover[k - left]) write(k, c);
-                    ++k;
-                }
-            };
-            // Beside the box the glyphs are blended over what is there.
-            const auto over = [&](std::int64_t from, std::int64_t to) {
-                covered(from, to, [&](std::int64_t k, std::uint32_t c) { dst[k] = Interpolate255(ink, c, dst[k]); });
-            };
-            over(part.left(), std::min<std::int64_t>(a0, std::int64_t(part.right()) + 1));
-            // The box is opaque: every pixel its mix, without a branch.
-            const uchar* box_cover = cover - left;
-            std::int64_t k = a0;
-#ifdef __SSE2__
-            // Most of a box is paper: sixteen pixels without glyphs at once.
-            const __m128i zero = _mm_setzero_si128(), paper4 = _mm_set1_epi32(int(paper));
-            while (k + 16 <= a1) {
-                const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(box_cover + k));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, zero)) == 0xFFFF) {
-                    auto* out = reinterpret_cast<__m128i*>(dst + k);
-                    _mm_storeu_si128(out, paper4);
-                    _mm_storeu_si128(out + 1, paper4);
-                    _mm_storeu_si128(out + 2, paper4);
-                    _mm_storeu_si128(out + 3, paper4);
-                } else {
-                    for (int j = 0; j < 16; ++j) dst[k + j] = mix_[box_cover[k + j]];
-                }
-                k += 16;
-            }
-#endif
-            for (; k < a1; ++k) dst[k] = mix_[box_cover[k]];
-            over(std::max<std::int64_t>(a1, part.left()), std::int64_t(part.right()) + 1);
+            const std::int64_t a0 = in_rows ? std::max<std::int64_t>(box_l, part.left()) : end;
+            const std::int64_t a1 = in_rows ? std::min<std::int64_t>(box_r, end) : a0;
+            const TextRow text{mask + (row - top) * mask_width - left, ink, paper, mix_};
+            BlendTextRow(text, part.left(), end, a0, a1, direct_pixels_ + std::size_t(row) * direct_stride_);
         }
     }
 }
