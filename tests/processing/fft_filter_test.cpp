@@ -321,6 +321,65 @@ TEST(FftFilter, InterruptedTwoDimensionalFilterKeepsTheImage) {
     }
 }
 
+// The reports of the two-dimensional filters and the convolution: the plan
+// report, then each pass with its text and its share of the pixels; the
+// passes' column reports reach a little beyond their share (a spectrum row
+// has W / 2 + 1 columns), so the shares at the passes' edges are pinned.
+TEST(FftFilter, TwoDimensionalReportsGoPassByPass) {
+    const std::uint32_t W = 24, H = 70, N = W * H;
+    const std::string forward = "(performing forward Fourier Transform)",
+                      weighting = "(filtering by weighting in Fourier space)",
+                      backward = "(performing backward Fourier Transform)";
+    ubrix::array2d<float> floats, kernel, out;
+    floats.resize(W, H);
+    for (std::uint32_t i = 0; i < floats.size(); ++i) floats.data[i] = float(i % 17);
+    kernel.resize(3, 3);
+    kernel.data.fill(1.0f);
+    struct Case {
+        const char* what;
+        std::function<void(ProgressRecorder&)> run;
+        const char* plans;
+        std::string line1;
+        // The first report, the last before the weighting, the weighting's,
+        // the first after it.
+        unsigned first, last_forward, weighted, first_backward;
+    } cases[] = {
+        {"by position", [](ProgressRecorder& r) { Image i = Random(W, H, 4); FftFilterImage(i, 2, 1, 3, 1, 32767, &r); },
+         "Generating FFT-Plans ...", "Filtering 24 x 70 image by weighting in Fourier space", W / 4,
+         13 * H / 2 + N / 4, N / 2, H / 2 + N / 2},
+        {"whole spectrum",
+         [](ProgressRecorder& r) { Image i = Random(W, H, 4); FftFilterImage(i, 2, 4, 0, 1, 32767, &r); },
+         "Generating FFT-Plans ...", "Filtering 24 x 70 image by weighting in Fourier space", W / 4,
+         13 * H / 2 + N / 4, N / 2, H / 2 + N / 2},
+        {"convolution", [&](ProgressRecorder& r) { FftConvolve(floats, kernel, &out, &r); }, "Generating FFT-Plans...",
+         "Convolving 24 x 70 image by weighting in Fourier space", W / 6, 13 * H / 3 + N / 2, 2 * N / 3,
+         H / 3 + 2 * N / 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgressRecorder r;
+        c.run(r);
+        ASSERT_GT(r.reports.size(), 3u);
+        EXPECT_EQ(r.reports[0].line1, c.plans);
+        EXPECT_EQ(r.reports[0].line2, "");
+        std::vector<std::string> passes;
+        std::size_t weighting_at = 0;
+        for (std::size_t i = 1; i < r.reports.size(); ++i) {
+            const auto& e = r.reports[i];
+            EXPECT_EQ(e.line1, c.line1) << i;
+            EXPECT_EQ(e.total, N) << i;
+            if (passes.empty() || passes.back() != e.line2) passes.push_back(e.line2);
+            if (e.line2 == weighting) weighting_at = i;
+        }
+        ASSERT_EQ(passes, (std::vector<std::string>{forward, weighting, backward}));
+        EXPECT_EQ(r.reports[1].done, c.first);
+        EXPECT_EQ(r.reports[weighting_at - 1].done, c.last_forward);
+        EXPECT_EQ(r.reports[weighting_at].done, c.weighted);
+        EXPECT_EQ(r.reports[weighting_at + 1].done, c.first_backward);
+        EXPECT_EQ(r.reports.back().done, N);
+    }
+}
+
 TEST(FftFilter, InterruptedRowFilterConvertsTheFinishedRows) {
     const Image original = Random(30, 66, 6);
     Image full = original;
@@ -538,4 +597,29 @@ TEST(FftConvolve, UnitKernelScalesBySize) {
     ubrix::array2d<float> empty;
     FftConvolve(src, empty, &out, nullptr);
     EXPECT_TRUE(out.empty());
+}
+
+// A kernel whose spectrum, centred, is real and never negative: only the
+// magnitude of the framed kernel's spectrum counts, so the result is the
+// circular convolution with the kernel centred on the origin, unnormalised.
+TEST(FftConvolve, SmoothingKernelGivesTheCircularConvolution) {
+    const std::uint32_t W = 11, H = 9;
+    ubrix::array2d<float> src, kernel, out;
+    src.resize(W, H);
+    for (std::uint32_t i = 0; i < src.size(); ++i) src.data[i] = float((i * 7919) % 23);
+    const float w[3] = {1, 2, 1};
+    kernel.resize(3, 3);
+    for (std::uint32_t y = 0; y < 3; ++y)
+        for (std::uint32_t x = 0; x < 3; ++x) kernel.at(x, y) = w[x] * w[y];
+    FftConvolve(src, kernel, &out, nullptr);
+    ASSERT_EQ(out.width, W);
+    ASSERT_EQ(out.height, H);
+    for (std::uint32_t y = 0; y < H; ++y)
+        for (std::uint32_t x = 0; x < W; ++x) {
+            double sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    sum += double(w[dx + 1] * w[dy + 1]) * src.at((x + W + dx) % W, (y + H + dy) % H);
+            EXPECT_NEAR(out.at(x, y), sum * W * H, 1.0) << x << "," << y;
+        }
 }
