@@ -373,6 +373,82 @@ void Check2D(FftFilterType type, float size, std::uint32_t W, std::uint32_t H) {
         ThrowTooSmallForFilter();
 }
 
+// The reports of a two-dimensional filter: the forward rows, the forward
+// columns, the backward columns and the backward rows a quarter of the
+// pixels each. Made before the plans, which it says it generates.
+class Filter2DReports {
+public:
+    Filter2DReports(ubrix::ProgressInterface* progress, std::uint32_t W, std::uint32_t H)
+        : progress_(progress), W_(W), H_(H), N_(std::uint64_t(W) * H) {
+        if (!progress_) return;
+        std::snprintf(line1_, sizeof line1_, "Filtering %u x %u image by weighting in Fourier space", unsigned(W),
+                      unsigned(H));
+        progress_->ReportPixels("Generating FFT-Plans ...", "", 0, 0);
+    }
+    bool ForwardRow(std::uint32_t y) const { return Report(std::uint64_t(y + 1) * W_ / 4); }
+    bool ForwardColumn(std::uint32_t x) const { return Report(std::uint64_t(x + 1) * H_ / 2 + N_ / 4); }
+    // Between the transforms: the weighting, then the backward transform.
+    void Filtering() {
+        if (progress_)
+            progress_->ReportPixels(line1_, "(filtering by weighting in Fourier space)", U32(N_ / 2), U32(N_));
+        line2_ = "(performing backward Fourier Transform)";
+    }
+    bool BackwardColumn(std::uint32_t x) const { return Report(std::uint64_t(x + 1) * H_ / 2 + N_ / 2); }
+    bool BackwardRow(std::uint32_t y) const { return Report(std::uint64_t(y + 1) * W_ / 4 + 3 * N_ / 4); }
+
+private:
+    bool Report(std::uint64_t done) const {
+        return !progress_ || progress_->ReportPixels(line1_, line2_, U32(done), U32(N_));
+    }
+
+    ubrix::ProgressInterface* progress_;
+    std::uint32_t W_, H_;
+    std::uint64_t N_;
+    char line1_[96] = "";
+    const char* line2_ = "(performing forward Fourier Transform)";
+};
+
+// Weights by position only (types 0 to 3): each column batch goes forward,
+// is weighted and goes back in one pass. The backward columns' reports
+// follow the pass, and may still stop the filter. False when stopped.
+bool WeightByPosition(const fft::HalfSpectrum& spectrum, FftFilterType type, float size, std::uint32_t H,
+                      Filter2DReports& reports) {
+    const std::uint32_t nx = spectrum.nx();
+    std::unique_ptr<EllipticalWeights> elliptical;
+    std::unique_ptr<DetailWeights> details;
+    if (type <= 1) {
+        elliptical = std::make_unique<EllipticalWeights>(nx, H, type, size);
+    } else {
+        details = std::make_unique<DetailWeights>(nx, H, type);
+    }
+    const bool columns_done = spectrum.FilterColumns(
+        [&](std::uint32_t x, std::uint32_t n, fftwf_complex* block) {
+            if (elliptical) {
+                elliptical->Apply(x, n, block);
+            } else {
+                details->Apply(x, n, block);
+            }
+        },
+        [&](std::uint32_t x) { return reports.ForwardColumn(x); });
+    if (!columns_done) return false;
+    reports.Filtering();
+    for (std::uint32_t x = 0; x < nx; ++x)
+        if (!reports.BackwardColumn(x)) return false;
+    return true;
+}
+
+// Weights over the whole spectrum (types 4 and 5), between the forward and
+// the backward columns. False when stopped.
+bool WeightWholeSpectrum(const fft::HalfSpectrum& spectrum, FftFilterType type, std::uint32_t W, std::uint32_t H,
+                         Filter2DReports& reports) {
+    if (!spectrum.ForwardColumns([&](std::uint32_t x) { return reports.ForwardColumn(x); })) return false;
+    reports.Filtering();
+    const SpectrumView view{reinterpret_cast<float*>(spectrum.row(0)), spectrum.stride(), W, H, spectrum.nx()};
+    if (type == 4) WeightIsotropic(view);
+    if (type == 5) WeightAnisotropic(view);
+    return spectrum.BackwardColumns([&](std::uint32_t x) { return reports.BackwardColumn(x); });
+}
+
 // The two-dimensional filter of a non-empty, checked source: take(spectrum,
 // y, values) receives row y of the unnormalised result on any thread (the
 // bytes of spectrum row y are free then), finish(spectrum) follows once every
@@ -382,75 +458,22 @@ bool Filter2D(const ip::RasterImage<unsigned short>& source, FftFilterType type,
               const std::function<void(const fft::HalfSpectrum&, std::uint32_t, const float*)>& take,
               const std::function<void(const fft::HalfSpectrum&)>& finish) {
     const std::uint32_t W = source.width, H = source.height;
-    char line1[96] = "";
-    const char* line2 = "(performing forward Fourier Transform)";
-    if (progress) {
-        std::snprintf(line1, sizeof line1, "Filtering %u x %u image by weighting in Fourier space", unsigned(W),
-                      unsigned(H));
-        progress->ReportPixels("Generating FFT-Plans ...", "", 0, 0);
-    }
+    Filter2DReports reports(progress, W, H);
     fft::HalfSpectrum spectrum(W, H, true, kPlanFailure);
-    const std::uint64_t N = std::uint64_t(W) * H;
-    const std::uint32_t nx = spectrum.nx();
-
     const bool rows_done = spectrum.ForwardRows(
         0, H,
         [&](std::uint32_t y, float* buffer) {
             const unsigned short* in = source.row(y);
             for (std::uint32_t x = 0; x < W; ++x) buffer[x] = in[x];
         },
-        [&](std::uint32_t y) {
-            return !progress || progress->ReportPixels(line1, line2, U32(std::uint64_t(y + 1) * W / 4), U32(N));
-        });
+        [&](std::uint32_t y) { return reports.ForwardRow(y); });
     if (!rows_done) return false;
-    auto forward_column = [&](std::uint32_t x) {
-        return !progress || progress->ReportPixels(line1, line2, U32(std::uint64_t(x + 1) * H / 2 + N / 4), U32(N));
-    };
-    auto backward_column = [&](std::uint32_t x) {
-        return !progress || progress->ReportPixels(line1, line2, U32(std::uint64_t(x + 1) * H / 2 + N / 2), U32(N));
-    };
-    auto filtering = [&] {
-        if (progress) progress->ReportPixels(line1, "(filtering by weighting in Fourier space)", U32(N / 2), U32(N));
-        line2 = "(performing backward Fourier Transform)";
-    };
-    if (type <= 3) {
-        // Weights by position only: each column batch goes forward, is
-        // weighted and goes back in one pass. The backward columns' reports
-        // follow the pass, and may still stop the filter.
-        std::unique_ptr<EllipticalWeights> elliptical;
-        std::unique_ptr<DetailWeights> details;
-        if (type <= 1) {
-            elliptical = std::make_unique<EllipticalWeights>(nx, H, type, size);
-        } else {
-            details = std::make_unique<DetailWeights>(nx, H, type);
-        }
-        const bool columns_done = spectrum.FilterColumns(
-            [&](std::uint32_t x, std::uint32_t n, fftwf_complex* block) {
-                if (elliptical) {
-                    elliptical->Apply(x, n, block);
-                } else {
-                    details->Apply(x, n, block);
-                }
-            },
-            forward_column);
-        if (!columns_done) return false;
-        filtering();
-        for (std::uint32_t x = 0; x < nx; ++x)
-            if (!backward_column(x)) return false;
-    } else {
-        if (!spectrum.ForwardColumns(forward_column)) return false;
-        filtering();
-        const SpectrumView view{reinterpret_cast<float*>(spectrum.row(0)), spectrum.stride(), W, H, nx};
-        if (type == 4) WeightIsotropic(view);
-        if (type == 5) WeightAnisotropic(view);
-        if (!spectrum.BackwardColumns(backward_column)) return false;
-    }
-    const bool backward_rows_done = spectrum.BackwardRows(
-        [&](std::uint32_t y, const float* buffer) { take(spectrum, y, buffer); },
-        [&](std::uint32_t y) {
-            return !progress ||
-                   progress->ReportPixels(line1, line2, U32(std::uint64_t(y + 1) * W / 4 + 3 * N / 4), U32(N));
-        });
+    const bool weighted = type <= 3 ? WeightByPosition(spectrum, type, size, H, reports)
+                                    : WeightWholeSpectrum(spectrum, type, W, H, reports);
+    if (!weighted) return false;
+    const bool backward_rows_done =
+        spectrum.BackwardRows([&](std::uint32_t y, const float* buffer) { take(spectrum, y, buffer); },
+                              [&](std::uint32_t y) { return reports.BackwardRow(y); });
     if (!backward_rows_done) return false;
     finish(spectrum);
     return true;
