@@ -166,35 +166,43 @@ void WeightAnisotropic(const SpectrumView& s) {
     }
 }
 
-void FftConvolve(const ubrix::array2d<float>& source, const ubrix::array2d<float>& kernel,
-                 ubrix::array2d<float>* result, ubrix::ProgressInterface* progress) {
-    if (result == nullptr) return;
-    if (source.empty() || kernel.empty()) {
-        result->resize(0, 0);
-        return;
-    }
-    if (kernel.width > source.width || kernel.height > source.height)
-        throw std::runtime_error("Convolution kernels larger than the image are not supported");
-    const std::uint32_t W = source.width, H = source.height, kw = kernel.width, kh = kernel.height;
-    result->resize(W, H);
-    result->data.fill(0.0f);  // an interrupted run leaves zeros where it did not reach
-    char line1[96] = "";
-    const char* line2 = "(performing forward Fourier Transform)";
-    if (progress) {
-        std::snprintf(line1, sizeof line1, "Convolving %u x %u image by weighting in Fourier space", unsigned(W),
-                      unsigned(H));
-        progress->ReportPixels("Generating FFT-Plans...", "", 0, 0);
-    }
-    constexpr const char* kFailure = "Creation of one or more FFT plans failed";
-    fft::HalfSpectrum k(W, H, false, kFailure);
-    fft::HalfSpectrum src(W, H, true, kFailure);
-    const std::uint64_t N = std::uint64_t(W) * H;
-    auto report = [&](std::uint64_t done) {
-        return !progress || progress->ReportPixels(line1, line2, U32(done), U32(N));
-    };
-    const std::uint32_t nx = k.nx();
+namespace {
 
-    // The kernel centred in a source-sized frame.
+// The reports of a convolution: the kernel's and the source's forward rows
+// and columns, then the backward columns and rows, a sixth of the pixels
+// each. Made before the plans, which it says it generates.
+class ConvolveReports {
+public:
+    ConvolveReports(ubrix::ProgressInterface* progress, std::uint32_t W, std::uint32_t H)
+        : progress_(progress), N_(std::uint64_t(W) * H) {
+        if (!progress_) return;
+        std::snprintf(line1_, sizeof line1_, "Convolving %u x %u image by weighting in Fourier space", unsigned(W),
+                      unsigned(H));
+        progress_->ReportPixels("Generating FFT-Plans...", "", 0, 0);
+    }
+    bool operator()(std::uint64_t done) const {
+        return !progress_ || progress_->ReportPixels(line1_, line2_, U32(done), U32(N_));
+    }
+    // Between the transforms: the weighting, then the backward transform.
+    void Filtering() {
+        if (progress_)
+            progress_->ReportPixels(line1_, "(filtering by weighting in Fourier space)", U32(2 * N_ / 3), U32(N_));
+    }
+    void Backward() { line2_ = "(performing backward Fourier Transform)"; }
+
+private:
+    ubrix::ProgressInterface* progress_;
+    std::uint64_t N_;
+    char line1_[96] = "";
+    const char* line2_ = "(performing forward Fourier Transform)";
+};
+
+// The kernel centred in a frame the size of k's, transformed forward into
+// k. False when stopped.
+bool ForwardKernel(const ubrix::array2d<float>& kernel, const fft::HalfSpectrum& k, std::uint32_t W,
+                   std::uint32_t H, const ConvolveReports& report) {
+    const std::uint32_t kw = kernel.width, kh = kernel.height, nx = k.nx();
+    const std::uint64_t N = std::uint64_t(W) * H;
     const std::uint32_t oy = (H - kh) / 2, ox = (W - kw) / 2;
     auto zero_row = [&](std::uint32_t y) { std::fill(k.row(y)[0], k.row(y)[0] + 2 * std::size_t(nx), 0.0f); };
     for (std::uint32_t y = 0; y < oy; ++y) zero_row(y);
@@ -205,17 +213,14 @@ void FftConvolve(const ubrix::array2d<float>& source, const ubrix::array2d<float
             std::copy(kernel.row(y - oy), kernel.row(y - oy) + kw, buffer + ox);
         },
         [&](std::uint32_t y) { return report(std::uint64_t(y - oy + 1) * W / 6); });
-    if (!kernel_rows) return;
+    if (!kernel_rows) return false;
     for (std::uint32_t y = oy + kh; y < H; ++y) zero_row(y);
-    if (!k.ForwardColumns([&](std::uint32_t x) { return report(std::uint64_t(x + 1) * H / 3 + N / 6); })) return;
+    return k.ForwardColumns([&](std::uint32_t x) { return report(std::uint64_t(x + 1) * H / 3 + N / 6); });
+}
 
-    const bool source_rows = src.ForwardRows(
-        0, H, [&](std::uint32_t y, float* buffer) { std::copy(source.row(y), source.row(y) + W, buffer); },
-        [&](std::uint32_t y) { return report(std::uint64_t(y + 1) * W / 6 + N / 3); });
-    if (!source_rows) return;
-    if (!src.ForwardColumns([&](std::uint32_t x) { return report(std::uint64_t(x + 1) * H / 3 + N / 2); })) return;
-    if (progress) progress->ReportPixels(line1, "(filtering by weighting in Fourier space)", U32(2 * N / 3), U32(N));
-
+// Each frequency of src times the magnitude of the kernel's.
+void WeightByMagnitude(const fft::HalfSpectrum& src, const fft::HalfSpectrum& k, std::uint32_t H) {
+    const std::uint32_t nx = k.nx();
     for (std::uint32_t y = 0; y < H; ++y) {
         float* v = src.row(y)[0];
         const float* kv = k.row(y)[0];
@@ -225,7 +230,37 @@ void FftConvolve(const ubrix::array2d<float>& source, const ubrix::array2d<float
             v[2 * x + 1] *= magnitude;
         }
     }
-    line2 = "(performing backward Fourier Transform)";
+}
+
+}  // namespace
+
+void FftConvolve(const ubrix::array2d<float>& source, const ubrix::array2d<float>& kernel,
+                 ubrix::array2d<float>* result, ubrix::ProgressInterface* progress) {
+    if (result == nullptr) return;
+    if (source.empty() || kernel.empty()) {
+        result->resize(0, 0);
+        return;
+    }
+    if (kernel.width > source.width || kernel.height > source.height)
+        throw std::runtime_error("Convolution kernels larger than the image are not supported");
+    const std::uint32_t W = source.width, H = source.height;
+    result->resize(W, H);
+    result->data.fill(0.0f);  // an interrupted run leaves zeros where it did not reach
+    ConvolveReports report(progress, W, H);
+    constexpr const char* kFailure = "Creation of one or more FFT plans failed";
+    fft::HalfSpectrum k(W, H, false, kFailure);
+    fft::HalfSpectrum src(W, H, true, kFailure);
+    const std::uint64_t N = std::uint64_t(W) * H;
+    if (!ForwardKernel(kernel, k, W, H, report)) return;
+
+    const bool source_rows = src.ForwardRows(
+        0, H, [&](std::uint32_t y, float* buffer) { std::copy(source.row(y), source.row(y) + W, buffer); },
+        [&](std::uint32_t y) { return report(std::uint64_t(y + 1) * W / 6 + N / 3); });
+    if (!source_rows) return;
+    if (!src.ForwardColumns([&](std::uint32_t x) { return report(std::uint64_t(x + 1) * H / 3 + N / 2); })) return;
+    report.Filtering();
+    WeightByMagnitude(src, k, H);
+    report.Backward();
     if (!src.BackwardColumns([&](std::uint32_t x) { return report(std::uint64_t(x + 1) * H / 3 + 2 * N / 3); }))
         return;
     src.BackwardRows([&](std::uint32_t y, const float* buffer) { std::copy(buffer, buffer + W, result->row(y)); },
