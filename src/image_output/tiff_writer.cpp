@@ -105,27 +105,12 @@ bool WriteRecord(TIFF* tif, const ip::MetaPiece& record) {
     }
 }
 
-}  // namespace
-
+// The image's tags: its metadata records (those not written go to
+// unwritten), then the tags of the format written, which win over a record
+// of the same tag.
 template <class T>
-void SaveTIFF(const ip::RasterImage<T>& image, const char* path, std::uint8_t bits, int compression,
-              const int* rect_in, std::vector<ip::MetaPiece>* unwritten, ubrix::ProgressInterface* progress) {
-    static_assert(std::is_same_v<T, unsigned char> || std::is_same_v<T, unsigned short>);
-    if (image.empty()) throw ubrix::invalid_operation("Unable to save an empty image.");
-    int rect[4] = {rect_in[0], rect_in[1], rect_in[2], rect_in[3]};
-    if (rect[0] == rect[2] || rect[1] == rect[3] || !ClipRectToImage(image, rect))
-        throw ubrix::invalid_operation("Unable to save an empty or off-image rectangle.");
-    if (!path) throw ubrix::io_error(ubrix::io_error_message);
-
-    const std::uint32_t w = static_cast<std::uint32_t>(rect[2] - rect[0]);
-    const std::uint32_t h = static_cast<std::uint32_t>(rect[3] - rect[1]);
-    const bool wide = std::is_same_v<T, unsigned short> || !(bits == 0 || bits == 8);
-    const unsigned bytes_per_sample = wide ? 2 : 1;
-
-    ubrix::ReplacingFile file(path);
-    TiffHandle tiff(file.temp_path());
-    TIFF* tif = tiff.get();
-
+void WriteTags(TIFF* tif, const ip::RasterImage<T>& image, std::uint32_t w, std::uint32_t h, bool wide,
+               int compression, std::vector<ip::MetaPiece>* unwritten) {
     for (const ip::MetaPiece& record : image.metadata)
         if (!WriteRecord(tif, record) && unwritten) unwritten->push_back(record);
 
@@ -144,16 +129,22 @@ void SaveTIFF(const ip::RasterImage<T>& image, const char* path, std::uint8_t bi
     if (py > 1e-6f) TIFFSetField(tif, TIFFTAG_YRESOLUTION, 10000.0 / py);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, wide ? 16 : 8);
     if (wide) TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+}
 
+// The rows of rect (clipped), 8-bit pixels widened when written wide, each
+// reported. False when a report stopped the writing.
+template <class T>
+bool WriteRows(TIFF* tif, const ip::RasterImage<T>& image, const int* rect, bool wide, const char* path,
+               ubrix::ProgressInterface* progress) {
+    const std::uint32_t w = static_cast<std::uint32_t>(rect[2] - rect[0]);
+    const std::uint32_t h = static_cast<std::uint32_t>(rect[3] - rect[1]);
     const std::string line1 = ubrix::FormatC("Saving %i x %i %s greylevel TIFF", int(w), int(h),
                                              wide ? "16bpp" : "8bpp");
-    const std::uint64_t row_bytes = std::uint64_t(w) * bytes_per_sample;
+    const std::uint64_t row_bytes = std::uint64_t(w) * (wide ? 2 : 1);
     const std::uint64_t total = row_bytes * h;
 
     ubrix::vector<unsigned short> widened;
     if (wide && !std::is_same_v<T, unsigned short>) widened.resize(w);
-
-    bool stopped = false;
     for (std::uint32_t r = 0; r < h; ++r) {
         const T* src = image.row(static_cast<std::uint32_t>(rect[1]) + r) + rect[0];
         void* buffer;
@@ -168,14 +159,35 @@ void SaveTIFF(const ip::RasterImage<T>& image, const char* path, std::uint8_t bi
             buffer = const_cast<T*>(src);
         }
         if (TIFFWriteScanline(tif, buffer, r, 0) != 1) throw ubrix::io_error(ubrix::io_error_message);
-        if (progress && !ubrix::ReportBytes64(progress, line1.c_str(), path, row_bytes * (r + 1), total)) {
-            stopped = true;
-            break;
-        }
+        if (progress && !ubrix::ReportBytes64(progress, line1.c_str(), path, row_bytes * (r + 1), total))
+            return false;
     }
-    if (stopped) return;  // the temporary file goes; the target stays as it was
+    return true;
+}
+
+}  // namespace
+
+template <class T>
+void SaveTIFF(const ip::RasterImage<T>& image, const char* path, std::uint8_t bits, int compression,
+              const int* rect_in, std::vector<ip::MetaPiece>* unwritten, ubrix::ProgressInterface* progress) {
+    static_assert(std::is_same_v<T, unsigned char> || std::is_same_v<T, unsigned short>);
+    if (image.empty()) throw ubrix::invalid_operation("Unable to save an empty image.");
+    int rect[4] = {rect_in[0], rect_in[1], rect_in[2], rect_in[3]};
+    if (rect[0] == rect[2] || rect[1] == rect[3] || !ClipRectToImage(image, rect))
+        throw ubrix::invalid_operation("Unable to save an empty or off-image rectangle.");
+    if (!path) throw ubrix::io_error(ubrix::io_error_message);
+
+    const std::uint32_t w = static_cast<std::uint32_t>(rect[2] - rect[0]);
+    const std::uint32_t h = static_cast<std::uint32_t>(rect[3] - rect[1]);
+    const bool wide = std::is_same_v<T, unsigned short> || !(bits == 0 || bits == 8);
+
+    ubrix::ReplacingFile file(path);
+    TiffHandle tiff(file.temp_path());
+    WriteTags(tiff.get(), image, w, h, wide, compression, unwritten);
+    // Stopped: the temporary file goes; the target stays as it was.
+    if (!WriteRows(tiff.get(), image, rect, wide, path, progress)) return;
     // A full disk shows here, not at TIFFClose, which reports nothing.
-    if (TIFFFlush(tif) != 1) throw ubrix::io_error(ubrix::io_error_message);
+    if (TIFFFlush(tiff.get()) != 1) throw ubrix::io_error(ubrix::io_error_message);
     tiff.Close();
     file.Commit();
 }
