@@ -98,6 +98,31 @@ void WarnOfManyBadPixels(const BadPixelMap& map, float warning_share, ubrix::Mes
     messages->Warning(text.c_str());
 }
 
+// The bad-pixel map of the configured detectors, saved where the
+// configuration asks and warned of when it marks many. False when a
+// detector was stopped.
+bool DetectBadPixels(const CalibrationConfig& config, const RunFiles& files, const std::vector<Image>& references,
+                     const std::vector<float>& targets, const Image& refresh, BadPixelMap* map,
+                     ubrix::ProgressInterface* progress, ubrix::MessagingInterface* messages) {
+    if (config.gain_analysis &&
+        !DetectBadPixelsByGain(references, targets, config.gain_sigma_factor, config.local_sigma_factor, map,
+                               progress))
+        return false;
+    if (!config.detection_files.empty()) {
+        const std::vector<Image> detections = LoadImages(files.detections);
+        if (!DetectBadPixelsByCalibration(references, targets, refresh, config.use_2d_order, detections,
+                                          config.detection_threshold, map, progress, messages))
+            return false;
+    }
+    if (map->empty()) return true;
+    if (!files.save_map.empty()) {
+        const int rect[4] = {0, 0, int(map->width), int(map->height)};
+        SaveTIFF<unsigned char>(*map, files.save_map.c_str(), 0, 5, rect, nullptr, nullptr);
+    }
+    WarnOfManyBadPixels(*map, config.warning_share, messages);
+    return true;
+}
+
 }  // namespace
 
 bool CalibrateByConfiguration(const Image& source, const char* config_path, Image* destination,
@@ -132,26 +157,9 @@ bool CalibrateByConfiguration(const Image& source, const char* config_path, Imag
 
     BadPixelMap map;
     if (!files.map.empty()) {
-        // A given map is used whatever it holds.
-        LoadNamed(files.map, &map);
-    } else {
-        if (config.gain_analysis &&
-            !DetectBadPixelsByGain(references, targets, config.gain_sigma_factor, config.local_sigma_factor, &map,
-                                   progress))
-            return false;
-        if (!config.detection_files.empty()) {
-            const std::vector<Image> detections = LoadImages(files.detections);
-            if (!DetectBadPixelsByCalibration(references, targets, refresh, config.use_2d_order, detections,
-                                              config.detection_threshold, &map, progress, messages))
-                return false;
-        }
-        if (!map.empty()) {
-            if (!files.save_map.empty()) {
-                const int rect[4] = {0, 0, int(map.width), int(map.height)};
-                SaveTIFF<unsigned char>(map, files.save_map.c_str(), 0, 5, rect, nullptr, nullptr);
-            }
-            WarnOfManyBadPixels(map, config.warning_share, messages);
-        }
+        LoadNamed(files.map, &map);  // a given map is used whatever it holds
+    } else if (!DetectBadPixels(config, files, references, targets, refresh, &map, progress, messages)) {
+        return false;
     }
 
     if (!CalibratePixels(source, references, targets, refresh, config.adjust_black, config.use_2d_order, destination,
