@@ -45,6 +45,47 @@ bool HasExtension(const std::string& name) {
     return dot != std::string::npos && (slash == std::string::npos || dot > slash);
 }
 
+// The window's corners into the edits, and its sizes where both corners
+// of an axis are valid there; false when any corner is not.
+bool PutWindowInEdits(const measurement::StatisticsWindow& win, StatisticsEdits& edits) {
+    edits.x_start.Value = win.start_x;
+    edits.y_start.Value = win.start_y;
+    edits.x_end.Value = win.end_x;
+    edits.y_end.Value = win.end_y;
+    const auto size_of = [](std::int32_t a, std::int32_t b) {
+        return std::int32_t(std::min<std::int64_t>(std::llabs(std::int64_t(b) - a) + 1, INT32_MAX));
+    };
+    if (edits.x_start.HasValidValue() && edits.x_end.HasValidValue())
+        edits.x_size.Value = size_of(win.start_x, win.end_x);
+    if (edits.y_start.HasValidValue() && edits.y_end.HasValidValue())
+        edits.y_size.Value = size_of(win.start_y, win.end_y);
+    return edits.x_start.HasValidValue() && edits.y_start.HasValidValue() && edits.x_end.HasValidValue() &&
+           edits.y_end.HasValidValue();
+}
+
+// The labels' values of the statistics computed with basic resolution srb.
+Results ResultsOf(const measurement::WindowStatistics& s, float srb) {
+    Results r;
+    r.samples = std::to_string(s.samples);
+    r[StatLabel::min] = {true, double(s.min), false};
+    r[StatLabel::median] = {true, double(s.median), false};
+    r[StatLabel::max] = {true, double(s.max), false};
+    r[StatLabel::mean] = {true, s.mean, false};
+    r[StatLabel::std] = {true, s.stdev, false};
+    if (s.stdev > SmallestNormalFloat)
+        r[StatLabel::mean_to_std] = {true, s.mean / s.stdev, false};
+    else
+        r[StatLabel::mean_to_std].nan = true;
+    const auto at_least_zero = [](float v, bool nan_otherwise) {
+        return v >= 0 ? LabelShow{true, double(v), false} : LabelShow{false, 0, nan_otherwise};
+    };
+    r[StatLabel::median_line_mean] = at_least_zero(s.snr.median_line_mean, false);
+    r[StatLabel::median_line_std] = at_least_zero(s.snr.median_line_stdev, false);
+    r[StatLabel::unnorm_snr] = at_least_zero(s.snr.unnormalised_snr, true);
+    r[StatLabel::snr] = at_least_zero(s.snr.normalised_snr, srb > 0);
+    return r;
+}
+
 }  // namespace
 
 StatisticsModel::StatisticsModel(StatisticsHost& host, roi_list::RegionAccess& regions, StatisticsEdits edits)
@@ -118,51 +159,21 @@ void StatisticsModel::DoCalculate() {
         return;
     }
     const measurement::StatisticsWindow win = roi->statistics_window;
-    edits_.x_start.Value = win.start_x;
-    edits_.y_start.Value = win.start_y;
-    edits_.x_end.Value = win.end_x;
-    edits_.y_end.Value = win.end_y;
-    const auto size_of = [](std::int32_t a, std::int32_t b) {
-        return std::int32_t(std::min<std::int64_t>(std::llabs(std::int64_t(b) - a) + 1, INT32_MAX));
-    };
-    if (edits_.x_start.HasValidValue() && edits_.x_end.HasValidValue())
-        edits_.x_size.Value = size_of(win.start_x, win.end_x);
-    if (edits_.y_start.HasValidValue() && edits_.y_end.HasValidValue())
-        edits_.y_size.Value = size_of(win.start_y, win.end_y);
+    const bool corners_valid = PutWindowInEdits(win, edits_);
     host_.ShowEdits();
-    if (!edits_.x_start.HasValidValue() || !edits_.y_start.HasValidValue() || !edits_.x_end.HasValidValue() ||
-        !edits_.y_end.HasValidValue()) {
+    if (!corners_valid) {
         ClearResults(true);
         return;
     }
-
     const float srb = edits_.basic_sr.HasValidValue() ? edits_.basic_sr.Value : 0.0f;
     measurement::WindowStatistics s;
-    Results r;
     if (!measurement::ComputeWindowStatistics(*image, win.Rect(), lut, srb, &s)) {
         ClearResults(true);
         return;
     }
-    r.samples = std::to_string(s.samples);
-    r[StatLabel::min] = {true, double(s.min), false};
-    r[StatLabel::median] = {true, double(s.median), false};
-    r[StatLabel::max] = {true, double(s.max), false};
-    r[StatLabel::mean] = {true, s.mean, false};
-    r[StatLabel::std] = {true, s.stdev, false};
-    if (s.stdev > SmallestNormalFloat)
-        r[StatLabel::mean_to_std] = {true, s.mean / s.stdev, false};
-    else
-        r[StatLabel::mean_to_std].nan = true;
-    const auto at_least_zero = [](float v, bool nan_otherwise) {
-        return v >= 0 ? LabelShow{true, double(v), false} : LabelShow{false, 0, nan_otherwise};
-    };
-    r[StatLabel::median_line_mean] = at_least_zero(s.snr.median_line_mean, false);
-    r[StatLabel::median_line_std] = at_least_zero(s.snr.median_line_stdev, false);
-    r[StatLabel::unnorm_snr] = at_least_zero(s.snr.unnormalised_snr, true);
-    r[StatLabel::snr] = at_least_zero(s.snr.normalised_snr, srb > 0);
     srb_used_ = srb;
     computed_ = true;
-    ShowResults(r);
+    ShowResults(ResultsOf(s, srb));
     regions_.SetRoiValue(regions_.ActiveIndex(), "");
     UpdateRecord();
 }
