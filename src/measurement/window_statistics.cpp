@@ -197,6 +197,28 @@ LineSnr ComputeLineSnr(const Image16& image, const PixelRect& rect, const ValueL
     return FinishLineSnr(means, stdevs, length, srb_mm);
 }
 
+namespace {
+
+// The smallest, median and largest value of n samples (at least one) from
+// their counts per value.
+void RanksFromCounts(const std::vector<std::uint32_t>& counts, std::uint64_t n, WindowStatistics* r) {
+    std::uint32_t v = 0;
+    while (counts[v] == 0) ++v;
+    r->min = std::uint16_t(v);
+    const std::uint64_t rank = n / 2;
+    std::uint64_t seen = 0;
+    for (v = 0; v < 65536; ++v) {
+        seen += counts[v];
+        if (seen > rank) break;
+    }
+    r->median = std::uint16_t(v);
+    v = 65535;
+    while (counts[v] == 0) --v;
+    r->max = std::uint16_t(v);
+}
+
+}  // namespace
+
 bool ComputeWindowStatistics(const Image16& image, const PixelRect& rect, const ValueLut* lut, float srb_mm,
                              WindowStatistics* result) {
     if (result == nullptr || !RectInsideImage(image, rect)) return false;
@@ -240,19 +262,7 @@ bool ComputeWindowStatistics(const Image16& image, const PixelRect& rect, const 
     }
     WindowStatistics r;
     r.samples = total.n;
-    std::uint32_t v = 0;
-    while (counts[v] == 0) ++v;
-    r.min = std::uint16_t(v);
-    const std::uint64_t rank = total.n / 2;
-    std::uint64_t seen = 0;
-    for (v = 0; v < 65536; ++v) {
-        seen += counts[v];
-        if (seen > rank) break;
-    }
-    r.median = std::uint16_t(v);
-    v = 65535;
-    while (counts[v] == 0) --v;
-    r.max = std::uint16_t(v);
+    RanksFromCounts(counts, total.n, &r);
     r.mean = total.Mean();
     r.stdev = total.Stdev();
     r.snr = FinishLineSnr(means, stdevs, std::int64_t(width), srb_mm);
