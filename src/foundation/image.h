@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -117,6 +118,64 @@ public:
     std::vector<MetaPiece> metadata;
 };
 
+namespace image_detail {
+
+// The smallest and largest finite of n samples; false when none is finite.
+inline bool FiniteRange(const float* in, std::size_t n, double* minimum, double* maximum) {
+    double hi = -double(FLT_MAX), lo = double(FLT_MAX);
+    bool any_finite = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float s = in[i];
+        if (!std::isfinite(s)) continue;
+        any_finite = true;
+        if (s > hi) hi = s;
+        if (!(s >= lo)) lo = s;
+    }
+    *minimum = lo;
+    *maximum = hi;
+    return any_finite;
+}
+
+// A non-finite sample as a pixel: positive infinity the top, the rest 0.
+template <class T>
+T NonFinite(float s) {
+    if (s == std::numeric_limits<float>::infinity()) return static_cast<T>(double(PixelPolicy<T>::max_value));
+    return T(0);
+}
+
+// Finite samples (s - minimum) * scale rounded half up, kept to the top.
+template <class T>
+void Stretch(const float* in, std::uint32_t n, double minimum, double scale, T* out) {
+    const double top = PixelPolicy<T>::max_value;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const float s = in[i];
+        if (!std::isfinite(s)) {
+            out[i] = NonFinite<T>(s);
+            continue;
+        }
+        const double o = (double(s) - minimum) * scale;
+        const double t = std::floor(o);
+        const double r = (o - t >= 0.5) ? t + 1 : t;
+        out[i] = static_cast<T>(r > top ? top : r);  // r lies in [0, top]
+    }
+}
+
+// All finite samples equal: each the first of them, truncated for integer pixels.
+template <class T>
+void FillEqual(const float* in, std::uint32_t n, T* out) {
+    float first = in[0];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (std::isfinite(in[i])) {
+            first = in[i];
+            break;
+        }
+    }
+    const T v = PixelPolicy<T>::FromReal(first);
+    for (std::uint32_t i = 0; i < n; ++i) out[i] = std::isfinite(in[i]) ? v : NonFinite<T>(in[i]);
+}
+
+}  // namespace image_detail
+
 template <class T>
 void RasterImage<T>::AssignFromFloat(const RasterImage<float>& source) {
     if (source.width == 0 || source.height == 0) {
@@ -132,49 +191,18 @@ void RasterImage<T>::AssignFromFloat(const RasterImage<float>& source) {
             src = &copy;
         }
         resize(src->width, src->height);
-        double maximum = -double(FLT_MAX), minimum = double(FLT_MAX);
-        bool any_finite = false;
-        for (float s : src->data) {
-            if (!std::isfinite(s)) continue;
-            any_finite = true;
-            if (s > maximum) maximum = s;
-            if (!(s >= minimum)) minimum = s;
-        }
-        const double top = PixelPolicy<T>::max_value;
+        double minimum = 0, maximum = 0;
+        const bool any_finite = image_detail::FiniteRange(src->data.data(), src->data.size(), &minimum, &maximum);
         T* out = this->data.data();
         const float* in = src->data.data();
         const std::uint32_t n = src->data.size();
-        auto non_finite = [top](float s) -> T {
-            if (s == std::numeric_limits<float>::infinity()) return static_cast<T>(top);
-            return T(0);
-        };
         if (!any_finite) {
             // Nothing to scale against: the whole image becomes 0.
             for (std::uint32_t i = 0; i < n; ++i) out[i] = T(0);
         } else if (maximum - minimum > 2.0 * FLT_MIN) {
-            const double scale = top / (maximum - minimum);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                const float s = in[i];
-                if (!std::isfinite(s)) {
-                    out[i] = non_finite(s);
-                    continue;
-                }
-                const double o = (double(s) - minimum) * scale;
-                const double t = std::floor(o);
-                const double r = (o - t >= 0.5) ? t + 1 : t;
-                out[i] = static_cast<T>(r > top ? top : r);  // r lies in [0, top]
-            }
+            image_detail::Stretch(in, n, minimum, double(PixelPolicy<T>::max_value) / (maximum - minimum), out);
         } else {
-            // All finite samples equal: the first of them, truncated for integer pixels.
-            float first = in[0];
-            for (std::uint32_t i = 0; i < n; ++i) {
-                if (std::isfinite(in[i])) {
-                    first = in[i];
-                    break;
-                }
-            }
-            const T v = PixelPolicy<T>::FromReal(first);
-            for (std::uint32_t i = 0; i < n; ++i) out[i] = std::isfinite(in[i]) ? v : non_finite(in[i]);
+            image_detail::FillEqual(in, n, out);
         }
         pixel_size_x = src->pixel_size_x;
         pixel_size_y = src->pixel_size_y;
