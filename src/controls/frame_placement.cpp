@@ -78,12 +78,16 @@ FormPlacement TitleBarOf(const FormPlacement& frame, int title_height) {
     return {frame.left, Fit(static_cast<long long>(frame.top) + std::max(1, title_height) / 2), frame.width, 1};
 }
 
-// How much of a title bar's width the windows covering it leave in sight.
-long long TitleInSight(const FormPlacement& bar, const std::vector<FormPlacement>& covering) {
+// How much of a title bar's width the windows covering it leave in sight:
+// the count windows from covering on, and extra when given.
+long long TitleInSight(const FormPlacement& bar, const FormPlacement* covering, std::size_t count,
+                       const FormPlacement* extra = nullptr) {
     std::vector<std::pair<long long, long long>> hidden;
-    for (const FormPlacement& c : covering)
-        if (Overlap(bar, c))
-            hidden.emplace_back(std::max<long long>(bar.left, c.left), std::min(Right(bar), Right(c)));
+    const auto hide = [&](const FormPlacement& c) {
+        if (Overlap(bar, c)) hidden.emplace_back(std::max<long long>(bar.left, c.left), std::min(Right(bar), Right(c)));
+    };
+    for (std::size_t i = 0; i < count; ++i) hide(covering[i]);
+    if (extra) hide(*extra);
     std::sort(hidden.begin(), hidden.end());
     long long width = std::max(0, bar.width), reach = LLONG_MIN;
     for (const auto& [from, to] : hidden) {
@@ -100,49 +104,110 @@ long long TitleToKeep(const FormPlacement& frame) {
     return std::min(width, std::max<long long>((width + 2) / 3, 100));
 }
 
+// What a window put above the others (listed lowest first) does to the
+// title-bar rule: the title bars it leaves with nothing in sight, and the
+// pixels each bar lacks of what it must keep because of it. A bar the others
+// hide already counts only for what the window takes of the rest.
+struct TitleCost {
+    long long whole = 0;
+    long long missing = 0;
+    bool Kept() const { return whole == 0 && missing == 0; }
+    bool operator<(const TitleCost& c) const { return whole != c.whole ? whole < c.whole : missing < c.missing; }
+    bool operator==(const TitleCost& c) const { return whole == c.whole && missing == c.missing; }
+};
+
+TitleCost TitleCostAt(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height) {
+    TitleCost cost;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        const FormPlacement bar = TitleBarOf(others[i], title_height);
+        if (!Overlap(at, bar)) continue;
+        const FormPlacement* higher = others.data() + i + 1;
+        const std::size_t n = others.size() - i - 1;
+        const long long due = std::min(TitleToKeep(others[i]), TitleInSight(bar, higher, n));
+        const long long seen = TitleInSight(bar, higher, n, &at);
+        if (seen >= due) continue;
+        cost.missing += due - seen;
+        if (seen == 0) ++cost.whole;
+    }
+    return cost;
+}
+
+// The main window's top band (title, menu and tool bars) and bottom band
+// (status bar and frame) as rectangles, where the request has them.
+std::optional<FormPlacement> TopBandOf(const FirstPlacementRequest& rq) {
+    if (rq.main_top_band <= 0) return std::nullopt;
+    const FormPlacement& main = rq.main_frame;
+    return FormPlacement{main.left, main.top, main.width, std::min(rq.main_top_band, main.height)};
+}
+
+std::optional<FormPlacement> BottomBandOf(const FirstPlacementRequest& rq) {
+    if (rq.main_bottom_band <= 0) return std::nullopt;
+    const FormPlacement& main = rq.main_frame;
+    const int bottom = std::min(rq.main_bottom_band, main.height);
+    return FormPlacement{main.left, Fit(Bottom(main) - bottom), main.width, bottom};
+}
+
+// The lefts and tops a window of the request's size is tried at when it has
+// to cover something: base's, lined up with the work area's, the main
+// window's and its bands' edges, and beside the other windows or over them
+// leaving just enough of their title bars.
+void TriedPlaces(const FirstPlacementRequest& rq, const FormPlacement& base, std::vector<long long>& xs,
+                 std::vector<long long>& ys) {
+    const FormPlacement& main = rq.main_frame;
+    const FormPlacement& area = rq.work_area;
+    const long long w = rq.width, h = rq.height, title = std::max(1, rq.cascade_step);
+    xs = {base.left, area.left, Right(area) - w, main.left, Right(main) - w, Right(main), main.left - w};
+    ys = {base.top,
+          Bottom(main) - std::max(0, rq.main_bottom_band) - h,
+          static_cast<long long>(main.top) + std::max(0, rq.main_top_band),
+          area.top,
+          Bottom(area) - h,
+          Bottom(main),
+          main.top - h};
+    for (const FormPlacement& o : rq.others) {
+        xs.insert(xs.end(), {Right(o), o.left - w, o.left + TitleToKeep(o), Right(o) - TitleToKeep(o) - w});
+        ys.insert(ys.end(), {Bottom(o), o.top - h, o.top + title});
+    }
+}
+
 // A window that has to cover the main window: the place inside the work area
-// below the main window's top band, then hiding no other window's title bar,
-// then clear of its bottom band, then of the other windows, then covering as
-// little of the main window and the others as there is. The places tried line
-// the window up with the work area's, the main window's, its bands' and the
-// other windows' edges and title bars; the first of equal ones wins, starting
-// with base.
+// below the main window's top band, then hiding the least of the other
+// windows' title bars (none if it can, never all of one if it can), then
+// clear of its bottom band, then of the other windows, then covering as
+// little of the main window and the others as there is. The places tried are
+// TriedPlaces'; the first of equal ones wins, starting with base.
 struct Covering {
     FormPlacement at;
     bool on_top_band = true;
-    bool hides_title = true;
+    TitleCost titles;
+    bool Fine() const { return !on_top_band && titles.Kept(); }
+    // Worse by the rules alone: on the top band, then the title bars it hides.
+    bool WorseThan(const Covering& c) const {
+        if (on_top_band != c.on_top_band) return on_top_band;
+        return c.titles < titles;
+    }
 };
 Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& base,
                        const std::optional<FormPlacement>& top_band, const std::optional<FormPlacement>& bottom_band) {
     const FormPlacement& main = rq.main_frame;
     const FormPlacement& area = rq.work_area;
-    const long long w = rq.width, h = rq.height, title = std::max(1, rq.cascade_step);
-    std::vector<long long> xs = {base.left,       area.left,   Right(area) - w, main.left,
-                                 Right(main) - w, Right(main), main.left - w};
-    std::vector<long long> ys = {base.top,
-                                 Bottom(main) - std::max(0, rq.main_bottom_band) - h,
-                                 static_cast<long long>(main.top) + std::max(0, rq.main_top_band),
-                                 area.top,
-                                 Bottom(area) - h,
-                                 Bottom(main),
-                                 main.top - h};
-    for (const FormPlacement& o : rq.others) {
-        // Beside it, or over it leaving just enough of its title bar.
-        xs.insert(xs.end(), {Right(o), o.left - w, o.left + TitleToKeep(o), Right(o) - TitleToKeep(o) - w});
-        ys.insert(ys.end(), {Bottom(o), o.top - h, o.top + title});
-    }
+    const long long w = rq.width, h = rq.height;
+    std::vector<long long> xs, ys;
+    TriedPlaces(rq, base, xs, ys);
     struct Score {
-        bool on_top_band = true, hides_title = true, on_bottom_band = true, on_others = true;
+        bool on_top_band = true;
+        TitleCost titles;
+        bool on_bottom_band = true, on_others = true;
         long long covered = 0;
         bool operator<(const Score& s) const {
             if (on_top_band != s.on_top_band) return !on_top_band;
-            if (hides_title != s.hides_title) return !hides_title;
+            if (!(titles == s.titles)) return titles < s.titles;
             if (on_bottom_band != s.on_bottom_band) return !on_bottom_band;
             if (on_others != s.on_others) return !on_others;
             return covered < s.covered;
         }
     };
-    Covering best{base};
+    Covering best{base, true, {}};
     std::optional<Score> best_score;
     for (long long y : ys) {
         for (long long x : xs) {
@@ -151,7 +216,7 @@ Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& bas
             Score s;
             s.on_top_band = top_band && Overlap(at, *top_band);
             s.on_bottom_band = bottom_band && Overlap(at, *bottom_band);
-            s.hides_title = !KeepsTitleBarsInSight(at, rq.others, rq.cascade_step);
+            s.titles = TitleCostAt(at, rq.others, rq.cascade_step);
             s.covered = CoveredArea(at, main);
             s.on_others = false;
             for (const FormPlacement& o : rq.others) {
@@ -160,7 +225,7 @@ Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& bas
                 s.covered += covered;
             }
             if (!best_score || s < *best_score) {
-                best = {at, s.on_top_band, s.hides_title};
+                best = {at, s.on_top_band, s.titles};
                 best_score = s;
             }
         }
@@ -168,48 +233,65 @@ Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& bas
     return best;
 }
 
+// The sizes, largest first, below full (not below least) that reach from one
+// of starts to one of ends, and the least size itself.
+std::vector<long long> SmallerSizes(const std::vector<long long>& starts, const std::vector<long long>& ends,
+                                    long long full, long long least) {
+    least = std::max<long long>(1, least);
+    std::vector<long long> sizes;
+    for (long long start : starts)
+        for (long long end : ends)
+            if (end - start < full && end - start > least) sizes.push_back(end - start);
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    // The largest few and the least: enough to find room, few enough to stay quick.
+    constexpr std::size_t kMost = 8;
+    if (sizes.size() > kMost) sizes.resize(kMost);
+    if (least < full) sizes.push_back(least);
+    return sizes;
+}
+
 // A window that has to cover the main window, below its bars and leaving
-// every title bar in sight: as high as asked if it can, else as high as the
-// highest place with room for it between the bars, the work area's edges and
-// the other windows' title bars (never lower than the least height). Where
-// no height will do, the best place at its height, made as high as the room
-// below the bars if it is higher.
-FormPlacement BelowTheBars(const FirstPlacementRequest& rq, FormPlacement base,
+// every title bar in sight: as large as asked if it can; else as high as the
+// highest room between the bars, the work area's edges and the other
+// windows' title bars; else as wide as such a room at its height, then at
+// the lower heights (never below the least size). Where no size will do, the
+// size and place hiding the least of the bars and of the title bars, the
+// larger of equal ones.
+FormPlacement BelowTheBars(const FirstPlacementRequest& rq, const FormPlacement& base,
                            const std::optional<FormPlacement>& top_band,
                            const std::optional<FormPlacement>& bottom_band) {
-    const Covering full = LeastCovering(rq, base, top_band, bottom_band);
-    if (!full.on_top_band && !full.hides_title) return full.at;
+    Covering best = LeastCovering(rq, base, top_band, bottom_band);
+    if (best.Fine()) return best.at;
     const FormPlacement& area = rq.work_area;
     const long long title = std::max(1, rq.cascade_step);
-    std::vector<long long> tops = {area.top}, ends = {Bottom(area)};
+    std::vector<long long> tops = {area.top}, ends = {Bottom(area)}, lefts = {area.left}, rights = {Right(area)};
     if (top_band) tops.push_back(Bottom(*top_band));
     if (bottom_band) ends.push_back(bottom_band->top);
     for (const FormPlacement& o : rq.others) {
         tops.insert(tops.end(), {Bottom(o), o.top + title});
         ends.push_back(o.top);
+        lefts.insert(lefts.end(), {Right(o), o.left + TitleToKeep(o)});
+        rights.insert(rights.end(), {o.left, Right(o) - TitleToKeep(o)});
     }
-    std::vector<long long> heights;
-    for (long long top : tops)
-        for (long long end : ends)
-            if (end - top < rq.height && end - top >= std::max(1, rq.min_height)) heights.push_back(end - top);
-    std::sort(heights.begin(), heights.end(), std::greater<>());
-    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
-    for (long long height : heights) {
-        FirstPlacementRequest lower = rq;
-        lower.height = Fit(height);
-        base.height = lower.height;
-        const Covering at = LeastCovering(lower, KeepInWorkArea(base, area), top_band, bottom_band);
-        if (!at.on_top_band && !at.hides_title) return at.at;
-    }
-    // Too high for the room below the bars whatever it hides: as high as that room.
-    const long long below_bars = top_band ? Bottom(area) - std::max<long long>(area.top, Bottom(*top_band)) : 0;
-    if (full.on_top_band && below_bars >= std::max(1, rq.min_height) && below_bars < rq.height) {
-        FirstPlacementRequest lower = rq;
-        lower.height = Fit(below_bars);
-        base.height = lower.height;
-        return LeastCovering(lower, KeepInWorkArea(base, area), top_band, bottom_band).at;
-    }
-    return full.at;
+    std::vector<long long> heights = SmallerSizes(tops, ends, rq.height, rq.min_height);
+    const std::vector<long long> widths = SmallerSizes(lefts, rights, rq.width, rq.min_width);
+    heights.insert(heights.begin(), rq.height);
+    const auto fine_at = [&](long long width, long long height) {
+        FirstPlacementRequest smaller = rq;
+        smaller.width = Fit(width);
+        smaller.height = Fit(height);
+        const FormPlacement start = KeepInWorkArea({base.left, base.top, smaller.width, smaller.height}, area);
+        const Covering at = LeastCovering(smaller, start, top_band, bottom_band);
+        if (best.WorseThan(at)) best = at;
+        return at.Fine();
+    };
+    for (std::size_t i = 1; i < heights.size(); ++i)
+        if (fine_at(rq.width, heights[i])) return best.at;
+    for (long long width : widths)
+        for (long long height : heights)
+            if (fine_at(width, height)) return best.at;
+    return best.at;
 }
 
 // The first place on one side clear of the other windows, if any. Across the
@@ -360,14 +442,7 @@ FormPlacement FirstPlacement(const FirstPlacementRequest& rq) {
     // Over the main window anyway: where it hides the least, below its bars.
     // (Also when a side had room but the other windows fill it: the main
     // window's middle is better covered than another window.)
-    const FormPlacement& main = rq.main_frame;
-    std::optional<FormPlacement> top_band, bottom_band;
-    if (rq.main_top_band > 0)
-        top_band = FormPlacement{main.left, main.top, main.width, std::min(rq.main_top_band, main.height)};
-    if (rq.main_bottom_band > 0) {
-        const int bottom = std::min(rq.main_bottom_band, main.height);
-        bottom_band = FormPlacement{main.left, Fit(Bottom(main) - bottom), main.width, bottom};
-    }
+    const std::optional<FormPlacement> top_band = TopBandOf(rq), bottom_band = BottomBandOf(rq);
     if (top_band || bottom_band) return BelowTheBars(rq, base, top_band, bottom_band);
     const long long step = std::max(1, rq.cascade_step);
     // A cascade that runs into the work area's edge starts again at its top
@@ -384,13 +459,46 @@ FormPlacement FirstPlacement(const FirstPlacementRequest& rq) {
     return base;
 }
 
+FormPlacement KeptPlacement(const FirstPlacementRequest& request, const FormPlacement& at) {
+    FirstPlacementRequest rq = request;
+    const FormPlacement& area = rq.work_area;
+    FormPlacement kept = at;
+    kept.width = std::max(0, std::min(kept.width, area.width));
+    kept.height = std::max(0, std::min(kept.height, area.height));
+    kept = KeepInWorkArea(kept, area);
+    rq.width = kept.width;
+    rq.height = kept.height;
+    const std::optional<FormPlacement> top_band = TopBandOf(rq);
+    const auto allowed = [&](const FormPlacement& p) {
+        return !(top_band && Overlap(p, *top_band)) && KeepsTitleBarsInSight(p, rq.others, rq.cascade_step);
+    };
+    if (allowed(kept)) return kept;
+    std::vector<long long> xs, ys;
+    TriedPlaces(rq, kept, xs, ys);
+    std::optional<FormPlacement> nearest;
+    long long nearest_distance = 0;
+    for (long long y : ys) {
+        for (long long x : xs) {
+            const FormPlacement p{Fit(Slide(x, rq.width, area.left, Right(area))),
+                                  Fit(Slide(y, rq.height, area.top, Bottom(area))), rq.width, rq.height};
+            const long long dx = static_cast<long long>(p.left) - kept.left, dy = static_cast<long long>(p.top) - kept.top;
+            const long long distance = dx * dx + dy * dy;
+            if ((!nearest || distance < nearest_distance) && allowed(p)) {
+                nearest = p;
+                nearest_distance = distance;
+            }
+        }
+    }
+    if (nearest) return *nearest;
+    return FirstPlacement(rq);
+}
+
 bool KeepsTitleBarsInSight(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height) {
     for (std::size_t i = 0; i < others.size(); ++i) {
         const FormPlacement bar = TitleBarOf(others[i], title_height);
         if (!Overlap(at, bar)) continue;
-        std::vector<FormPlacement> above(others.begin() + static_cast<std::ptrdiff_t>(i) + 1, others.end());
-        above.push_back(at);
-        if (TitleInSight(bar, above) < TitleToKeep(others[i])) return false;
+        if (TitleInSight(bar, others.data() + i + 1, others.size() - i - 1, &at) < TitleToKeep(others[i]))
+            return false;
     }
     return true;
 }

@@ -71,12 +71,14 @@ FormPlacement BesideMainWindow(const FormPlacement& main_frame, int width, int h
 // out); the first such place inside the work area that covers none of them
 // wins. Where no side has room, the window covers the main window where it
 // hides the least of it and of the others: below its top band (title, menu
-// and tool bars) and hiding no other window's title bar, made lower (not
-// below min_height) where only a lower window finds such a place, then clear
-// of its bottom band (status bar) and of the other windows if it can. Without bands, it cascades
-// from the place BesideMainWindow gives by cascade_step right and down until
-// every title bar stays in sight. Returns the frame, whose height may be less
-// than the one asked for.
+// and tool bars) and hiding no other window's title bar, made lower, then
+// narrower (not below min_height and min_width) where only a smaller window
+// finds such a place, then clear of its bottom band (status bar) and of the
+// other windows if it can. Where no size keeps every title bar in sight, the
+// window goes where it hides the least of them, wholly none if it can.
+// Without bands, it cascades from the place BesideMainWindow gives by
+// cascade_step right and down until every title bar stays in sight. Returns
+// the frame, whose width and height may be less than the ones asked for.
 //
 // A title bar stays in sight while the windows above it (the others listed
 // after it, and the new window on top of all) leave at least a third of its
@@ -99,13 +101,24 @@ struct FirstPlacementRequest {
     // may cover when it has to cover the main window.
     int main_top_band = 0;
     int main_bottom_band = 0;
-    // The least height the frame may be made to keep the rules (0: any).
+    // The least size the frame may be made to keep the rules (0: any).
+    int min_width = 0;
     int min_height = 0;
 };
 // Whether a window with the frame at, put above all of others (listed lowest
 // first), leaves every title bar it covers in sight by the rule above.
 bool KeepsTitleBarsInSight(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height);
 FormPlacement FirstPlacement(const FirstPlacementRequest& request);
+
+// A window that has a place already (a stored one brought back, perhaps on a
+// smaller screen, or one it kept while the main window was full screen)
+// under the rules of a first place, put above the others: the frame at, made
+// no larger than the work area and kept in it, stays where it is when it is
+// clear of the main window's top band and leaves every title bar under it in
+// sight; else it goes to the nearest place at its size that does, and where
+// none does, where FirstPlacement puts it (at's size is the one asked for;
+// the frame returned may be smaller).
+FormPlacement KeptPlacement(const FirstPlacementRequest& request, const FormPlacement& at);
 
 // The stored place of a tool window: the offsets of its frame's left and top
 // from the main window frame's right and bottom edges (from 0 without a main

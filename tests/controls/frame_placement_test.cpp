@@ -485,6 +485,174 @@ TEST(FirstPlacement, AWindowTallerThanTheFreeColumnsGoesBelowTheMainWindowsBars)
     }
 }
 
+// At a scale factor of 2 (960 x 540 and 800 x 500 in the program's pixels)
+// the remote controller, shown at start by --listen, then the ROI list, the
+// levers, Meta Information, the log console and the profiler do not fit
+// beside each other: each new window goes below the main window's bars,
+// made lower and narrower as far as its least size allows, so that every
+// title bar keeps a third and 100 px in sight; where no size and place keep
+// them all (the smaller screen), none is hidden wholly.
+TEST(FirstPlacement, AtScaleTwoWindowsAreMadeSmallerToKeepEveryTitleBarInSight) {
+    using S = MainWindowSide;
+    const struct {
+        const char* what;
+        FormPlacement area, main;
+        std::size_t all_kept;  // the windows opened until one cannot keep every title bar in sight
+    } screens[] = {
+        {"2 on 1920 x 1080", {0, 0, 960, 540}, {67, 18, 889, 520}, 5},
+        {"2 on 1600 x 1000", {0, 0, 800, 500}, {0, 0, 800, 500}, 5},
+    };
+    struct Window {
+        const char* name;
+        int width, height, min_width, min_height;
+        std::vector<S> sides;
+    };
+    const std::vector<S> tool = {S::Right, S::Left, S::Below, S::Above};
+    // Frames and least frames as the program has them at that scale.
+    const Window order[] = {{"remote controller", 758, 191, 758, 191, {S::Below, S::Right, S::Left}},
+                            {"ROI list", 421, 255, 388, 161, tool},
+                            {"levers", 570, 298, 482, 298, tool},
+                            {"Meta Information", 451, 520, 71, 82, tool},
+                            {"log console", 597, 222, 597, 116, tool},
+                            {"profiler", 827, 384, 744, 300, tool}};
+    for (const auto& sc : screens) {
+        const int top_band = 66, bottom_band = 17, title = 20;
+        const FormPlacement bars{sc.main.left, sc.main.top, sc.main.width, top_band};
+        std::vector<FormPlacement> opened;
+        for (const Window& w : order) {
+            const std::string what = std::string(sc.what) + ": " + w.name;
+            FirstPlacementRequest rq;
+            rq.main_frame = sc.main;
+            // No larger than the screen, as a window's first size is made.
+            rq.width = std::min(w.width, sc.area.width);
+            rq.height = std::min(w.height, sc.area.height);
+            rq.min_width = std::min(w.min_width, rq.width);
+            rq.min_height = std::min(w.min_height, rq.height);
+            rq.work_area = sc.area;
+            rq.others = opened;
+            rq.sides = w.sides;
+            rq.cascade_step = title;
+            rq.main_top_band = top_band;
+            rq.main_bottom_band = bottom_band;
+            const FormPlacement out = FirstPlacement(rq);
+            EXPECT_TRUE(Inside(out, sc.area)) << what << ": " << Text(out);
+            EXPECT_FALSE(Overlap(out, bars)) << what << ": " << Text(out) << " over the main window's bars";
+            EXPECT_GE(out.width, w.min_width) << what;
+            EXPECT_GE(out.height, w.min_height) << what;
+            EXPECT_LE(out.width, w.width) << what;
+            EXPECT_LE(out.height, w.height) << what;
+            opened.push_back(out);
+            for (std::size_t i = 0; i + 1 < opened.size(); ++i) {
+                const std::vector<FormPlacement> above(opened.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                       opened.end());
+                const int seen = TitleInSight(opened[i], title, above);
+                if (opened.size() <= sc.all_kept)
+                    EXPECT_GE(seen, std::min(opened[i].width, std::max((opened[i].width + 2) / 3, 100)))
+                        << what << " hides the title bar of " << order[i].name << " at " << Text(opened[i]);
+                else
+                    EXPECT_GT(seen, 0) << what << " hides all of the title bar of " << order[i].name;
+            }
+        }
+    }
+}
+
+// Where no place and size keep every title bar in sight the window goes
+// where it hides the least of them; where only a narrower window keeps them,
+// it is made narrower (its least height leaving no lower one).
+TEST(FirstPlacement, WithoutRoomForTheRuleTheLeastOfTheTitleBarsIsHidden) {
+    FirstPlacementRequest rq;
+    rq.work_area = {0, 0, 400, 300};
+    rq.main_frame = {0, 0, 400, 300};
+    rq.main_top_band = 20;
+    rq.cascade_step = 20;
+    rq.others = {{0, 20, 400, 280}, {0, 40, 400, 260}};  // title bars' middle rows at 30 and 50
+    rq.width = rq.min_width = 300;
+    rq.height = rq.min_height = 250;
+    FormPlacement out = FirstPlacement(rq);
+    EXPECT_EQ(out.top, 50) << Text(out);  // over the second bar only
+    EXPECT_EQ(TitleInSight(rq.others[0], 20, {rq.others[1], out}), 400) << Text(out);
+    EXPECT_EQ(TitleInSight(rq.others[1], 20, {out}), 100) << Text(out);
+
+    rq.work_area = rq.main_frame = {0, 0, 600, 400};
+    rq.main_top_band = 50;
+    rq.others = {{0, 50, 600, 350}};
+    rq.width = 500;
+    rq.height = rq.min_height = 340;
+    rq.min_width = 200;
+    out = FirstPlacement(rq);
+    EXPECT_EQ(out.width, 400) << Text(out);
+    EXPECT_EQ(out.height, 340) << Text(out);
+    EXPECT_TRUE(KeepsTitleBarsInSight(out, rq.others, 20)) << Text(out);
+    EXPECT_TRUE(Inside(out, rq.work_area)) << Text(out);
+}
+
+// Places stored on 1920 x 1080 (the levers, the ROI list and the log
+// console at the right of a main window at 500,250) and brought back on
+// 1024 x 768, where the main window fits the screen: each is pulled into the
+// work area as before, then off the main window's title, menu and tool bars
+// and clear of the title bars, as near to where it was as it can.
+TEST(KeptPlacement, StoredPlacesOnASmallerScreenObeyTheFirstPlacesRules) {
+    const FormPlacement big_main{500, 250, 890, 804};
+    const FormPlacement stored[] = {{1390, 250, 571, 311}, {1390, 561, 422, 268}, {1390, 829, 598, 243}};
+    const FormPlacement area{0, 0, 1024, 768}, main{134, 0, 890, 768};
+    const int top_band = 76;
+    std::vector<FormPlacement> opened;
+    for (const FormPlacement& s : stored) {
+        const CornerOffsets offsets = OffsetsFromMainCorner(s, big_main);
+        const FormPlacement at = KeepInWorkArea(FrameAtOffsets(s, main, offsets.left, offsets.top), area);
+        FirstPlacementRequest rq;
+        rq.main_frame = main;
+        rq.work_area = area;
+        rq.others = opened;
+        rq.main_top_band = top_band;
+        rq.main_bottom_band = 33;
+        const FormPlacement out = KeptPlacement(rq, at);
+        EXPECT_TRUE(Inside(out, area)) << Text(out);
+        EXPECT_FALSE(Overlap(out, {main.left, main.top, main.width, top_band})) << Text(out);
+        EXPECT_EQ(out.width, s.width) << Text(out);
+        EXPECT_EQ(out.height, s.height) << Text(out);
+        EXPECT_TRUE(KeepsTitleBarsInSight(out, opened, 20)) << Text(out);
+        if (opened.empty()) {  // it only had to come down below the bars
+            EXPECT_TRUE(SameRect(out, {at.left, main.top + top_band, at.width, at.height})) << Text(out);
+        }
+        opened.push_back(out);
+    }
+}
+
+TEST(KeptPlacement, APlaceThatKeepsTheRulesStaysAndOneThatBreaksThemMovesTheLeast) {
+    FirstPlacementRequest base;
+    base.work_area = {0, 0, 1600, 1000};
+    base.main_frame = {431, 137, 890, 804};
+    base.main_top_band = 76;
+    base.main_bottom_band = 33;
+    const struct {
+        const char* what;
+        FormPlacement at;
+        std::vector<FormPlacement> below;
+        FormPlacement expected;
+    } cases[] = {
+        {"beside the main window", {1321, 137, 200, 150}, {}, {1321, 137, 200, 150}},
+        {"over the main window's middle", {600, 400, 200, 150}, {}, {600, 400, 200, 150}},
+        {"over its menu bar: down below the bars", {600, 150, 200, 150}, {}, {600, 213, 200, 150}},
+        {"over another's title bar: down below it",
+         {600, 305, 300, 150}, {{600, 300, 300, 200}}, {600, 320, 300, 150}},
+        {"larger than the screen: as large as it",
+         {-50, -50, 1700, 1100}, {}, {0, 0, 1600, 1000}},
+    };
+    for (const auto& c : cases) {
+        FirstPlacementRequest rq = base;
+        rq.others = c.below;
+        const FormPlacement out = KeptPlacement(rq, c.at);
+        if (c.expected.width == 1600) {
+            // Nowhere clear of the bars at that size: the first place's rules make it smaller.
+            EXPECT_TRUE(Inside(out, rq.work_area)) << c.what << ": " << Text(out);
+            EXPECT_FALSE(Overlap(out, {431, 137, 890, 76})) << c.what << ": " << Text(out);
+            continue;
+        }
+        EXPECT_TRUE(SameRect(out, c.expected)) << c.what << ": " << Text(out);
+    }
+}
+
 // The title bar rule itself: what the windows above leave of a 600 px bar.
 TEST(KeepsTitleBarsInSight, AThirdAndAtLeast100PxOfEveryTitleBarStayUncovered) {
     const FormPlacement low{100, 100, 600, 300};
