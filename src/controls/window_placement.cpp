@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <utility>
 
 namespace {
@@ -59,14 +60,8 @@ void PutClient(QWidget* window, int left, int top, const FrameMargins& m) {
     window->setGeometry(client.left, client.top, window->width(), window->height());
 }
 
-// Whether a window manager frames the program's windows: on X11 one that
-// announces itself on the root window; elsewhere the platform frames them (the
-// offscreen one too, once they are shown). A reader set by a test plays one.
-bool WindowManagerFrames() {
-    if (MarginsReader()) return true;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return true;
+// Whether a window manager announces itself on the X server's root window.
+bool AnnouncedOnRoot(xcb_connection_t* connection) {
     static constexpr char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
     xcb_intern_atom_reply_t* atom =
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kCheck - 1, kCheck), nullptr);
@@ -78,6 +73,25 @@ bool WindowManagerFrames() {
         connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
     const bool announced = property && xcb_get_property_value_length(property) > 0;
     std::free(property);
+    return announced;
+}
+
+// Whether a window manager frames the window: on X11 one that announces
+// itself on the root window, asked once for each screen (two round trips to
+// the server); elsewhere the platform frames them (the offscreen one too,
+// once they are shown). A reader set by a test plays one.
+bool WindowManagerFrames(const QWidget* window) {
+    if (MarginsReader()) return true;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return true;
+    static std::map<const QScreen*, bool> known;
+    QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (const auto it = known.find(screen); it != known.end()) return it->second;
+    const bool announced = AnnouncedOnRoot(connection);
+    known[screen] = announced;
+    // A screen unplugged and another made at its address is asked anew.
+    if (screen) QObject::connect(screen, &QObject::destroyed, [screen] { known.erase(screen); });
     return announced;
 }
 
@@ -144,7 +158,7 @@ private:
 
     void Start() {
         started_ = true;
-        if (!WindowManagerFrames()) return Finish();
+        if (!WindowManagerFrames(window_)) return Finish();
         deadline_.setRemainingTime(kWatchMs);
         changes_seen_ = frame_changes - 1;  // reckoned at once
         poll_.start();
