@@ -325,3 +325,62 @@ TEST_F(ProgramTest, EveryToolWindowFollowsTheMainWindowAndSavesItsPlacementAtDea
     int v = 0;
     EXPECT_FALSE(AppRegistrator->FetchInt("text_console_top", &v));
 }
+
+// A minimised tool window is still open: its items stay ticked, and its menu
+// item, key or tool button brings it back shown normal, on top and active;
+// only a window shown normally is hidden by its item. The mode windows come
+// back by their mode's item and stay.
+TEST_F(ProgramTest, AMinimisedToolWindowStaysOpenAndItsItemBringsItBack) {
+    StartProgram({});
+    Main().setGeometry(20, 20, 300, 250);
+    struct Case {
+        ToolWindow* window;
+        QAction* item;
+        QAction* ticked;  // null: none
+        bool hides;
+    };
+    const Case cases[] = {
+        {Windows().console, Main().TextConsoleMenuItem, Main().TextConsoleMenuItem, true},
+        {Windows().remote, Main().RemoteControllerMenu, Main().RemoteControllerMenu, true},
+        {Windows().levers, Main().LeversPanelMenuItem, Main().LeversPanelToolButton, true},
+        {Windows().levers, Main().LeversPanelToolButton, Main().LeversPanelMenuItem, true},
+        {Windows().roi_list, Main().RoiListMenuItem, Main().RoiListToolButton, true},
+        {Windows().meta_info, Main().MetaInfoMenuItem, Main().MetaInfoMenuItem, true},
+        {Windows().pixel_size, Main().PixelsizeMenuItem, Main().PixelsizeMenuItem, true},
+        {Windows().profiler, Main().ProfilerMouseModeMenuItem, nullptr, false},
+        {Windows().penetrameter, Main().DensitometerMouseModeMenuItem, nullptr, false},
+        {Windows().statistics, Main().StatisticsMouseModeMenuItem, nullptr, false},
+        {Windows().crop, Main().CropMenu, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window->windowTitle().toStdString() + " by " + c.item->text().toStdString());
+        if (!c.window->isVisible()) c.item->trigger();
+        ASSERT_TRUE(c.window->ShownNormally());
+        c.window->setWindowState(c.window->windowState() | Qt::WindowMinimized);
+        QApplication::processEvents();
+        ASSERT_TRUE(c.window->isMinimized());
+        if (c.ticked) {
+            EXPECT_TRUE(c.ticked->isChecked());
+        }
+        // Another window raised meanwhile: the one brought back goes on top of it.
+        ToolWindow* other = c.window == Windows().console ? static_cast<ToolWindow*>(Windows().remote)
+                                                          : static_cast<ToolWindow*>(Windows().console);
+        other->BringBack();
+        c.item->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(c.window->ShownNormally());
+        EXPECT_FALSE(c.window->isMinimized());
+        if (c.ticked) {
+            EXPECT_TRUE(c.ticked->isChecked());
+        }
+        EXPECT_TRUE(c.item->isChecked() || !c.item->isCheckable());
+        EXPECT_GT(c.window->Raised(), other->Raised());
+        EXPECT_EQ(QApplication::activeWindow(), c.window);
+        c.item->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(c.window->isVisible(), !c.hides);
+        if (c.hides && c.ticked) {
+            EXPECT_FALSE(c.ticked->isChecked());
+        }
+    }
+}

@@ -120,15 +120,13 @@ void TViewerForm::OnExecuteBatchMenuItemClick() {
 void TViewerForm::OnTextConsoleMenuItemClick() {
     TTextConsoleForm* console = windows_.console;
     if (!console) return;
-    console->setVisible(!console->isVisible());
-    TextConsoleMenuItem->setChecked(console->isVisible());
+    console->Toggle();
 }
 
 void TViewerForm::OnRemoteControllerToggle() {
     TRemoteControllerForm* remote = windows_.remote;
     if (!remote) return;
-    remote->setVisible(!remote->isVisible());
-    RemoteControllerMenu->setChecked(remote->isVisible());
+    remote->Toggle();
 }
 
 void TViewerForm::ConnectCommands() {

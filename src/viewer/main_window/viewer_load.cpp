@@ -382,10 +382,11 @@ float TViewerForm::GetBasicSpatialResolution() {
 
 void TViewerForm::OnPixelsizeMenuItemClick() {
     if (!windows_.pixel_size) return;
-    if (windows_.pixel_size->isVisible()) {
+    if (windows_.pixel_size->ShownNormally()) {
         windows_.pixel_size->close();
         return;
     }
+    if (windows_.pixel_size->isVisible()) return windows_.pixel_size->BringBack();
     windows_.pixel_size->PlaceFrameAt(QCursor::pos().x(), QCursor::pos().y());
     windows_.pixel_size->show();
 }

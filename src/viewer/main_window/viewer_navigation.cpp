@@ -76,9 +76,10 @@ public:
         if (windows_.crop) windows_.crop->SetWindow(x0, y0, x1, y1);
     }
 
+    // A minimised window is not seen: choosing its mode again brings it back.
     bool ToolWindowVisible(viewer::MouseMode mode) const override {
-        const QWidget* w = ModeWindow(mode);
-        return w && w->isVisible();
+        const ToolWindow* w = ModeWindow(mode);
+        return w && w->ShownNormally();
     }
     void HideToolWindow(viewer::MouseMode mode) override {
         if (QWidget* w = ModeWindow(mode)) w->hide();
@@ -89,7 +90,7 @@ public:
         if (mode == MouseMode::Densitometry && windows_.penetrameter) windows_.penetrameter->Recalculate();
         if (mode == MouseMode::Statistics && windows_.statistics) windows_.statistics->Calculate();
         if (mode == MouseMode::Cropping && windows_.crop) windows_.crop->ResetWindow();
-        if (QWidget* w = ModeWindow(mode)) w->show();
+        if (ToolWindow* w = ModeWindow(mode)) w->BringBack();
     }
     void RaiseToolWindow(viewer::MouseMode mode) override {
         if (QWidget* w = ModeWindow(mode)) w->show();
@@ -177,7 +178,7 @@ public:
     }
 
 private:
-    QWidget* ModeWindow(viewer::MouseMode mode) const {
+    ToolWindow* ModeWindow(viewer::MouseMode mode) const {
         switch (mode) {
         case viewer::MouseMode::Profiler: return windows_.profiler;
         case viewer::MouseMode::Densitometry: return windows_.penetrameter;
@@ -452,8 +453,8 @@ void TViewerForm::ToggleLatitudeWarning() {
 }
 
 namespace {
-void ToggleVisible(QWidget* w) {
-    if (w) w->setVisible(!w->isVisible());
+void ToggleVisible(ToolWindow* w) {
+    if (w) w->Toggle();
 }
 }  // namespace
 

@@ -84,6 +84,27 @@ void ToolWindow::AddToggle(QAction* action) {
     if (action) toggles_.emplace_back(action);
 }
 
+bool ToolWindow::ShownNormally() const { return isVisible() && !isMinimized(); }
+
+void ToolWindow::Toggle() {
+    if (ShownNormally())
+        hide();
+    else
+        BringBack();
+}
+
+void ToolWindow::BringBack() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+    raised_ = ++raises;
+    // Also before the window manager's word comes that it is back.
+    Tick(true);
+}
+
 std::string ToolWindow::PlacementName(const char* suffix) const { return std::string(placement_.prefix) + suffix; }
 
 void ToolWindow::SavePlacement(Registrator* store) {
@@ -147,7 +168,8 @@ void ToolWindow::Tick(bool on) {
 
 void ToolWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    Tick(false);
+    // The window system's hide is a minimise: the window is still open.
+    if (!event->spontaneous()) Tick(false);
     viewer::RunReported(*AppMessaging, nullptr, [this] { SavePlacement(AppRegistrator); });
 }
 

@@ -31,9 +31,17 @@ public:
     // Null when there is none or it is gone.
     QWidget* MainWindow() const { return main_window_; }
 
-    // A main-window action ticked while this window is shown (its menu item,
-    // a tool button); the program adds them.
+    // A main-window action ticked while this window is open (its menu item,
+    // a tool button); the program adds them. A minimised window is open.
     void AddToggle(QAction* action);
+
+    // Shown and not minimised.
+    bool ShownNormally() const;
+    // What its menu item, key or tool button does: hides the window when it
+    // is shown normally, else brings it back.
+    void Toggle();
+    // Shows the window (also a minimised one) normal, raised and active.
+    void BringBack();
 
     // The placement under the names KeepPlacement gave: prefix_top and
     // prefix_left, the offsets of the window's frame from the main window
