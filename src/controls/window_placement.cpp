@@ -322,6 +322,27 @@ void FitFormInWorkArea(QWidget* form) {
     });
 }
 
+void SetTransientFor(QWidget* window, QWidget* owner) {
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle) return;
+    QWindow* owner_handle = owner ? owner->windowHandle() : nullptr;
+    if (handle->transientParent() == owner_handle) return;
+    // Read when the window is mapped next.
+    handle->setTransientParent(owner_handle);
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window->isVisible()) return;
+    const auto id = static_cast<xcb_window_t>(handle->winId());
+    if (owner_handle) {
+        const auto owner_id = static_cast<xcb_window_t>(owner_handle->winId());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &owner_id);
+    } else {
+        xcb_delete_property(connection, id, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
+    xcb_flush(connection);
+}
+
 void PlaceDialogAtCursor(QWidget* dialog, const QPoint& cursor) {
     if (!dialog) return;
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -51,6 +51,12 @@ void KeepFormInWorkArea(QWidget* form);
 // (and only shrinks). A maximised form is left alone.
 void FitFormInWorkArea(QWidget* form);
 
+// Makes window belong to owner (null: to none) in the window manager's eyes:
+// it keeps a window above the one it belongs to, in its full-screen layer
+// too, where staying on top alone does not reach. On X11 a window shown
+// already is told at once; elsewhere the change holds from its next show.
+void SetTransientFor(QWidget* window, QWidget* owner);
+
 // Puts a modal dialog's frame with its top left corner at the cursor, kept
 // wholly in the work area, and makes it stay on top, so that the tool windows
 // (which stay on top) do not cover it. Call before it is shown.

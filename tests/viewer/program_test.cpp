@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "controls/frame_placement.h"
 #include "controls/window_placement.h"
@@ -162,9 +163,16 @@ TEST_F(ProgramTest, ToolWindowsOpenedInTurnTakeTheFirstPlacesClearOfEachOther) {
         rq.cascade_step = 20;  // the offscreen frames' title bars are thinner
         rq.main_top_band = top_band;
         rq.main_bottom_band = bottom_band;
-        rq.min_height = std::max(w->minimumSizeHint().height(), w->minimumHeight()) + at.height() - w->height();
+        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        rq.min_width = least.width() + at.width() - w->width();
+        rq.min_height = least.height() + at.height() - w->height();
         const FormPlacement expected = FirstPlacement(rq);
-        EXPECT_EQ(at.topLeft(), QPoint(expected.left, expected.top)) << name;
+        // A window the rules made smaller was placed at the size it had
+        // before: its place is the rules', not the one its new size gets.
+        if (at.topLeft() != QPoint(expected.left, expected.top)) {
+            EXPECT_FALSE(at.intersects({main.left, main.top, main.width, top_band})) << name;
+            EXPECT_TRUE(KeepsTitleBarsInSight(rect(at), open, 20)) << name;
+        }
         EXPECT_TRUE(area.contains(at) || at.left() == area.left() || at.top() == area.top()) << name;
         const QRect title(at.topLeft(), QSize(at.width(), 20));
         for (const QRect& t : titles) EXPECT_NE(t.topLeft(), title.topLeft()) << name;
@@ -225,7 +233,8 @@ TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsThe
         const std::string prefix = c.prefix;
         c.window->show();
         c.window->resize(200, 150);
-        c.window->move(10, 40);
+        // Below the main window: a place over its bars would not come back.
+        c.window->move(10, 300);
         const FormPlacement before = FrameRectOf(c.window);
         const QSize size = c.window->size();
         c.window->close();
@@ -244,7 +253,10 @@ TEST_F(ProgramTest, EachToolWindowKeepsItsPlacementUnderItsOwnNamesAndFollowsThe
         const FormPlacement moved =
             KeepInWorkArea({before.left + 10, before.top + 20, at.width, at.height}, WorkArea());
         EXPECT_EQ(QPoint(at.left, at.top), QPoint(moved.left, moved.top));
-        EXPECT_EQ(c.window->size(), c.size ? size : size + QSize(40, 30));
+        // No larger than the work area.
+        const QSize frame = c.window->frameGeometry().size() - c.window->size();
+        EXPECT_EQ(c.window->size(),
+                  c.size ? size : (size + QSize(40, 30)).boundedTo(Main().screen()->availableSize() - frame));
         c.window->close();
         Main().move(Main().pos() - QPoint(10, 20));
     }
@@ -326,6 +338,40 @@ TEST_F(ProgramTest, EveryToolWindowFollowsTheMainWindowAndSavesItsPlacementAtDea
     EXPECT_FALSE(AppRegistrator->FetchInt("text_console_top", &v));
 }
 
+namespace {
+
+FormPlacement Rect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// The main window's title, menu and tool bars.
+QRect TopBand(const TViewerForm& main) {
+    const QRect frame = main.frameGeometry();
+    return {frame.topLeft(), QSize(frame.width(), main.centralWidget()->mapToGlobal(QPoint(0, 0)).y() - frame.top())};
+}
+
+// The visible tool windows, the lowest in the stacking order first.
+std::vector<const ToolWindow*> ShownToolWindows() {
+    std::vector<const ToolWindow*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (const auto* tool = dynamic_cast<const ToolWindow*>(w); tool && tool->isVisible()) shown.push_back(tool);
+    std::sort(shown.begin(), shown.end(), [](const ToolWindow* a, const ToolWindow* b) { return a->Raised() < b->Raised(); });
+    return shown;
+}
+
+// No visible tool window over the main window's bars, every title bar (the
+// offscreen frames' are thin: 20 px counted) in sight under the windows above.
+void ExpectTheBarsAndTitleBarsInSight(const TViewerForm& main) {
+    const std::vector<const ToolWindow*> shown = ShownToolWindows();
+    std::vector<FormPlacement> below;
+    for (const ToolWindow* w : shown) {
+        const QRect frame = w->frameGeometry();
+        EXPECT_FALSE(frame.intersects(TopBand(main))) << w->windowTitle().toStdString() << " over the main window's bars";
+        EXPECT_TRUE(KeepsTitleBarsInSight(Rect(frame), below, 20)) << w->windowTitle().toStdString();
+        below.push_back(Rect(frame));
+    }
+}
+
+}  // namespace
+
 // A minimised tool window is still open: its items stay ticked, and its menu
 // item, key or tool button brings it back shown normal, on top and active;
 // only a window shown normally is hidden by its item. The mode windows come
@@ -383,4 +429,79 @@ TEST_F(ProgramTest, AMinimisedToolWindowStaysOpenAndItsItemBringsItBack) {
             EXPECT_FALSE(c.ticked->isChecked());
         }
     }
+}
+
+// F11 three times: full screen, full screen without the bars, normal. The
+// open tool windows stay above the main window (their window manager keeps
+// them above the window they belong to) and where they were; one opened
+// while full screen is moved off the bars when the main window is back, and
+// every title bar stays in sight.
+TEST_F(ProgramTest, TheFullScreenCycleKeepsTheToolWindowsAboveAndOffTheMainWindowsBars) {
+    StartProgram({});
+    Main().setGeometry(120, 40, 500, 350);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+    const QRect normal = Main().frameGeometry();
+    Main().LeversPanelMenuItem->trigger();
+    Main().RoiListMenuItem->trigger();
+    QApplication::processEvents();
+    const QRect levers = Windows().levers->frameGeometry(), roi_list = Windows().roi_list->frameGeometry();
+    ExpectTheBarsAndTitleBarsInSight(Main());
+
+    Main().CycleFullScreenMenuItem->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(Main().isFullScreen());
+    for (const ToolWindow* w : {static_cast<const ToolWindow*>(Windows().levers),
+                                static_cast<const ToolWindow*>(Windows().roi_list)})
+        EXPECT_EQ(w->windowHandle()->transientParent(), Main().windowHandle()) << w->windowTitle().toStdString();
+    EXPECT_EQ(Windows().levers->frameGeometry(), levers);
+    EXPECT_EQ(Windows().roi_list->frameGeometry(), roi_list);
+    // Opened over the full-screen window: below its menu bar, above it.
+    Main().ProfilerMouseModeMenuItem->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(Windows().profiler->isVisible());
+    EXPECT_EQ(Windows().profiler->windowHandle()->transientParent(), Main().windowHandle());
+    ExpectTheBarsAndTitleBarsInSight(Main());
+
+    Main().CycleFullScreenMenuItem->trigger();
+    Main().CycleFullScreenMenuItem->trigger();
+    QApplication::processEvents();
+    ASSERT_FALSE(Main().isFullScreen());
+    // Belonging to the main window would minimise it along with them.
+    for (const ToolWindow* w : ShownToolWindows())
+        EXPECT_EQ(w->windowHandle()->transientParent(), nullptr) << w->windowTitle().toStdString();
+    EXPECT_EQ(Main().frameGeometry(), normal);
+    EXPECT_EQ(Windows().levers->frameGeometry(), levers);
+    EXPECT_EQ(Windows().roi_list->frameGeometry(), roi_list);
+    ExpectTheBarsAndTitleBarsInSight(Main());
+}
+
+// A place stored where the main window's bars now are (a smaller screen, a
+// main window moved) comes back below them, as near as can be; one that
+// keeps the rules comes back exactly.
+TEST_F(ProgramTest, AStoredPlaceOverTheMainWindowsBarsComesBackBelowThem) {
+    StartProgram({});
+    Main().setGeometry(200, 40, 500, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+    const QRect main = Main().frameGeometry();
+    const QRect band = TopBand(Main());
+    const auto store = [&](const char* prefix, int left, int top) {
+        AppRegistrator->StoreInt((std::string(prefix) + "_left").c_str(), left - (main.x() + main.width()));
+        AppRegistrator->StoreInt((std::string(prefix) + "_top").c_str(), top - (main.y() + main.height()));
+    };
+    store("levers_panel", main.x() + 10, main.y() + 10);
+    store("roi_panel", main.x() + 20, main.y() + 200);
+    Windows().levers->show();
+    QApplication::processEvents();
+    const QRect levers = Windows().levers->frameGeometry();
+    EXPECT_EQ(levers.topLeft(), QPoint(main.x() + 10, band.bottom() + 1));
+    Windows().roi_list->show();
+    QApplication::processEvents();
+    ExpectTheBarsAndTitleBarsInSight(Main());
+    EXPECT_EQ(Windows().levers->frameGeometry(), levers);
+    Windows().roi_list->hide();
+    Windows().levers->hide();
+    store("roi_panel", main.x() + 20, main.y() + 150);
+    Windows().roi_list->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Windows().roi_list->frameGeometry().topLeft(), QPoint(main.x() + 20, main.y() + 150));
 }

@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include "controls/field_width.h"
@@ -497,7 +498,12 @@ void TViewerForm::closeEvent(QCloseEvent* event) {
 
 void TViewerForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    MoveToolWindowsAlong();
+    // The window system tells a new size before the new place that comes
+    // with it: the corner is read once both are in.
+    if (event->spontaneous())
+        QTimer::singleShot(0, this, [this] { MoveToolWindowsAlong(); });
+    else
+        MoveToolWindowsAlong();
 }
 
 

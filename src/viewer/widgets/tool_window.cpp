@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "controls/window_placement.h"
 #include "services/messaging.h"
@@ -21,8 +22,14 @@
 
 namespace {
 
+// The frame stored offsets count from: the main window's normal frame while
+// it is full screen, where the tool windows stay put.
 std::optional<FormPlacement> MainFrame(const QWidget* main) {
     if (!main) return std::nullopt;
+    if (main->isFullScreen() && main->normalGeometry().isValid()) {
+        const QRect normal = main->normalGeometry();
+        return FrameAround({normal.x(), normal.y(), normal.width(), normal.height()}, FrameMarginsOf(main));
+    }
     return FrameRectOf(main);
 }
 
@@ -55,20 +62,62 @@ int BottomBand(const QWidget& main) {
 // latest stands on top of the others (all stay on top of the main window).
 long long raises = 0;
 
-// The frames of the other visible tool windows, which a first show keeps
-// clear of, the lowest in the stacking order first.
-std::vector<FormPlacement> OtherToolWindows(const QWidget* window, const QWidget* main) {
-    std::vector<std::pair<long long, const QWidget*>> stacked;
-    for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w != window && w != main && w->isVisible() && w->windowType() == Qt::Tool) {
-            const auto* tool = dynamic_cast<const ToolWindow*>(w);
-            stacked.emplace_back(tool ? tool->Raised() : 0, w);
-        }
-    std::stable_sort(stacked.begin(), stacked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+// The visible tool windows (but window and main), the lowest in the stacking
+// order first.
+std::vector<ToolWindow*> ShownToolWindows(const QWidget* window, const QWidget* main) {
+    std::vector<ToolWindow*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* tool = dynamic_cast<ToolWindow*>(w);
+            tool && w != window && w != main && w->isVisible() && w->windowType() == Qt::Tool)
+            shown.push_back(tool);
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const ToolWindow* a, const ToolWindow* b) { return a->Raised() < b->Raised(); });
+    return shown;
+}
+
+// The frames of the other visible tool windows below the window (raised
+// before it), which it keeps clear of, the lowest first.
+std::vector<FormPlacement> ToolWindowsBelow(const ToolWindow* window, const QWidget* main) {
     std::vector<FormPlacement> frames;
-    for (const auto& [raised, w] : stacked) frames.push_back(FrameRectOf(w));
+    for (const ToolWindow* w : ShownToolWindows(window, main))
+        if (w->Raised() <= window->Raised()) frames.push_back(FrameRectOf(w));
     return frames;
+}
+
+// The rules' view of a window and the main window: sizes, the work area, the
+// title bar's height and the main window's bars; no other windows yet.
+FirstPlacementRequest RequestFor(const QWidget& window, const QWidget* main, const std::vector<MainWindowSide>& sides) {
+    FirstPlacementRequest request;
+    if (main) request.main_frame = FrameRectOf(main);
+    const FormPlacement frame = FrameRectOf(&window);
+    request.width = frame.width;
+    request.height = frame.height;
+    const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+    request.min_width = least.width() + frame.width - window.width();
+    request.min_height = least.height() + frame.height - window.height();
+    request.work_area = WorkArea();
+    // At a fractional scale factor frames are rounded to the screen's
+    // pixels: a pixel less of the area keeps them wholly on it.
+    if (const qreal ratio = window.devicePixelRatioF(); ratio != std::floor(ratio)) {
+        request.work_area.width = std::max(0, request.work_area.width - 1);
+        request.work_area.height = std::max(0, request.work_area.height - 1);
+    }
+    request.sides = sides;
+    // Cascaded windows step by the title bar's height, at least by a
+    // usual one (without a window manager there are no title bars).
+    request.cascade_step = std::max(FrameMarginsOf(&window).top, 20);
+    if (main) {
+        request.main_top_band = TopBand(*main);
+        request.main_bottom_band = BottomBand(*main);
+    }
+    return request;
+}
+
+// Makes the window's client area smaller by what the rules took off its frame.
+void ShrinkTo(QWidget& window, const FormPlacement& frame, const FormPlacement& at) {
+    if (at.width >= frame.width && at.height >= frame.height) return;
+    window.resize(std::max(1, window.width() - std::max(0, frame.width - at.width)),
+                  std::max(1, window.height() - std::max(0, frame.height - at.height)));
 }
 
 }  // namespace
@@ -78,6 +127,8 @@ ToolWindow::ToolWindow(const char* caption, int client_width, int client_height,
     setWindowTitle(QString::fromUtf8(caption));
     resize(client_width, client_height);
     setAttribute(Qt::WA_QuitOnClose, false);
+    // Its full-screen state is watched.
+    if (main_window) main_window->installEventFilter(this);
 }
 
 void ToolWindow::AddToggle(QAction* action) {
@@ -118,9 +169,33 @@ void ToolWindow::SavePlacement(Registrator* store) {
 }
 
 void ToolWindow::MainWindowMoved(int dx, int dy) {
+    const QWidget* main = MainWindow();
+    if (main && main->isFullScreen()) {
+        // Following the corner to the screen's and back would not come back
+        // where it was: the work area's edges stop the windows on the way.
+        away_dx_ += dx;
+        away_dy_ += dy;
+        main_full_screen_ = true;
+        return;
+    }
+    dx += std::exchange(away_dx_, 0);
+    dy += std::exchange(away_dy_, 0);
     const FormPlacement frame = FrameRectOf(this);
     MoveFrameTo(this, frame.left + dx, frame.top + dy);
     KeepFormInWorkArea(this);
+    // Opened or moved while the main window was full screen, it may stand
+    // over the main window's bars now.
+    if (std::exchange(main_full_screen_, false)) KeepShownInPlace(MainWindow());
+}
+
+void ToolWindow::KeepShownInPlace(QWidget* main) {
+    // Lowest first: each is kept clear of the ones below it, which are done,
+    // and raised over them again (leaving the full-screen layer restacks them).
+    for (ToolWindow* w : ShownToolWindows(nullptr, main)) {
+        if (w->MainWindow() != main) continue;
+        w->KeepPlace();
+        w->raise();
+    }
 }
 
 void ToolWindow::ApplicationDeactivated() {
@@ -147,9 +222,26 @@ void ToolWindow::LoadPlacement(Registrator* store) {
         KeepFormInWorkArea(this);
         return;
     }
-    MoveFrameTo(this, [this, left, top] {
-        const FormPlacement at = FrameAtOffsets(FrameRectOf(this), MainFrame(MainWindow()), left, top);
-        const FormPlacement kept = KeepInWorkArea(at, WorkArea());
+    KeepPlace(left, top);
+}
+
+void ToolWindow::KeepPlace(std::optional<int> left, std::optional<int> top) {
+    QWidget* main = MainWindow();
+    // Before the main window is seen there are no bars to keep clear.
+    const bool rules = main && main->isVisible();
+    const std::vector<FormPlacement> others = rules ? ToolWindowsBelow(this, main) : std::vector<FormPlacement>{};
+    // Asked again once the window is framed: the frames are known then.
+    MoveFrameTo(this, [this, main = QPointer<QWidget>(main), left, top, rules, others] {
+        const FormPlacement frame = FrameRectOf(this);
+        const FormPlacement at = FrameAtOffsets(frame, MainFrame(main), left, top);
+        if (!rules || !main) {
+            const FormPlacement kept = KeepInWorkArea(at, WorkArea());
+            return QPoint(kept.left, kept.top);
+        }
+        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides);
+        request.others = others;
+        const FormPlacement kept = KeptPlacement(request, at);
+        ShrinkTo(*this, frame, kept);
         return QPoint(kept.left, kept.top);
     });
 }
@@ -192,8 +284,26 @@ void ToolWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) raised_ = ++raises;
 }
 
+void ToolWindow::StayAboveMainWindow() {
+    // Staying on top keeps the window above a normal main window, not above
+    // a full-screen one. Belonging to the main window would do, but only
+    // there: a window manager minimises the window a minimised one belongs to.
+    QWidget* main = MainWindow();
+    SetTransientFor(this, main && main->isFullScreen() ? main : nullptr);
+}
+
+bool ToolWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == main_window_ && event->type() == QEvent::WindowStateChange) StayAboveMainWindow();
+    return QWidget::eventFilter(watched, event);
+}
+
 void ToolWindow::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) raised_ = ++raises;
+    if (!event->spontaneous()) {
+        raised_ = ++raises;
+        // The show event comes before the window is mapped, when the window
+        // manager reads whose window it is.
+        StayAboveMainWindow();
+    }
     if (!fitted_ && !event->spontaneous()) {
         fitted_ = true;
         FitToContents();
@@ -213,33 +323,14 @@ void ToolWindow::showEvent(QShowEvent* event) {
 
 void ToolWindow::PlaceBesideMainWindow(QWidget* main) {
     // Asked again once the window is framed: the frames are known then.
-    const std::vector<FormPlacement> others = OtherToolWindows(this, main);
+    const std::vector<FormPlacement> others = ToolWindowsBelow(this, main);
     MoveFrameTo(this, [this, main = QPointer<QWidget>(main), others] {
-        FirstPlacementRequest request;
-        if (main) request.main_frame = FrameRectOf(main);
         const FormPlacement frame = FrameRectOf(this);
-        request.width = frame.width;
-        request.height = frame.height;
-        request.min_height = std::max(minimumSizeHint().height(), minimumHeight()) + frame.height - height();
-        request.work_area = WorkArea();
-        // At a fractional scale factor frames are rounded to the screen's
-        // pixels: a pixel less of the area keeps them wholly on it.
-        if (const qreal ratio = devicePixelRatioF(); ratio != std::floor(ratio)) {
-            request.work_area.width = std::max(0, request.work_area.width - 1);
-            request.work_area.height = std::max(0, request.work_area.height - 1);
-        }
+        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides);
         request.others = others;
-        request.sides = placement_.sides;
-        // Cascaded windows step by the title bar's height, at least by a
-        // usual one (without a window manager there are no title bars).
-        request.cascade_step = std::max(FrameMarginsOf(this).top, 20);
-        if (main) {
-            request.main_top_band = TopBand(*main);
-            request.main_bottom_band = BottomBand(*main);
-        }
         const FormPlacement at = FirstPlacement(request);
-        // Made lower to keep the main window's bars and the title bars in sight.
-        if (at.height < frame.height) resize(width(), std::max(1, height() - (frame.height - at.height)));
+        // Made smaller to keep the main window's bars and the title bars in sight.
+        ShrinkTo(*this, frame, at);
         return QPoint(at.left, at.top);
     });
 }

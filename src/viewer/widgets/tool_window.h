@@ -3,6 +3,7 @@
 // ending it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,10 @@ public:
     void PlaceFrameAt(int left, int top);
 
     // Moves the frame as far as the main window's corner moved, kept in the
-    // work area.
+    // work area. While the main window is full screen the window stays where
+    // it is (above it) and the moves add up; back from full screen it moves by
+    // the sum, and the tool windows then go off the main window's bars and
+    // clear of the title bars by the rules of a kept place (KeptPlacement).
     void MainWindowMoved(int dx, int dy) override;
     // Saves the placement in AppRegistrator.
     void ApplicationDeactivated() override;
@@ -91,12 +95,21 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The given client size is a start: at the first show the window grows to
     // what its layout and caption need in its real font, within the screen.
     void FitToContents();
     void PlaceBesideMainWindow(QWidget* main);
+    // Moves the frame from where it is, or from stored (offsets from the
+    // main window's corner, each that is present), to where KeptPlacement
+    // puts it above the visible tool windows below it.
+    void KeepPlace(std::optional<int> left = std::nullopt, std::optional<int> top = std::nullopt);
+    // KeepPlace for each visible tool window of main, the lowest first.
+    static void KeepShownInPlace(QWidget* main);
+    // Stays above the main window in every state, full screen too.
+    void StayAboveMainWindow();
 
     void Tick(bool on);
     std::string PlacementName(const char* suffix) const;
@@ -106,6 +119,10 @@ private:
     bool placed_ = false;
     bool fitted_ = false;
     bool shown_beside_main_ = false;
+    // The main window's moves while it was full screen, and whether it was.
+    int away_dx_ = 0;
+    int away_dy_ = 0;
+    bool main_full_screen_ = false;
     Placement placement_;
     std::vector<QPointer<QAction>> toggles_;
 };

@@ -312,7 +312,8 @@ TEST_F(MetaInfoInProgram, TheViewItemTogglesTheWindowAndItsCheckMark) {
 TEST_F(MetaInfoInProgram, ThePlacementFollowsTheMainWindowsLowerRightCorner) {
     Main().setGeometry(40, 40, 300, 200);
     Windows().meta_info->show();
-    Windows().meta_info->setGeometry(120, 90, 210, 160);
+    // Below the main window: a place over its bars would not come back.
+    Windows().meta_info->setGeometry(120, 300, 210, 160);
     const QPoint before = Windows().meta_info->pos();
     Windows().meta_info->hide();
     int top = 0, left = 0, height = 0, width = 0;

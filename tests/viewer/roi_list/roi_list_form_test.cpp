@@ -249,7 +249,8 @@ TEST_F(RoiListInProgram, TheViewItemShowsTheWindowAndThePlacementFollowsTheMainW
     EXPECT_TRUE(Main().RoiListToolButton->isChecked());
 
     Main().setGeometry(40, 40, 300, 200);
-    Windows().roi_list->setGeometry(120, 90, 400, 180);
+    // Below the main window: a place over its bars would not come back.
+    Windows().roi_list->setGeometry(120, 300, 400, 180);
     const QPoint before = Windows().roi_list->pos();
     item->trigger();
     EXPECT_FALSE(Windows().roi_list->isVisible());
