@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QShowEvent>
+#include <QWindowStateChangeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -293,7 +294,15 @@ void ToolWindow::StayAboveMainWindow() {
 }
 
 bool ToolWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == main_window_ && event->type() == QEvent::WindowStateChange) StayAboveMainWindow();
+    if (watched == main_window_ && event->type() == QEvent::WindowStateChange) {
+        StayAboveMainWindow();
+        // Out of the full-screen layer the window manager stacks the windows
+        // anew: raised again in their order, after each has left it.
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if ((change->oldState() & Qt::WindowFullScreen) && !main_window_->isFullScreen())
+            for (ToolWindow* w : ShownToolWindows(nullptr, main_window_))
+                if (w->MainWindow() == main_window_) w->raise();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
