@@ -107,41 +107,44 @@ std::uint64_t FrameToRead(DcmDataset* ds, const char* path) {
     return static_cast<std::uint64_t>(n) - 1;
 }
 
-DicomHeader ReadHeader(DcmDataset* ds, const char* path) {
-    DicomHeader h;
-    h.frame = FrameToRead(ds, path);
-
-    if (!FindUint16(ds, DCM_Rows, &h.rows))
+void ReadSize(DcmDataset* ds, DicomHeader* h) {
+    if (!FindUint16(ds, DCM_Rows, &h->rows))
         throw ubrix::format_error("Mandatory tag 0028:0010 (\"Rows\") is missing.");
-    if (!FindUint16(ds, DCM_Columns, &h.columns))
+    if (!FindUint16(ds, DCM_Columns, &h->columns))
         throw ubrix::format_error("Mandatory tag 0028:0011 (\"Columns\") is missing.");
-    if (h.rows == 0 || h.columns == 0)
+    if (h->rows == 0 || h->columns == 0)
         throw ubrix::format_error("Either the number of rows or number of columns is set to zero.");
+}
 
-    if (!FindUint16(ds, DCM_BitsAllocated, &h.bits_allocated))
+// Bits Allocated, Bits Stored, High Bit and what Pixel Representation allows.
+void ReadBitLayout(DcmDataset* ds, DicomHeader* h) {
+    if (!FindUint16(ds, DCM_BitsAllocated, &h->bits_allocated))
         throw ubrix::format_error("Mandatory tag 0028:0100 (\"Bits Allocated\") is missing.");
-    if (h.bits_allocated != 8 && h.bits_allocated != 16 && h.bits_allocated != 32)
+    if (h->bits_allocated != 8 && h->bits_allocated != 16 && h->bits_allocated != 32)
         throw ubrix::format_error("Unsupported \"Bits Allocated\" (DICOM tag 0028:0100) (!=8,16,32).");
 
-    if (!FindUint16(ds, DCM_BitsStored, &h.bits_stored)) h.bits_stored = h.bits_allocated;
-    if (h.bits_stored > h.bits_allocated)
+    if (!FindUint16(ds, DCM_BitsStored, &h->bits_stored)) h->bits_stored = h->bits_allocated;
+    if (h->bits_stored > h->bits_allocated)
         throw ubrix::format_error("Invalid \"Bits Stored\" value (more bits stored as allocated).");
 
     // Signed comparison: Bits Stored 0 gives the lower bound -1.
     std::uint16_t high_bit = 0;
-    const int lowest_high_bit = int(h.bits_stored) - 1;
+    const int lowest_high_bit = int(h->bits_stored) - 1;
     const int high = FindUint16(ds, DCM_HighBit, &high_bit) ? int(high_bit) : lowest_high_bit;
-    if (high > int(h.bits_allocated) - 1 || high < lowest_high_bit)
+    if (high > int(h->bits_allocated) - 1 || high < lowest_high_bit)
         throw ubrix::format_error(
             "Invalid \"High Bit\" Tag (the value does not match to \"Bits Allocated\" / \"Bits Stored\").");
-    h.high_bit = high;
+    h->high_bit = high;
 
     std::uint16_t representation = 0;
     if (!FindUint16(ds, DCM_PixelRepresentation, &representation)) representation = 0;
-    if ((representation == 2 && h.bits_allocated < 16) || (representation == 4 && h.bits_allocated < 32))
+    if ((representation == 2 && h->bits_allocated < 16) || (representation == 4 && h->bits_allocated < 32))
         throw ubrix::format_error("Mismatch between between DICOM \"Pixel Representation\" and \"Bits Allocated\"");
+}
 
-    if (!FindUint16(ds, DCM_SamplesPerPixel, &h.samples) || (h.samples != 1 && h.samples != 3))
+// Samples per Pixel and the Photometric Interpretation, which must agree.
+void ReadColourModel(DcmDataset* ds, DicomHeader* h) {
+    if (!FindUint16(ds, DCM_SamplesPerPixel, &h->samples) || (h->samples != 1 && h->samples != 3))
         throw ubrix::format_error(
             "Invalid/unsupported \"Samples per Pixel\" value (DICOM tag 0028:0002) - neither \"1\" nor \"3\".");
 
@@ -150,32 +153,45 @@ DicomHeader ReadHeader(DcmDataset* ds, const char* path) {
         throw ubrix::format_error(
             "Mandatory DICOM tag \"Photometric Interpretation\" (0028:0004) is missing or invalid.\n");
     if (std::strcmp(photometric, "MONOCHROME2") == 0) {
-        h.photometric = Photometric::monochrome2;
+        h->photometric = Photometric::monochrome2;
     } else if (std::strcmp(photometric, "MONOCHROME1") == 0) {
-        h.photometric = Photometric::monochrome1;
+        h->photometric = Photometric::monochrome1;
     } else if (std::strcmp(photometric, "RGB") == 0) {
-        h.photometric = Photometric::rgb;
+        h->photometric = Photometric::rgb;
     } else {
         throw ubrix::format_error(
             "Unsupported or unknown DICOM photometric interpretation (only MONOCHROME1, MONOCHROME2 and RGB are "
             "supported).");
     }
-    if ((h.photometric == Photometric::rgb) != (h.samples == 3))
+    if ((h->photometric == Photometric::rgb) != (h->samples == 3))
         throw ubrix::format_error(
             "Missmatch between DICOM \"Photometric Interpretation\" and \"Samples per Pixel\".\n(like rgb-image "
             "with one sample per pixel or monochrome image with more than one samples per pixel)");
+}
 
-    if (!FindUint16(ds, DCM_PlanarConfiguration, &h.planar)) {
-        h.planar = 0;
-        if (h.samples > 1)
+// A missing Planar Configuration is "grouped by location"; a monochrome
+// image ignores one that says otherwise. Both only warn.
+void ReadPlanarConfiguration(DcmDataset* ds, DicomHeader* h) {
+    if (!FindUint16(ds, DCM_PlanarConfiguration, &h->planar)) {
+        h->planar = 0;
+        if (h->samples > 1)
             AppMessaging->Warning(
                 "Unable to determine image planar configuration (DICOM tag 0028:0006).  Assuming \"Grouped by "
                 "Location\".");
-    } else if (h.samples == 1 && h.planar != 0) {
+    } else if (h->samples == 1 && h->planar != 0) {
         AppMessaging->Warning(
             "Planar configuration different as \"grouped by location\" (DICOM tag 0028:0006 value != 0) is given "
             "for the monochrome image. Ignoring.");
     }
+}
+
+DicomHeader ReadHeader(DcmDataset* ds, const char* path) {
+    DicomHeader h;
+    h.frame = FrameToRead(ds, path);
+    ReadSize(ds, &h);
+    ReadBitLayout(ds, &h);
+    ReadColourModel(ds, &h);
+    ReadPlanarConfiguration(ds, &h);
     return h;
 }
 
@@ -489,6 +505,57 @@ void DecodeIfCompressed(DcmDataset* ds, DicomHeader* h) {
     if (h->samples > 1 && FindUint16(ds, DCM_PlanarConfiguration, &planar)) h->planar = planar;
 }
 
+// The whole file parsed from the open descriptor; the dataset, or
+// format_mismatch when the file is no DICOM file.
+DcmDataset* ReadDataset(const ubrix::RegularFile& source, DcmFileFormat* file) {
+    OFCondition status;
+    try {
+        DescriptorInputStream stream(source.fd(), static_cast<offile_off_t>(source.size()), 0);
+        file->transferInit();
+        status = file->read(stream, EXS_Unknown, EGL_noChange, 4096);
+        file->transferEnd();
+    } catch (...) {
+        throw ubrix::io_error(ubrix::io_error_message);
+    }
+    if (status.bad())
+        throw ubrix::format_mismatch(
+            ubrix::FormatC("The file cannot be treated as a DICOM image (status code: %u)", unsigned(status.code())));
+
+    DcmDataset* ds = file->getDataset();
+    if (!ds) throw ubrix::format_error("No dataset can be extracted from the DICOM file.");
+
+    // The library also parses files without the preamble, so small raw files of
+    // other formats can look like a dataset; without Rows and Pixel Data they
+    // belong to a later slot.
+    if (!ds->tagExists(DCM_Rows, OFFalse) && !ds->tagExists(DCM_PixelData, OFFalse) && !HasDicmPreamble(source.fd()))
+        throw ubrix::format_mismatch(kNotDicomText);
+    return ds;
+}
+
+// The frame h.frame of Pixel Data into the image, sized already.
+template <class T>
+void ReadFrame(DcmDataset* ds, const DicomHeader& h, ip::RasterImage<T>* image) {
+    DcmElement* pixels = nullptr;
+    if (ds->findAndGetElement(DCM_PixelData, pixels, OFFalse).bad() || !pixels || pixels->getLength() == 0)
+        ThrowNoPixelArray();
+    const std::uint64_t frame_bytes = h.frame_bytes();
+    std::uint64_t required = 0;
+    if (__builtin_mul_overflow(h.frame + 1, frame_bytes, &required) || required > pixels->getLength())
+        throw std::runtime_error("Unexpectedly small pixel array returned by DCMTK.");
+
+    // Decoded data is little-endian, as every encapsulated syntax is.
+    PixelBytes bytes(pixels, DcmXfer(ds->getOriginalXfer()).getByteOrder() == EBO_BigEndian ? EBO_BigEndian
+                                                                                          : EBO_LittleEndian);
+    const std::uint64_t offset = h.frame * frame_bytes;
+    const std::size_t count = std::size_t(h.rows) * h.columns;
+    T* out = image->data.data();
+    switch (h.bits_allocated) {
+        case 8: ConvertFrame<std::uint8_t>(bytes, offset, h, out, count); break;
+        case 16: ConvertFrame<std::uint16_t>(bytes, offset, h, out, count); break;
+        default: ConvertFrame<std::uint32_t>(bytes, offset, h, out, count); break;
+    }
+}
+
 }  // namespace
 
 template <class T>
@@ -500,29 +567,7 @@ void LoadDICOM(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubri
 
     DecoderRegistration decoders;
     DcmFileFormat file;  // destroyed before the decoders are removed
-
-    OFCondition status;
-    try {
-        DescriptorInputStream stream(source.fd(), static_cast<offile_off_t>(source.size()), 0);
-        file.transferInit();
-        status = file.read(stream, EXS_Unknown, EGL_noChange, 4096);
-        file.transferEnd();
-    } catch (...) {
-        throw ubrix::io_error(ubrix::io_error_message);
-    }
-    if (status.bad())
-        throw ubrix::format_mismatch(
-            ubrix::FormatC("The file cannot be treated as a DICOM image (status code: %u)", unsigned(status.code())));
-
-    DcmDataset* ds = file.getDataset();
-    if (!ds) throw ubrix::format_error("No dataset can be extracted from the DICOM file.");
-
-    // The library also parses files without the preamble, so small raw files of
-    // other formats can look like a dataset; without Rows and Pixel Data they
-    // belong to a later slot.
-    if (!ds->tagExists(DCM_Rows, OFFalse) && !ds->tagExists(DCM_PixelData, OFFalse) && !HasDicmPreamble(source.fd()))
-        throw ubrix::format_mismatch(kNotDicomText);
-
+    DcmDataset* ds = ReadDataset(source, &file);
     DicomHeader h = ReadHeader(ds, path);
 
     if (progress) {
@@ -533,31 +578,10 @@ void LoadDICOM(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubri
 
     DecodeIfCompressed(ds, &h);
 
-    {
-        const image_input::ClearOnFailure clear_on_failure(image);
-        image->resize(h.columns, h.rows);
-        ReadMetadata(ds, &image->pixel_size_x, &image->pixel_size_y, &image->metadata);
-
-        DcmElement* pixels = nullptr;
-        if (ds->findAndGetElement(DCM_PixelData, pixels, OFFalse).bad() || !pixels || pixels->getLength() == 0)
-            ThrowNoPixelArray();
-        const std::uint64_t frame_bytes = h.frame_bytes();
-        std::uint64_t required = 0;
-        if (__builtin_mul_overflow(h.frame + 1, frame_bytes, &required) || required > pixels->getLength())
-            throw std::runtime_error("Unexpectedly small pixel array returned by DCMTK.");
-
-        // Decoded data is little-endian, as every encapsulated syntax is.
-        PixelBytes bytes(pixels, DcmXfer(ds->getOriginalXfer()).getByteOrder() == EBO_BigEndian ? EBO_BigEndian
-                                                                                              : EBO_LittleEndian);
-        const std::uint64_t offset = h.frame * frame_bytes;
-        const std::size_t count = std::size_t(h.rows) * h.columns;
-        T* out = image->data.data();
-        switch (h.bits_allocated) {
-            case 8: ConvertFrame<std::uint8_t>(bytes, offset, h, out, count); break;
-            case 16: ConvertFrame<std::uint16_t>(bytes, offset, h, out, count); break;
-            default: ConvertFrame<std::uint32_t>(bytes, offset, h, out, count); break;
-        }
-    }
+    const image_input::ClearOnFailure clear_on_failure(image);
+    image->resize(h.columns, h.rows);
+    ReadMetadata(ds, &image->pixel_size_x, &image->pixel_size_y, &image->metadata);
+    ReadFrame(ds, h, image);
 }
 
 IMAGE_INPUT_DEFINE_READER(LoadDICOM, image_input::Declined(kNotDicomText));

@@ -156,15 +156,8 @@ int ReadRowsShim(RowJob<T>* job) {
 
 using image_input::ZeroRows;
 
-}  // namespace
-
-template <class T>
-void LoadPNG(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
-    const char* const path = source.name().c_str();
-    if (!image) return;
-
-    PngSessionGuard guard;
-    PngSession* s = &guard.s;
+// The file opened, its signature checked and the library's structures made.
+void OpenSession(const ubrix::RegularFile& source, PngSession* s) {
     s->file = source.OpenStdio().release();
 
     unsigned char signature[8];
@@ -175,7 +168,11 @@ void LoadPNG(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
     if (s->png) s->info = png_create_info_struct(s->png);
     if (s->info) s->end_info = png_create_info_struct(s->png);
     if (!s->png || !s->info || !s->end_info) throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+}
 
+// The header read and refused where the reader cannot take it, the
+// transformations requested; the bytes of one delivered row.
+std::uint64_t ReadLayout(PngSession* s) {
     if (!ReadHeaderShim(s)) throw std::runtime_error(kHeaderError);
     if (s->interlace != PNG_INTERLACE_NONE || s->passes > 1)
         throw ubrix::format_error("Interlaced PNG files are not supported");
@@ -195,51 +192,73 @@ void LoadPNG(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
     image_input::CheckPixelCount(s->width, s->height);
     if (row_bytes > 0xFFFFFFFFull) throw std::bad_alloc();
     if (s->row_bytes != row_bytes) throw std::runtime_error(kHeaderError);
+    return row_bytes;
+}
 
+// Every row into the image, sized already; rows not delivered are zeroed.
+// False when the rest of the file is not to be read: the sink stopped the
+// read, or damaged data ended it (with a warning).
+template <class T>
+bool ReadPixels(PngSession* s, std::uint64_t row_bytes, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress,
+                const char* path) {
     const bool direct = s->channels == 1 && ((s->bits == 8 && std::is_same_v<T, unsigned char>) ||
                                              (s->bits == 16 && std::is_same_v<T, unsigned short>));
-    {
-        const image_input::ClearOnFailure clear_on_failure(image);
-        image->resize(s->width, s->height);
-        if (s->width == 0 || s->height == 0) return;
+    ubrix::vector<unsigned char> buffer;
+    if (!direct) buffer.resize_elements(row_bytes);
 
-        ubrix::vector<unsigned char> buffer;
-        if (!direct) buffer.resize_elements(row_bytes);
+    std::string line1;
+    if (progress)
+        line1 = ubrix::FormatC(s->channels == 1 ? "Loading %u x %u %u bpp PNG" : "Loading %u x %u %u bpp RGB PNG",
+                               unsigned(s->width), unsigned(s->height), unsigned(s->bits));
 
-        std::string line1;
-        if (progress)
-            line1 = ubrix::FormatC(s->channels == 1 ? "Loading %u x %u %u bpp PNG" : "Loading %u x %u %u bpp RGB PNG",
-                                   unsigned(s->width), unsigned(s->height), unsigned(s->bits));
-
-        RowJob<T> job{s, image->row(0), direct ? nullptr : buffer.data(), progress, line1.c_str(), path, 0, false};
-        const int ok = ReadRowsShim(&job);
-        ZeroRows(image, job.rows_done);  // rows a stop or damaged data did not deliver
-        if (!ok) {
-            AppMessaging->Warning(kRowsWarning);
-            return;
-        }
-        if (job.stopped) return;
-
-        const float x = static_cast<float>(png_get_x_pixels_per_meter(s->png, s->info));
-        const float y = static_cast<float>(png_get_y_pixels_per_meter(s->png, s->info));
-        image->pixel_size_x = x > 0 ? 1e6f / x : (y > 0 ? 1e6f / y : 0.0f);
-        image->pixel_size_y = y > 0 ? 1e6f / y : (x > 0 ? 1e6f / x : 0.0f);
-
-        // Only chunks before the image data: those after it are in end_info.
-        png_textp text = nullptr;
-        const int text_count = png_get_text(s->png, s->info, &text, nullptr);
-        for (int i = 0; i < text_count; ++i) {
-            image->metadata.emplace_back(ip::MetaPiece::plain_key, text[i].key ? text[i].key : "",
-                                         ip::MetaPiece::text_value, text[i].text ? text[i].text : "");
-        }
-        png_unknown_chunkp unknown = nullptr;
-        const int unknown_count = png_get_unknown_chunks(s->png, s->info, &unknown);
-        if (unknown_count > 0) {
-            const std::string warning =
-                ubrix::FormatC("The PNG filen contains %i unknown chunks (which are ignored)", unknown_count);
-            AppMessaging->Warning(warning.c_str());
-        }
+    RowJob<T> job{s, image->row(0), direct ? nullptr : buffer.data(), progress, line1.c_str(), path, 0, false};
+    const int ok = ReadRowsShim(&job);
+    ZeroRows(image, job.rows_done);  // rows a stop or damaged data did not deliver
+    if (!ok) {
+        AppMessaging->Warning(kRowsWarning);
+        return false;
     }
+    return !job.stopped;
+}
+
+// The pixel size and the text chunks before the image data (those after it
+// are in end_info); unknown chunks are only counted in a warning.
+template <class T>
+void ReadAttributes(const PngSession& s, ip::RasterImage<T>* image) {
+    const float x = static_cast<float>(png_get_x_pixels_per_meter(s.png, s.info));
+    const float y = static_cast<float>(png_get_y_pixels_per_meter(s.png, s.info));
+    image->pixel_size_x = x > 0 ? 1e6f / x : (y > 0 ? 1e6f / y : 0.0f);
+    image->pixel_size_y = y > 0 ? 1e6f / y : (x > 0 ? 1e6f / x : 0.0f);
+
+    png_textp text = nullptr;
+    const int text_count = png_get_text(s.png, s.info, &text, nullptr);
+    for (int i = 0; i < text_count; ++i) {
+        image->metadata.emplace_back(ip::MetaPiece::plain_key, text[i].key ? text[i].key : "",
+                                     ip::MetaPiece::text_value, text[i].text ? text[i].text : "");
+    }
+    png_unknown_chunkp unknown = nullptr;
+    const int unknown_count = png_get_unknown_chunks(s.png, s.info, &unknown);
+    if (unknown_count > 0) {
+        const std::string warning =
+            ubrix::FormatC("The PNG filen contains %i unknown chunks (which are ignored)", unknown_count);
+        AppMessaging->Warning(warning.c_str());
+    }
+}
+
+}  // namespace
+
+template <class T>
+void LoadPNG(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress) {
+    if (!image) return;
+    PngSessionGuard guard;
+    PngSession* s = &guard.s;
+    OpenSession(source, s);
+    const std::uint64_t row_bytes = ReadLayout(s);
+
+    const image_input::ClearOnFailure clear_on_failure(image);
+    image->resize(s->width, s->height);
+    if (s->width == 0 || s->height == 0) return;
+    if (ReadPixels(s, row_bytes, image, progress, source.name().c_str())) ReadAttributes(*s, image);
 }
 
 IMAGE_INPUT_DEFINE_READER(LoadPNG, image_input::kUnopenableIsIoError);

@@ -102,6 +102,11 @@ bool AcquireImageViaTwain::ImageInfo(TW_IMAGEINFO info) {
     // A further pending image after the first would replace the stored one.
     if (bDone || !image) return false;
     image_info = info;
+    return AcceptsLayout(info) && AcceptsDepth(info) && MakeImage(info) && StartProgress(info);
+}
+
+// Refusals are shown; a doubtful layout is asked about, and a No refuses it.
+bool AcquireImageViaTwain::AcceptsLayout(const TW_IMAGEINFO& info) {
     if (info.Planar != 0) {
         ShowMessage("ERROR: Can`t accept planar pixels (red plane, green plane, ...)");
         return false;
@@ -114,38 +119,35 @@ bool AcquireImageViaTwain::ImageInfo(TW_IMAGEINFO info) {
         ShowMessage("ERROR: unknown image size");
         return false;
     }
-    if (info.PixelType == TWPT_GRAY && info.SamplesPerPixel != 1 &&
-        !Proceed("WARNING: Grayscale image has SamplesPerPixel != 1. Process anyway?"))
-        return false;
+    return info.PixelType != TWPT_GRAY || info.SamplesPerPixel == 1 ||
+           Proceed("WARNING: Grayscale image has SamplesPerPixel != 1. Process anyway?");
+}
+
+bool AcquireImageViaTwain::AcceptsDepth(const TW_IMAGEINFO& info) {
     switch (info.BitsPerPixel) {
     case 1: ShowMessage("ERROR: B&W 1-BitsPerPixel images does not supported"); return false;
     case 8:
         if (info.PixelType != TWPT_GRAY && !Proceed("WARNING: 8-BitsPerPixel image has non-grayscale type. Process anyway?"))
             return false;
-        if (info.SamplesPerPixel != 1 &&
-            !Proceed("WARNING: 8-BitsPerPixel image has SamplesPerPixel != 1. Process anyway?"))
-            return false;
-        break;
+        return info.SamplesPerPixel == 1 ||
+               Proceed("WARNING: 8-BitsPerPixel image has SamplesPerPixel != 1. Process anyway?");
     case 12:
     case 16:
-        if (info.PixelType != TWPT_GRAY && !Proceed("WARNING: non-grayscale image has 12 or 16 bpp. Process anyway?"))
-            return false;
-        break;
+        return info.PixelType == TWPT_GRAY || Proceed("WARNING: non-grayscale image has 12 or 16 bpp. Process anyway?");
     case 24:
-        if (info.SamplesPerPixel != 3 &&
-            !Proceed("WARNING: 24-BitsPerPixel image has SamplesPerPixel != 3. Process anyway?"))
-            return false;
-        break;
+        return info.SamplesPerPixel == 3 ||
+               Proceed("WARNING: 24-BitsPerPixel image has SamplesPerPixel != 3. Process anyway?");
     case 48:
-        if (info.SamplesPerPixel != 3 &&
-            !Proceed("WARNING: 48-BitsPerPixel image has SamplesPerPixel != 3. Process anyway?"))
-            return false;
-        break;
+        return info.SamplesPerPixel == 3 ||
+               Proceed("WARNING: 48-BitsPerPixel image has SamplesPerPixel != 3. Process anyway?");
     default: return false;
     }
+}
 
-    // Only what the image model cannot hold is refused; the byte total may
-    // pass 32 bits (progress scales it).
+// The image sized, zeroed (rows the source never delivers stay zero) and
+// stripped of the previous one's attributes. Only what the image model
+// cannot hold is refused; the byte total may pass 32 bits (progress scales it).
+bool AcquireImageViaTwain::MakeImage(const TW_IMAGEINFO& info) {
     const std::uint64_t bytes_per_pixel = std::uint64_t(info.BitsPerPixel / 8);
     if (info.ImageWidth <= 0 || info.ImageLength <= 0 ||
         std::uint64_t(info.ImageWidth) * std::uint64_t(info.ImageLength) > UINT32_MAX) {
@@ -160,23 +162,24 @@ bool AcquireImageViaTwain::ImageInfo(TW_IMAGEINFO info) {
         ShowMessage(ubrix::memory_allocation_fault_message);
         return false;
     }
-    // Rows the source never delivers stay zero.
     image->data.fill(0);
     image->pixel_size_x = 0;
     image->pixel_size_y = 0;
     image->metadata.clear();
     total = std::uint64_t(width) * length * bytes_per_pixel;
-    if (progress) {
-        std::snprintf(progress_text, sizeof progress_text, "Loading %lu x %lu, %i bpp, %i samples per pixel image",
-                      static_cast<unsigned long>(width), static_cast<unsigned long>(length),
-                      static_cast<int>(info.BitsPerPixel), static_cast<int>(info.SamplesPerPixel));
-        if (!ubrix::ReportBytes64(progress, progress_text, "", 0, total)) {
-            CancelXfers();
-            bDone = 1;
-            return false;
-        }
-    }
     return true;
+}
+
+// The first report; a stop there cancels the transfers.
+bool AcquireImageViaTwain::StartProgress(const TW_IMAGEINFO& info) {
+    if (!progress) return true;
+    std::snprintf(progress_text, sizeof progress_text, "Loading %lu x %lu, %i bpp, %i samples per pixel image",
+                  static_cast<unsigned long>(image->width), static_cast<unsigned long>(image->height),
+                  static_cast<int>(info.BitsPerPixel), static_cast<int>(info.SamplesPerPixel));
+    if (ubrix::ReportBytes64(progress, progress_text, "", 0, total)) return true;
+    CancelXfers();
+    bDone = 1;
+    return false;
 }
 
 bool AcquireImageViaTwain::RowReceived(int row, const std::uint8_t* bytes, TW_IMAGEMEMXFER* block) {

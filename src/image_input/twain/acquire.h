@@ -38,6 +38,11 @@ protected:
 
 private:
     bool Proceed(const char* question);
+    // The steps of ImageInfo; false refuses the image.
+    bool AcceptsLayout(const TW_IMAGEINFO& info);
+    bool AcceptsDepth(const TW_IMAGEINFO& info);
+    bool MakeImage(const TW_IMAGEINFO& info);
+    bool StartProgress(const TW_IMAGEINFO& info);
 };
 
 extern AcquireImageViaTwain TwainAcquirer;
