@@ -12,6 +12,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 #include "foundation/regular_file.h"
+#include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 
 namespace {
@@ -212,23 +213,16 @@ bool ParseToken(const char* s, const char* e, float& value) {
     return true;
 }
 
-}  // namespace
+struct MatrixSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
 
-template <class T>
-void LoadASCII(const char* path, ip::RasterImage<T>* image) {
-    if (!image) return;
-    LoadASCII<T>(ubrix::OpenRegularFile(path), image);
-}
-
-template <class T>
-void LoadASCII(const ubrix::RegularFile& source, ip::RasterImage<T>* image, std::string* first_line) {
-    if (!image) return;
-    const ubrix::StdioFile file = source.OpenStdio();
-    LineReader lines(file.get(), source.size());
-
-    // Width: the first number of the file, blank lines skipped. The width
-    // and the height are found within the first 64 KiB of their line, and a
-    // blank line is no longer, or the file is no matrix.
+// Width: the first number of the file, blank lines skipped; height: only on
+// the rest of the width's line. Both are found within the first 64 KiB of
+// their line, and a blank line is no longer, or the file is no matrix.
+// first_line, when given, receives the file's first line as read.
+MatrixSize ReadMatrixSize(LineReader& lines, std::string* first_line) {
     char* line = nullptr;
     char* line_end = nullptr;
     bool line_feed = false, cut = false;
@@ -243,45 +237,68 @@ void LoadASCII(const ubrix::RegularFile& source, ip::RasterImage<T>* image, std:
         if (p != line_end) break;
         if (cut) throw ubrix::format_mismatch(kDimensionsText);
     }
-    std::uint32_t width = 0;
-    if (!ScanDimension(p, width) || width == 0 || width > kMaxWidth) throw ubrix::format_mismatch(kDimensionsText);
-    // Height: only on the rest of the width's line.
+    MatrixSize size;
+    if (!ScanDimension(p, size.width) || size.width == 0 || size.width > kMaxWidth)
+        throw ubrix::format_mismatch(kDimensionsText);
     if (*p == 0 && !line_feed && !cut && p == line_end) throw ubrix::io_error(ubrix::io_error_message);
-    std::uint32_t height = 0;
     // A number that runs to the cut may go on beyond it.
-    if (!ScanDimension(p, height) || (cut && p == line_end)) throw ubrix::format_mismatch(kDimensionsText);
-    // A row may take 64 characters a pixel, the line capacity the format was
-    // defined with, or the common text-line cap where that is more.
-    lines.ReadRows(static_cast<std::size_t>(std::max<std::uint64_t>(std::uint64_t(width) * 64, ubrix::kMaxTextLineLength)));
+    if (!ScanDimension(p, size.height) || (cut && p == line_end)) throw ubrix::format_mismatch(kDimensionsText);
+    return size;
+}
 
-    {
-        const image_input::ClearOnFailure clear_on_failure(image);
-        image->resize(width, height);
-        image->data.fill(T(0));
-        ubrix::CLocaleScope c_locale;
-        for (std::uint32_t y = 0; y < height; ++y) {
-            if (!lines.Next(line, line_end, line_feed, cut)) throw ubrix::io_error(ubrix::io_error_message);
-            T* row = image->row(y);
-            p = line;
-            for (std::uint32_t x = 0; x < width; ++x) {
-                while (IsSpace(*p)) ++p;
-                if (*p == 0) throw ubrix::format_error(kMissedPixelsText);
-                const char* token_end = p;
-                while (*token_end && !IsSpace(*token_end) &&
-                       static_cast<std::size_t>(token_end - p) < kMaxTokenLength)
-                    ++token_end;
-                float v = 0;
-                if (!ParseToken(p, token_end, v)) throw ubrix::format_error(kNotANumberText);
-                row[x] = ip::PixelPolicy<T>::FromReal(static_cast<double>(v));
-                p = token_end;
-            }
+// The rows into the image, sized and zeroed already.
+template <class T>
+void ReadMatrixRows(LineReader& lines, ip::RasterImage<T>* image) {
+    char* line = nullptr;
+    char* line_end = nullptr;
+    bool line_feed = false, cut = false;
+    const std::uint32_t width = image->width, height = image->height;
+    ubrix::CLocaleScope c_locale;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        if (!lines.Next(line, line_end, line_feed, cut)) throw ubrix::io_error(ubrix::io_error_message);
+        T* row = image->row(y);
+        const char* p = line;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            while (IsSpace(*p)) ++p;
+            if (*p == 0) throw ubrix::format_error(kMissedPixelsText);
+            const char* token_end = p;
+            while (*token_end && !IsSpace(*token_end) && static_cast<std::size_t>(token_end - p) < kMaxTokenLength)
+                ++token_end;
+            float v = 0;
+            if (!ParseToken(p, token_end, v)) throw ubrix::format_error(kNotANumberText);
+            row[x] = ip::PixelPolicy<T>::FromReal(static_cast<double>(v));
+            p = token_end;
         }
     }
 }
 
-template void LoadASCII<unsigned short>(const char*, ip::RasterImage<unsigned short>*);
-template void LoadASCII<unsigned char>(const char*, ip::RasterImage<unsigned char>*);
-template void LoadASCII<float>(const char*, ip::RasterImage<float>*);
-template void LoadASCII<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, std::string*);
-template void LoadASCII<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, std::string*);
-template void LoadASCII<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, std::string*);
+template <class T>
+void ReadMatrix(const ubrix::RegularFile& source, ip::RasterImage<T>* image, std::string* first_line) {
+    if (!image) return;
+    const ubrix::StdioFile file = source.OpenStdio();
+    LineReader lines(file.get(), source.size());
+    const MatrixSize size = ReadMatrixSize(lines, first_line);
+    // A row may take 64 characters a pixel, the line capacity the format was
+    // defined with, or the common text-line cap where that is more.
+    lines.ReadRows(
+        static_cast<std::size_t>(std::max<std::uint64_t>(std::uint64_t(size.width) * 64, ubrix::kMaxTextLineLength)));
+
+    const image_input::ClearOnFailure clear_on_failure(image);
+    image->resize(size.width, size.height);
+    image->data.fill(T(0));
+    ReadMatrixRows(lines, image);
+}
+
+}  // namespace
+
+template <class T>
+void LoadASCII(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix::ProgressInterface*) {
+    ReadMatrix(source, image, nullptr);
+}
+
+IMAGE_INPUT_DEFINE_READER(LoadASCII, image_input::kUnopenableIsIoError);
+
+void LoadASCIIKeepingFirstLine(const ubrix::RegularFile& file, ip::RasterImage<float>* image,
+                               std::string* first_line) {
+    ReadMatrix(file, image, first_line);
+}

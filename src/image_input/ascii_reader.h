@@ -5,22 +5,24 @@
 #include <string>
 
 #include "foundation/image.h"
+#include "foundation/progress_interface.h"
 #include "foundation/regular_file.h"
+#include "image_input/reader_frame.h"
+
+// From a file the caller opened (the chain opens it once for every slot).
+// progress is not used: the reader reports none.
+template <class T>
+void LoadASCII(const ubrix::RegularFile& file, ip::RasterImage<T>* image,
+               ubrix::ProgressInterface* progress = nullptr);
 
 // By name; a name that cannot be opened is the input/output error
-// (reader_frame.h says why). Outside the slots' frame: it reports no progress,
-// and the open-file entry point can hand back the first line.
+// (reader_frame.h says why).
 template <class T>
-void LoadASCII(const char* path, ip::RasterImage<T>* image);
+void LoadASCII(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress = nullptr);
 
-// The same from a file the caller opened. first_line, when given, receives
-// the file's first line as read (a kernel file's header says more in it).
-template <class T>
-void LoadASCII(const ubrix::RegularFile& file, ip::RasterImage<T>* image, std::string* first_line = nullptr);
+IMAGE_INPUT_EXTERN_READER(LoadASCII);
 
-extern template void LoadASCII<unsigned short>(const char*, ip::RasterImage<unsigned short>*);
-extern template void LoadASCII<unsigned char>(const char*, ip::RasterImage<unsigned char>*);
-extern template void LoadASCII<float>(const char*, ip::RasterImage<float>*);
-extern template void LoadASCII<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*, std::string*);
-extern template void LoadASCII<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*, std::string*);
-extern template void LoadASCII<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, std::string*);
+// LoadASCII<float> from a file the caller opened, handing back the file's
+// first line as read: a kernel file's header says more in it than the size.
+void LoadASCIIKeepingFirstLine(const ubrix::RegularFile& file, ip::RasterImage<float>* image,
+                               std::string* first_line);

@@ -14,7 +14,7 @@ KernelFile ReadKernelFile(const std::string& name) {
     if (source.size() == 0) throw ubrix::io_error(ubrix::io_error_message);  // not even a first line
     // One read: the matrix reader hands back the first line, whose divisor and offset follow the size.
     std::string first_line;
-    LoadASCII<float>(source, &file.kernel, &first_line);
+    LoadASCIIKeepingFirstLine(source, &file.kernel, &first_line);
     unsigned width = 0, height = 0;
     ubrix::ScanC(first_line.c_str(), "%u %u %f %f", &width, &height, &file.divisor, &file.offset);
     return file;

@@ -5,6 +5,7 @@
 #include "foundation/image.h"
 #include "foundation/progress_interface.h"
 #include "foundation/regular_file.h"
+#include "image_input/reader_frame.h"
 
 // The first slot that recognises the content fills the image; a foreign file
 // leaves it unchanged. Throws ubrix::format_mismatch "Unsupported image
@@ -17,11 +18,4 @@ void LoadImage(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInter
 template <class T>
 void LoadImage(const ubrix::RegularFile& file, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
 
-extern template void LoadImage<unsigned short>(const char*, ip::RasterImage<unsigned short>*, ubrix::ProgressInterface*);
-extern template void LoadImage<unsigned char>(const char*, ip::RasterImage<unsigned char>*, ubrix::ProgressInterface*);
-extern template void LoadImage<float>(const char*, ip::RasterImage<float>*, ubrix::ProgressInterface*);
-extern template void LoadImage<unsigned short>(const ubrix::RegularFile&, ip::RasterImage<unsigned short>*,
-                                               ubrix::ProgressInterface*);
-extern template void LoadImage<unsigned char>(const ubrix::RegularFile&, ip::RasterImage<unsigned char>*,
-                                              ubrix::ProgressInterface*);
-extern template void LoadImage<float>(const ubrix::RegularFile&, ip::RasterImage<float>*, ubrix::ProgressInterface*);
+IMAGE_INPUT_EXTERN_READER(LoadImage);

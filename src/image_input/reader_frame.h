@@ -1,5 +1,6 @@
-// The frame every image reader slot shares: its two entry points (a file the
-// caller opened, and a name), how a name is opened, and its three instances.
+// The frame every image reader slot, and the chain of them, shares: its two
+// entry points (a file the caller opened, and a name), how a name is opened,
+// and its three instances.
 #pragma once
 
 #include "foundation/exceptions.h"
@@ -19,8 +20,8 @@ namespace image_input {
 //   PNG and ASCII, which have always opened the file themselves and say that
 //   the file could not be read rather than that its format is foreign (a
 //   mask or kernel named by a command is reported so).
-// LoadImage opens the name once for all slots and hands them the open file,
-// so for it a name it cannot open is always the input/output error.
+// LoadImage, the chain, opens the name once for all slots and hands them the
+// open file, so for it a name it cannot open is always the input/output error.
 struct Unopenable {
     const char* decline_text;  // null: the input/output error
 };

@@ -137,7 +137,7 @@ TYPED_TEST(ReaderContract, NullImageOpensNothing) {
         Load load;
     };
     std::vector<Reader> readers = {
-        {"ASCII", [](const char* p, ip::RasterImage<T>* i, ubrix::ProgressInterface*) { LoadASCII<T>(p, i); }},
+        {"ASCII", &LoadASCII<T>},
         {"AVS", &LoadAVS<T>},     {"DXML", &LoadDXML<T>}, {"DICOM", &LoadDICOM<T>},
         {"TIFF", &LoadTIFF<T>},   {"PNG", &LoadPNG<T>},   {"LoadImage", &LoadImage<T>},
     };
@@ -267,8 +267,8 @@ TYPED_TEST(ReaderContract, NameThatCannotBeOpenedGetsEachReadersAnswer) {
         {"DBA", &LoadDBA<T>, nullptr},
         {"VFF", &LoadVFF<T>, nullptr},
         {"BMP", &LoadBMP<T>, nullptr},
-        {"ASCII", [](const char* p, ip::RasterImage<T>* i, ubrix::ProgressInterface*) { LoadASCII<T>(p, i); },
-         nullptr},
+        {"ASCII", &LoadASCII<T>, nullptr},
+        {"LoadImage", &LoadImage<T>, nullptr},
     };
     TempDir dir;
     for (const Reader& r : readers) {
