@@ -1,5 +1,6 @@
 #include "viewer/profiler/profiler_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -179,7 +180,28 @@ void ProfilerModel::RunPipeline() {
         return;
     }
     ShowProfileInFields(Roi()->profile);
+    ShowSwitchesOfRegion();
 
+    measurement::ROI* r = Roi();
+    if (!IsProfile(r)) {
+        Reset(false);
+        return;
+    }
+    if (!FieldsHoldValidValues() || !image || !value_lut) {
+        Reset(true);
+        return;
+    }
+    measurement::Profile& p = r->profile;
+    ComputeValues(p);
+    StoreStatistics();
+    PlaceMarkers(p);
+
+    SetPlotRange();
+    view_.InvalidatePlot();
+    UpdateReadouts();
+}
+
+void ProfilerModel::ShowSwitchesOfRegion() {
     // A box whose state changes runs its handler, which may issue a command
     // and recompute inside this run: the region is read afresh at each step.
     const auto set_from = [this](ProfilerBox box, bool (*field)(const measurement::Profile&)) {
@@ -193,21 +215,15 @@ void ProfilerModel::RunPipeline() {
     set_from(ProfilerBox::Integration, [](const measurement::Profile& p) { return p.integration; });
     set_from(ProfilerBox::LogY, [](const measurement::Profile& p) { return p.log_y; });
     set_from(ProfilerBox::OSD, [](const measurement::Profile& p) { return p.osd && !p.fourier_magnitude; });
+}
 
-    measurement::ROI* r = Roi();
-    if (!IsProfile(r)) {
-        Reset(false);
-        return;
-    }
-    const bool valid = edits_.StartX.HasValidValue() && edits_.StartY.HasValidValue() &&
-                       edits_.EndX.HasValidValue() && edits_.EndY.HasValidValue() &&
-                       edits_.ProfileWidth.HasValidValue() && edits_.ProfileSmooth.HasValidValue();
-    if (!valid || !image || !value_lut) {
-        Reset(true);
-        return;
-    }
-    measurement::Profile& p = r->profile;
+bool ProfilerModel::FieldsHoldValidValues() const {
+    return edits_.StartX.HasValidValue() && edits_.StartY.HasValidValue() && edits_.EndX.HasValidValue() &&
+           edits_.EndY.HasValidValue() && edits_.ProfileWidth.HasValidValue() &&
+           edits_.ProfileSmooth.HasValidValue();
+}
 
+void ProfilerModel::ComputeValues(const measurement::Profile& p) {
     ubrix::vector<float> raw;
     SampleProfile(*image, *value_lut, p.sample_points, &raw);
     SmoothProfile(raw, p.smooth, &values);
@@ -224,14 +240,18 @@ void ProfilerModel::RunPipeline() {
         edit->Decimals = decimals;
         UpdateText(which);
     }
+}
 
+void ProfilerModel::StoreStatistics() {
     const ValueStatistics s = ComputeStatistics(values.data(), values.size());
     value_min = s.min;
     value_max = s.max;
     value_median = s.median;
     value_mean = s.mean;
     value_std = s.std;
+}
 
+void ProfilerModel::PlaceMarkers(measurement::Profile& p) {
     ShowAutomation(p.marks_automation);
     delta_x_bold_ = true;
     p.AutomateMarkers(values.data(), values.size());
@@ -239,10 +259,6 @@ void ProfilerModel::RunPipeline() {
         p.mark_a = RoundMarker(p.mark_a);
         p.mark_b = RoundMarker(p.mark_b);
     }
-
-    SetPlotRange();
-    view_.InvalidatePlot();
-    UpdateReadouts();
 }
 
 void ProfilerModel::SetPlotRange() {
@@ -299,73 +315,72 @@ void ProfilerModel::UpdateReadouts() {
     SetReadout(Readout::Mean, value_mean);
     SetReadout(Readout::Std, value_std);
     if (host_.CalibratorVisible()) host_.Calibrate();
-    const float p = host_.PixelSizeMm();
+    const float pixel_size = host_.PixelSizeMm();
 
-    struct Point {
-        bool valid = false;
-        float position = 0, value = 0;
-    };
     const measurement::ROI* r = Roi();
-    const auto read = [&](float index) {
-        Point pt;
-        if (!r) return pt;
-        const float position = r->profile.IndexToPosition(index, p);
-        if (!(position >= 0) || !(index >= 0) || index > float(n - 1)) return pt;
-        pt.valid = true;
-        pt.position = position;
-        pt.value = ValueAtIndex(values.data(), n, index);
-        return pt;
-    };
-    const Point c = read(cursor);
-    const Point a = read(r ? r->profile.mark_a : -1);
-    const Point b = read(r ? r->profile.mark_b : -1);
-    const auto show = [this](Readout x, Readout y, const Point& pt) {
-        if (pt.valid) {
-            SetReadout(x, pt.position);
-            SetReadout(y, pt.value);
-        } else {
-            ClearReadout(x);
-            ClearReadout(y);
-        }
-    };
-    show(Readout::CursorX, Readout::CursorY, c);
-    show(Readout::LMarkX, Readout::LMarkY, a);
-    show(Readout::RMarkX, Readout::RMarkY, b);
-
-    const auto delta = [this](const Point& u, const Point& v) {
-        if (u.valid && v.valid) {
-            SetReadout(Readout::DeltaX, std::fabs(v.position - u.position));
-            SetReadout(Readout::DeltaY, std::fabs(u.value - v.value));
-        } else {
-            ClearReadout(Readout::DeltaX);
-            ClearReadout(Readout::DeltaY);
-        }
-    };
+    const PlotPoint c = ReadPoint(r, cursor, pixel_size);
+    const PlotPoint a = ReadPoint(r, r ? r->profile.mark_a : -1, pixel_size);
+    const PlotPoint b = ReadPoint(r, r ? r->profile.mark_b : -1, pixel_size);
+    ShowPoint(Readout::CursorX, Readout::CursorY, c);
+    ShowPoint(Readout::LMarkX, Readout::LMarkY, a);
+    ShowPoint(Readout::RMarkX, Readout::RMarkY, b);
     if (a.valid && b.valid) {
-        delta(a, b);
-        host_.SetRoiValueNumber(roi, Reading(Readout::DeltaX).value, p > 0 ? "mm" : "pix");
+        ShowDelta(a, b);
+        host_.SetRoiValueNumber(roi, Reading(Readout::DeltaX).value, pixel_size > 0 ? "mm" : "pix");
     } else {
-        delta(a.valid ? a : b, c);
+        ShowDelta(a.valid ? a : b, c);
         host_.SetRoiValue(roi, "");
     }
-
-    percentage_.clear();
-    if (a.valid && b.valid) {
-        if (!c.valid) {
-            percentage_ = "n/a";
-        } else {
-            const float d = std::fabs(b.value - a.value);
-            if (d > 0) {
-                const float q = (c.value - std::min(a.value, b.value)) * 100 / d;
-                percentage_ = controls::FormatFloat("0.0", q, platform::UiDecimalSeparator());
-                percentage_.insert(0, 1, '(');
-                percentage_.append("%)");
-            } else {
-                percentage_ = "NaN";
-            }
-        }
-    }
+    percentage_ = CursorPercentage(a, b, c);
     view_.ShowReadouts();
+}
+
+ProfilerModel::PlotPoint ProfilerModel::ReadPoint(const measurement::ROI* r, float index, float pixel_size) const {
+    PlotPoint pt;
+    // The size is read here, not before the calibrator ran: its pixel size
+    // may have recomputed the values meanwhile.
+    const std::uint32_t n = values.size();
+    if (!r || n == 0) return pt;
+    const float position = r->profile.IndexToPosition(index, pixel_size);
+    if (!(position >= 0) || !(index >= 0) || index > float(n - 1)) return pt;
+    pt.valid = true;
+    pt.position = position;
+    pt.value = ValueAtIndex(values.data(), n, index);
+    return pt;
+}
+
+void ProfilerModel::ShowPoint(Readout x, Readout y, const PlotPoint& pt) {
+    if (pt.valid) {
+        SetReadout(x, pt.position);
+        SetReadout(y, pt.value);
+    } else {
+        ClearReadout(x);
+        ClearReadout(y);
+    }
+}
+
+void ProfilerModel::ShowDelta(const PlotPoint& u, const PlotPoint& v) {
+    if (u.valid && v.valid) {
+        SetReadout(Readout::DeltaX, std::fabs(v.position - u.position));
+        SetReadout(Readout::DeltaY, std::fabs(u.value - v.value));
+    } else {
+        ClearReadout(Readout::DeltaX);
+        ClearReadout(Readout::DeltaY);
+    }
+}
+
+// Where the cursor's value lies between the markers' values; empty unless
+// both markers are on the plot.
+std::string ProfilerModel::CursorPercentage(const PlotPoint& a, const PlotPoint& b, const PlotPoint& c) {
+    if (!a.valid || !b.valid) return std::string();
+    if (!c.valid) return "n/a";
+    const float d = std::fabs(b.value - a.value);
+    if (!(d > 0)) return "NaN";
+    const float q = (c.value - std::min(a.value, b.value)) * 100 / d;
+    std::string text = controls::FormatFloat("0.0", q, platform::UiDecimalSeparator());
+    text.insert(0, 1, '(');
+    text.append("%)");
+    return text;
 }
 
 // ---- the profiler's words ----

@@ -174,7 +174,27 @@ public:
     const ProfilerEdits& edits() const { return edits_; }
 
 private:
+    // A value of the plot at an index (the cursor, a marker), with its
+    // position along the line; not valid off the plot.
+    struct PlotPoint {
+        bool valid = false;
+        float position = 0, value = 0;
+    };
+
+    // The pipeline's steps: the boxes from the region's switches, the values
+    // as plotted, their statistics, the markers (automated, then rounded to
+    // whole samples for a zero-order plot).
     void RunPipeline();
+    void ShowSwitchesOfRegion();
+    bool FieldsHoldValidValues() const;
+    void ComputeValues(const measurement::Profile& p);
+    void StoreStatistics();
+    void PlaceMarkers(measurement::Profile& p);
+    // The readouts' steps.
+    PlotPoint ReadPoint(const measurement::ROI* r, float index, float pixel_size) const;
+    void ShowPoint(Readout x, Readout y, const PlotPoint& pt);
+    void ShowDelta(const PlotPoint& u, const PlotPoint& v);
+    static std::string CursorPercentage(const PlotPoint& a, const PlotPoint& b, const PlotPoint& c);
     void BoxClicked(ProfilerBox box);
     void SetEditLimits();
     void ShowProfileInFields(const measurement::Profile& p);

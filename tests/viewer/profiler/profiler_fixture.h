@@ -29,6 +29,8 @@ public:
     Registrator* settings = nullptr;
     // Runs after an issued line is recorded (a test may hand it to the interpreter).
     std::function<void(const std::string& word, const std::string& args)> on_issue;
+    // Runs when the calibrator is asked to calibrate (a test may recompute there).
+    std::function<void()> on_calibrate;
     profiler::WindowFrame frame;
     int pixel_size_height = 0, calibrator_height = 0;
 
@@ -60,7 +62,10 @@ public:
     void Information(const std::string& text) override { events.push_back("info " + text); }
     Registrator* Settings() override { return settings; }
     bool CalibratorVisible() override { return calibrator_visible; }
-    void Calibrate() override { ++calibrations; }
+    void Calibrate() override {
+        ++calibrations;
+        if (on_calibrate) on_calibrate();
+    }
     void CloseCalibratorAndPixelSizeWindow() override { events.push_back("close calibration"); }
     profiler::WindowFrame ProfilerFrame() override { return frame; }
     int PixelSizeWindowHeight() override { return pixel_size_height; }

@@ -18,6 +18,12 @@ using shell::ProfileSwitch;
 
 bool Shown(const profiler::ProfilerModel& m, Readout r) { return m.Reading(r).shown; }
 float Read(const profiler::ProfilerModel& m, Readout r) { return m.Reading(r).value; }
+// The markers at a and b (sample indices), the cursor at c.
+void Mark(ProfilerFixture& f, float a, float b, float c) {
+    f.Profile().mark_a = a;
+    f.Profile().mark_b = b;
+    f.model.cursor = c;
+}
 
 TEST(ProfilerModel, AProfileRegionIsSampledWithStatisticsAndFields) {
     ProfilerFixture f;
@@ -212,9 +218,7 @@ TEST(ProfilerModel, PercentageOfEqualMarkerValuesIsNaN) {
     ProfilerFixture f;
     f.image.data.fill(700);
     f.Bind();
-    f.Profile().mark_a = 10;
-    f.Profile().mark_b = 20;
-    f.model.cursor = 15;
+    Mark(f, 10, 20, 15);
     f.model.UpdateReadouts();
     EXPECT_EQ(f.model.PercentageText(), "NaN");
     f.model.cursor = -1;
@@ -225,9 +229,7 @@ TEST(ProfilerModel, PercentageOfEqualMarkerValuesIsNaN) {
 TEST(ProfilerModel, PercentageUsesTheUsersDecimalSeparator) {
     ProfilerFixture f;
     f.Bind();
-    f.Profile().mark_a = 10;
-    f.Profile().mark_b = 30;
-    f.model.cursor = 12.5f;
+    Mark(f, 10, 30, 12.5f);
     const char old = platform::UiDecimalSeparator();
     platform::SetUiDecimalSeparator(',');
     f.model.UpdateReadouts();
@@ -242,6 +244,26 @@ TEST(ProfilerModel, CalibratorRunsAtEveryReadoutUpdateWhileShown) {
     f.model.UpdateReadouts();
     f.model.Recalculate();
     EXPECT_EQ(f.host.calibrations, 2);
+}
+
+TEST(ProfilerModel, ReadoutsFollowValuesTheCalibratorRecomputed) {
+    ProfilerFixture f;
+    f.Bind();
+    Mark(f, 10, 30, 15);
+    f.host.calibrator_visible = true;
+    // The calibrated pixel size recomputes the profile, here into nothing:
+    // the readouts then read no value of the profile that was.
+    f.host.on_calibrate = [&f] {
+        f.host.on_calibrate = nullptr;
+        ProfilerFixture::SetLine(f.host.regions[0], 10, 5, 250, 5);
+        f.model.Recalculate();
+    };
+    f.host.events.clear();
+    f.model.UpdateReadouts();
+    EXPECT_EQ(f.model.values.size(), 0u);
+    for (int r = 0; r < profiler::kReadoutCount; ++r) EXPECT_FALSE(Shown(f.model, Readout(r))) << r;
+    EXPECT_EQ(f.model.PercentageText(), "");
+    EXPECT_EQ(f.host.Only("value"), std::vector<std::string>{"value 0 ''"});
 }
 
 TEST(ProfilerModel, AFailingRecomputationEmptiesTheDisplayAndReportsOnce) {
