@@ -222,116 +222,140 @@ bool PanKeyOf(const QKeyEvent* event, viewer::NavKey* key) {
     return false;
 }
 
-}  // namespace
+// Slots report failures themselves: nothing crosses the event loop.
+void OnTriggered(TViewerForm& form, QAction* action, void (TViewerForm::*handler)()) {
+    if (!action) return;
+    QObject::connect(action, &QAction::triggered, &form,
+                     [&form, handler] { form.ReportFailures(nullptr, [&] { (form.*handler)(); }); });
+}
 
-void TViewerForm::ConnectNavigation() {
-    // Slots report failures themselves: nothing crosses the event loop.
-    auto on = [this](QAction* action, void (TViewerForm::*handler)()) {
-        if (action) connect(action, &QAction::triggered, this, [this, handler] { ReportFailures(nullptr, [&] { (this->*handler)(); }); });
-    };
-    on(PanningMouseMenuItem, &TViewerForm::ChangeToPanningMouseMode);
-    on(PanningToolButton, &TViewerForm::ChangeToPanningMouseMode);
-    on(HistogramOptimizationMouseModeMenuItem, &TViewerForm::ChangeToHistogramOptimizationMouseMode);
-    on(HistogramOptimizationToolButton, &TViewerForm::ChangeToHistogramOptimizationMouseMode);
-    on(ProfilerMouseModeMenuItem, &TViewerForm::ChangeToProfileling);
-    on(ProfilerToolButton, &TViewerForm::ChangeToProfileling);
-    on(DensitometerMouseModeMenuItem, &TViewerForm::ChangeToDensitometry);
-    on(DensitometerToolButton, &TViewerForm::ChangeToDensitometry);
-    on(StatisticsMouseModeMenuItem, &TViewerForm::ChangeToStatistics);
-    on(StatisticsToolButton, &TViewerForm::ChangeToStatistics);
-    on(AnotateMouseModeMenuItem, &TViewerForm::ChangeToRectangularAnotation);
-    on(RectAnotationToolButton, &TViewerForm::ChangeToRectangularAnotation);
-    on(CircAnotateMouseModeMenuItem, &TViewerForm::ChangeToCircularAnotation);
-    on(CircAnotationToolButton, &TViewerForm::ChangeToCircularAnotation);
-    on(CropMenu, &TViewerForm::ChangeToCropMouseMode);
-    on(CroppingToolButton, &TViewerForm::ChangeToCropMouseMode);
-    on(AddNewRoiToolButton, &TViewerForm::OnAddNewRoiToolButtonClick);
-    on(DeleteRoiToolButton, &TViewerForm::OnDeleteRoiToolButtonClick);
+// Each mouse mode's menu item and tool button, and the region list's two.
+void ConnectMouseModeItems(TViewerForm& form) {
+    OnTriggered(form, form.PanningMouseMenuItem, &TViewerForm::ChangeToPanningMouseMode);
+    OnTriggered(form, form.PanningToolButton, &TViewerForm::ChangeToPanningMouseMode);
+    OnTriggered(form, form.HistogramOptimizationMouseModeMenuItem,
+                &TViewerForm::ChangeToHistogramOptimizationMouseMode);
+    OnTriggered(form, form.HistogramOptimizationToolButton, &TViewerForm::ChangeToHistogramOptimizationMouseMode);
+    OnTriggered(form, form.ProfilerMouseModeMenuItem, &TViewerForm::ChangeToProfileling);
+    OnTriggered(form, form.ProfilerToolButton, &TViewerForm::ChangeToProfileling);
+    OnTriggered(form, form.DensitometerMouseModeMenuItem, &TViewerForm::ChangeToDensitometry);
+    OnTriggered(form, form.DensitometerToolButton, &TViewerForm::ChangeToDensitometry);
+    OnTriggered(form, form.StatisticsMouseModeMenuItem, &TViewerForm::ChangeToStatistics);
+    OnTriggered(form, form.StatisticsToolButton, &TViewerForm::ChangeToStatistics);
+    OnTriggered(form, form.AnotateMouseModeMenuItem, &TViewerForm::ChangeToRectangularAnotation);
+    OnTriggered(form, form.RectAnotationToolButton, &TViewerForm::ChangeToRectangularAnotation);
+    OnTriggered(form, form.CircAnotateMouseModeMenuItem, &TViewerForm::ChangeToCircularAnotation);
+    OnTriggered(form, form.CircAnotationToolButton, &TViewerForm::ChangeToCircularAnotation);
+    OnTriggered(form, form.CropMenu, &TViewerForm::ChangeToCropMouseMode);
+    OnTriggered(form, form.CroppingToolButton, &TViewerForm::ChangeToCropMouseMode);
+    OnTriggered(form, form.AddNewRoiToolButton, &TViewerForm::OnAddNewRoiToolButtonClick);
+    OnTriggered(form, form.DeleteRoiToolButton, &TViewerForm::OnDeleteRoiToolButtonClick);
+}
 
-    on(FitToViewMenuItem, &TViewerForm::OnFitToViewClick);
-    on(FitToViewToolButton, &TViewerForm::OnFitToViewClick);
-    on(Zoom1to1MenuItem, &TViewerForm::Zoom1to1);
-    on(Zoom1to1ToolButton, &TViewerForm::Zoom1to1);
-    on(ZoomInMenuItem, &TViewerForm::ZoomIn);
-    on(ZoomInToolButton, &TViewerForm::ZoomIn);
-    on(ZoomOutMenuItem, &TViewerForm::ZoomOut);
-    on(ZoomOutToolButton, &TViewerForm::ZoomOut);
-    on(NegativeMenuItem, &TViewerForm::ToggleNegativeRepresentation);
-    on(NegativeToolButton, &TViewerForm::ToggleNegativeRepresentation);
-    on(LatitudeWarningMenuItem, &TViewerForm::ToggleLatitudeWarning);
-    on(LatitudeWarningToolButton, &TViewerForm::ToggleLatitudeWarning);
-    on(LeversPanelMenuItem, &TViewerForm::ToggleLevers);
-    on(LeversPanelToolButton, &TViewerForm::ToggleLevers);
-    on(RoiListMenuItem, &TViewerForm::ToggleRoiList);
-    on(RoiListToolButton, &TViewerForm::ToggleRoiList);
-    on(MetaInfoMenuItem, &TViewerForm::ToggleMetaInfo);
-    on(CycleFullScreenMenuItem, &TViewerForm::OnSwitchFullScreenModeClick);
-    on(ShowSnrMaxMenuItem, &TViewerForm::OnShowSnrMaxMenuItemClick);
-    on(ShowSnrMinMenuItem, &TViewerForm::OnShowSnrMinMenuItemClick);
-    on(ShowBothSnrsMenuItem, &TViewerForm::OnShowBothSnrsMenuItemClick);
-    on(ShowNoSnrMenuItem, &TViewerForm::OnShowNoSnrMenuItemClick);
-    QAction* parts[] = {ResizeToLeftHalfScreenMenuItem,       ResizeToRightHalfScreenMenuItem,
-                        ResizeToTopHalfScreenMenuItem,        ResizeToBottomHalfScreenMenuItem,
-                        ResizeToTopLeftQuarterScreenMenuItem, ResizeToTopRightQuarterScreenMenuItem,
-                        ResizeToBottomLeftQuarterScreenMenuItem, ResizeToBottomRightQuarterScreenMenuItem};
+// The View and Misc menus' items with their tool buttons, and the zoom field.
+void ConnectViewItems(TViewerForm& form) {
+    OnTriggered(form, form.FitToViewMenuItem, &TViewerForm::OnFitToViewClick);
+    OnTriggered(form, form.FitToViewToolButton, &TViewerForm::OnFitToViewClick);
+    OnTriggered(form, form.Zoom1to1MenuItem, &TViewerForm::Zoom1to1);
+    OnTriggered(form, form.Zoom1to1ToolButton, &TViewerForm::Zoom1to1);
+    OnTriggered(form, form.ZoomInMenuItem, &TViewerForm::ZoomIn);
+    OnTriggered(form, form.ZoomInToolButton, &TViewerForm::ZoomIn);
+    OnTriggered(form, form.ZoomOutMenuItem, &TViewerForm::ZoomOut);
+    OnTriggered(form, form.ZoomOutToolButton, &TViewerForm::ZoomOut);
+    OnTriggered(form, form.NegativeMenuItem, &TViewerForm::ToggleNegativeRepresentation);
+    OnTriggered(form, form.NegativeToolButton, &TViewerForm::ToggleNegativeRepresentation);
+    OnTriggered(form, form.LatitudeWarningMenuItem, &TViewerForm::ToggleLatitudeWarning);
+    OnTriggered(form, form.LatitudeWarningToolButton, &TViewerForm::ToggleLatitudeWarning);
+    OnTriggered(form, form.LeversPanelMenuItem, &TViewerForm::ToggleLevers);
+    OnTriggered(form, form.LeversPanelToolButton, &TViewerForm::ToggleLevers);
+    OnTriggered(form, form.RoiListMenuItem, &TViewerForm::ToggleRoiList);
+    OnTriggered(form, form.RoiListToolButton, &TViewerForm::ToggleRoiList);
+    OnTriggered(form, form.MetaInfoMenuItem, &TViewerForm::ToggleMetaInfo);
+    OnTriggered(form, form.CycleFullScreenMenuItem, &TViewerForm::OnSwitchFullScreenModeClick);
+    OnTriggered(form, form.ShowSnrMaxMenuItem, &TViewerForm::OnShowSnrMaxMenuItemClick);
+    OnTriggered(form, form.ShowSnrMinMenuItem, &TViewerForm::OnShowSnrMinMenuItemClick);
+    OnTriggered(form, form.ShowBothSnrsMenuItem, &TViewerForm::OnShowBothSnrsMenuItemClick);
+    OnTriggered(form, form.ShowNoSnrMenuItem, &TViewerForm::OnShowNoSnrMenuItemClick);
+    QAction* parts[] = {form.ResizeToLeftHalfScreenMenuItem,       form.ResizeToRightHalfScreenMenuItem,
+                        form.ResizeToTopHalfScreenMenuItem,        form.ResizeToBottomHalfScreenMenuItem,
+                        form.ResizeToTopLeftQuarterScreenMenuItem, form.ResizeToTopRightQuarterScreenMenuItem,
+                        form.ResizeToBottomLeftQuarterScreenMenuItem, form.ResizeToBottomRightQuarterScreenMenuItem};
     for (int i = 0; i < 8; ++i) {
         if (parts[i])
-            connect(parts[i], &QAction::triggered, this,
-                    [this, i] { ReportFailures(nullptr, [&] { OnResizeWindowMenuItemClick(i); }); });
+            QObject::connect(parts[i], &QAction::triggered, &form,
+                             [&form, i] { form.ReportFailures(nullptr, [&] { form.OnResizeWindowMenuItemClick(i); }); });
     }
-    ZoomSetting->OnExit = [this] { ReportFailures(nullptr, [this] { OnExplicitZoomSetting(); }); };
+    form.ZoomSetting->OnExit = [&form] { form.ReportFailures(nullptr, [&form] { form.OnExplicitZoomSetting(); }); };
     // Every zoom change reaches the field: load, fit, wheel, menu, keys, commands.
-    display->OnZoom = [this](float) { ShowZoomInField(); };
+    form.display->OnZoom = [&form](float) { form.ShowZoomInField(); };
+}
 
-    // The display's events: the control reports what they throw.
-    display->OnMouseDown = [this](QMouseEvent* event, int x, int y) {
-        FormNavigationHost host(*this);
-        viewer::DisplayMouseDown(*this, host, ButtonOf(event), x, y);
+// A panning key pans the display directly; any other key is left to the menus.
+void PanByKey(TViewerForm& form, QKeyEvent* event) {
+    viewer::NavKey key;
+    if (!PanKeyOf(event, &key)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Glimmet& display = *form.display;
+    int dx = 0, dy = 0;
+    viewer::KeyPanStep(key, display.ControlWidth(), display.ControlHeight(), &dx, &dy);
+    display.Pan(dx, dy);
+    // The readout follows the image moving under the pointer.
+    const ip::point<int> p = display.ToDevice(display.mapFromGlobal(QCursor::pos()));
+    FormNavigationHost host(form);
+    viewer::DisplayMouseMove(form, host, false, p.x, p.y);
+}
+
+// The display's events: the control reports what they throw.
+void ConnectDisplayEvents(TViewerForm& form) {
+    Glimmet& display = *form.display;
+    display.OnMouseDown = [&form](QMouseEvent* event, int x, int y) {
+        FormNavigationHost host(form);
+        viewer::DisplayMouseDown(form, host, ButtonOf(event), x, y);
     };
-    display->OnMouseMove = [this](QMouseEvent* event, int x, int y) {
-        FormNavigationHost host(*this);
-        viewer::DisplayMouseMove(*this, host, event->modifiers() & Qt::ControlModifier, x, y);
+    display.OnMouseMove = [&form](QMouseEvent* event, int x, int y) {
+        FormNavigationHost host(form);
+        viewer::DisplayMouseMove(form, host, event->modifiers() & Qt::ControlModifier, x, y);
     };
-    display->OnMouseUp = [this](QMouseEvent*, int, int) {
-        FormNavigationHost host(*this);
-        viewer::DisplayMouseUp(*this, host);
+    display.OnMouseUp = [&form](QMouseEvent*, int, int) {
+        FormNavigationHost host(form);
+        viewer::DisplayMouseUp(form, host);
     };
-    display->OnMouseWheel = [this](QWheelEvent* event, int x, int y) {
+    display.OnMouseWheel = [&form](QWheelEvent* event, int x, int y) {
         event->accept();  // handled also when nothing changes
-        FormNavigationHost host(*this);
+        FormNavigationHost host(form);
         viewer::MouseWheel(host, event->angleDelta().y(), x, y);
     };
-    display->OnKeyDown = [this](QKeyEvent* event) {
-        viewer::NavKey key;
-        if (!PanKeyOf(event, &key)) {
-            event->ignore();  // left to the menus
-            return;
-        }
-        event->accept();
-        int dx = 0, dy = 0;
-        viewer::KeyPanStep(key, display->ControlWidth(), display->ControlHeight(), &dx, &dy);
-        display->Pan(dx, dy);
-        // The readout follows the image moving under the pointer.
-        const ip::point<int> p = display->ToDevice(display->mapFromGlobal(QCursor::pos()));
-        FormNavigationHost host(*this);
-        viewer::DisplayMouseMove(*this, host, false, p.x, p.y);
+    display.OnKeyDown = [&form](QKeyEvent* event) { PanByKey(form, event); };
+    display.OnUserPan = [&form](int x_change, int y_change) {
+        form.ReportFailures(nullptr, [&] { form.OnDisplayUserPan(x_change, y_change); });
     };
-    display->OnUserPan = [this](int x_change, int y_change) {
-        ReportFailures(nullptr, [&] { OnDisplayUserPan(x_change, y_change); });
-    };
+}
 
-    // The 3D mouse: without a daemon Connect fails and nothing is said.
-    last_3d_mouse_tick = 0;
-    MillisecondClock = [] {
+// The 3D mouse: without a daemon Connect fails and nothing is said.
+void ConnectSensor(TViewerForm& form) {
+    form.last_3d_mouse_tick = 0;
+    form.MillisecondClock = [] {
         static QElapsedTimer timer;
         if (!timer.isValid()) timer.start();
         // A tick count that wraps like a 32-bit millisecond counter; never 0 ("no report").
         const unsigned tick = unsigned(std::uint64_t(timer.elapsed()) & 0xFFFFFFFFu);
         return tick == 0 ? 1u : tick;
     };
-    D3xSensor = new TSensor(this);
-    D3xSensor->OnSensorInput = [this] { OnD3xSensorInput(); };
-    D3xSensor->Connect();
+    form.D3xSensor = new TSensor(&form);
+    form.D3xSensor->OnSensorInput = [&form] { form.OnD3xSensorInput(); };
+    form.D3xSensor->Connect();
+}
+
+}  // namespace
+
+void TViewerForm::ConnectNavigation() {
+    ConnectMouseModeItems(*this);
+    ConnectViewItems(*this);
+    ConnectDisplayEvents(*this);
+    ConnectSensor(*this);
 }
 
 void TViewerForm::OnD3xSensorInput() {

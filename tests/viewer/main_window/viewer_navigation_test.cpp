@@ -86,6 +86,10 @@ protected:
         return QPoint(int(std::floor(((x + 0.5) * s->zoom - s->offset_x) / k)),
                       int(std::floor(((y + 0.5) * s->zoom - s->offset_y) / k)));
     }
+    std::vector<std::string> Lines() const {
+        const auto& lines = Windows().console->model.Lines();
+        return std::vector<std::string>(lines.begin(), lines.end());
+    }
     std::vector<std::string> LinesOf(const std::string& word) const {
         std::vector<std::string> out;
         for (const std::string& l : Windows().console->model.Lines())
@@ -235,6 +239,130 @@ TEST_F(ViewerNavigationTest, ModeKeysSwitchTheToolAndItsButton) {
     EXPECT_THROW(form->ExecuteCommand("change_tool 9"), std::exception);
     EXPECT_EQ(form->mouse_mode, viewer::MouseMode::HistogramOptimization);
     EXPECT_TRUE(form->HistogramOptimizationToolButton->isChecked());
+}
+
+// Each mode's menu item and tool button, and the region buttons, issue their
+// line (the panning and cropping buttons are hidden: only their items).
+TEST_F(ViewerNavigationTest, EveryModeItemAndToolButtonIssuesItsLine) {
+    ShowImage(20, 10, "1");  // the Crop item wants an image
+    const struct {
+        QAction* item;
+        const char* line;
+    } cases[] = {
+        {form->PanningMouseMenuItem, "change_tool 1"},
+        {form->HistogramOptimizationMouseModeMenuItem, "change_tool 2"},
+        {form->HistogramOptimizationToolButton, "change_tool 2"},
+        {form->ProfilerMouseModeMenuItem, "change_tool 3"},
+        {form->ProfilerToolButton, "change_tool 3"},
+        {form->DensitometerMouseModeMenuItem, "change_tool 4"},
+        {form->DensitometerToolButton, "change_tool 4"},
+        {form->StatisticsMouseModeMenuItem, "change_tool 5"},
+        {form->StatisticsToolButton, "change_tool 5"},
+        {form->AnotateMouseModeMenuItem, "change_tool 6"},
+        {form->RectAnotationToolButton, "change_tool 6"},
+        {form->CircAnotateMouseModeMenuItem, "change_tool 7"},
+        {form->CircAnotationToolButton, "change_tool 7"},
+        {form->CropMenu, "change_tool 8"},
+        {form->AddNewRoiToolButton, "add_roi "},
+        {form->DeleteRoiToolButton, "del_active_roi "},  // the new region is of no kind: no question
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_NE(c.item, nullptr);
+        ASSERT_TRUE(c.item->isEnabled());
+        Windows().console->model.Clear();
+        c.item->trigger();
+        EXPECT_EQ(Lines(), std::vector<std::string>{c.line});
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// The View menu's tool buttons do what their items do.
+TEST_F(ViewerNavigationTest, ViewToolButtonsIssueTheirItemsLines) {
+    ShowActive();
+    const std::string centre =
+        std::to_string(form->display->ControlWidth() / 2) + " " + std::to_string(form->display->ControlHeight() / 2);
+    const struct {
+        QAction* item;
+        std::string line;
+    } cases[] = {
+        {form->FitToViewMenuItem, "fittoview "},  {form->FitToViewToolButton, "fittoview "},
+        {form->Zoom1to1MenuItem, "zoom_to 1.000000 " + centre}, {form->Zoom1to1ToolButton, "zoom_to 1.000000 " + centre},
+        {form->ZoomInMenuItem, "zoom_in "},        {form->ZoomInToolButton, "zoom_in "},
+        {form->ZoomOutMenuItem, "zoom_out "},      {form->ZoomOutToolButton, "zoom_out "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_NE(c.item, nullptr);
+        form->display->zoom = 0.5f;
+        Windows().console->model.Clear();
+        c.item->trigger();
+        EXPECT_EQ(Lines(), std::vector<std::string>{c.line});
+    }
+}
+
+// Each toggle's item and tool button flip the same state; the SNR items choose the readout.
+TEST_F(ViewerNavigationTest, ToggleItemsAndButtonsFlipTheirState) {
+    ShowActive();
+    const struct {
+        const char* what;
+        QAction* item;
+        QAction* button;
+        std::function<bool()> state;
+    } toggles[] = {
+        {"negative", form->NegativeMenuItem, form->NegativeToolButton,
+         [&] { return Windows().levers->NegativeCheckBox->isChecked(); }},
+        {"latitude warning", form->LatitudeWarningMenuItem, form->LatitudeWarningToolButton,
+         [&] { return Windows().levers->LatitudeWarningCheckBox->isChecked(); }},
+        {"levers", form->LeversPanelMenuItem, form->LeversPanelToolButton,
+         [&] { return Windows().levers->isVisible(); }},
+        {"region list", form->RoiListMenuItem, form->RoiListToolButton,
+         [&] { return Windows().roi_list->isVisible(); }},
+        {"meta info", form->MetaInfoMenuItem, nullptr, [&] { return Windows().meta_info->isVisible(); }},
+    };
+    for (const auto& t : toggles) {
+        SCOPED_TRACE(t.what);
+        for (QAction* a : {t.item, t.button}) {
+            if (!a) continue;
+            const bool before = t.state();
+            a->trigger();
+            EXPECT_EQ(t.state(), !before);
+            a->trigger();
+            EXPECT_EQ(t.state(), before);
+        }
+    }
+    const struct {
+        QAction* item;
+        viewer::SnrReadout readout;
+    } snr[] = {{form->ShowSnrMinMenuItem, viewer::SnrReadout::Smaller},
+               {form->ShowBothSnrsMenuItem, viewer::SnrReadout::Both},
+               {form->ShowNoSnrMenuItem, viewer::SnrReadout::None},
+               {form->ShowSnrMaxMenuItem, viewer::SnrReadout::Larger}};
+    for (const auto& c : snr) {
+        c.item->trigger();
+        EXPECT_EQ(form->snr_readout, c.readout);
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Each screen part's item places the window where its part number does.
+TEST_F(ViewerNavigationTest, EveryScreenPartItemPlacesTheWindowOnItsPart) {
+    ShowActive();
+    QAction* const parts[] = {form->ResizeToLeftHalfScreenMenuItem,          form->ResizeToRightHalfScreenMenuItem,
+                              form->ResizeToTopHalfScreenMenuItem,           form->ResizeToBottomHalfScreenMenuItem,
+                              form->ResizeToTopLeftQuarterScreenMenuItem,    form->ResizeToTopRightQuarterScreenMenuItem,
+                              form->ResizeToBottomLeftQuarterScreenMenuItem, form->ResizeToBottomRightQuarterScreenMenuItem};
+    std::vector<QRect> placed;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        form->OnResizeWindowMenuItemClick(i);
+        const QRect expected = form->frameGeometry();
+        form->OnResizeWindowMenuItemClick(i == 0 ? 1 : 0);
+        parts[i]->trigger();
+        EXPECT_EQ(form->frameGeometry(), expected);
+        EXPECT_EQ(std::count(placed.begin(), placed.end(), expected), 0);
+        placed.push_back(expected);
+    }
 }
 
 TEST_F(ViewerNavigationTest, KeysPanTheFocusedDisplayDirectly) {
