@@ -32,6 +32,25 @@ bool Inside(const FormPlacement& r, const FormPlacement& area) {
            r.top + r.height <= area.top + area.height;
 }
 
+// A request for a frame of width x height on area beside the main window's
+// frame, whose bands at the top (title, menu and tool bars) and at the bottom
+// (status bar) no window may cover.
+FirstPlacementRequest Request(const FormPlacement& area, const FormPlacement& main, int width, int height,
+                              int top_band = 0, int bottom_band = 0) {
+    return {.main_frame = main,
+            .width = width,
+            .height = height,
+            .work_area = area,
+            .others = {},
+            .main_top_band = top_band,
+            .main_bottom_band = bottom_band};
+}
+
+// The band at the top of the request's main window.
+FormPlacement TopBand(const FirstPlacementRequest& rq) {
+    return {rq.main_frame.left, rq.main_frame.top, rq.main_frame.width, rq.main_top_band};
+}
+
 constexpr FrameMargins kOpenbox{1, 20, 1, 1};  // 1 px sides, a 20 px title bar
 constexpr FrameMargins kNone{};
 
@@ -162,12 +181,7 @@ TEST(BesideMainWindow, TakesTheFirstSideWithRoomAndNeverCoversWhereTheScreenAllo
         EXPECT_EQ(out.width, c.width) << c.what;
         EXPECT_EQ(out.height, c.height) << c.what;
         // With no other window about, the first placement agrees.
-        FirstPlacementRequest rq;
-        rq.main_frame = c.main;
-        rq.width = c.width;
-        rq.height = c.height;
-        rq.work_area = area;
-        EXPECT_TRUE(SameRect(FirstPlacement(rq), out)) << c.what;
+        EXPECT_TRUE(SameRect(FirstPlacement(Request(area, c.main, c.width, c.height)), out)) << c.what;
     }
 }
 
@@ -225,11 +239,7 @@ TEST(FirstPlacement, OpensBesideTheMainWindowAndClearOfTheOthers) {
         {"slid up at the right to stay inside", 400, 1000, {}, tool_order, {1321, 80, 400, 1000}},
     };
     for (const auto& c : cases) {
-        FirstPlacementRequest rq;
-        rq.main_frame = main;
-        rq.width = c.width;
-        rq.height = c.height;
-        rq.work_area = area;
+        FirstPlacementRequest rq = Request(area, main, c.width, c.height);
         rq.others = c.others;
         rq.sides = c.sides;
         const FormPlacement out = FirstPlacement(rq);
@@ -243,11 +253,7 @@ TEST(FirstPlacement, OpensBesideTheMainWindowAndClearOfTheOthers) {
 TEST(FirstPlacement, CascadesByTheTitleBarWhenNoSideHasAFreePlace) {
     const FormPlacement area{0, 0, 1600, 1000};
     const FormPlacement main{0, 0, 1200, 980};  // room only at the right, 400 px
-    FirstPlacementRequest rq;
-    rq.main_frame = main;
-    rq.width = 390;
-    rq.height = 700;
-    rq.work_area = area;
+    FirstPlacementRequest rq = Request(area, main, 390, 700);
     rq.cascade_step = 20;
     // Windows opened one after another: the first at the right, each next one
     // a title bar lower and further right, never with its title bar under
@@ -273,11 +279,8 @@ TEST(FirstPlacement, CascadesByTheTitleBarWhenNoSideHasAFreePlace) {
 // the windows cover it, never its title and menu bars, and not each other
 // while there is room for that.
 TEST(FirstPlacement, WithoutRoomBesideTheMainWindowItsTopBandStaysClear) {
-    FirstPlacementRequest rq;
-    rq.main_frame = {431, 137, 890, 804};
-    rq.work_area = {0, 0, 1600, 1000};
-    rq.main_top_band = 50;  // title and menu bar
-    const FormPlacement band{431, 137, 890, 50};
+    FirstPlacementRequest rq = Request({0, 0, 1600, 1000}, {431, 137, 890, 804}, 0, 0, 50);  // title and menu bar
+    const FormPlacement band = TopBand(rq);
     const int sizes[][2] = {{587, 325}, {552, 225}, {422, 205}, {592, 439}};
     std::vector<FormPlacement> opened;
     for (const auto& size : sizes) {
@@ -316,21 +319,15 @@ TEST(FirstPlacement, WithoutRoomItHidesTheLeastOfTheMainWindowAndNoneOfItsBars) 
          {0, 0, 1920, 1080}, {431, 137, 890, 804}, 76, 33, {{1089, 600, 831, 300}}, std::nullopt},
     };
     for (const auto& c : cases) {
-        FirstPlacementRequest rq;
-        rq.main_frame = c.main;
-        rq.width = 831;
-        rq.height = 204;
-        rq.work_area = c.area;
+        FirstPlacementRequest rq = Request(c.area, c.main, 831, 204, c.top_band, c.bottom_band);
         rq.others = c.others;
         rq.sides = {S::Below, S::Right, S::Left};
-        rq.main_top_band = c.top_band;
-        rq.main_bottom_band = c.bottom_band;
         const FormPlacement out = FirstPlacement(rq);
         if (c.expected) {
             EXPECT_TRUE(SameRect(out, *c.expected)) << c.what << ": " << Text(out);
         }
         EXPECT_TRUE(Inside(out, c.area)) << c.what << ": " << Text(out);
-        const FormPlacement top{c.main.left, c.main.top, c.main.width, c.top_band};
+        const FormPlacement top = TopBand(rq);
         const FormPlacement bottom{c.main.left, c.main.top + c.main.height - c.bottom_band, c.main.width, c.bottom_band};
         EXPECT_FALSE(Overlap(out, top)) << c.what << ": " << Text(out) << " over the menu or tool bar";
         EXPECT_FALSE(Overlap(out, bottom)) << c.what << ": " << Text(out) << " over the status bar";
@@ -342,18 +339,12 @@ TEST(FirstPlacement, WithoutRoomItHidesTheLeastOfTheMainWindowAndNoneOfItsBars) 
 // levers window: the left side would hold it but they fill it, so it goes
 // over the main window's middle rather than over either of them.
 TEST(FirstPlacement, ASideFilledByOtherWindowsGivesWayToTheMainWindowsMiddle) {
-    FirstPlacementRequest rq;
-    rq.main_frame = {431, 137, 890, 804};
-    rq.work_area = {0, 0, 1600, 1000};
-    rq.width = 422;
-    rq.height = 268;
+    FirstPlacementRequest rq = Request({0, 0, 1600, 1000}, {431, 137, 890, 804}, 422, 268, 76, 33);
     rq.others = {{0, 705, 831, 204}, {0, 213, 571, 311}};
-    rq.main_top_band = 76;
-    rq.main_bottom_band = 33;
     const FormPlacement out = FirstPlacement(rq);
     EXPECT_TRUE(Inside(out, rq.work_area)) << Text(out);
     for (const FormPlacement& o : rq.others) EXPECT_FALSE(Overlap(out, o)) << Text(out) << " over " << Text(o);
-    EXPECT_FALSE(Overlap(out, {431, 137, 890, 76})) << Text(out);
+    EXPECT_FALSE(Overlap(out, TopBand(rq))) << Text(out);
     EXPECT_FALSE(Overlap(out, {431, 908, 890, 33})) << Text(out);
 }
 
@@ -369,6 +360,16 @@ int TitleInSight(const FormPlacement& frame, int title, const std::vector<FormPl
     }
     return seen;
 }
+
+// What the windows opened after opened[i] leave of its title bar in sight.
+int TitleInSightOf(const std::vector<FormPlacement>& opened, std::size_t i, int title) {
+    const std::vector<FormPlacement> above(opened.begin() + static_cast<std::ptrdiff_t>(i) + 1, opened.end());
+    return TitleInSight(opened[i], title, above);
+}
+
+// The least of a title bar that must stay in sight: a third of it and 100 px,
+// all of a narrower one.
+int LeastInSight(int width) { return std::min(width, std::max((width + 2) / 3, 100)); }
 
 // The tool windows' frames at one screen and scale (in the program's pixels)
 // and the main window's frame and bars there.
@@ -420,16 +421,11 @@ TEST(FirstPlacement, WindowsOpenedInTurnLeaveTheMainWindowsBarsAndEveryTitleBarI
             std::vector<std::string> names;
             for (const Window& w : order) {
                 const std::string what = std::string(sc.what) + (remote_first ? ", remote first: " : ": ") + w.name;
-                FirstPlacementRequest rq;
-                rq.main_frame = sc.main;
-                rq.width = w.size[0];
-                rq.height = w.size[1];
-                rq.work_area = sc.area;
+                FirstPlacementRequest rq =
+                    Request(sc.area, sc.main, w.size[0], w.size[1], sc.top_band, sc.bottom_band);
                 rq.others = opened;
                 rq.sides = w.sides;
                 rq.cascade_step = sc.title;
-                rq.main_top_band = sc.top_band;
-                rq.main_bottom_band = sc.bottom_band;
                 const FormPlacement out = FirstPlacement(rq);
                 EXPECT_TRUE(Inside(out, sc.area)) << what << ": " << Text(out);
                 EXPECT_FALSE(Overlap(out, bars)) << what << ": " << Text(out) << " over the main window's bars";
@@ -437,13 +433,9 @@ TEST(FirstPlacement, WindowsOpenedInTurnLeaveTheMainWindowsBarsAndEveryTitleBarI
                 EXPECT_LE(out.height, rq.height) << what;
                 opened.push_back(out);
                 names.push_back(w.name);
-                for (std::size_t i = 0; i + 1 < opened.size(); ++i) {
-                    const std::vector<FormPlacement> above(opened.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                                           opened.end());
-                    const int seen = TitleInSight(opened[i], sc.title, above);
-                    EXPECT_GE(seen, std::min(opened[i].width, std::max((opened[i].width + 2) / 3, 100)))
+                for (std::size_t i = 0; i + 1 < opened.size(); ++i)
+                    EXPECT_GE(TitleInSightOf(opened, i, sc.title), LeastInSight(opened[i].width))
                         << what << " hides the title bar of the " << names[i] << " at " << Text(opened[i]);
-                }
             }
         }
     }
@@ -468,18 +460,12 @@ TEST(FirstPlacement, AWindowTallerThanTheFreeColumnsGoesBelowTheMainWindowsBars)
     };
     for (const auto& c : cases) {
         const Screen& sc = c.screen;
-        FirstPlacementRequest rq;
-        rq.main_frame = sc.main;
-        rq.width = sc.meta_info[0];
-        rq.height = sc.meta_info[1];
-        rq.work_area = sc.area;
+        FirstPlacementRequest rq =
+            Request(sc.area, sc.main, sc.meta_info[0], sc.meta_info[1], sc.top_band, sc.bottom_band);
         rq.others = c.others;
-        rq.main_top_band = sc.top_band;
-        rq.main_bottom_band = sc.bottom_band;
         const FormPlacement out = FirstPlacement(rq);
         EXPECT_TRUE(Inside(out, sc.area)) << c.what << ": " << Text(out);
-        EXPECT_FALSE(Overlap(out, {sc.main.left, sc.main.top, sc.main.width, sc.top_band}))
-            << c.what << ": " << Text(out);
+        EXPECT_FALSE(Overlap(out, TopBand(rq))) << c.what << ": " << Text(out);
         EXPECT_EQ(out.height, c.height) << c.what << ": " << Text(out);
         EXPECT_TRUE(KeepsTitleBarsInSight(out, c.others, sc.title)) << c.what << ": " << Text(out);
     }
@@ -521,19 +507,14 @@ TEST(FirstPlacement, AtScaleTwoWindowsAreMadeSmallerToKeepEveryTitleBarInSight) 
         std::vector<FormPlacement> opened;
         for (const Window& w : order) {
             const std::string what = std::string(sc.what) + ": " + w.name;
-            FirstPlacementRequest rq;
-            rq.main_frame = sc.main;
             // No larger than the screen, as a window's first size is made.
-            rq.width = std::min(w.width, sc.area.width);
-            rq.height = std::min(w.height, sc.area.height);
+            FirstPlacementRequest rq = Request(sc.area, sc.main, std::min(w.width, sc.area.width),
+                                               std::min(w.height, sc.area.height), top_band, bottom_band);
             rq.min_width = std::min(w.min_width, rq.width);
             rq.min_height = std::min(w.min_height, rq.height);
-            rq.work_area = sc.area;
             rq.others = opened;
             rq.sides = w.sides;
             rq.cascade_step = title;
-            rq.main_top_band = top_band;
-            rq.main_bottom_band = bottom_band;
             const FormPlacement out = FirstPlacement(rq);
             EXPECT_TRUE(Inside(out, sc.area)) << what << ": " << Text(out);
             EXPECT_FALSE(Overlap(out, bars)) << what << ": " << Text(out) << " over the main window's bars";
@@ -543,11 +524,9 @@ TEST(FirstPlacement, AtScaleTwoWindowsAreMadeSmallerToKeepEveryTitleBarInSight) 
             EXPECT_LE(out.height, w.height) << what;
             opened.push_back(out);
             for (std::size_t i = 0; i + 1 < opened.size(); ++i) {
-                const std::vector<FormPlacement> above(opened.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                                       opened.end());
-                const int seen = TitleInSight(opened[i], title, above);
+                const int seen = TitleInSightOf(opened, i, title);
                 if (opened.size() <= sc.all_kept)
-                    EXPECT_GE(seen, std::min(opened[i].width, std::max((opened[i].width + 2) / 3, 100)))
+                    EXPECT_GE(seen, LeastInSight(opened[i].width))
                         << what << " hides the title bar of " << order[i].name << " at " << Text(opened[i]);
                 else
                     EXPECT_GT(seen, 0) << what << " hides all of the title bar of " << order[i].name;
@@ -560,14 +539,11 @@ TEST(FirstPlacement, AtScaleTwoWindowsAreMadeSmallerToKeepEveryTitleBarInSight) 
 // where it hides the least of them; where only a narrower window keeps them,
 // it is made narrower (its least height leaving no lower one).
 TEST(FirstPlacement, WithoutRoomForTheRuleTheLeastOfTheTitleBarsIsHidden) {
-    FirstPlacementRequest rq;
-    rq.work_area = {0, 0, 400, 300};
-    rq.main_frame = {0, 0, 400, 300};
-    rq.main_top_band = 20;
+    FirstPlacementRequest rq = Request({0, 0, 400, 300}, {0, 0, 400, 300}, 300, 250, 20);
     rq.cascade_step = 20;
     rq.others = {{0, 20, 400, 280}, {0, 40, 400, 260}};  // title bars' middle rows at 30 and 50
-    rq.width = rq.min_width = 300;
-    rq.height = rq.min_height = 250;
+    rq.min_width = 300;
+    rq.min_height = 250;
     FormPlacement out = FirstPlacement(rq);
     EXPECT_EQ(out.top, 50) << Text(out);  // over the second bar only
     EXPECT_EQ(TitleInSight(rq.others[0], 20, {rq.others[1], out}), 400) << Text(out);
@@ -600,15 +576,11 @@ TEST(KeptPlacement, StoredPlacesOnASmallerScreenObeyTheFirstPlacesRules) {
     for (const FormPlacement& s : stored) {
         const CornerOffsets offsets = OffsetsFromMainCorner(s, big_main);
         const FormPlacement at = KeepInWorkArea(FrameAtOffsets(s, main, offsets.left, offsets.top), area);
-        FirstPlacementRequest rq;
-        rq.main_frame = main;
-        rq.work_area = area;
+        FirstPlacementRequest rq = Request(area, main, 0, 0, top_band, 33);
         rq.others = opened;
-        rq.main_top_band = top_band;
-        rq.main_bottom_band = 33;
         const FormPlacement out = KeptPlacement(rq, at);
         EXPECT_TRUE(Inside(out, area)) << Text(out);
-        EXPECT_FALSE(Overlap(out, {main.left, main.top, main.width, top_band})) << Text(out);
+        EXPECT_FALSE(Overlap(out, TopBand(rq))) << Text(out);
         EXPECT_EQ(out.width, s.width) << Text(out);
         EXPECT_EQ(out.height, s.height) << Text(out);
         EXPECT_TRUE(KeepsTitleBarsInSight(out, opened, 20)) << Text(out);
@@ -620,11 +592,7 @@ TEST(KeptPlacement, StoredPlacesOnASmallerScreenObeyTheFirstPlacesRules) {
 }
 
 TEST(KeptPlacement, APlaceThatKeepsTheRulesStaysAndOneThatBreaksThemMovesTheLeast) {
-    FirstPlacementRequest base;
-    base.work_area = {0, 0, 1600, 1000};
-    base.main_frame = {431, 137, 890, 804};
-    base.main_top_band = 76;
-    base.main_bottom_band = 33;
+    const FirstPlacementRequest base = Request({0, 0, 1600, 1000}, {431, 137, 890, 804}, 0, 0, 76, 33);
     const struct {
         const char* what;
         FormPlacement at;
@@ -646,7 +614,7 @@ TEST(KeptPlacement, APlaceThatKeepsTheRulesStaysAndOneThatBreaksThemMovesTheLeas
         if (c.expected.width == 1600) {
             // Nowhere clear of the bars at that size: the first place's rules make it smaller.
             EXPECT_TRUE(Inside(out, rq.work_area)) << c.what << ": " << Text(out);
-            EXPECT_FALSE(Overlap(out, {431, 137, 890, 76})) << c.what << ": " << Text(out);
+            EXPECT_FALSE(Overlap(out, TopBand(rq))) << c.what << ": " << Text(out);
             continue;
         }
         EXPECT_TRUE(SameRect(out, c.expected)) << c.what << ": " << Text(out);

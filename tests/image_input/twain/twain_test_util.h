@@ -17,6 +17,7 @@
 
 #include "foundation/progress_interface.h"
 #include "image_input/twain/acquire.h"
+#include "platform/twain_dsm/test_source_script.h"
 
 namespace twain_test {
 
@@ -69,6 +70,19 @@ inline std::vector<std::uint8_t> Words(const std::vector<std::uint16_t>& words) 
     std::vector<std::uint8_t> bytes(words.size() * 2);
     std::memcpy(bytes.data(), words.data(), bytes.size());  // host byte order, as the source sends
     return bytes;
+}
+
+// The stand-in source set to serve one 16-bit grey image of width x length
+// pixels with these values, row by row.
+inline void ServeOneGreyImage(std::int32_t width, std::int32_t length, const std::vector<std::uint16_t>& words) {
+    twain_stand_in::TestImage image;
+    image.width = width;
+    image.length = length;
+    image.bits_per_pixel = 16;
+    image.data = Words(words);
+    twain_stand_in::TestSourceScript script;
+    script.images = {image};
+    twain_stand_in::ConfigureTestSource(script);
 }
 
 inline std::vector<unsigned short> Pixels(const ip::RasterImage<unsigned short>& image) {

@@ -63,11 +63,17 @@ struct FakeHost : ImageFileLoadHost {
     void RemoveFromRecentData(const std::string& name) override { removed.push_back(name); }
 };
 
+// A fresh folder with a one-byte file a.tif in it.
+class ImageFileLoad : public ::testing::Test {
+protected:
+    ImageFileLoad() { WriteFile(file, "x"); }
+    TempDir dir;
+    const std::string file = dir.file("a.tif");
+};
+
 }  // namespace
 
-TEST(ImageFileLoad, SuccessPresentsTheAbsoluteNameWithThePixelSize) {
-    TempDir dir;
-    WriteFile(dir.file("a.tif"), "x");
+TEST_F(ImageFileLoad, SuccessPresentsTheAbsoluteNameWithThePixelSize) {
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     FakeHost host;
@@ -81,21 +87,17 @@ TEST(ImageFileLoad, SuccessPresentsTheAbsoluteNameWithThePixelSize) {
 }
 
 // A file opened already is read as it is, under its own name.
-TEST(ImageFileLoad, AnOpenedFileIsReadAndPresentedUnderItsName) {
-    TempDir dir;
-    WriteFile(dir.file("a.tif"), "x");
-    const ubrix::RegularFile file = ubrix::OpenRegularFile(dir.file("a.tif"));
+TEST_F(ImageFileLoad, AnOpenedFileIsReadAndPresentedUnderItsName) {
+    const ubrix::RegularFile opened = ubrix::OpenRegularFile(file);
     FakeHost host;
-    LoadImageFileThrough(host, file);
-    EXPECT_EQ(host.read, std::vector<std::string>{dir.file("a.tif")});
-    EXPECT_EQ(host.presented, std::vector<std::string>{dir.file("a.tif")});
+    LoadImageFileThrough(host, opened);
+    EXPECT_EQ(host.read, std::vector<std::string>{file});
+    EXPECT_EQ(host.presented, std::vector<std::string>{file});
     EXPECT_EQ(host.holds, 0);
 }
 
-TEST(ImageFileLoad, FailureTable) {
-    TempDir dir;
-    WriteFile(dir.file("a.tif"), "x");
-    const std::string file = dir.file("a.tif"), missing = dir.file("missing.tif"), folder = dir.path().string();
+TEST_F(ImageFileLoad, FailureTable) {
+    const std::string missing = dir.file("missing.tif"), folder = dir.path().string();
     struct Case {
         const char* what;
         bool allowed;
@@ -137,25 +139,21 @@ TEST(ImageFileLoad, FailureTable) {
 
 // The hold is given back once the image is presented, before the LUT
 // controls; a failure there empties the image and gives nothing back twice.
-TEST(ImageFileLoad, AFailureAfterTheReleaseLeavesTheHoldsAsTheyWere) {
-    TempDir dir;
-    WriteFile(dir.file("a.tif"), "x");
+TEST_F(ImageFileLoad, AFailureAfterTheReleaseLeavesTheHoldsAsTheyWere) {
     FakeHost host;
     host.outcome = ReadOutcome::LutControlsFailure;
-    EXPECT_THROW(LoadImageFileThrough(host, dir.file("a.tif")), std::runtime_error);
+    EXPECT_THROW(LoadImageFileThrough(host, file), std::runtime_error);
     EXPECT_EQ(host.holds, 0);
-    EXPECT_EQ(host.presented, std::vector<std::string>{dir.file("a.tif")});
+    EXPECT_EQ(host.presented, std::vector<std::string>{file});
     EXPECT_EQ(host.clears, 1);
 }
 
-TEST(ImageFileLoad, ExceptionsPassUnchanged) {
-    TempDir dir;
-    WriteFile(dir.file("a.tif"), "x");
+TEST_F(ImageFileLoad, ExceptionsPassUnchanged) {
     FakeHost host;
     host.outcome = ReadOutcome::Mismatch;
-    EXPECT_THROW(LoadImageFileThrough(host, dir.file("a.tif")), ubrix::format_mismatch);
+    EXPECT_THROW(LoadImageFileThrough(host, file), ubrix::format_mismatch);
     host.outcome = ReadOutcome::LaterFailure;
-    EXPECT_THROW(LoadImageFileThrough(host, dir.file("a.tif")), std::bad_alloc);
+    EXPECT_THROW(LoadImageFileThrough(host, file), std::bad_alloc);
     EXPECT_THROW(LoadImageFileThrough(host, dir.file("none")), ubrix::io_error);
 }
 

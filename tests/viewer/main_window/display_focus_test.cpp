@@ -19,7 +19,6 @@
 #include "image_input/twain/acquire.h"
 #include "image_input/twain/twain_test_util.h"
 #include "platform/application_state.h"
-#include "platform/twain_dsm/test_source_script.h"
 #include "services/registrator.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
@@ -111,13 +110,7 @@ TEST_F(DisplayFocus, EveryLoadLeavesTheFocusOnTheDisplay) {
     StartProgram({});
     Main().ExecuteCommand("load \"" + image + "\"");
     Main().ExecuteCommand("save_dataset_as \"" + dir.file("set.vms") + "\"");
-    twain_stand_in::TestSourceScript script;
-    twain_stand_in::TestImage acquired;
-    acquired.width = 3;
-    acquired.length = 2;
-    acquired.data = twain_test::Words({10, 20, 30, 40, 50, 60});
-    script.images = {acquired};
-    twain_stand_in::ConfigureTestSource(script);
+    twain_test::ServeOneGreyImage(3, 2, {10, 20, 30, 40, 50, 60});
     twain_test::HookScope hook(TwainAcquirer);
 
     const struct {
@@ -165,30 +158,16 @@ TEST_F(DisplayFocus, EveryLoadLeavesTheFocusOnTheDisplay) {
 TEST_F(DisplayFocus, TheFileMenuGivesTheDisplayTheFocusBackAfterItsDialogs) {
     const std::string image = SavedImage("part.tif");
     StartProgram({image});
+    // Each item with the file its dialog answers ("": cancelled).
     const struct {
         const char* what;
-        std::function<void()> item;
+        QAction* item;
+        std::string answer;
     } items[] = {
-        {"Save Image As, cancelled",
-         [&] {
-             dialogs.file_answers = {{""}};
-             Main().SaveImageAsMenu->trigger();
-         }},
-        {"Save Dataset As, cancelled",
-         [&] {
-             dialogs.file_answers = {{""}};
-             Main().SaveDatasetAsMenu->trigger();
-         }},
-        {"Open, cancelled",
-         [&] {
-             dialogs.file_answers = {{""}};
-             Main().OpenMenu->trigger();
-         }},
-        {"Open, loaded",
-         [&] {
-             dialogs.file_answers = {{image}};
-             Main().OpenMenu->trigger();
-         }},
+        {"Save Image As, cancelled", Main().SaveImageAsMenu, ""},
+        {"Save Dataset As, cancelled", Main().SaveDatasetAsMenu, ""},
+        {"Open, cancelled", Main().OpenMenu, ""},
+        {"Open, loaded", Main().OpenMenu, image},
     };
     for (const auto& item : items) {
         SCOPED_TRACE(item.what);
@@ -196,7 +175,8 @@ TEST_F(DisplayFocus, TheFileMenuGivesTheDisplayTheFocusBackAfterItsDialogs) {
         ZoomField()->setFocus(Qt::MouseFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), ZoomField());
         Main().OnFileMenuClick();  // the menu shown: its items as the image allows
-        item.item();
+        dialogs.file_answers = {{item.answer}};
+        item.item->trigger();
         EXPECT_EQ(Focused(), Display());
         // The main window active again, as the window manager makes it.
         Activate();

@@ -16,7 +16,6 @@
 #include "foundation/exceptions.h"
 #include "image_input/twain/acquire.h"
 #include "image_input/twain/twain_test_util.h"
-#include "platform/twain_dsm/test_source_script.h"
 #include "services/registrator.h"
 #include "shell/file_commands.h"
 #include "support/program_windows.h"
@@ -243,13 +242,7 @@ TEST_F(ViewerLoad, HeldOperationsRefuseClearSaveAndLoads) {
 }
 
 TEST_F(ViewerLoad, AcquiresFromTheStandInSource) {
-    twain_stand_in::TestSourceScript script;
-    twain_stand_in::TestImage image;
-    image.width = 3;
-    image.length = 2;
-    image.data = twain_test::Words({10, 20, 30, 40, 50, 60});
-    script.images = {image};
-    twain_stand_in::ConfigureTestSource(script);
+    twain_test::ServeOneGreyImage(3, 2, {10, 20, 30, 40, 50, 60});
     twain_test::HookScope hook(TwainAcquirer);
     form->SetImageFileName("/old.tif");
     Run("acquire", "");
