@@ -150,7 +150,9 @@ struct PainterCanvas::LineWalk {
     std::int64_t dash_left;
 
     // False when no step of the line has its major coordinate on the device.
-    bool Plan(CanvasPoint from, CanvasPoint to, const QRect& device, PenStyle style);
+    // Inlined, as WriteLine is: a short line's set-up then costs no more than
+    // when DrawLine was one function (overlays draw thousands of them).
+    [[gnu::always_inline]] inline bool Plan(CanvasPoint from, CanvasPoint to, const QRect& device, PenStyle style);
 };
 
 bool PainterCanvas::LineWalk::Plan(CanvasPoint from, CanvasPoint to, const QRect& device, PenStyle style) {

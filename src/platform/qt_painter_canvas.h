@@ -71,7 +71,7 @@ private:
     // The steps of a one-pixel line: planned, then written into the image, or
     // gathered into runs and filled through the painter.
     struct LineWalk;
-    void WriteLine(const LineWalk& walk);
+    [[gnu::always_inline]] inline void WriteLine(const LineWalk& walk);
     void CollectLineRuns(const LineWalk& walk);
     void FillLineRuns(bool x_major);
 

@@ -161,9 +161,11 @@ void FiveRowColumns(const ip::RasterImage<unsigned short>& work, std::uint32_t y
 // farther from the median is a spot when it lies at least k times the
 // deviation of the 24 others (at least sigma_n) from their mean, and the
 // median does not; then the pixels of the 3 x 3 around (x, y) that lie as
-// far take its median.
-void ReplaceSpot(const ip::RasterImage<unsigned short>& work, std::uint32_t x, std::uint32_t y, float k,
-                 float sigma_n, ip::RasterImage<unsigned short>* dst, PassResult& result) {
+// far take its median. Out of line and cold: the test is rare, and inlined
+// it cost the cheap bound's loop about 8% more instructions.
+[[gnu::noinline, gnu::cold]] void ReplaceSpot(const ip::RasterImage<unsigned short>& work, std::uint32_t x,
+                                              std::uint32_t y, float k, float sigma_n,
+                                              ip::RasterImage<unsigned short>* dst, PassResult& result) {
     unsigned short window[25];
     for (int j = 0; j < 5; ++j) std::memcpy(window + 5 * j, work.row(y - 2 + j) + (x - 2), 5 * sizeof(unsigned short));
     std::sort(window, window + 25);

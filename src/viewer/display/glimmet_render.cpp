@@ -266,8 +266,9 @@ struct ColumnSums {
 
 // Sums the image rows under screen row j; while the top is sought, their
 // values are counted, or without counts their largest kept in band_top.
-void SumScreenRow(const Reduction& job, std::size_t j, ColumnSums& sums, ValueCounts* counts,
-                  std::uint16_t& band_top) {
+// Out of line: inlined into a band's loop its row loops compile slower.
+[[gnu::noinline]] void SumScreenRow(const Reduction& job, std::size_t j, ColumnSums& sums, ValueCounts* counts,
+                                    std::uint16_t& band_top) {
     const std::size_t cols = job.cols;
     const int w = int(job.img.width);
     std::fill(sums.acc.begin(), sums.acc.end(), 0u);
