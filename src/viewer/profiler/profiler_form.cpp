@@ -201,7 +201,18 @@ void TProfilerForm::Build() {
     // The window paints its background in the palette's colours: its
     // captions are drawn on it. Only the plot paints all of itself.
     auto* layout = new QVBoxLayout(this);
+    BuildGeometryRow(*layout);
+    BuildSwitchesRow(*layout);
+    BuildChoicesRow(*layout);
+    BuildReadouts(BuildPlotPanel(*layout));
 
+    for (VisualNumericEdit* e : std::initializer_list<VisualNumericEdit*>{StartX, StartY, EndX, EndY, ProfileWidth,
+                                                                         ProfileSmooth, PlotYMin, PlotYMax})
+        e->Loaded();
+    ConnectHandlers();
+}
+
+void TProfilerForm::BuildGeometryRow(QVBoxLayout& layout) {
     const auto int_edit = [this](int max_length, const char* hint) {
         auto* e = new VisualEditableInt(this);
         e->setMaxLength(max_length);
@@ -209,7 +220,7 @@ void TProfilerForm::Build() {
         return e;
     };
     auto* geometry = new QHBoxLayout();
-    layout->addLayout(geometry);
+    layout.addLayout(geometry);
     StartX = int_edit(5, "x-coordinate of profile start");
     StartY = int_edit(5, "y-coordinate of profile start");
     EndX = int_edit(5, "x-coordinate of profile end");
@@ -227,14 +238,16 @@ void TProfilerForm::Build() {
     geometry->addWidget(new QLabel(QStringLiteral("Smooth:"), this));
     geometry->addWidget(ProfileSmooth);
     geometry->addStretch();
+}
 
+void TProfilerForm::BuildSwitchesRow(QVBoxLayout& layout) {
     const auto box = [this](const char* caption, const char* hint) {
         auto* b = new QCheckBox(QString::fromUtf8(caption), this);
         b->setToolTip(QString::fromUtf8(hint));
         return b;
     };
     auto* switches = new QHBoxLayout();
-    layout->addLayout(switches);
+    layout.addLayout(switches);
     SubTrendCheckBox = box("Detrend", "subtract background trend");
     DerivativeCheckBox = box("1st derivative", "show first derivative");
     IntegrationCheckBox = box("Integration", "integrate intensity along the profile");
@@ -243,7 +256,9 @@ void TProfilerForm::Build() {
     for (QCheckBox* b : {SubTrendCheckBox, DerivativeCheckBox, IntegrationCheckBox, FTCheckBox, LogYCheckBox})
         switches->addWidget(b);
     switches->addStretch();
+}
 
+void TProfilerForm::BuildChoicesRow(QVBoxLayout& layout) {
     const auto button = [this](const char* caption, const char* hint) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setToolTip(QString::fromUtf8(hint));
@@ -259,7 +274,7 @@ void TProfilerForm::Build() {
         return b;
     };
     auto* choices = new QHBoxLayout();
-    layout->addLayout(choices);
+    layout.addLayout(choices);
     AutomationComboBox = new QComboBox(this);
     // Wide enough for every mode, whichever is shown.
     AutomationComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -286,13 +301,15 @@ void TProfilerForm::Build() {
     choices->addWidget(SaveProfileButton);
     choices->addWidget(PrintProfileButton);
     choices->addStretch();
+}
 
+QGridLayout& TProfilerForm::BuildPlotPanel(QVBoxLayout& layout) {
     ProfilePlotPanel = new QWidget(this);
     ProfilePlotPanel->setAutoFillBackground(true);
     QPalette white = ProfilePlotPanel->palette();
     white.setColor(QPalette::Window, Qt::white);
     ProfilePlotPanel->setPalette(white);
-    layout->addWidget(ProfilePlotPanel, 1);
+    layout.addWidget(ProfilePlotPanel, 1);
     auto* panel = new QGridLayout(ProfilePlotPanel);
     PlotYMax = new VisualEditableFloat(ProfilePlotPanel);
     PlotYMax->setToolTip(QStringLiteral("enter profile top limit; double-click to reset"));
@@ -312,9 +329,12 @@ void TProfilerForm::Build() {
     panel->setColumnStretch(1, 1);
     panel->setRowStretch(0, 1);
     panel->setRowStretch(1, 1);
+    return *panel;
+}
 
+void TProfilerForm::BuildReadouts(QGridLayout& panel) {
     auto* readouts = new QGridLayout();
-    panel->addLayout(readouts, 2, 0, 1, 2);
+    panel.addLayout(readouts, 2, 0, 1, 2);
     VisualFloat** labels[profiler::kReadoutCount] = {&Min,     &Max,    &Median, &Mean,   &Std,    &CursorX, &CursorY,
                                                     &LMarkX, &LMarkY, &RMarkX, &RMarkY, &DeltaX, &DeltaY};
     for (int i = 0; i < profiler::kReadoutCount; ++i) {
@@ -350,11 +370,9 @@ void TProfilerForm::Build() {
     OSDCheckBox = new QCheckBox(QStringLiteral("OSD"), ProfilePlotPanel);
     OSDCheckBox->setToolTip(QStringLiteral("show markers in the image viewer window (OSD)"));
     readouts->addWidget(OSDCheckBox, 1, 13);
+}
 
-    for (VisualNumericEdit* e : std::initializer_list<VisualNumericEdit*>{StartX, StartY, EndX, EndY, ProfileWidth,
-                                                                         ProfileSmooth, PlotYMin, PlotYMax})
-        e->Loaded();
-
+void TProfilerForm::ConnectHandlers() {
     // A user's toggle differs from the model's state, so its handler runs;
     // the model's own changes come back with the signals blocked.
     const std::pair<QCheckBox*, ProfilerBox> boxes[] = {

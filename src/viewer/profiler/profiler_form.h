@@ -17,8 +17,10 @@ class Glimmet;
 class ProfilerPlotBox;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class Registrator;
 class TPixelSizeForm;
 class TPixelsizeCalibratorForm;
@@ -112,7 +114,14 @@ protected:
 private:
     TProfilerForm(std::unique_ptr<profiler::ProfilerHost> own, profiler::ProfilerHost* host,
                   QWidget* main_window = nullptr);
+    // The controls, top to bottom, then their handlers.
     void Build();
+    void BuildGeometryRow(QVBoxLayout& layout);
+    void BuildSwitchesRow(QVBoxLayout& layout);
+    void BuildChoicesRow(QVBoxLayout& layout);
+    QGridLayout& BuildPlotPanel(QVBoxLayout& layout);  // the plot's grid, which the readouts join
+    void BuildReadouts(QGridLayout& panel);
+    void ConnectHandlers();
     // Runs a handler of the model; a failure is shown, never passed on.
     template <class F>
     void Handle(F&& f);
