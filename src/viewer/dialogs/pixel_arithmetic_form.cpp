@@ -58,7 +58,24 @@ TPixelArithmeticForm::TPixelArithmeticForm(dialogs::PixelArithmeticModel& model,
                                            viewer::CommandRoad& road, QWidget* owner)
     : ParameterDialog(road, owner, nullptr, nullptr), model_(model) {
     setWindowTitle(QStringLiteral("Pixel Arithmetics"));
+    BuildIntro();
+    BuildOperationList();
+    BuildSecondOperand();
+    BuildNormalization();
+    RememberButton = new QPushButton(QStringLiteral("Remember as default"), this);
+    RememberButton->setAutoDefault(false);
+    MakeButtons();
 
+    // Every field holds a usual value in full (a grey value with decimals).
+    for (VisualEditableFloat* e : {Scalar, Sigma, NormalizationScale, NormalizationOffset})
+        e->setFixedWidth(FieldWidthFor(*e, QStringLiteral("-00000.000")));
+    LayOutSecondOperand();
+    LayOutWindow();
+    ConnectHandlers();
+    Begin();
+}
+
+void TPixelArithmeticForm::BuildIntro() {
     IntroMemo = new QPlainTextEdit(this);
     QStringList lines;
     for (const char* l : kIntro) lines << QString::fromUtf8(l);
@@ -68,14 +85,18 @@ TPixelArithmeticForm::TPixelArithmeticForm(dialogs::PixelArithmeticModel& model,
     IntroMemo->setFrameShape(QFrame::NoFrame);
     IntroMemo->setFocusPolicy(Qt::NoFocus);
     ShowWholeText(*IntroMemo);
+}
 
+void TPixelArithmeticForm::BuildOperationList() {
     OperationLabel = BoldLabel("Operation:", this);
     OperationsListBox = new QListWidget(this);
     OperationsListBox->setToolTip(QStringLiteral("select operation to perform"));
     OperationsListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const char* word : PixelOperationWords) OperationsListBox->addItem(QString::fromLatin1(word));
     ShowAllItems(*OperationsListBox);
+}
 
+void TPixelArithmeticForm::BuildSecondOperand() {
     SecondOperandLabel = BoldLabel("2nd operand:", this);
     SecondOperandPanel = new QWidget(this);
     ScalarRadioButton = new QRadioButton(QStringLiteral("Scalar:"), SecondOperandPanel);
@@ -93,20 +114,17 @@ TPixelArithmeticForm::TPixelArithmeticForm(dialogs::PixelArithmeticModel& model,
     RndLabel = new QLabel(QStringLiteral("value with standard deviation"), SecondOperandPanel);
     Sigma = new VisualEditableFloat(SecondOperandPanel);
     Sigma->setToolTip(QStringLiteral("additive component of the standard deviation"));
+}
 
+void TPixelArithmeticForm::BuildNormalization() {
     NormalizationLabel = BoldLabel("Normalization:", this);
     ScaleLabel = new QLabel(QStringLiteral("Scale"), this);
     NormalizationScale = new VisualEditableFloat(this);
     OffsetLabel = new QLabel(QStringLiteral("Offset"), this);
     NormalizationOffset = new VisualEditableFloat(this);
+}
 
-    RememberButton = new QPushButton(QStringLiteral("Remember as default"), this);
-    RememberButton->setAutoDefault(false);
-    MakeButtons();
-
-    // Every field holds a usual value in full (a grey value with decimals).
-    for (VisualEditableFloat* e : {Scalar, Sigma, NormalizationScale, NormalizationOffset})
-        e->setFixedWidth(FieldWidthFor(*e, QStringLiteral("-00000.000")));
+void TPixelArithmeticForm::LayOutSecondOperand() {
     // The name and the random line stand under their radio buttons' captions.
     const int indent = ScalarRadioButton->sizeHint().width() - ScalarRadioButton->fontMetrics().horizontalAdvance(
                                                                      ScalarRadioButton->text());
@@ -128,7 +146,9 @@ TPixelArithmeticForm::TPixelArithmeticForm(dialogs::PixelArithmeticModel& model,
     operand->setColumnStretch(1, 1);
     operand->setRowStretch(5, 1);
     BrowseButton->setFixedWidth(SnugButtonWidth(*BrowseButton));
+}
 
+void TPixelArithmeticForm::LayOutWindow() {
     auto* operation_column = new QVBoxLayout;
     operation_column->addWidget(OperationLabel);
     operation_column->addWidget(OperationsListBox);
@@ -164,7 +184,9 @@ TPixelArithmeticForm::TPixelArithmeticForm(dialogs::PixelArithmeticModel& model,
     layout->addLayout(normalization);
     layout->addSpacing(8);
     layout->addLayout(buttons);
+}
 
+void TPixelArithmeticForm::ConnectHandlers() {
     for (VisualEditableFloat* e : {Scalar, Sigma, NormalizationScale, NormalizationOffset}) {
         e->Loaded();
         e->OnExit = [this] { Forward([] {}); };
@@ -180,7 +202,6 @@ TPixelArithmeticForm::TPixelArithmeticForm(dialogs::PixelArithmeticModel& model,
     connect(BrowseButton, &QPushButton::clicked, this, [this] { Forward([this] { model_.OnBrowseButtonClick(); }); });
     connect(RememberButton, &QPushButton::clicked, this,
             [this] { Forward([this] { model_.OnRememberButtonClick(); }); });
-    Begin();
 }
 
 bool TPixelArithmeticForm::eventFilter(QObject* watched, QEvent* event) {

@@ -46,6 +46,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's parts: the controls from top to bottom, their
+    // layouts, then their handlers.
+    void BuildIntro();
+    void BuildOperationList();
+    void BuildSecondOperand();
+    void BuildNormalization();
+    void LayOutSecondOperand();
+    void LayOutWindow();
+    void ConnectHandlers();
+
     dialogs::PixelArithmeticModel& model_;
     QPalette image_name_palette_;  // the name's colours at construction
 };
