@@ -142,6 +142,22 @@ TLeversForm::TLeversForm(viewer::CommandRoad& road, QWidget* main_window)
 TLeversForm::~TLeversForm() = default;
 
 void TLeversForm::BuildControls() {
+    QHBoxLayout* top = BuildRangeRow();
+    QVBoxLayout* plot_column = BuildPlotColumn();
+    QVBoxLayout* gamma_column = BuildGammaColumn();
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(plot_column, 1);
+    middle->addLayout(gamma_column);
+    QGridLayout* bottom = BuildBottomGrid();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(middle, 1);
+    layout->addLayout(bottom);
+}
+
+// The histogram's limits around the range bar, with their step buttons.
+QHBoxLayout* TLeversForm::BuildRangeRow() {
     auto* top = new QHBoxLayout;
     auto* start_dec = SmallButton("<", this, "");
     auto* start_inc = SmallButton(">", this, "");
@@ -161,6 +177,15 @@ void TLeversForm::BuildControls() {
     for (QWidget* w : std::initializer_list<QWidget*>{SetHistogramEndButton, HistogramEnd, end_dec, end_inc})
         top->addWidget(w);
 
+    connect(start_dec, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model_->DecHistogramStart(); }); });
+    connect(start_inc, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model_->IncHistogramStart(); }); });
+    connect(end_dec, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model_->DecHistogramEnd(); }); });
+    connect(end_inc, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model_->IncHistogramEnd(); }); });
+    return top;
+}
+
+// The plot between the white point's slider above and the black point's below.
+QVBoxLayout* TLeversForm::BuildPlotColumn() {
     WhitePointTrackBar = PointSlider(this, "set viewer white", QSlider::NoTicks);
     WhitePoint = NumberEdit<VisualEditableInt>(this, 5, "viwer white");
     BlackPointTrackBar = PointSlider(this, "set viewer black", QSlider::TicksAbove);
@@ -181,7 +206,10 @@ void TLeversForm::BuildControls() {
     plot_column->addLayout(white_row);
     plot_column->addWidget(paint_box, 1);
     plot_column->addLayout(black_row);
+    return plot_column;
+}
 
+QVBoxLayout* TLeversForm::BuildGammaColumn() {
     GammaTrackBar = new QSlider(Qt::Vertical, this);
     GammaTrackBar->setRange(levers::kGammaTrackMin, levers::kGammaTrackMax);
     GammaTrackBar->setTickInterval(12);
@@ -196,11 +224,11 @@ void TLeversForm::BuildControls() {
     gamma_column->addWidget(GammaTrackBar, 1, Qt::AlignHCenter);
     gamma_column->addWidget(Gamma);
     gamma_column->addWidget(G1Button);
+    return gamma_column;
+}
 
-    auto* middle = new QHBoxLayout;
-    middle->addLayout(plot_column, 1);
-    middle->addLayout(gamma_column);
-
+// The info marker's readouts, the switches and the optimisations.
+QGridLayout* TLeversForm::BuildBottomGrid() {
     auto* bottom = new QGridLayout;
     InputGv = new QLabel(this);
     Occurences = new QLabel(this);
@@ -239,16 +267,7 @@ void TLeversForm::BuildControls() {
     bottom->addLayout(keep_row, 2, 3);
     bottom->addWidget(ResetButton, 0, 4);
     bottom->setColumnStretch(1, 1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(middle, 1);
-    layout->addLayout(bottom);
-
-    connect(start_dec, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model_->DecHistogramStart(); }); });
-    connect(start_inc, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model_->IncHistogramStart(); }); });
-    connect(end_dec, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model_->DecHistogramEnd(); }); });
-    connect(end_inc, &QPushButton::clicked, this, [this] { road_.RunReported(nullptr, [&] { model_->IncHistogramEnd(); }); });
+    return bottom;
 }
 
 void TLeversForm::Connect() {

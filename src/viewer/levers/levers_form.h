@@ -16,9 +16,12 @@ class GlimmetModel;
 class QAction;
 class Registrator;
 class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QVBoxLayout;
 class VisualEditableFloat;
 class VisualEditableInt;
 class LeversPlotBox;
@@ -138,7 +141,12 @@ private:
     void DrawInfoMarker(int x) override;
     bool CtrlHeld() override;
 
+    // The controls, top to bottom; each part gives its layout to BuildControls.
     void BuildControls();
+    QHBoxLayout* BuildRangeRow();
+    QVBoxLayout* BuildPlotColumn();
+    QVBoxLayout* BuildGammaColumn();
+    QGridLayout* BuildBottomGrid();
     void Connect();
     void PaintPlot();
     QSlider* BarSlider(levers::Bar bar) const;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
@@ -167,6 +168,32 @@ TEST_F(LeversFormTest, ThePlotHasOneColumnPerPixelOfItsWidth) {
                                         Windows().levers->height());
     QApplication::processEvents();
     EXPECT_EQ(Windows().levers->Model().plot_counts.size(), std::size_t(plot->width()));
+}
+
+// The arrows beside the limits, left to right: the start down and up, the end
+// down and up, each by a tenth of the shown range and each moving its own limit.
+TEST_F(LeversFormTest, TheStepButtonsMoveTheirHistogramLimit) {
+    std::vector<QPushButton*> steps;
+    for (QPushButton* b : Windows().levers->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("<") || b->text() == QStringLiteral(">")) steps.push_back(b);
+    std::sort(steps.begin(), steps.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    ASSERT_EQ(steps.size(), 4u);
+    const struct {
+        int start, end;
+    } expected[] = {{17000, 50000}, {23000, 50000}, {20000, 47000}, {20000, 53000}};
+    levers::LeversModel& model = Windows().levers->Model();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        Main().ExecuteCommand("set_black_white_gamma 30000 40000 1");
+        model.histogram_start.Value = 20000;
+        model.histogram_end.Value = 50000;
+        model.OnHistogramScopeChange();
+        QTest::mouseClick(steps[i], Qt::LeftButton);
+        EXPECT_EQ(model.histogram_start.Value, expected[i].start);
+        EXPECT_EQ(model.histogram_end.Value, expected[i].end);
+        EXPECT_EQ(Windows().levers->HistogramStart->text().toStdString(), std::to_string(expected[i].start));
+        EXPECT_EQ(Windows().levers->HistogramEnd->text().toStdString(), std::to_string(expected[i].end));
+    }
 }
 
 // The remembered window shows on the display after the command, and goes with it.
