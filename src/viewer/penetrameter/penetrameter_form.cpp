@@ -128,7 +128,16 @@ TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const Main
     : ToolWindow("Penetrameter", 341, 222, main.main_window), regions_(regions), road_(*main.road), region_xor_(main.region_xor) {
     KeepPlacement({.prefix = "penetrameter_panel"});
     auto* layout = new QVBoxLayout(this);
+    BuildAttenuationPanel(*layout);
+    BuildAreaPanels(*layout);
+    BuildBottomRow(*layout);
+    MakeModel();
+    ConnectHandlers();
+    Guarded([&] { LoadUnboundPlacement(AppRegistrator); });
+}
 
+// µ and its sigma, the estimation mode and the default.
+void TPenetrameterForm::BuildAttenuationPanel(QVBoxLayout& layout) {
     KnownAbsorbsionCoefficientPanel = new QWidget(this);
     auto* mu_grid = new QGridLayout(KnownAbsorbsionCoefficientPanel);
     AttenuationCoefficientLabel = NewLabel("Effective attenuation coefficient (µ, 1/mm) :", this);
@@ -143,13 +152,16 @@ TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const Main
     mu_grid->addWidget(AttenuationCoefficientPrecision, 1, 2);
     mu_grid->addWidget(AttenuationCalcCheckBox, 2, 0);
     mu_grid->addWidget(SetDefaultAttenuationKButton, 2, 2);
-    layout->addWidget(KnownAbsorbsionCoefficientPanel);
+    layout.addWidget(KnownAbsorbsionCoefficientPanel);
+}
 
-    const auto area_panel = [this, layout](QWidget*& panel, QLabel*& position_label, const char* position_text,
-                                           VisualEditableInt*& x, VisualEditableInt*& y, VisualEditableInt*& size,
-                                           QLabel*& thickness_label, const char* thickness_text,
-                                           VisualEditableFloat*& thickness, QLabel*& plus_minus,
-                                           VisualEditableFloat*& sigma, const char* sigma_hint) {
+// The reference area and the measurement area: position, size and thickness each.
+void TPenetrameterForm::BuildAreaPanels(QVBoxLayout& layout) {
+    const auto area_panel = [this, &layout](QWidget*& panel, QLabel*& position_label, const char* position_text,
+                                            VisualEditableInt*& x, VisualEditableInt*& y, VisualEditableInt*& size,
+                                            QLabel*& thickness_label, const char* thickness_text,
+                                            VisualEditableFloat*& thickness, QLabel*& plus_minus,
+                                            VisualEditableFloat*& sigma, const char* sigma_hint) {
         panel = new QWidget(this);
         auto* grid = new QGridLayout(panel);
         position_label = NewLabel(position_text, this);
@@ -170,7 +182,7 @@ TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const Main
         grid->addWidget(thickness, 1, 1);
         grid->addWidget(plus_minus, 1, 2);
         grid->addWidget(sigma, 1, 3);
-        layout->addWidget(panel);
+        layout.addWidget(panel);
     };
     area_panel(KnownBaseWallthicknessPanel, ReferenceAreaPositioningLabel, "Reference area (x/y/size) :", RefX, RefY,
                RefSize, ReferenceThicknessLabel, "Reference thickness (mm) :", RefThickness, PlusMinusLabel2,
@@ -178,9 +190,11 @@ TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const Main
     area_panel(PittPanel, MeasurementAreaPositioningLabel, "Measurement area (x/y/size) :", MesX, MesY, MesSize,
                EstimatedThicknessLabel, "Measured thickness (mm) :", MesThickness, PlusMinusLabel3,
                MesThicknessPrecision, "standard variation (sigma) of the measured thickness");
+}
 
+void TPenetrameterForm::BuildBottomRow(QVBoxLayout& layout) {
     auto* bottom = new QHBoxLayout;
-    layout->addLayout(bottom);
+    layout.addLayout(bottom);
     MemButton = new QPushButton(QStringLiteral("Mem"), this);
     RecallButton = new QPushButton(QStringLiteral("Recall"), this);
     RecallButton->setEnabled(false);
@@ -191,7 +205,10 @@ TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const Main
     bottom->addWidget(OSDCheckBox);
     bottom->addStretch();
     bottom->addWidget(CloseButton);
+}
 
+// The model binds the edits, so it comes once they all exist.
+void TPenetrameterForm::MakeModel() {
     host_ = std::make_unique<Host>(*this, road_);
     model_ = std::make_unique<penetrameter::PenetrameterModel>(
         *host_, regions_,
@@ -201,7 +218,9 @@ TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const Main
         penetrameter::AttenuationDefaults{default_attenuation_k, default_attenuation_k_precision});
     host_->ShowEdits();
     host_->ShowMode(false);
+}
 
+void TPenetrameterForm::ConnectHandlers() {
     using penetrameter::FloatEdit;
     const std::pair<VisualEditableFloat*, FloatEdit> float_edits[] = {
         {AttenuationCoefficient, FloatEdit::attenuation},
@@ -223,8 +242,6 @@ TPenetrameterForm::TPenetrameterForm(roi_list::RegionAccess& regions, const Main
     connect(MemButton, &QPushButton::clicked, this, [this] { Guarded([&] { model_->OnMemButtonClick(); }); });
     connect(RecallButton, &QPushButton::clicked, this, [this] { Guarded([&] { model_->OnRecallButtonClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { Guarded([&] { model_->OnCloseButtonClick(); }); });
-
-    Guarded([&] { LoadUnboundPlacement(AppRegistrator); });
 }
 
 TPenetrameterForm::~TPenetrameterForm() {

@@ -14,6 +14,7 @@ class Registrator;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 class VisualEditableFloat;
 class VisualEditableInt;
@@ -87,6 +88,13 @@ protected:
 private:
     class Host;
     friend class Host;
+    // The constructor's parts, in their order: the controls top to bottom,
+    // the model over them, then their handlers.
+    void BuildAttenuationPanel(QVBoxLayout& layout);
+    void BuildAreaPanels(QVBoxLayout& layout);
+    void BuildBottomRow(QVBoxLayout& layout);
+    void MakeModel();
+    void ConnectHandlers();
     void LoadUnboundPlacement(Registrator* store);
     // Runs a handler with its failure shown through the road.
     template <class F>
