@@ -141,119 +141,139 @@ TViewerForm::~TViewerForm() {
     if (display) display->OnZoom = nullptr;
 }
 
+// The menu bar's menus, one each, over the window's public items.
+namespace {
+
+void AddFileMenu(TViewerForm& f, QMenuBar* bar) {
+    f.FileMenu = bar->addMenu(Text("&File"));
+    f.OpenMenu = AddItem(f.FileMenu, "&Open ...", QKeySequence(Qt::CTRL | Qt::Key_O));
+    f.OpenRecentDirMenu = f.FileMenu->addMenu(Text("Open from Recent Directory ..."));
+    for (int i = 0; i < 12; ++i) {
+        f.OpenRecentDirMenuItem[i] = AddItem(f.OpenRecentDirMenu, "...", {}, false);
+        f.OpenRecentDirMenuItem[i]->setData(i);
+    }
+    f.OpenRecentDataMenu = f.FileMenu->addMenu(Text("Open Recent Dataset or Image"));
+    for (int i = 0; i < 12; ++i) {
+        f.OpenRecentDataMenuItem[i] = AddItem(f.OpenRecentDataMenu, "...", {}, false);
+        f.OpenRecentDataMenuItem[i]->setData(i);
+    }
+    f.ImportImageMenu = f.FileMenu->addMenu(Text("&Import Image"));
+    f.SelectDataSourceMenu = AddItem(f.ImportImageMenu, "&Select Data Source ...");
+    f.AcquireImageMenu = AddItem(f.ImportImageMenu, "&Acquire Image ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    f.FileMenu->addSeparator();
+    f.LoadOverlayMenuItem = AddItem(f.FileMenu, "Load Overlay Mask ...");
+    f.ShowOverlayMenuItem = AddItem(f.FileMenu, "Show Overlay Mask", {}, false);
+    f.ShowOverlayMenuItem->setCheckable(true);
+    f.DiscardOverlayMenuItem = AddItem(f.FileMenu, "Discard Overlay Mask", {}, false);
+    f.FileMenu->addSeparator();
+    f.SaveDatasetAsMenu = AddItem(f.FileMenu, "Save Dataset As ...");
+    f.SaveImageAsMenu = AddItem(f.FileMenu, "Save Image As ...");
+    f.FileMenu->addSeparator();
+    f.ExitMenuItem = AddItem(f.FileMenu, "E&xit");
+}
+
+void AddViewMenu(TViewerForm& f, QMenuBar* bar) {
+    f.ViewMenu = bar->addMenu(Text("&View"));
+    f.FitToViewMenuItem = AddItem(f.ViewMenu, "&Fit to Screen", QKeySequence(Qt::CTRL | Qt::Key_F));
+    f.Zoom1to1MenuItem = AddItem(f.ViewMenu, "&1:1 Zoom", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    f.ZoomInMenuItem = AddItem(f.ViewMenu, "Zoom &In", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    f.ZoomOutMenuItem = AddItem(f.ViewMenu, "Zoom &Out", QKeySequence(Qt::CTRL | Qt::Key_A));
+    f.ViewMenu->addSeparator();
+    f.NegativeMenuItem = AddItem(f.ViewMenu, "&Negative Representation", QKeySequence(Qt::CTRL | Qt::Key_N));
+    f.NegativeMenuItem->setCheckable(true);
+    f.LatitudeWarningMenuItem = AddItem(f.ViewMenu, "Latitude &Warning", QKeySequence(Qt::CTRL | Qt::Key_W));
+    f.LatitudeWarningMenuItem->setCheckable(true);
+    f.ViewMenu->addSeparator();
+    f.LeversPanelMenuItem = AddItem(f.ViewMenu, "Data to Screen &Mapping Levers", QKeySequence(Qt::CTRL | Qt::Key_M));
+    f.LeversPanelMenuItem->setCheckable(true);
+    // The region list comes with its tools.
+    f.RoiListMenuItem = AddItem(f.ViewMenu, "ROI &List", QKeySequence(Qt::CTRL | Qt::Key_L));
+    f.RoiListMenuItem->setCheckable(true);
+    f.MetaInfoMenuItem = AddItem(f.ViewMenu, "&Meta Info", {}, true);
+    f.MetaInfoMenuItem->setCheckable(true);
+}
+
+void AddImageMenu(TViewerForm& f, QMenuBar* bar) {
+    f.ImageMenu = bar->addMenu(Text("&Image"));
+    f.AdjustPixelsMenuItem = AddItem(f.ImageMenu, "&Adjust Pixels (Apply Calibration) ...");
+    f.PixelArithmeticsMenuItem = AddItem(f.ImageMenu, "&Pixel Arithmetics ...");
+    f.ImageMenu->addSeparator();
+    f.LoadLutMenu = AddItem(f.ImageMenu, "Load &LUT ...");
+    f.ResetToLinearLutMenu = AddItem(f.ImageMenu, "&Reset to Linear LUT", {}, false);
+    f.TransformViaCurrentLutMenu = AddItem(f.ImageMenu, "&Transform through the Current LUT", {}, false);
+    f.ImageMenu->addSeparator();
+    f.FilterMenu = f.ImageMenu->addMenu(Text("&Filter"));
+    f.EnhanceDetailsMenuItem = AddItem(f.FilterMenu, "Enhance Details");
+    f.ExtractDetailsMenuItem = AddItem(f.FilterMenu, "Extract Details");
+    f.IsoAdaptiveDetailsMenuItem = AddItem(f.FilterMenu, "Adaptive Details Isotropic");
+    f.AnisoAdaptiveDetailsMenuItem = AddItem(f.FilterMenu, "Adaptive Details Anisotropic");
+    f.BesselFFTfilterMenu = AddItem(f.FilterMenu, "Bessel &FFT...");
+    f.FilterMenu->addSeparator();
+    f.ConvolveMenu = AddItem(f.FilterMenu, "&Convolve ...");
+    f.MeanMenu = AddItem(f.FilterMenu, "Running Mean ...");
+    f.MedianMenu = AddItem(f.FilterMenu, "Running Median ...");
+    f.PseudoPlastMenu = AddItem(f.FilterMenu, "&Pseudo &Plast ...");
+    f.FilterMenu->addSeparator();
+    f.DiCPhotonsRemovalMenuItem = AddItem(f.FilterMenu, "Remove Spots Adaptive");
+    f.LosRemovalMenuItem = AddItem(f.FilterMenu, "Remove Spots && More...");
+    f.GeometryMenu = f.ImageMenu->addMenu(Text("&Geometry"));
+    f.Rotate180Menu = AddItem(f.GeometryMenu, "Rotate 180°");
+    f.Rotate90CWMenu = AddItem(f.GeometryMenu, "Rotate 90° CW");
+    f.Rotate90CCWMenu = AddItem(f.GeometryMenu, "Rotate 90° CCW");
+    f.GeometryMenu->addSeparator();
+    f.FlipHorisontalMenu = AddItem(f.GeometryMenu, "Flip &Horizontal");
+    f.FlipVerticalMenu = AddItem(f.GeometryMenu, "Flip &Vertical");
+    f.GeometryMenu->addSeparator();
+    f.CropMenu = AddItem(f.GeometryMenu, "&Crop ...");
+    f.ResizeMenu = AddItem(f.GeometryMenu, "Re&size ...");
+    f.ImageMenu->addSeparator();
+    f.PixelsizeMenuItem = AddItem(f.ImageMenu, "Input &Pixelsize and SRb...");
+    f.PixelsizeMenuItem->setCheckable(true);
+}
+
+void AddModeMenu(TViewerForm& f, QMenuBar* bar) {
+    f.ModeMenu = bar->addMenu(Text("&Mode"));
+    f.PanningMouseMenuItem = AddItem(f.ModeMenu, "Panning / Zooming", QKeySequence(Qt::Key_F1));
+    f.HistogramOptimizationMouseModeMenuItem = AddItem(f.ModeMenu, "Local Histogram Optimization", QKeySequence(Qt::Key_F2));
+    f.ProfilerMouseModeMenuItem = AddItem(f.ModeMenu, "Profiler", QKeySequence(Qt::Key_F3), true);
+    f.DensitometerMouseModeMenuItem = AddItem(f.ModeMenu, "Penetrameter", QKeySequence(Qt::Key_F4), true);
+    f.StatisticsMouseModeMenuItem = AddItem(f.ModeMenu, "Local Statistics", QKeySequence(Qt::Key_F5), true);
+    f.AnotateMouseModeMenuItem = AddItem(f.ModeMenu, "Rectangular Anotations", QKeySequence(Qt::Key_F6));
+    f.CircAnotateMouseModeMenuItem = AddItem(f.ModeMenu, "Circular Anotations", QKeySequence(Qt::Key_F7));
+}
+
+void AddMiscMenu(TViewerForm& f, QMenuBar* bar) {
+    f.MiscMenu = bar->addMenu(Text("Mis&c"));
+    f.TextConsoleMenuItem = AddItem(f.MiscMenu, "Log &Console");
+    f.TextConsoleMenuItem->setCheckable(true);
+    f.ExecuteBatchMenuItem = AddItem(f.MiscMenu, "&Execute Batch ...");
+    f.RemoteControllerMenu = AddItem(f.MiscMenu, "&Remote Controller");
+    f.RemoteControllerMenu->setCheckable(true);
+    f.MiscMenu->addSeparator();
+    f.CycleFullScreenMenuItem = AddItem(f.MiscMenu, "Cycle &Full Screen Modes", QKeySequence(Qt::Key_F11));
+    f.ResizeToHalfScreenMenu = f.MiscMenu->addMenu(Text("Resize to &Half Screen"));
+    f.ResizeToLeftHalfScreenMenuItem = AddItem(f.ResizeToHalfScreenMenu, "&Left");
+    f.ResizeToRightHalfScreenMenuItem = AddItem(f.ResizeToHalfScreenMenu, "&Right");
+    f.ResizeToTopHalfScreenMenuItem = AddItem(f.ResizeToHalfScreenMenu, "&Top");
+    f.ResizeToBottomHalfScreenMenuItem = AddItem(f.ResizeToHalfScreenMenu, "&Bottom");
+    f.ResizeToQuarterScreenMenu = f.MiscMenu->addMenu(Text("Resize to &Quarter Screen"));
+    f.ResizeToTopLeftQuarterScreenMenuItem = AddItem(f.ResizeToQuarterScreenMenu, "Top-Left");
+    f.ResizeToTopRightQuarterScreenMenuItem = AddItem(f.ResizeToQuarterScreenMenu, "Top-Right");
+    f.ResizeToBottomLeftQuarterScreenMenuItem = AddItem(f.ResizeToQuarterScreenMenu, "Bottom-Left");
+    f.ResizeToBottomRightQuarterScreenMenuItem = AddItem(f.ResizeToQuarterScreenMenu, "Bottom-Right");
+    f.MiscMenu->addSeparator();
+    f.AboutMenu = AddItem(f.MiscMenu, "&About");
+}
+
+}  // namespace
+
 void TViewerForm::BuildMenus() {
     QMenuBar* bar = menuBar();
-
-    FileMenu = bar->addMenu(Text("&File"));
-    OpenMenu = AddItem(FileMenu, "&Open ...", QKeySequence(Qt::CTRL | Qt::Key_O));
-    OpenRecentDirMenu = FileMenu->addMenu(Text("Open from Recent Directory ..."));
-    for (int i = 0; i < 12; ++i) {
-        OpenRecentDirMenuItem[i] = AddItem(OpenRecentDirMenu, "...", {}, false);
-        OpenRecentDirMenuItem[i]->setData(i);
-    }
-    OpenRecentDataMenu = FileMenu->addMenu(Text("Open Recent Dataset or Image"));
-    for (int i = 0; i < 12; ++i) {
-        OpenRecentDataMenuItem[i] = AddItem(OpenRecentDataMenu, "...", {}, false);
-        OpenRecentDataMenuItem[i]->setData(i);
-    }
-    ImportImageMenu = FileMenu->addMenu(Text("&Import Image"));
-    SelectDataSourceMenu = AddItem(ImportImageMenu, "&Select Data Source ...");
-    AcquireImageMenu = AddItem(ImportImageMenu, "&Acquire Image ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    FileMenu->addSeparator();
-    LoadOverlayMenuItem = AddItem(FileMenu, "Load Overlay Mask ...");
-    ShowOverlayMenuItem = AddItem(FileMenu, "Show Overlay Mask", {}, false);
-    ShowOverlayMenuItem->setCheckable(true);
-    DiscardOverlayMenuItem = AddItem(FileMenu, "Discard Overlay Mask", {}, false);
-    FileMenu->addSeparator();
-    SaveDatasetAsMenu = AddItem(FileMenu, "Save Dataset As ...");
-    SaveImageAsMenu = AddItem(FileMenu, "Save Image As ...");
-    FileMenu->addSeparator();
-    ExitMenuItem = AddItem(FileMenu, "E&xit");
-
-    ViewMenu = bar->addMenu(Text("&View"));
-    FitToViewMenuItem = AddItem(ViewMenu, "&Fit to Screen", QKeySequence(Qt::CTRL | Qt::Key_F));
-    Zoom1to1MenuItem = AddItem(ViewMenu, "&1:1 Zoom", QKeySequence(Qt::CTRL | Qt::Key_Y));
-    ZoomInMenuItem = AddItem(ViewMenu, "Zoom &In", QKeySequence(Qt::CTRL | Qt::Key_Q));
-    ZoomOutMenuItem = AddItem(ViewMenu, "Zoom &Out", QKeySequence(Qt::CTRL | Qt::Key_A));
-    ViewMenu->addSeparator();
-    NegativeMenuItem = AddItem(ViewMenu, "&Negative Representation", QKeySequence(Qt::CTRL | Qt::Key_N));
-    NegativeMenuItem->setCheckable(true);
-    LatitudeWarningMenuItem = AddItem(ViewMenu, "Latitude &Warning", QKeySequence(Qt::CTRL | Qt::Key_W));
-    LatitudeWarningMenuItem->setCheckable(true);
-    ViewMenu->addSeparator();
-    LeversPanelMenuItem = AddItem(ViewMenu, "Data to Screen &Mapping Levers", QKeySequence(Qt::CTRL | Qt::Key_M));
-    LeversPanelMenuItem->setCheckable(true);
-    // The region list comes with its tools.
-    RoiListMenuItem = AddItem(ViewMenu, "ROI &List", QKeySequence(Qt::CTRL | Qt::Key_L));
-    RoiListMenuItem->setCheckable(true);
-    MetaInfoMenuItem = AddItem(ViewMenu, "&Meta Info", {}, true);
-    MetaInfoMenuItem->setCheckable(true);
-
-    ImageMenu = bar->addMenu(Text("&Image"));
-    AdjustPixelsMenuItem = AddItem(ImageMenu, "&Adjust Pixels (Apply Calibration) ...");
-    PixelArithmeticsMenuItem = AddItem(ImageMenu, "&Pixel Arithmetics ...");
-    ImageMenu->addSeparator();
-    LoadLutMenu = AddItem(ImageMenu, "Load &LUT ...");
-    ResetToLinearLutMenu = AddItem(ImageMenu, "&Reset to Linear LUT", {}, false);
-    TransformViaCurrentLutMenu = AddItem(ImageMenu, "&Transform through the Current LUT", {}, false);
-    ImageMenu->addSeparator();
-    FilterMenu = ImageMenu->addMenu(Text("&Filter"));
-    EnhanceDetailsMenuItem = AddItem(FilterMenu, "Enhance Details");
-    ExtractDetailsMenuItem = AddItem(FilterMenu, "Extract Details");
-    IsoAdaptiveDetailsMenuItem = AddItem(FilterMenu, "Adaptive Details Isotropic");
-    AnisoAdaptiveDetailsMenuItem = AddItem(FilterMenu, "Adaptive Details Anisotropic");
-    BesselFFTfilterMenu = AddItem(FilterMenu, "Bessel &FFT...");
-    FilterMenu->addSeparator();
-    ConvolveMenu = AddItem(FilterMenu, "&Convolve ...");
-    MeanMenu = AddItem(FilterMenu, "Running Mean ...");
-    MedianMenu = AddItem(FilterMenu, "Running Median ...");
-    PseudoPlastMenu = AddItem(FilterMenu, "&Pseudo &Plast ...");
-    FilterMenu->addSeparator();
-    DiCPhotonsRemovalMenuItem = AddItem(FilterMenu, "Remove Spots Adaptive");
-    LosRemovalMenuItem = AddItem(FilterMenu, "Remove Spots && More...");
-    GeometryMenu = ImageMenu->addMenu(Text("&Geometry"));
-    Rotate180Menu = AddItem(GeometryMenu, "Rotate 180°");
-    Rotate90CWMenu = AddItem(GeometryMenu, "Rotate 90° CW");
-    Rotate90CCWMenu = AddItem(GeometryMenu, "Rotate 90° CCW");
-    GeometryMenu->addSeparator();
-    FlipHorisontalMenu = AddItem(GeometryMenu, "Flip &Horizontal");
-    FlipVerticalMenu = AddItem(GeometryMenu, "Flip &Vertical");
-    GeometryMenu->addSeparator();
-    CropMenu = AddItem(GeometryMenu, "&Crop ...");
-    ResizeMenu = AddItem(GeometryMenu, "Re&size ...");
-    ImageMenu->addSeparator();
-    PixelsizeMenuItem = AddItem(ImageMenu, "Input &Pixelsize and SRb...");
-    PixelsizeMenuItem->setCheckable(true);
-
-    ModeMenu = bar->addMenu(Text("&Mode"));
-    PanningMouseMenuItem = AddItem(ModeMenu, "Panning / Zooming", QKeySequence(Qt::Key_F1));
-    HistogramOptimizationMouseModeMenuItem = AddItem(ModeMenu, "Local Histogram Optimization", QKeySequence(Qt::Key_F2));
-    ProfilerMouseModeMenuItem = AddItem(ModeMenu, "Profiler", QKeySequence(Qt::Key_F3), true);
-    DensitometerMouseModeMenuItem = AddItem(ModeMenu, "Penetrameter", QKeySequence(Qt::Key_F4), true);
-    StatisticsMouseModeMenuItem = AddItem(ModeMenu, "Local Statistics", QKeySequence(Qt::Key_F5), true);
-    AnotateMouseModeMenuItem = AddItem(ModeMenu, "Rectangular Anotations", QKeySequence(Qt::Key_F6));
-    CircAnotateMouseModeMenuItem = AddItem(ModeMenu, "Circular Anotations", QKeySequence(Qt::Key_F7));
-
-    MiscMenu = bar->addMenu(Text("Mis&c"));
-    TextConsoleMenuItem = AddItem(MiscMenu, "Log &Console");
-    TextConsoleMenuItem->setCheckable(true);
-    ExecuteBatchMenuItem = AddItem(MiscMenu, "&Execute Batch ...");
-    RemoteControllerMenu = AddItem(MiscMenu, "&Remote Controller");
-    RemoteControllerMenu->setCheckable(true);
-    MiscMenu->addSeparator();
-    CycleFullScreenMenuItem = AddItem(MiscMenu, "Cycle &Full Screen Modes", QKeySequence(Qt::Key_F11));
-    ResizeToHalfScreenMenu = MiscMenu->addMenu(Text("Resize to &Half Screen"));
-    ResizeToLeftHalfScreenMenuItem = AddItem(ResizeToHalfScreenMenu, "&Left");
-    ResizeToRightHalfScreenMenuItem = AddItem(ResizeToHalfScreenMenu, "&Right");
-    ResizeToTopHalfScreenMenuItem = AddItem(ResizeToHalfScreenMenu, "&Top");
-    ResizeToBottomHalfScreenMenuItem = AddItem(ResizeToHalfScreenMenu, "&Bottom");
-    ResizeToQuarterScreenMenu = MiscMenu->addMenu(Text("Resize to &Quarter Screen"));
-    ResizeToTopLeftQuarterScreenMenuItem = AddItem(ResizeToQuarterScreenMenu, "Top-Left");
-    ResizeToTopRightQuarterScreenMenuItem = AddItem(ResizeToQuarterScreenMenu, "Top-Right");
-    ResizeToBottomLeftQuarterScreenMenuItem = AddItem(ResizeToQuarterScreenMenu, "Bottom-Left");
-    ResizeToBottomRightQuarterScreenMenuItem = AddItem(ResizeToQuarterScreenMenu, "Bottom-Right");
-    MiscMenu->addSeparator();
-    AboutMenu = AddItem(MiscMenu, "&About");
+    AddFileMenu(*this, bar);
+    AddViewMenu(*this, bar);
+    AddImageMenu(*this, bar);
+    AddModeMenu(*this, bar);
+    AddMiscMenu(*this, bar);
 
     // Hints show as tool tips: a status tip would cover the status bar's panels.
     for (QMenu* m : bar->findChildren<QMenu*>()) m->setToolTipsVisible(true);
