@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <initializer_list>
+#include <utility>
 
 #include "controls/field_width.h"
 #include "controls/visual_editable_float.h"
@@ -62,6 +64,11 @@ QAction* AddItem(QMenu* menu, const char* caption, const QKeySequence& shortcut 
     if (!shortcut.isEmpty()) a->setShortcut(shortcut);
     a->setEnabled(enabled);
     return a;
+}
+
+// Items of a caption only, added in their order, each into its member.
+void AddItems(QMenu* menu, std::initializer_list<std::pair<QAction**, const char*>> items) {
+    for (const auto& [item, caption] : items) *item = AddItem(menu, caption);
 }
 
 QAction* AddButton(QToolBar* bar, const QIcon& icon, const char* hint, bool checkable = false, bool enabled = true) {
@@ -203,29 +210,29 @@ void AddImageMenu(TViewerForm& f, QMenuBar* bar) {
     f.TransformViaCurrentLutMenu = AddItem(f.ImageMenu, "&Transform through the Current LUT", {}, false);
     f.ImageMenu->addSeparator();
     f.FilterMenu = f.ImageMenu->addMenu(Text("&Filter"));
-    f.EnhanceDetailsMenuItem = AddItem(f.FilterMenu, "Enhance Details");
-    f.ExtractDetailsMenuItem = AddItem(f.FilterMenu, "Extract Details");
-    f.IsoAdaptiveDetailsMenuItem = AddItem(f.FilterMenu, "Adaptive Details Isotropic");
-    f.AnisoAdaptiveDetailsMenuItem = AddItem(f.FilterMenu, "Adaptive Details Anisotropic");
-    f.BesselFFTfilterMenu = AddItem(f.FilterMenu, "Bessel &FFT...");
+    AddItems(f.FilterMenu, {{&f.EnhanceDetailsMenuItem, "Enhance Details"},
+                            {&f.ExtractDetailsMenuItem, "Extract Details"},
+                            {&f.IsoAdaptiveDetailsMenuItem, "Adaptive Details Isotropic"},
+                            {&f.AnisoAdaptiveDetailsMenuItem, "Adaptive Details Anisotropic"},
+                            {&f.BesselFFTfilterMenu, "Bessel &FFT..."}});
     f.FilterMenu->addSeparator();
-    f.ConvolveMenu = AddItem(f.FilterMenu, "&Convolve ...");
-    f.MeanMenu = AddItem(f.FilterMenu, "Running Mean ...");
-    f.MedianMenu = AddItem(f.FilterMenu, "Running Median ...");
-    f.PseudoPlastMenu = AddItem(f.FilterMenu, "&Pseudo &Plast ...");
+    AddItems(f.FilterMenu, {{&f.ConvolveMenu, "&Convolve ..."},
+                            {&f.MeanMenu, "Running Mean ..."},
+                            {&f.MedianMenu, "Running Median ..."},
+                            {&f.PseudoPlastMenu, "&Pseudo &Plast ..."}});
     f.FilterMenu->addSeparator();
-    f.DiCPhotonsRemovalMenuItem = AddItem(f.FilterMenu, "Remove Spots Adaptive");
-    f.LosRemovalMenuItem = AddItem(f.FilterMenu, "Remove Spots && More...");
+    AddItems(f.FilterMenu, {{&f.DiCPhotonsRemovalMenuItem, "Remove Spots Adaptive"},
+                            {&f.LosRemovalMenuItem, "Remove Spots && More..."}});
     f.GeometryMenu = f.ImageMenu->addMenu(Text("&Geometry"));
-    f.Rotate180Menu = AddItem(f.GeometryMenu, "Rotate 180°");
-    f.Rotate90CWMenu = AddItem(f.GeometryMenu, "Rotate 90° CW");
-    f.Rotate90CCWMenu = AddItem(f.GeometryMenu, "Rotate 90° CCW");
+    AddItems(f.GeometryMenu, {{&f.Rotate180Menu, "Rotate 180°"},
+                              {&f.Rotate90CWMenu, "Rotate 90° CW"},
+                              {&f.Rotate90CCWMenu, "Rotate 90° CCW"}});
     f.GeometryMenu->addSeparator();
-    f.FlipHorisontalMenu = AddItem(f.GeometryMenu, "Flip &Horizontal");
-    f.FlipVerticalMenu = AddItem(f.GeometryMenu, "Flip &Vertical");
+    AddItems(f.GeometryMenu, {{&f.FlipHorisontalMenu, "Flip &Horizontal"},
+                              {&f.FlipVerticalMenu, "Flip &Vertical"}});
     f.GeometryMenu->addSeparator();
-    f.CropMenu = AddItem(f.GeometryMenu, "&Crop ...");
-    f.ResizeMenu = AddItem(f.GeometryMenu, "Re&size ...");
+    AddItems(f.GeometryMenu, {{&f.CropMenu, "&Crop ..."},
+                              {&f.ResizeMenu, "Re&size ..."}});
     f.ImageMenu->addSeparator();
     f.PixelsizeMenuItem = AddItem(f.ImageMenu, "Input &Pixelsize and SRb...");
     f.PixelsizeMenuItem->setCheckable(true);
@@ -252,15 +259,15 @@ void AddMiscMenu(TViewerForm& f, QMenuBar* bar) {
     f.MiscMenu->addSeparator();
     f.CycleFullScreenMenuItem = AddItem(f.MiscMenu, "Cycle &Full Screen Modes", QKeySequence(Qt::Key_F11));
     f.ResizeToHalfScreenMenu = f.MiscMenu->addMenu(Text("Resize to &Half Screen"));
-    f.ResizeToLeftHalfScreenMenuItem = AddItem(f.ResizeToHalfScreenMenu, "&Left");
-    f.ResizeToRightHalfScreenMenuItem = AddItem(f.ResizeToHalfScreenMenu, "&Right");
-    f.ResizeToTopHalfScreenMenuItem = AddItem(f.ResizeToHalfScreenMenu, "&Top");
-    f.ResizeToBottomHalfScreenMenuItem = AddItem(f.ResizeToHalfScreenMenu, "&Bottom");
+    AddItems(f.ResizeToHalfScreenMenu, {{&f.ResizeToLeftHalfScreenMenuItem, "&Left"},
+                                        {&f.ResizeToRightHalfScreenMenuItem, "&Right"},
+                                        {&f.ResizeToTopHalfScreenMenuItem, "&Top"},
+                                        {&f.ResizeToBottomHalfScreenMenuItem, "&Bottom"}});
     f.ResizeToQuarterScreenMenu = f.MiscMenu->addMenu(Text("Resize to &Quarter Screen"));
-    f.ResizeToTopLeftQuarterScreenMenuItem = AddItem(f.ResizeToQuarterScreenMenu, "Top-Left");
-    f.ResizeToTopRightQuarterScreenMenuItem = AddItem(f.ResizeToQuarterScreenMenu, "Top-Right");
-    f.ResizeToBottomLeftQuarterScreenMenuItem = AddItem(f.ResizeToQuarterScreenMenu, "Bottom-Left");
-    f.ResizeToBottomRightQuarterScreenMenuItem = AddItem(f.ResizeToQuarterScreenMenu, "Bottom-Right");
+    AddItems(f.ResizeToQuarterScreenMenu, {{&f.ResizeToTopLeftQuarterScreenMenuItem, "Top-Left"},
+                                           {&f.ResizeToTopRightQuarterScreenMenuItem, "Top-Right"},
+                                           {&f.ResizeToBottomLeftQuarterScreenMenuItem, "Bottom-Left"},
+                                           {&f.ResizeToBottomRightQuarterScreenMenuItem, "Bottom-Right"}});
     f.MiscMenu->addSeparator();
     f.AboutMenu = AddItem(f.MiscMenu, "&About");
 }
