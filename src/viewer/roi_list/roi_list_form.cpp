@@ -55,8 +55,20 @@ void TRoiListForm::DatasetNamed(const std::string& caption) {
 
 void TRoiListForm::Build() {
     auto* layout = new QVBoxLayout(this);
+    BuildToolButtons(*layout);
+    BuildGrid(*layout);
+    BuildPopupMenu();
+    ConnectHandlers();
+
+    // The model's one empty region.
+    GridSetRegionCount(model_.Count());
+    GridShowRows(0, model_.Count());
+}
+
+// The tools (one down at a time, the hidden one when none is) and the list's buttons.
+void TRoiListForm::BuildToolButtons(QVBoxLayout& layout) {
     auto* buttons = new QHBoxLayout();
-    layout->addLayout(buttons);
+    layout.addLayout(buttons);
     ToolButtons = new QButtonGroup(this);
     ToolButtons->setExclusive(true);
     DummyToolButton = AddToolButton(this, buttons, "", true);
@@ -86,7 +98,9 @@ void TRoiListForm::Build() {
     DeleteRoiToolButton->setIcon(QIcon::fromTheme(QStringLiteral("list-remove"), s->standardIcon(QStyle::SP_TrashIcon)));
     CopyToClipboardToolButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy"), s->standardIcon(QStyle::SP_DialogSaveButton)));
     buttons->addStretch();
+}
 
+void TRoiListForm::BuildGrid(QVBoxLayout& layout) {
     RoiList = new QTableWidget(1, 3, this);
     RoiList->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Description"), QStringLiteral("Value")});
     RoiList->verticalHeader()->setVisible(false);
@@ -105,14 +119,23 @@ void TRoiListForm::Build() {
                             RoiList->horizontalHeader()->sizeHint().height() + 4 * (metrics.height() + 6));
     RoiList->setSelectionMode(QAbstractItemView::SingleSelection);
     RoiList->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(RoiList);
+    layout.addWidget(RoiList);
+}
 
+// The grid's context menu; its items are reached only here, so their
+// handlers are connected with them.
+void TRoiListForm::BuildPopupMenu() {
     PopupMenu = new QMenu(this);
     QAction* add = PopupMenu->addAction(QStringLiteral("Add New Roi"));
     QAction* del = PopupMenu->addAction(QStringLiteral("Delete Current Roi"));
     QAction* copy = PopupMenu->addAction(QStringLiteral("Copy ROI List to Clipboard"));
+    connect(add, &QAction::triggered, this, [this] { Handle([&] { model_.OnAddNewRoiButton(); }); });
+    connect(del, &QAction::triggered, this, [this] { Handle([&] { model_.OnDeleteButton(); }); });
+    connect(copy, &QAction::triggered, this, [this] { Handle([&] { model_.OnCopyToClipboard(); }); });
+}
 
-    // Every handler catches what it runs: nothing reaches the event loop.
+// Every handler catches what it runs: nothing reaches the event loop.
+void TRoiListForm::ConnectHandlers() {
     connect(ToolButtons, &QButtonGroup::idClicked, this, [this](int mode) {
         Handle([&] { model_.OnToolButton(mode); });
         // A refused change leaves the tool as it was: its button goes down again.
@@ -125,19 +148,12 @@ void TRoiListForm::Build() {
     connect(DeleteRoiToolButton, &QToolButton::clicked, this, [this] { Handle([&] { model_.OnDeleteButton(); }); });
     connect(CopyToClipboardToolButton, &QToolButton::clicked, this,
             [this] { Handle([&] { model_.OnCopyToClipboard(); }); });
-    connect(add, &QAction::triggered, this, [this] { Handle([&] { model_.OnAddNewRoiButton(); }); });
-    connect(del, &QAction::triggered, this, [this] { Handle([&] { model_.OnDeleteButton(); }); });
-    connect(copy, &QAction::triggered, this, [this] { Handle([&] { model_.OnCopyToClipboard(); }); });
     connect(RoiList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu->popup(RoiList->viewport()->mapToGlobal(p)); });
     connect(RoiList, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { OnCurrentCellChanged(row); });
     connect(RoiList, &QTableWidget::cellPressed, this, [this](int row, int) { OnCellPressed(row); });
     connect(RoiList, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { OnItemChanged(item); });
-
-    // The model's one empty region.
-    GridSetRegionCount(model_.Count());
-    GridShowRows(0, model_.Count());
 }
 
 template <class F>

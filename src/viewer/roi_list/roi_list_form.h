@@ -16,6 +16,7 @@ class QMenu;
 class QTableWidget;
 class QTableWidgetItem;
 class QToolButton;
+class QVBoxLayout;
 class Registrator;
 
 // Region list window.
@@ -77,7 +78,13 @@ public:
 protected:
 
 private:
+    // The window's parts, in their order: the buttons and the grid top to
+    // bottom, the grid's menu, then the handlers.
     void Build();
+    void BuildToolButtons(QVBoxLayout& layout);
+    void BuildGrid(QVBoxLayout& layout);
+    void BuildPopupMenu();
+    void ConnectHandlers();
     // RoiListView.
     void GridSetRegionCount(std::size_t count) override;
     void GridShowRows(std::size_t first, std::size_t count) override;

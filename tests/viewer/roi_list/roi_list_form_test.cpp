@@ -235,6 +235,34 @@ TEST_F(RoiListInProgram, PopupMenuAndButtonsAddDeleteAndCopy) {
     ExpectGridMirrorsRecords();
 }
 
+// Each item of the grid's menu runs its own command: add, then copy the two
+// regions, then delete the active one. The clipboard is emptied before each
+// item, so only the copy item may fill it.
+TEST_F(RoiListInProgram, EachPopupItemRunsItsCommand) {
+    const QList<QAction*> items = Windows().roi_list->PopupMenu->actions();
+    ASSERT_EQ(items.size(), 3);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    const struct {
+        int item;
+        std::size_t regions;
+        std::string clipboard;
+    } cases[] = {
+        {0, 2, ""},
+        {2, 2, "ID\tDescription\tValue\r\nRoi0\t\t\r\nRoi1\t\t\r\n"},
+        {1, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(items[c.item]->text().toStdString());
+        clipboard->clear();
+        dialogs.answers = {platform::Answer::Yes};
+        items[c.item]->trigger();
+        EXPECT_EQ(Windows().roi_list->Rois().size(), c.regions);
+        EXPECT_EQ(clipboard->text().toStdString(), c.clipboard);
+    }
+    ExpectGridMirrorsRecords();
+}
+
 TEST_F(RoiListInProgram, TheViewItemShowsTheWindowAndThePlacementFollowsTheMainWindow) {
     // Neither the start-up show and hide nor a focus loss before the first
     // show store a placement: the first show goes beside the main window.
