@@ -98,15 +98,27 @@ TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWind
     : ToolWindow("Statistics in window", 360, 300, main.main_window), regions_(regions), road_(*main.road), region_xor_(main.region_xor) {
     KeepPlacement({.prefix = "statistics_panel"});
     auto* layout = new QVBoxLayout(this);
+    BuildRangeEdits(*layout);
+    BuildResults(*layout);
+    BuildFileRows(*layout);
+    MakeModel();
+    ConnectHandlers();
+    model_->ClearResults(false);
+}
+
+void TStatisticsForm::BuildRangeEdits(QVBoxLayout& layout) {
     auto* grid = new QGridLayout;
-    layout->addLayout(grid);
+    layout.addLayout(grid);
     const controls::RangeEditWidgets range =
         controls::AddRangeEdits(*this, *grid, QStringLiteral("horizontal"), QStringLiteral("vertical"));
     xStart = range.x_start, xSize = range.x_size, xEnd = range.x_end;
     yStart = range.y_start, ySize = range.y_size, yEnd = range.y_end;
+}
 
+// The results, a caption beside each, and the resolution the SNR is normalised by.
+void TStatisticsForm::BuildResults(QVBoxLayout& layout) {
     auto* results = new QGridLayout;
-    layout->addLayout(results);
+    layout.addLayout(results);
     int row = 0;
     auto add = [&](const char* caption, QWidget* w) {
         results->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
@@ -139,9 +151,12 @@ TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWind
     BasicSR->Loaded();
     add("basic spatial resolution (mm):", BasicSR);
     add("Normalised SNR:", SNR);
+}
 
+// The recording file's row, then Mem and Recall.
+void TStatisticsForm::BuildFileRows(QVBoxLayout& layout) {
     auto* file_row = new QHBoxLayout;
-    layout->addLayout(file_row);
+    layout.addLayout(file_row);
     ExportfileName = new QLineEdit(this);
     ExportfileName->setReadOnly(true);
     SelectFileButton = new QPushButton(QStringLiteral("..."), this);
@@ -152,19 +167,24 @@ TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWind
     file_row->addWidget(SelectFileButton);
     file_row->addWidget(RecordButton);
     auto* mem_row = new QHBoxLayout;
-    layout->addLayout(mem_row);
+    layout.addLayout(mem_row);
     MemButton = new QPushButton(QStringLiteral("Mem"), this);
     RecallButton = new QPushButton(QStringLiteral("Recall"), this);
     mem_row->addStretch();
     mem_row->addWidget(MemButton);
     mem_row->addWidget(RecallButton);
+}
 
+// The model binds the edits, so it comes once they all exist.
+void TStatisticsForm::MakeModel() {
     host_ = std::make_unique<Host>(*this, road_);
     model_ = std::make_unique<statistics::StatisticsModel>(
         *host_, regions_, statistics::StatisticsEdits{*xStart, *xSize, *xEnd, *yStart, *ySize, *yEnd, *BasicSR});
     BasicSR->Value = UndefinedFloat;
     BasicSR->UpdateText();
+}
 
+void TStatisticsForm::ConnectHandlers() {
     controls::SetRangeEditExits<statistics::StatEdit>(
         RangeEdits(), [this](statistics::StatEdit which) { Guarded([&] { model_->OnSetupChange(which); }); });
     BasicSR->OnExit = [this] { Guarded([&] { OnBasicSRChange(); }); };
@@ -173,7 +193,6 @@ TStatisticsForm::TStatisticsForm(roi_list::RegionAccess& regions, const MainWind
     connect(SelectFileButton, &QPushButton::clicked, this,
             [this] { Guarded([&] { model_->OnSelectFileButtonClick(); }); });
     connect(RecordButton, &QPushButton::clicked, this, [this] { Guarded([&] { model_->OnRecordButtonClick(); }); });
-    model_->ClearResults(false);
 }
 
 TStatisticsForm::~TStatisticsForm() {

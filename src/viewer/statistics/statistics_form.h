@@ -16,6 +16,7 @@ class Registrator;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class VisualEditableFloat;
 class VisualEditableInt;
 class VisualFloat;
@@ -86,6 +87,13 @@ protected:
 private:
     class Host;
     friend class Host;
+    // The constructor's parts, in their order: the controls top to bottom,
+    // the model over them, then their handlers.
+    void BuildRangeEdits(QVBoxLayout& layout);
+    void BuildResults(QVBoxLayout& layout);
+    void BuildFileRows(QVBoxLayout& layout);
+    void MakeModel();
+    void ConnectHandlers();
     void FollowBasicSR();
     void OnBasicSRChange();
     // Runs a handler with its failure shown through the road.
