@@ -48,6 +48,13 @@ TTextConsoleForm::TTextConsoleForm(QWidget* main_window)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    BuildConsole(*layout);
+    BuildControlsPanel(*layout);
+    ShowStoredStates();
+    ConnectHandlers();
+}
+
+void TTextConsoleForm::BuildConsole(QVBoxLayout& layout) {
     Console = new QPlainTextEdit(this);
     Console->setReadOnly(true);
     Console->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -58,8 +65,11 @@ TTextConsoleForm::TTextConsoleForm(QWidget* main_window)
     Console->setUndoRedoEnabled(false);
     // Some lines stay in view however small the window is made.
     Console->setMinimumHeight(6 * Console->fontMetrics().lineSpacing());
-    layout->addWidget(Console, 1);
+    layout.addWidget(Console, 1);
+}
 
+// The check boxes, the log's length and the two buttons in one row under the log.
+void TTextConsoleForm::BuildControlsPanel(QVBoxLayout& layout) {
     ControlsPanel = new QWidget(this);
     ControlsPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(ControlsPanel);
@@ -81,7 +91,18 @@ TTextConsoleForm::TTextConsoleForm(QWidget* main_window)
     CopyToClipboardButton->setToolTip(
         QStringLiteral("create a batch job in windows clipboard (using current contents of the log console) to be "
                        "pasted in your favourite text editor "));
-    // Buttons as narrow as their captions, so the stretching check box keeps its text.
+    FitButtonsToCaptions();
+    row->addWidget(GroupSequencesCheckBox);
+    row->addWidget(RepresentationCommandsCheckBox, 1);
+    row->addWidget(LogLengthLabel);
+    row->addWidget(HistoryLength);
+    row->addWidget(ClearButton);
+    row->addWidget(CopyToClipboardButton);
+    layout.addWidget(ControlsPanel);
+}
+
+// Buttons as narrow as their captions, so the stretching check box keeps its text.
+void TTextConsoleForm::FitButtonsToCaptions() {
     for (QPushButton* b : {ClearButton, CopyToClipboardButton}) {
         QStyleOptionButton option;
         option.initFrom(b);
@@ -89,20 +110,17 @@ TTextConsoleForm::TTextConsoleForm(QWidget* main_window)
         const QSize text = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
         b->setMaximumWidth(style()->sizeFromContents(QStyle::CT_PushButton, &option, text, b).width());
     }
-    row->addWidget(GroupSequencesCheckBox);
-    row->addWidget(RepresentationCommandsCheckBox, 1);
-    row->addWidget(LogLengthLabel);
-    row->addWidget(HistoryLength);
-    row->addWidget(ClearButton);
-    row->addWidget(CopyToClipboardButton);
-    layout->addWidget(ControlsPanel);
+}
 
-    // The stored states, set before the handlers are connected: setting them stores nothing.
+// The stored states, set before the handlers are connected: setting them stores nothing.
+void TTextConsoleForm::ShowStoredStates() {
     GroupSequencesCheckBox->setChecked(model.GroupSequences());
     RepresentationCommandsCheckBox->setChecked(model.RepresentationCommandsShown());
     HistoryLength->Loaded();
     HistoryLength->SetValue(model.HistoryLength());
+}
 
+void TTextConsoleForm::ConnectHandlers() {
     model.on_change = [this](const shell::LogChange& change) { ShowChange(change); };
     // Every change of a box, also one the program makes, keeps the model and the setting in step.
     QObject::connect(GroupSequencesCheckBox, &QCheckBox::toggled, this, [this] { OnGroupSequencesCheckBoxClick(); });

@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QResizeEvent;
 class QShowEvent;
+class QVBoxLayout;
 class QWidget;
 class Registrator;
 class VisualEditableInt;
@@ -62,6 +63,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The constructor's parts, in their order: the log over the controls,
+    // the stored states in the controls, then their handlers.
+    void BuildConsole(QVBoxLayout& layout);
+    void BuildControlsPanel(QVBoxLayout& layout);
+    void FitButtonsToCaptions();
+    void ShowStoredStates();
+    void ConnectHandlers();
     void ShowChange(const shell::LogChange& change);
     // Puts every line of the model into the widget at once.
     void ShowAllLines();
