@@ -29,6 +29,15 @@ TLosRemovalForm::TLosRemovalForm(dialogs::LosRemovalModel& model,
     : ParameterDialog(road, owner, settings, "los_removal_panel_"), model_(model) {
     setWindowTitle(QStringLiteral("Line or Spot Removal"));
     auto* layout = new QVBoxLayout(this);
+    BuildIntro(*layout);
+    BuildChoices(*layout);
+    BuildParameters(*layout);
+    BuildButtonRow(*layout);
+    ConnectHandlers();
+    Begin();
+}
+
+void TLosRemovalForm::BuildIntro(QVBoxLayout& layout) {
     IntroMemo = new QPlainTextEdit(this);
     QStringList lines;
     for (const char* l : kIntro) lines << QString::fromUtf8(l);
@@ -37,8 +46,11 @@ TLosRemovalForm::TLosRemovalForm(dialogs::LosRemovalModel& model,
     IntroMemo->setFrameShape(QFrame::NoFrame);
     IntroMemo->setFocusPolicy(Qt::NoFocus);
     ShowWholeText(*IntroMemo);
-    layout->addWidget(IntroMemo);
+    layout.addWidget(IntroMemo);
+}
 
+// What is removed beside what it is searched for.
+void TLosRemovalForm::BuildChoices(QVBoxLayout& layout) {
     auto* choices = new QHBoxLayout;
     auto* type_panel = new QGroupBox(QStringLiteral("Remove:"), this);
     auto* types = new QVBoxLayout(type_panel);
@@ -56,8 +68,10 @@ TLosRemovalForm::TLosRemovalForm(dialogs::LosRemovalModel& model,
     polarities->addWidget(LightObjectsRadioButton);
     polarities->addWidget(DarkAndLightObjectsRadioButton);
     choices->addWidget(polarity_panel);
-    layout->addLayout(choices);
+    layout.addLayout(choices);
+}
 
+void TLosRemovalForm::BuildParameters(QVBoxLayout& layout) {
     auto* grid = new QGridLayout;
     SpotSize = new VisualEditableInt(this);
     BackgroundWidth = new VisualEditableInt(this);
@@ -74,15 +88,19 @@ TLosRemovalForm::TLosRemovalForm(dialogs::LosRemovalModel& model,
     grid->addWidget(DetectOnlyCheckBox, 3, 0, 1, 2);
     grid->addWidget(RestorationLabel, 4, 0);
     grid->addWidget(RestorationBasis, 4, 1);
-    layout->addLayout(grid);
+    layout.addLayout(grid);
+}
 
+void TLosRemovalForm::BuildButtonRow(QVBoxLayout& layout) {
     MakeButtons();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OkButton);
     buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
+    layout.addLayout(buttons);
+}
 
+void TLosRemovalForm::ConnectHandlers() {
     for (VisualEditableInt* e : {SpotSize, BackgroundWidth, Threshold, RestorationBasis}) {
         e->Loaded();
         e->OnExit = [this] { Forward([] {}); };
@@ -96,7 +114,6 @@ TLosRemovalForm::TLosRemovalForm(dialogs::LosRemovalModel& model,
     OnChecked(DarkAndLightObjectsRadioButton, [this] { model_.polarity = Polarity::Both; });
     connect(DetectOnlyCheckBox, &QCheckBox::toggled, this,
             [this](bool checked) { Forward([this, checked] { model_.OnDetectOnlyCheckBoxClick(checked); }); });
-    Begin();
 }
 
 void TLosRemovalForm::Take() {

@@ -9,6 +9,7 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QRadioButton;
+class QVBoxLayout;
 
 class TLosRemovalForm : public ParameterDialog {
 public:
@@ -34,5 +35,13 @@ protected:
     void CloseRule() override { model_.OnFormClose(); }
 
 private:
+    // The constructor's parts, in their order: the controls top to bottom,
+    // then their handlers.
+    void BuildIntro(QVBoxLayout& layout);
+    void BuildChoices(QVBoxLayout& layout);
+    void BuildParameters(QVBoxLayout& layout);
+    void BuildButtonRow(QVBoxLayout& layout);
+    void ConnectHandlers();
+
     dialogs::LosRemovalModel& model_;
 };
