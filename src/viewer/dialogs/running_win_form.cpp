@@ -33,7 +33,16 @@ TRunningWinForm::TRunningWinForm(dialogs::RunningWinModel& model,
     : ParameterDialog(road, owner, settings, nullptr), model_(model) {
     setWindowTitle(QString::fromStdString(model_.caption));
     auto* layout = new QVBoxLayout(this);
+    BuildMaskPanel(*layout);
+    BuildOperationPanel(*layout);
+    HiBoost->setFixedWidth(FieldWidthFor(*HiBoost, QStringLiteral("-00000.00")));
+    BuildButtonRow(*layout);
+    ConnectHandlers();
+    Begin();
+}
 
+// The window: a rectangle of a size, or a mask from a file.
+void TRunningWinForm::BuildMaskPanel(QVBoxLayout& layout) {
     auto* mask_panel = new QGroupBox(this);
     auto* mask_grid = new QGridLayout(mask_panel);
     RectangularWinRadioButton = new QRadioButton(QStringLiteral("rectangular window (X x Y) :"), mask_panel);
@@ -57,8 +66,10 @@ TRunningWinForm::TRunningWinForm(dialogs::RunningWinModel& model,
     name_row->addWidget(MaskNameEdit);
     name_row->addWidget(BroseButton);
     mask_grid->addLayout(name_row, 2, 0, 1, 2);
-    layout->addWidget(mask_panel);
+    layout.addWidget(mask_panel);
+}
 
+void TRunningWinForm::BuildOperationPanel(QVBoxLayout& layout) {
     auto* operation_panel = new QGroupBox(this);
     auto* op_grid = new QGridLayout(operation_panel);
     LowPassRadioButton = new QRadioButton(QStringLiteral("low-pass"), operation_panel);
@@ -72,16 +83,19 @@ TRunningWinForm::TRunningWinForm(dialogs::RunningWinModel& model,
     op_grid->addWidget(Offset, 1, 1);
     op_grid->addWidget(HiBoostRadioButton, 2, 0);
     op_grid->addWidget(HiBoost, 2, 1);
-    layout->addWidget(operation_panel);
+    layout.addWidget(operation_panel);
+}
 
-    HiBoost->setFixedWidth(FieldWidthFor(*HiBoost, QStringLiteral("-00000.00")));
+void TRunningWinForm::BuildButtonRow(QVBoxLayout& layout) {
     MakeButtons();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OkButton);
     buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
+    layout.addLayout(buttons);
+}
 
+void TRunningWinForm::ConnectHandlers() {
     for (VisualNumericEdit* e : std::initializer_list<VisualNumericEdit*>{XSize, YSize, Offset, HiBoost}) {
         e->Loaded();
         e->OnExit = [this] { Forward([] {}); };
@@ -96,7 +110,6 @@ TRunningWinForm::TRunningWinForm(dialogs::RunningWinModel& model,
     OnChecked(HiPassRadioButton, [this] { model_.ChooseType(Type::HighPass); });
     OnChecked(HiBoostRadioButton, [this] { model_.ChooseType(Type::HighBoost); });
     connect(BroseButton, &QPushButton::clicked, this, [this] { Forward([this] { model_.OnBroseButtonClick(); }); });
-    Begin();
 }
 
 bool TRunningWinForm::eventFilter(QObject* watched, QEvent* event) {

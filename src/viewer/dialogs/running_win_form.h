@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QVBoxLayout;
 
 class TRunningWinForm : public ParameterDialog {
 public:
@@ -36,6 +37,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's parts, in their order: the controls top to bottom,
+    // then their handlers.
+    void BuildMaskPanel(QVBoxLayout& layout);
+    void BuildOperationPanel(QVBoxLayout& layout);
+    void BuildButtonRow(QVBoxLayout& layout);
+    void ConnectHandlers();
+
     dialogs::RunningWinModel& model_;
     QPalette name_palette_;  // the name's designed colours
 };
