@@ -28,7 +28,14 @@ TMetaRecordEditorForm::TMetaRecordEditorForm(metainfo::MetaRecordEditor& editor,
       editor_(editor) {
     setWindowTitle(QStringLiteral("Change meta record"));
     setModal(true);
+    BuildFields();
+    BuildButtons();
+    LayOutControls();
+    ConnectHandlers();
+    ShowEditor();
+}
 
+void TMetaRecordEditorForm::BuildFields() {
     KeyTypeComboBox = new QComboBox(this);
     for (int i = 0; i < metainfo::MetaRecordEditor::kKeyTypeCount; ++i)
         KeyTypeComboBox->addItem(QString::fromLatin1(metainfo::MetaRecordEditor::KeyTypeItem(i)));
@@ -49,13 +56,17 @@ TMetaRecordEditorForm::TMetaRecordEditorForm(metainfo::MetaRecordEditor& editor,
     KeyEdit = new QLineEdit(this);
     KeyEdit->setReadOnly(true);
     KeyEdit->setMinimumWidth(FieldWidthFor(*KeyEdit, QStringLiteral("0x0000:0x0000")));
+}
 
+void TMetaRecordEditorForm::BuildButtons() {
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     OkButton = new QPushButton(QStringLiteral("Ok"), this);
     // Enter in any field presses Ok; Escape cancels (reject()).
     OkButton->setDefault(true);
     CancelButton->setAutoDefault(false);
+}
 
+void TMetaRecordEditorForm::LayOutControls() {
     // The key's type, the key and its value in a row; under the key its hex
     // tag, the buttons at the right. The value widens with the dialog.
     auto* grid = new QGridLayout(this);
@@ -68,7 +79,9 @@ TMetaRecordEditorForm::TMetaRecordEditorForm(metainfo::MetaRecordEditor& editor,
     grid->addWidget(OkButton, 1, 5);
     grid->setColumnStretch(3, 1);
     setMinimumWidth(CaptionWidth(*this));
+}
 
+void TMetaRecordEditorForm::ConnectHandlers() {
     // A selection made by code runs no handler: only the user's choices count.
     connect(KeyTypeComboBox, &QComboBox::activated, this, [this](int i) { Forward([&] { editor_.ChooseKeyType(i); }); });
     connect(KeyComboBox, &QComboBox::activated, this, [this](int i) { Forward([&] { editor_.ChooseKey(i); }); });
@@ -86,7 +99,6 @@ TMetaRecordEditorForm::TMetaRecordEditorForm(metainfo::MetaRecordEditor& editor,
         accept();
     });
     connect(CancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    ShowEditor();
 }
 
 void TMetaRecordEditorForm::Forward(const std::function<void()>& action) {

@@ -33,6 +33,12 @@ public:
     QPushButton* OkButton = nullptr;
 
 private:
+    // The constructor's parts, in their order: the fields, the buttons,
+    // their grid, then their handlers.
+    void BuildFields();
+    void BuildButtons();
+    void LayOutControls();
+    void ConnectHandlers();
     // Runs a handler of the editor and shows the result; nothing escapes.
     void Forward(const std::function<void()>& action);
 
