@@ -15,22 +15,35 @@ TFftForm::TFftForm(dialogs::FftModel& model, viewer::CommandRoad& road, QWidget*
     : ParameterDialog(road, owner, settings, "fft_panel_"), model_(model) {
     setWindowTitle(QStringLiteral("Bessel FFT filter"));
     auto* layout = new QVBoxLayout(this);
+    BuildDimensionAndSize(*layout);
+    BuildTypePanel(*layout);
+    for (VisualEditableFloat* e : {Filtersize, Scale, Offset, Boost})
+        e->setMinimumWidth(FieldWidthFor(*e, QStringLiteral("-00000.00")));
+    BuildButtonRow(*layout);
+    ConnectHandlers();
+    Begin();
+}
 
+// One or two dimensions, then the window's size.
+void TFftForm::BuildDimensionAndSize(QVBoxLayout& layout) {
     auto* dimension_panel = new QGroupBox(this);
     auto* dimensions = new QHBoxLayout(dimension_panel);
     OneDimFilterRadioButton = new QRadioButton(QStringLiteral("1D (horizontal)"), dimension_panel);
     TwoDimFilterRadioButton = new QRadioButton(QStringLiteral("2D"), dimension_panel);
     dimensions->addWidget(OneDimFilterRadioButton);
     dimensions->addWidget(TwoDimFilterRadioButton);
-    layout->addWidget(dimension_panel);
+    layout.addWidget(dimension_panel);
 
     auto* size_row = new QHBoxLayout;
     FilterSizeLabel = new QLabel(QStringLiteral("bessel window size :"), this);
     Filtersize = new VisualEditableFloat(this);
     size_row->addWidget(FilterSizeLabel);
     size_row->addWidget(Filtersize);
-    layout->addLayout(size_row);
+    layout.addLayout(size_row);
+}
 
+// The filter's type; the high pass scales and offsets its result.
+void TFftForm::BuildTypePanel(QVBoxLayout& layout) {
     auto* type_panel = new QGroupBox(this);
     auto* grid = new QGridLayout(type_panel);
     LowPassRadioButton = new QRadioButton(QStringLiteral("low pass"), type_panel);
@@ -51,16 +64,18 @@ TFftForm::TFftForm(dialogs::FftModel& model, viewer::CommandRoad& road, QWidget*
     grid->addWidget(Offset, 3, 1);
     grid->addWidget(HighBoostRadioButton, 4, 0);
     grid->addWidget(Boost, 4, 1);
-    layout->addWidget(type_panel);
+    layout.addWidget(type_panel);
+}
 
-    for (VisualEditableFloat* e : {Filtersize, Scale, Offset, Boost})
-        e->setMinimumWidth(FieldWidthFor(*e, QStringLiteral("-00000.00")));
+void TFftForm::BuildButtonRow(QVBoxLayout& layout) {
     MakeButtons();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CancelButton);
     buttons->addWidget(OkButton);
-    layout->addLayout(buttons);
+    layout.addLayout(buttons);
+}
 
+void TFftForm::ConnectHandlers() {
     for (VisualEditableFloat* e : {Filtersize, Scale, Offset, Boost}) {
         e->Loaded();
         e->OnExit = [this] { Forward([] {}); };
@@ -71,7 +86,6 @@ TFftForm::TFftForm(dialogs::FftModel& model, viewer::CommandRoad& road, QWidget*
     OnChecked(LowPassRadioButton, [this] { model_.OnFilterTypeRadioButtonChange(Type::LowPass); });
     OnChecked(HighPassRadioButton, [this] { model_.OnFilterTypeRadioButtonChange(Type::HighPass); });
     OnChecked(HighBoostRadioButton, [this] { model_.OnFilterTypeRadioButtonChange(Type::HighBoost); });
-    Begin();
 }
 
 void TFftForm::Take() {

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QRadioButton;
+class QVBoxLayout;
 
 class TFftForm : public ParameterDialog {
 public:
@@ -31,5 +32,12 @@ protected:
     void CloseRule() override { model_.OnFormClose(); }
 
 private:
+    // The constructor's parts, in their order: the controls top to bottom,
+    // then their handlers.
+    void BuildDimensionAndSize(QVBoxLayout& layout);
+    void BuildTypePanel(QVBoxLayout& layout);
+    void BuildButtonRow(QVBoxLayout& layout);
+    void ConnectHandlers();
+
     dialogs::FftModel& model_;
 };
