@@ -27,6 +27,7 @@
 #include "viewer/loading/image_save.h"
 #include "viewer/loading/overlay_mask_load.h"
 #include "viewer/loading/value_lut.h"
+#include "viewer/main_window/item_wiring.h"
 #include "viewer/main_window/viewer_form.h"
 #include "viewer/metainfo/meta_info_form.h"
 #include "viewer/profiler/pixel_size_form.h"
@@ -394,21 +395,15 @@ void TViewerForm::OnPixelsizeMenuItemClick() {
 // ---- wiring ----
 
 void TViewerForm::ConnectLoading() {
-    auto on = [this](QAction* action, void (TViewerForm::*handler)(), const char* lead_in) {
-        if (!action) return;
-        QObject::connect(action, &QAction::triggered, this, [this, handler, lead_in] {
-            ReportFailures(lead_in, [&] { (this->*handler)(); });
-        });
-    };
-    on(LoadLutMenu, &TViewerForm::OnLoadLUTClick, nullptr);
-    on(LoadLutToolButton, &TViewerForm::OnLoadLUTClick, nullptr);
-    on(ResetToLinearLutMenu, &TViewerForm::OnResetToLinearLutClick, nullptr);
-    on(ResetLutToolButton, &TViewerForm::OnResetToLinearLutClick, nullptr);
-    on(TransformViaCurrentLutMenu, &TViewerForm::OnTransformViaCurrentLutClick,
-       "Failed to convert image via current LUT due to the following error:\n\n");
-    on(LoadOverlayMenuItem, &TViewerForm::OnLoadOverlayMenuItemClick, nullptr);
-    on(ShowOverlayMenuItem, &TViewerForm::ToggleOverlayMaskClick, nullptr);
-    on(MaskToolButton, &TViewerForm::ToggleOverlayMaskClick, nullptr);
-    on(DiscardOverlayMenuItem, &TViewerForm::OnDiscardOverlayMenuItemClick, nullptr);
-    on(PixelsizeMenuItem, &TViewerForm::OnPixelsizeMenuItemClick, nullptr);
+    OnTriggered(*this, LoadLutMenu, &TViewerForm::OnLoadLUTClick);
+    OnTriggered(*this, LoadLutToolButton, &TViewerForm::OnLoadLUTClick);
+    OnTriggered(*this, ResetToLinearLutMenu, &TViewerForm::OnResetToLinearLutClick);
+    OnTriggered(*this, ResetLutToolButton, &TViewerForm::OnResetToLinearLutClick);
+    OnTriggered(*this, TransformViaCurrentLutMenu, &TViewerForm::OnTransformViaCurrentLutClick,
+                "Failed to convert image via current LUT due to the following error:\n\n");
+    OnTriggered(*this, LoadOverlayMenuItem, &TViewerForm::OnLoadOverlayMenuItemClick);
+    OnTriggered(*this, ShowOverlayMenuItem, &TViewerForm::ToggleOverlayMaskClick);
+    OnTriggered(*this, MaskToolButton, &TViewerForm::ToggleOverlayMaskClick);
+    OnTriggered(*this, DiscardOverlayMenuItem, &TViewerForm::OnDiscardOverlayMenuItemClick);
+    OnTriggered(*this, PixelsizeMenuItem, &TViewerForm::OnPixelsizeMenuItemClick);
 }

@@ -22,6 +22,7 @@
 #include "viewer/navigation/sensor_navigation.h"
 #include "viewer/remote/remote_controller_form.h"
 #include "viewer/sensor/d3x_sensor.h"
+#include "viewer/main_window/item_wiring.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
 
@@ -220,13 +221,6 @@ bool PanKeyOf(const QKeyEvent* event, viewer::NavKey* key) {
         }
     }
     return false;
-}
-
-// Slots report failures themselves: nothing crosses the event loop.
-void OnTriggered(TViewerForm& form, QAction* action, void (TViewerForm::*handler)()) {
-    if (!action) return;
-    QObject::connect(action, &QAction::triggered, &form,
-                     [&form, handler] { form.ReportFailures(nullptr, [&] { (form.*handler)(); }); });
 }
 
 // Each mouse mode's menu item and tool button, and the region list's two.
