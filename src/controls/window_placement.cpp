@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <utility>
 
 namespace {
@@ -77,21 +76,16 @@ bool AnnouncedOnRoot(xcb_connection_t* connection) {
 }
 
 // Whether a window manager frames the window: on X11 one that announces
-// itself on the root window, asked once for each screen (two round trips to
-// the server); elsewhere the platform frames them (the offscreen one too,
-// once they are shown). A reader set by a test plays one.
-bool WindowManagerFrames(const QWidget* window) {
+// itself on the root window, asked once (two round trips to the server; the
+// answer is the connection's, the same for every screen); elsewhere the
+// platform frames them (the offscreen one too, once they are shown). A
+// reader set by a test plays one.
+bool WindowManagerFrames() {
     if (MarginsReader()) return true;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return true;
-    static std::map<const QScreen*, bool> known;
-    QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (const auto it = known.find(screen); it != known.end()) return it->second;
-    const bool announced = AnnouncedOnRoot(connection);
-    known[screen] = announced;
-    // A screen unplugged and another made at its address is asked anew.
-    if (screen) QObject::connect(screen, &QObject::destroyed, [screen] { known.erase(screen); });
+    static const bool announced = AnnouncedOnRoot(connection);
     return announced;
 }
 
@@ -158,7 +152,7 @@ private:
 
     void Start() {
         started_ = true;
-        if (!WindowManagerFrames(window_)) return Finish();
+        if (!WindowManagerFrames()) return Finish();
         deadline_.setRemainingTime(kWatchMs);
         changes_seen_ = frame_changes - 1;  // reckoned at once
         poll_.start();
