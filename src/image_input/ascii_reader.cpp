@@ -50,6 +50,10 @@ public:
         cut_overlong_ = false;
     }
 
+    // Bytes of the file not handed out as lines yet (the rest of a cut line
+    // among them).
+    std::uint64_t Left() const { return left_ + (end_ - begin_); }
+
     // False when not a single character is left. Otherwise [line, line_end)
     // is the line without its line feed, and *line_end is 0; cut tells that
     // the line went on beyond line_end.
@@ -246,17 +250,28 @@ MatrixSize ReadMatrixSize(LineReader& lines, std::string* first_line) {
     return size;
 }
 
-// The rows into the image, sized and zeroed already.
-template <class T>
-void ReadMatrixRows(LineReader& lines, ip::RasterImage<T>* image) {
+// Every value takes a character and a separator (a blank or the line feed
+// of its row) but the last, which may end the file; a token cut at its
+// maximum length is longer still. A file with fewer bytes behind its size
+// line cannot hold the matrix.
+std::uint64_t LeastMatrixBytes(MatrixSize size) {
+    const std::uint64_t values = std::uint64_t(size.width) * size.height;  // below 2^58: the width is capped
+    return values ? 2 * values - 1 : 0;
+}
+
+// The rows into the image, sized already: every pixel is stored or an
+// exception leaves. With store false nothing is stored (the image may be
+// null): only the texts a short file fails with are found.
+template <bool store, class T>
+void ReadMatrixRows(LineReader& lines, MatrixSize size, ip::RasterImage<T>* image) {
     char* line = nullptr;
     char* line_end = nullptr;
     bool line_feed = false, cut = false;
-    const std::uint32_t width = image->width, height = image->height;
+    const std::uint32_t width = size.width, height = size.height;
     ubrix::CLocaleScope c_locale;
     for (std::uint32_t y = 0; y < height; ++y) {
         if (!lines.Next(line, line_end, line_feed, cut)) throw ubrix::io_error(ubrix::io_error_message);
-        T* row = image->row(y);
+        [[maybe_unused]] T* const row = store ? image->row(y) : nullptr;
         const char* p = line;
         for (std::uint32_t x = 0; x < width; ++x) {
             while (IsSpace(*p)) ++p;
@@ -266,7 +281,7 @@ void ReadMatrixRows(LineReader& lines, ip::RasterImage<T>* image) {
                 ++token_end;
             float v = 0;
             if (!ParseToken(p, token_end, v)) throw ubrix::format_error(kNotANumberText);
-            row[x] = ip::PixelPolicy<T>::FromReal(static_cast<double>(v));
+            if constexpr (store) row[x] = ip::PixelPolicy<T>::FromReal(static_cast<double>(v));
             p = token_end;
         }
     }
@@ -284,9 +299,15 @@ void ReadMatrix(const ubrix::RegularFile& source, ip::RasterImage<T>* image, std
         static_cast<std::size_t>(std::max<std::uint64_t>(std::uint64_t(size.width) * 64, ubrix::kMaxTextLineLength)));
 
     const image_input::ClearOnFailure clear_on_failure(image);
+    image_input::CheckPixelCount(size.width, size.height);
+    if (lines.Left() < LeastMatrixBytes(size)) {
+        // Too short for the matrix: the rows are read without an image, so
+        // the failure keeps the text a read into one gives.
+        ReadMatrixRows<false, T>(lines, size, nullptr);
+        throw ubrix::format_error(kMissedPixelsText);  // not reached: the rows cannot all be there
+    }
     image->resize(size.width, size.height);
-    image->data.fill(T(0));
-    ReadMatrixRows(lines, image);
+    ReadMatrixRows<true>(lines, size, image);
 }
 
 }  // namespace

@@ -232,6 +232,28 @@ ByteOrder IntegerByteOrder(const std::string& endian) {
     throw ubrix::format_error("Unsupported/unknown byte order in AVS Field.");
 }
 
+template <class T>
+using RawRead = bool (*)(std::FILE*, ByteOrder, float, float, ip::RasterImage<T>*, ubrix::ProgressInterface*,
+                         const char*, const char*);
+
+// How the samples the data word names are read.
+template <class T>
+struct SampleType {
+    RawRead<T> read;
+    std::uint32_t bytes;
+    ByteOrder order;
+};
+
+template <class T>
+SampleType<T> SampleTypeOf(const AvsHeader& h) {
+    if (h.data == "byte") return {&ReadRawSamples<unsigned char, T>, 1, ByteOrder::Unknown};
+    if (h.data == "short") return {&ReadRawSamples<unsigned short, T>, 2, IntegerByteOrder(h.endian)};
+    if (h.data == "integer") return {&ReadRawSamples<std::uint32_t, T>, 4, IntegerByteOrder(h.endian)};
+    if (h.data == "float") return {&ReadRawSamples<float, T>, 4, ByteOrder::Unknown};
+    if (h.data == "double") return {&ReadRawSamples<double, T>, 8, ByteOrder::Unknown};
+    throw ubrix::format_error("Unsupported data type in AVS Field.");
+}
+
 }  // namespace
 
 template <class T>
@@ -259,22 +281,12 @@ void LoadAVS(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
 
     {
         const image_input::ClearOnFailure clear_on_failure(image);
+        image_input::CheckPixelCount(h.dim1, h.dim2);
+        const SampleType<T> type = SampleTypeOf<T>(h);
+        image_input::RequireSamplesAhead(samples, h.dim1, h.dim2, type.bytes);
         image->resize(h.dim1, h.dim2);
         const std::string message = ubrix::FormatC("Loading %u x %u AVS Field", image->width, image->height);
-        std::FILE* f = samples.get();
-        const char* m = message.c_str();
-        if (h.data == "byte")
-            ReadRawSamples<unsigned char>(f, ByteOrder::Unknown, 1.0f, 0.0f, image, progress, m, path);
-        else if (h.data == "short")
-            ReadRawSamples<unsigned short>(f, IntegerByteOrder(h.endian), 1.0f, 0.0f, image, progress, m, path);
-        else if (h.data == "integer")
-            ReadRawSamples<std::uint32_t>(f, IntegerByteOrder(h.endian), 1.0f, 0.0f, image, progress, m, path);
-        else if (h.data == "float")
-            ReadRawSamples<float>(f, ByteOrder::Unknown, 1.0f, 0.0f, image, progress, m, path);
-        else if (h.data == "double")
-            ReadRawSamples<double>(f, ByteOrder::Unknown, 1.0f, 0.0f, image, progress, m, path);
-        else
-            throw ubrix::format_error("Unsupported data type in AVS Field.");
+        type.read(samples.get(), type.order, 1.0f, 0.0f, image, progress, message.c_str(), path);
     }
 }
 

@@ -45,6 +45,7 @@ void LoadDBA(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
 
     {
         const image_input::ClearOnFailure clear_on_failure(image);
+        image_input::RequireSamplesAhead(file, width, height, 2);
         image->resize(width, height);
         const std::string headline = ubrix::FormatC("Loading %u x %u 16bpp DBA", image->width, image->height);
         ReadRawSamples<unsigned short>(file.get(), ByteOrder::BigEndian, 1, 0, image, progress, headline.c_str(),

@@ -117,20 +117,20 @@ void LoadDXML(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix
     {
         const image_input::ClearOnFailure clear_on_failure(image);
         image_input::CheckPixelCount(std::uint64_t(a.columns), std::uint64_t(a.rows));
+        if (a.bits_allocated != 8 && a.bits_allocated != 16 && a.bits_allocated != 32)
+            throw ubrix::format_error("Unsupported gray value depth in DXML image.");
+        image_input::RequireSamplesAhead(samples, std::uint64_t(a.columns), std::uint64_t(a.rows),
+                                         std::uint64_t(a.bits_allocated) / 8);
         image->resize(static_cast<std::uint32_t>(a.columns), static_cast<std::uint32_t>(a.rows));
         const std::string message = ubrix::FormatC("Loading %u x %u DICOM image", image->width, image->height);
         std::FILE* f = samples.get();
         const char* m = message.c_str();
-        switch (a.bits_allocated) {
-            case 8: ReadRawSamples<unsigned char>(f, ByteOrder::Unknown, 1.0f, 0.0f, image, progress, m, path); break;
-            case 16:
-                ReadRawSamples<unsigned short>(f, ByteOrder::LittleEndian, 1.0f, 0.0f, image, progress, m, path);
-                break;
-            case 32:
-                ReadRawSamples<std::uint32_t>(f, ByteOrder::LittleEndian, 1.0f, 0.0f, image, progress, m, path);
-                break;
-            default: throw ubrix::format_error("Unsupported gray value depth in DXML image.");
-        }
+        if (a.bits_allocated == 8)
+            ReadRawSamples<unsigned char>(f, ByteOrder::Unknown, 1.0f, 0.0f, image, progress, m, path);
+        else if (a.bits_allocated == 16)
+            ReadRawSamples<unsigned short>(f, ByteOrder::LittleEndian, 1.0f, 0.0f, image, progress, m, path);
+        else
+            ReadRawSamples<std::uint32_t>(f, ByteOrder::LittleEndian, 1.0f, 0.0f, image, progress, m, path);
     }
     // Pixel Spacing is in millimetres; the image holds micrometres.
     image->pixel_size_x = static_cast<float>(double(a.spacing_x) * 1000.0);

@@ -26,9 +26,10 @@ void LoadHIS(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
 
     {
         const image_input::ClearOnFailure clear_on_failure(image);
+        if (!file.Seek(100, SEEK_SET)) throw ubrix::io_error(ubrix::io_error_message);
+        image_input::RequireSamplesAhead(file, brx - ulx + 1, bry - uly + 1, 2);
         image->resize(brx - ulx + 1, bry - uly + 1);
         const std::string headline = ubrix::FormatC("Loading %u x %u 16bpp HIS", image->width, image->height);
-        if (!file.Seek(100, SEEK_SET)) throw ubrix::io_error(ubrix::io_error_message);
         ReadRawSamples<unsigned short>(file.get(), ByteOrder::LittleEndian, 1, 0, image, progress,
                                        headline.c_str(), path);
     }

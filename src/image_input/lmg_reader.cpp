@@ -28,10 +28,11 @@ void LoadLMG(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
 
     {
         const image_input::ClearOnFailure clear_on_failure(image);
+        if (!file.Seek(data_offset, SEEK_SET)) throw ubrix::io_error(ubrix::io_error_message);
+        image_input::RequireSamplesAhead(file, width, height, 2);
         image->resize(width, height);
         const std::string headline =
             ubrix::FormatC("Loading %u x %u %ubpp LMG", image->width, image->height, depth);
-        if (!file.Seek(data_offset, SEEK_SET)) throw ubrix::io_error(ubrix::io_error_message);
         const bool complete = ReadRawSamples<unsigned short>(file.get(), ByteOrder::LittleEndian, 1, 0, image,
                                                              progress, headline.c_str(), path);
         // A load stopped before the last sample keeps pixel size 0 rather than

@@ -1,8 +1,11 @@
 // Small pieces the readers share: the input file that closes itself, little-
 // and big-endian field access, the pixel-count limit of the image model, the
-// zeroing of rows not read, the clearing of the image on a failure and
-// progress reports with 64-bit counts.
+// check that a file holds the samples its header names, the zeroing of rows
+// not read, the clearing of the image on a failure and progress reports with
+// 64-bit counts.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +40,15 @@ public:
     }
     bool Seek(std::int64_t offset, int whence) { return fseeko(file_, offset, whence) == 0; }
     std::int64_t Tell() const { return ftello(file_); }
+    // Bytes the open file holds from the current position on, by fstat of
+    // its descriptor now; 0 beyond its end. Throws ubrix::io_error.
+    std::uint64_t BytesAhead() const {
+        struct stat st;
+        const std::int64_t at = Tell();
+        if (at < 0 || ::fstat(fileno(file_), &st) != 0) throw ubrix::io_error(ubrix::io_error_message);
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        return size > std::uint64_t(at) ? size - std::uint64_t(at) : 0;
+    }
 
 private:
     std::FILE* file_;
@@ -58,6 +70,25 @@ inline std::uint32_t Be32(const unsigned char* p) {
 // failed resize throws, so every oversized header shows the same message.
 inline void CheckPixelCount(std::uint64_t width, std::uint64_t height) {
     if (width > 0xFFFFFFFFull || height > 0xFFFFFFFFull || width * height > 0xFFFFFFFFull) throw std::bad_alloc();
+}
+
+// The bytes of width x height samples of sample_bytes each, or UINT64_MAX
+// when that does not fit 64 bits (no file holds so many).
+inline std::uint64_t ImageBytes(std::uint64_t width, std::uint64_t height, std::uint64_t sample_bytes) {
+    std::uint64_t pixels, bytes;
+    if (__builtin_mul_overflow(width, height, &pixels) || __builtin_mul_overflow(pixels, sample_bytes, &bytes))
+        return UINT64_MAX;
+    return bytes;
+}
+
+// A header names the image before the file is seen to hold it, and a file of
+// a few bytes may claim 30000 x 30000 samples (1.7 GB of image). A file that,
+// from the current position (the first sample) on, holds fewer bytes than
+// the samples is refused before the image is allocated, with the exception
+// the short read would give.
+inline void RequireSamplesAhead(const InputFile& file, std::uint64_t width, std::uint64_t height,
+                                std::uint64_t sample_bytes) {
+    if (file.BytesAhead() < ImageBytes(width, height, sample_bytes)) throw ubrix::io_error(ubrix::io_error_message);
 }
 
 // A stopped or damaged read leaves no uninitialised pixels: the rows from

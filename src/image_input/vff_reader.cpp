@@ -72,19 +72,21 @@ void LoadVFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
 
     {
         const image_input::ClearOnFailure clear_on_failure(image);
-        image->resize(h.width, h.height);
-        const std::string headline =
-            ubrix::FormatC("Loading %u x %u %ubpp VFF", image->width, image->height, h.bits);
-        if (h.bits >= 1 && h.bits <= 8)
-            ReadRawSamples<unsigned char>(file.get(), ByteOrder::Unknown, h.data_scale, h.data_offset, image,
-                                          progress, headline.c_str(), path);
-        else if (h.bits >= 9 && h.bits <= 16)
-            ReadRawSamples<unsigned short>(file.get(), ByteOrder::Unknown, h.data_scale, h.data_offset, image,
-                                           progress, headline.c_str(), path);
-        else
+        if (h.bits < 1 || h.bits > 16)
             throw ubrix::format_error(
                 "Unsupported \"bits\" value in SunVision image (only greylevel images with bits per pixel <= 16 are "
                 "supported at the moment).");
+        const bool bytes = h.bits <= 8;
+        image_input::RequireSamplesAhead(file, h.width, h.height, bytes ? 1 : 2);
+        image->resize(h.width, h.height);
+        const std::string headline =
+            ubrix::FormatC("Loading %u x %u %ubpp VFF", image->width, image->height, h.bits);
+        if (bytes)
+            ReadRawSamples<unsigned char>(file.get(), ByteOrder::Unknown, h.data_scale, h.data_offset, image,
+                                          progress, headline.c_str(), path);
+        else
+            ReadRawSamples<unsigned short>(file.get(), ByteOrder::Unknown, h.data_scale, h.data_offset, image,
+                                           progress, headline.c_str(), path);
     }
 }
 

@@ -83,6 +83,15 @@ inline std::string VffFile(unsigned w, unsigned h, unsigned bits, const Samples&
     return f;
 }
 
+// An AVS field of w x h samples of the data type: header lines (extra ones,
+// such as a variable line naming a data file, last), the two form feeds,
+// then what follows them in the same file.
+inline std::string AvsFile(const std::string& data, unsigned w, unsigned h, const std::string& after_form_feeds,
+                           const std::string& extra_lines = "") {
+    return "# AVS field file\nndim=2\ndim1=" + std::to_string(w) + "\ndim2=" + std::to_string(h) +
+           "\nnspace=2\nveclen=1\ndata=" + data + "\nfield=uniform\n" + extra_lines + "\f\f" + after_form_feeds;
+}
+
 struct Bgr {
     unsigned char b, g, r;
 };

@@ -1,0 +1,248 @@
+// Readers whose samples must stand in the file measure the file before they
+// allocate the image its header names: a few bytes claiming 30000 x 30000
+// are refused at once, with the text a short read gives, and without the
+// image's allocation; a file of exactly the samples' size still loads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/exceptions.h"
+#include "image_input/ascii_reader.h"
+#include "image_input/avs_reader.h"
+#include "image_input/dba_reader.h"
+#include "image_input/dxml_reader.h"
+#include "image_input/his_reader.h"
+#include "image_input/lmg_reader.h"
+#include "image_input/vff_reader.h"
+#include "reader_fixtures.h"
+#include "support/test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks; the compiler ships no header for
+// them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
+
+namespace {
+
+using namespace reader_test;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// The largest block asked of the allocator, by anything in the process,
+// while one of these exists. Seen through the sanitizer's allocation hook,
+// so only in the sanitized build the tests run in.
+class LargestAllocation {
+public:
+    LargestAllocation() {
+        Install();
+        largest_ = 0;
+        watching_ = true;
+    }
+    ~LargestAllocation() { watching_ = false; }
+    LargestAllocation(const LargestAllocation&) = delete;
+    LargestAllocation& operator=(const LargestAllocation&) = delete;
+
+    static bool Observable() { return Install(); }
+    std::size_t bytes() const { return largest_; }
+
+private:
+    static void OnAllocation(const volatile void*, std::size_t bytes) {
+        if (!watching_) return;
+        std::size_t seen = largest_;
+        while (bytes > seen && !largest_.compare_exchange_weak(seen, bytes)) {
+        }
+    }
+    static void OnRelease(const volatile void*) {}
+    static bool Install() {
+#if defined(__SANITIZE_ADDRESS__)
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&OnAllocation, &OnRelease) != 0;
+        return installed;
+#else
+        return false;
+#endif
+    }
+
+    static inline std::atomic<bool> watching_{false};
+    static inline std::atomic<std::size_t> largest_{0};
+};
+
+template <class T>
+using NamedReader = void (*)(const char*, ip::RasterImage<T>*, ubrix::ProgressInterface*);
+
+// A file for one reader, and the data file it names when it has one.
+template <class T>
+struct ReaderFile {
+    const char* name;
+    NamedReader<T> read;
+    std::string file;
+    std::string companion_name = "";
+    std::string companion = "";
+};
+
+std::string Dxml(unsigned columns, unsigned rows, unsigned bits) {
+    auto attribute = [](const char* tag, unsigned value) {
+        return std::string("<DICOM_ATTRIBUTE TAG=\"") + tag + "\" VR=\"US\">" + std::to_string(value) +
+               "</DICOM_ATTRIBUTE>\n";
+    };
+    return "<?xml version=\"1.0\"?>\n<DICOM_DATASET>\n" + attribute("0028:0010", rows) +
+           attribute("0028:0011", columns) + attribute("0028:0100", bits) + "</DICOM_DATASET>\n";
+}
+
+std::string Bytes8(const Samples& s) {
+    std::string b;
+    for (auto v : s) b.push_back(static_cast<char>(v));
+    return b;
+}
+
+// Floating-point samples stand in the machine's byte order.
+std::string HostDoubles(const Samples& s) {
+    std::string b;
+    for (auto v : s) {
+        const double d = v;
+        char bytes[sizeof d];
+        std::memcpy(bytes, &d, sizeof d);
+        b.append(bytes, sizeof d);
+    }
+    return b;
+}
+
+constexpr unsigned kClaim = 30000;
+const Samples kFew(16, 7);  // far fewer than the claim, more than nothing
+
+// A file, and how its load fails.
+template <class T>
+struct Claim {
+    ReaderFile<T> file;
+    Kind kind;
+    std::string text;
+};
+
+// 30000 x 30000, 16-bit samples unless the case says otherwise. The text
+// reader's failure is the one its rows give.
+template <class T>
+std::vector<Claim<T>> Claims() {
+    const std::string n = std::to_string(kClaim);
+    const std::string io = ubrix::io_error_message;
+    const std::string missed =
+        "Inconsistent file for LoadASCII (load-image-from-ascii-file): missed pixels or dimensions problem.";
+    const std::string not_a_number = "In LoadASCII(load-image-from-ascii-file): pixel value not a number.";
+    return {
+        {{"AVS, samples behind the header", &LoadAVS<T>, AvsFile("short", kClaim, kClaim, Be16Samples(kFew))},
+         Kind::io, io},
+        {{"AVS, data file from its byte 4", &LoadAVS<T>,
+          AvsFile("short", kClaim, kClaim, "", "variable 1 file=claim.raw filetype=binary skip=4\n"), "claim.raw",
+          Be16Samples(kFew)},
+         Kind::io, io},
+        {{"AVS, bytes", &LoadAVS<T>, AvsFile("byte", kClaim, kClaim, Bytes8(kFew))}, Kind::io, io},
+        {{"HIS", &LoadHIS<T>, HisFile(0, 0, kClaim - 1, kClaim - 1, kFew)}, Kind::io, io},
+        {{"VFF", &LoadVFF<T>, VffFile(kClaim, kClaim, 16, kFew)}, Kind::io, io},
+        {{"DBA, divided layout", &LoadDBA<T>, DbaDividedFile(kClaim, kClaim, 65536, 65536, kFew)}, Kind::io, io},
+        {{"DBA, layout with the gap", &LoadDBA<T>, DbaGapFile(2, kClaim, kClaim, kFew)}, Kind::io, io},
+        {{"LMG", &LoadLMG<T>, LmgFile(kClaim, kClaim, 16, kFew)}, Kind::io, io},
+        {{"DXML", &LoadDXML<T>, Dxml(kClaim, kClaim, 16), "claim.raw", Le16Samples(kFew)}, Kind::io, io},
+        {{"ASCII, short rows", &LoadASCII<T>, n + " " + n + "\n1 2 3\n"}, Kind::format, missed},
+        {{"ASCII, no rows", &LoadASCII<T>, n + " " + n + "\n"}, Kind::io, io},
+        {{"ASCII, a value not a number", &LoadASCII<T>, n + " " + n + "\n1 x 3\n"}, Kind::format, not_a_number},
+    };
+}
+
+// 3 x 2 samples 1 to 6, the file ending right after the last one.
+template <class T>
+std::vector<ReaderFile<T>> ExactFiles() {
+    const Samples s = {1, 2, 3, 4, 5, 6};
+    return {
+        {"AVS shorts", &LoadAVS<T>, AvsFile("short", 3, 2, Be16Samples(s))},
+        {"AVS bytes", &LoadAVS<T>, AvsFile("byte", 3, 2, Bytes8(s))},
+        {"AVS doubles", &LoadAVS<T>, AvsFile("double", 3, 2, HostDoubles(s))},
+        {"AVS data file from its byte 4", &LoadAVS<T>,
+         AvsFile("short", 3, 2, "", "variable 1 file=exact.raw filetype=binary skip=4 endian=little-endian\n"),
+         "exact.raw", "skip" + Le16Samples(s)},
+        {"HIS", &LoadHIS<T>, HisFile(5, 9, 7, 10, s)},
+        {"VFF 16 bits", &LoadVFF<T>, VffFile(3, 2, 16, s)},
+        {"VFF 8 bits", &LoadVFF<T>, VffFile(3, 2, 8, s)},
+        {"DBA divided", &LoadDBA<T>, DbaDividedFile(3, 2, 65536, 65536, s)},
+        {"DBA gap", &LoadDBA<T>, DbaGapFile(3, 3, 2, s)},
+        {"LMG", &LoadLMG<T>, LmgFile(3, 2, 12, s)},
+        {"DXML", &LoadDXML<T>, Dxml(3, 2, 8), "exact.raw", Bytes8(s)},
+        {"ASCII, one character a value", &LoadASCII<T>, "3 2\n1 2 3\n4 5 6"},
+    };
+}
+
+// Writes the case's files into dir and returns the path to load (a DXML
+// file's companion is its name with ".raw").
+template <class T>
+std::string Place(const TempDir& dir, const ReaderFile<T>& c, const char* base) {
+    const std::string path = dir.file(std::string(base) + ".f");
+    WriteFile(path, c.file);
+    if (!c.companion_name.empty()) WriteFile(dir.file(c.companion_name), c.companion);
+    return path;
+}
+
+template <class T>
+class ClaimedSize : public ::testing::Test {};
+TYPED_TEST_SUITE(ClaimedSize, PixelTypes);
+
+TYPED_TEST(ClaimedSize, FileTooShortForItsHeaderIsRefusedAtOnceWithoutTheImage) {
+    using T = TypeParam;
+    for (const Claim<T>& claim : Claims<T>()) {
+        const ReaderFile<T>& c = claim.file;
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = Place(dir, c, "claim");
+        auto image = Sentinel<T>();
+        std::size_t largest = 0;
+        const auto start = std::chrono::steady_clock::now();
+        std::pair<Kind, std::string> outcome;
+        {
+            const LargestAllocation watch;
+            outcome = Outcome([&] { c.read(path.c_str(), &image, nullptr); });
+            largest = watch.bytes();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(outcome.first, claim.kind);
+        EXPECT_EQ(outcome.second, claim.text);
+        ExpectCleared(image);
+        // The readers' own buffers (stdio's, the text reader's chunk of
+        // 256 KiB) stay far below one megabyte; the image claimed is 900
+        // million pixels.
+        if (LargestAllocation::Observable()) {
+            EXPECT_LT(largest, std::size_t(1) << 20);
+        }
+        // Measuring the file is a system call; allocating and clearing the
+        // image took seconds.
+        EXPECT_LT(seconds, 0.25);
+    }
+}
+
+TYPED_TEST(ClaimedSize, FileOfExactlyItsSamplesLoads) {
+    using T = TypeParam;
+    for (const ReaderFile<T>& c : ExactFiles<T>()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = Place(dir, c, "exact");
+        ip::RasterImage<T> image;
+        const auto outcome = Outcome([&] { c.read(path.c_str(), &image, nullptr); });
+        ASSERT_EQ(outcome.first, Kind::none) << outcome.second;
+        ASSERT_EQ(image.width, 3u);
+        ASSERT_EQ(image.height, 2u);
+        EXPECT_EQ(Pixels(image), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    }
+}
+
+// The watch itself: without it the first test proves nothing about memory.
+TEST(ClaimedSizeWatch, SeesALargeAllocation) {
+    if (!LargestAllocation::Observable()) GTEST_SKIP() << "allocations are seen in the sanitized build only";
+    const LargestAllocation watch;
+    ip::RasterImage<unsigned short> image;
+    image.resize(2048, 1024);
+    EXPECT_GE(watch.bytes(), std::size_t(2048) * 1024 * 2);
+}
+
+}  // namespace
