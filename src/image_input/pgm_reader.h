@@ -11,8 +11,8 @@
 template <class T>
 void LoadPGM(const ubrix::RegularFile& file, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
 
-// By name; a name that cannot be opened is declined with the text every file gets (reader_frame.h
-// (reader_frame.h says why).
+// By name; a name that cannot be opened is declined with the text every file
+// gets (reader_frame.h says why).
 template <class T>
 void LoadPGM(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
 

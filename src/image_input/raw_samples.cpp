@@ -34,13 +34,6 @@ inline unsigned long Swapped(unsigned long v) {
     else return __builtin_bswap32(static_cast<unsigned int>(v));
 }
 
-template <class S>
-void SwapAll(S* p, std::size_t n) {
-    if constexpr (kSwappable<S>) {
-        for (std::size_t i = 0; i < n; ++i) p[i] = Swapped(p[i]);
-    }
-}
-
 template <class S, class T>
 inline T PlainValue(S v) {
     if constexpr (std::is_integral_v<S>) return ip::PixelPolicy<T>::FromInteger(v);

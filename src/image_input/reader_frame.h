@@ -11,15 +11,17 @@
 namespace image_input {
 
 // How a reader called by name answers a name it cannot open (missing, not a
-// regular file, unreadable). Each reader keeps the answer it has always given:
+// regular file, unreadable). Each of the thirteen readers of LoadImage's
+// slots keeps the answer it has always given:
 // - declined, ubrix::format_mismatch with the reader's own "not this format"
-//   text: TIFF, DICOM and DXML, whose libraries were handed the name and could
-//   not tell an unopenable file from a foreign one, so a run of readers called
-//   by name goes on past them; and PGM, which declines every file unread.
-// - ubrix::io_error with the standard text: XYZ, HIS, VFF, LMG, DBA, BMP, AVS,
-//   PNG and ASCII, which have always opened the file themselves and say that
-//   the file could not be read rather than that its format is foreign (a
-//   mask or kernel named by a command is reported so).
+//   text (four readers): TIFF, DICOM and DXML, whose libraries were handed
+//   the name and could not tell an unopenable file from a foreign one, so a
+//   run of readers called by name goes on past them; and PGM, which declines
+//   every file unread.
+// - ubrix::io_error with the standard text (nine readers): PNG, AVS, XYZ,
+//   VFF, HIS, LMG, DBA, BMP and ASCII, which have always opened the file
+//   themselves and say that the file could not be read rather than that its
+//   format is foreign (a mask or kernel named by a command is reported so).
 // LoadImage, the chain, opens the name once for all slots and hands them the
 // open file, so for it a name it cannot open is always the input/output error.
 struct Unopenable {
