@@ -183,11 +183,15 @@ void CommandServer::Pump() {
             UpdateReading();
         }
     } catch (const std::exception& e) {
+        // A command may have deleted the server before the failure: then
+        // nothing of it, the error sink included, is left to touch.
+        if (!*alive) return;
         running_ = false;
         if (error_) error_(*e.what() ? std::string("Error trying to read recieved text from the socket: ") + e.what()
                                      : std::string("Error trying to read recieved text from the socket."));
-        if (!*alive) return;
+        if (!*alive) return;  // the error box's own events may end the program
     } catch (...) {
+        if (!*alive) return;
         running_ = false;
         if (error_) error_("Error trying to read recieved text from the socket.");
         if (!*alive) return;

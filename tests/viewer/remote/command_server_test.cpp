@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failing_allocation.h"
 #include "viewer/remote/command_server.h"
 #include "viewer/remote/remote_test_util.h"
 
@@ -477,6 +478,30 @@ TEST(CommandServer, APortInUseIsReportedAndBadPortsDoNothing) {
         EXPECT_FALSE(b.server->Listening());
     }
     EXPECT_EQ(b.errors.size(), 1u);
+}
+
+// The program may delete the server inside a command ("close"). When the
+// command then fails so that not even its error reply can be made (the text
+// needs memory), the failure leaves the line's run: the server must not touch
+// itself on the way out.
+TEST(CommandServer, ACommandThatDeletesTheServerAndThenFailsLeavesTheServerAlone) {
+    Fixture f;
+    f.extra = [&f](const std::string& line, std::string*) {
+        if (line != "die") return;
+        f.server.reset();
+        const std::runtime_error error(std::string(4096, 'x'));
+        testing_support::FailAllocations(4096);  // "Error: " + the text
+        throw error;
+    };
+    ASSERT_TRUE(f.Start());
+    Client c(f.port);
+    ASSERT_TRUE(c.WaitFor(kGreeting.size()));
+    c.Send("die\n");
+    ASSERT_TRUE(c.WaitForDisconnect());
+    testing_support::StopFailingAllocations();
+    EXPECT_EQ(testing_support::FailedAllocations(), 1u);
+    EXPECT_EQ(f.ran, (std::vector<std::string>{"die"}));
+    EXPECT_TRUE(f.errors.empty());
 }
 
 TEST(CommandServer, TheReplyToTheLastCommandLeavesBeforeTheServerGoes) {
