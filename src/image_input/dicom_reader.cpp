@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -360,7 +361,7 @@ public:
     PixelBytes(DcmElement* element, E_ByteOrder file_order)
         : element_(element),
           file_order_(file_order),
-          swapped_words_(file_order != gLocalByteOrder && element->getTag().getEVR() == EVR_OW) {}
+          swapped_words_(file_order == EBO_BigEndian && element->getTag().getEVR() == EVR_OW) {}
     template <class S>
     void Read(S* target, std::uint64_t offset, std::size_t count) {
         // Offsets stay below the element's 32-bit length (checked by the caller).
@@ -418,7 +419,7 @@ private:
 
     DcmElement* element_;
     E_ByteOrder file_order_;
-    bool swapped_words_;
+    bool swapped_words_;  // 8-bit samples in the words of a big-endian file, on any host
     DcmFileCache cache_;
 };
 
@@ -514,9 +515,14 @@ DcmDataset* ReadDataset(const ubrix::RegularFile& source, DcmFileFormat* file) {
         file->transferInit();
         status = file->read(stream, EXS_Unknown, EGL_noChange, 4096);
         file->transferEnd();
+    } catch (const std::bad_alloc&) {
+        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
     } catch (...) {
         throw ubrix::io_error(ubrix::io_error_message);
     }
+    // The library's own value buffers are allocated without exceptions; a
+    // failed one ends the read with this status.
+    if (status == EC_MemoryExhausted) throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
     if (status.bad())
         throw ubrix::format_mismatch(
             ubrix::FormatC("The file cannot be treated as a DICOM image (status code: %u)", unsigned(status.code())));
