@@ -5,7 +5,6 @@
 #include "foundation/constants.h"
 #include "foundation/text_helpers.h"
 #include "shell/command_args.h"
-#include "shell/command_log.h"
 
 namespace shell {
 
@@ -73,15 +72,8 @@ const PenetrameterWordRow kWords[] = {
 std::span<const PenetrameterWordRow> PenetrameterWordRows() { return kWords; }
 
 const std::string& PenetrameterHelpSection() {
-    static const std::string text = [] {
-        std::string t = "\r\n# Densitometry (penetrameter):\r\n";
-        for (const PenetrameterWordRow& row : kWords) {
-            t += "#   ";
-            t += row.word;
-            t += row.synopsis;
-        }
-        return t;
-    }();
+    static const std::string text =
+        ToolHelpSection<PenetrameterOperations>("\r\n# Densitometry (penetrameter):\r\n", kWords);
     return text;
 }
 
@@ -90,26 +82,6 @@ bool ParsePenetrameterTruth(const std::string& args) {
     if (word == "true") return true;
     if (word == "false") return false;
     throw std::invalid_argument(kInvalidTruthSpecified);
-}
-
-bool PenetrameterInterpreter::ExecuteCommand(const std::string& line, std::string* reply) {
-    if (reply) reply->clear();
-    std::string args;
-    const std::string word = LowerAscii(SplitFirstToken(line, &args));
-    if (word.empty()) return false;
-    if (word == "help") {
-        if (reply) *reply = PenetrameterHelpSection();
-        return false;
-    }
-    if (!penetrameter_.HasBoundRegion()) return false;
-    for (const PenetrameterWordRow& w : kWords) {
-        if (word != w.word) continue;
-        // Logged before the arguments are read, so a refused line is logged too.
-        if (log_) log_->LogCommand(word, args, true);
-        w.handler(penetrameter_, args);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace shell

@@ -9,11 +9,9 @@
 #include <string>
 
 #include "shell/penetrameter_operations.h"
-#include "shell/sub_interpreter.h"
+#include "shell/tool_word_interpreter.h"
 
 namespace shell {
-
-class CommandLog;
 
 extern const char* const kInvalidValueSpecified;  // "Invalid value specified."
 
@@ -21,12 +19,7 @@ extern const char* const kInvalidValueSpecified;  // "Invalid value specified."
 // anything else throws std::invalid_argument "Invalid argument specified.".
 bool ParsePenetrameterTruth(const std::string& args);
 
-// One penetrameter word: its help line is "#   " word synopsis.
-struct PenetrameterWordRow {
-    const char* word;
-    const char* synopsis;
-    void (*handler)(PenetrameterOperations& penetrameter, const std::string& args);
-};
+using PenetrameterWordRow = ToolWordRow<PenetrameterOperations>;
 
 // Every penetrameter word once, in the order they are compared and listed in help.
 std::span<const PenetrameterWordRow> PenetrameterWordRows();
@@ -34,19 +27,13 @@ std::span<const PenetrameterWordRow> PenetrameterWordRows();
 // "\r\n# Densitometry (penetrameter):\r\n" and one line per row, in table order.
 const std::string& PenetrameterHelpSection();
 
-class PenetrameterInterpreter final : public SubInterpreter {
+// Takes a penetrameter word while a region is bound; "help" gives the
+// penetrameter's help section in reply and false.
+class PenetrameterInterpreter final : public ToolWordInterpreter<PenetrameterOperations> {
 public:
     // log may be null: nothing is logged then.
     PenetrameterInterpreter(PenetrameterOperations& penetrameter, CommandLog* log)
-        : penetrameter_(penetrameter), log_(log) {}
-
-    // True when the word is a penetrameter word and a region is bound; "help"
-    // gives the penetrameter's help section in reply and false.
-    bool ExecuteCommand(const std::string& line, std::string* reply) override;
-
-private:
-    PenetrameterOperations& penetrameter_;
-    CommandLog* log_;
+        : ToolWordInterpreter(penetrameter, log, PenetrameterWordRows(), PenetrameterHelpSection()) {}
 };
 
 }  // namespace shell

@@ -3,9 +3,7 @@
 #include <stdexcept>
 
 #include "foundation/constants.h"
-#include "foundation/text_helpers.h"
 #include "shell/command_args.h"
-#include "shell/command_log.h"
 
 namespace shell {
 
@@ -77,38 +75,10 @@ const ProfilerWordRow kWords[] = {
 std::span<const ProfilerWordRow> ProfilerWordRows() { return kWords; }
 
 const std::string& ProfilerHelpSection() {
-    static const std::string text = [] {
-        std::string t = "\r\n# Profiling:\r\n";
-        for (const ProfilerWordRow& row : kWords) {
-            t += "#   ";
-            t += row.word;
-            t += row.synopsis;
-        }
-        return t;
-    }();
+    static const std::string text = ToolHelpSection<ProfilerOperations>("\r\n# Profiling:\r\n", kWords);
     return text;
 }
 
 bool ParseProfileSwitch(const std::string& args) { return ParseOnOff(args, kInvalidArgumentSpecified); }
-
-bool ProfilerInterpreter::ExecuteCommand(const std::string& line, std::string* reply) {
-    if (reply) reply->clear();
-    std::string args;
-    const std::string word = LowerAscii(SplitFirstToken(line, &args));
-    if (word.empty()) return false;
-    if (word == "help") {
-        if (reply) *reply = ProfilerHelpSection();
-        return false;
-    }
-    if (!profiler_.HasBoundRegion()) return false;
-    for (const ProfilerWordRow& w : kWords) {
-        if (word != w.word) continue;
-        // Logged before the arguments are read, so a refused line is logged too.
-        if (log_) log_->LogCommand(word, args, true);
-        w.handler(profiler_, args);
-        return true;
-    }
-    return false;
-}
 
 }  // namespace shell

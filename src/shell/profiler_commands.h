@@ -8,11 +8,9 @@
 #include <string>
 
 #include "shell/profiler_operations.h"
-#include "shell/sub_interpreter.h"
+#include "shell/tool_word_interpreter.h"
 
 namespace shell {
-
-class CommandLog;
 
 extern const char* const kInvalidWidthSpecified;           // "Invalid width specified."
 extern const char* const kInvalidSmoothIntervalSpecified;  // "Invalid smooth interval specified."
@@ -26,12 +24,7 @@ inline constexpr int kMaxMarksAutomation = 6;
 // refused with the profiler's "Invalid argument specified.".
 bool ParseProfileSwitch(const std::string& args);
 
-// One profiler word: its help line is "#   " word synopsis.
-struct ProfilerWordRow {
-    const char* word;
-    const char* synopsis;
-    void (*handler)(ProfilerOperations& profiler, const std::string& args);
-};
+using ProfilerWordRow = ToolWordRow<ProfilerOperations>;
 
 // Every profiler word once, in the order they are compared and listed in help.
 std::span<const ProfilerWordRow> ProfilerWordRows();
@@ -39,18 +32,13 @@ std::span<const ProfilerWordRow> ProfilerWordRows();
 // "\r\n# Profiling:\r\n" and one line per row, in table order.
 const std::string& ProfilerHelpSection();
 
-class ProfilerInterpreter final : public SubInterpreter {
+// Takes a profiler word while a region is bound; "help" gives the profiler's
+// help section in reply and false.
+class ProfilerInterpreter final : public ToolWordInterpreter<ProfilerOperations> {
 public:
     // log may be null: nothing is logged then.
-    ProfilerInterpreter(ProfilerOperations& profiler, CommandLog* log) : profiler_(profiler), log_(log) {}
-
-    // True when the word is a profiler word and a region is bound; "help"
-    // gives the profiler's help section in reply and false.
-    bool ExecuteCommand(const std::string& line, std::string* reply) override;
-
-private:
-    ProfilerOperations& profiler_;
-    CommandLog* log_;
+    ProfilerInterpreter(ProfilerOperations& profiler, CommandLog* log)
+        : ToolWordInterpreter(profiler, log, ProfilerWordRows(), ProfilerHelpSection()) {}
 };
 
 }  // namespace shell
