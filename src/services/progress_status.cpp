@@ -60,17 +60,12 @@ ProgressView ProgressStatus::Bytes(unsigned done, unsigned total) {
     const float p = CountPercent(done, total);
     v.bar = BarPosition(p);
     Sample(static_cast<float>(done));
-    const unsigned whole = WholePercent(p);
-    const double rate_mb = static_cast<double>(rate_) / kMega;
-    if (total < 2147483648u) {
-        v.status = rate_ < 0 ? ubrix::FormatC("%3.1f of %.2f Mb (%u%%)", done / kMega, total / kMega, whole)
-                             : ubrix::FormatC("%3.1f of %.2f Mb (%u%%) at %3.1f Mb/sec", done / kMega,
-                                              total / kMega, whole, rate_mb);
-    } else {
-        v.status = rate_ < 0 ? ubrix::FormatC("%3.1f of %.2f Gb (%u%%)", done / kGiga, total / kGiga, whole)
-                             : ubrix::FormatC("%3.1f of %.2f Gb (%u%%) at %3.1f Mb/sec", done / kGiga,
-                                              total / kGiga, whole, rate_mb);
-    }
+    const bool giga = total >= 2147483648u;
+    const double unit = giga ? kGiga : kMega;
+    v.status = ubrix::FormatC(giga ? "%3.1f of %.2f Gb (%u%%)" : "%3.1f of %.2f Mb (%u%%)", done / unit,
+                              total / unit, WholePercent(p));
+    // The rate is in megabytes whatever the size's unit.
+    if (rate_ >= 0) v.status += ubrix::FormatC(" at %3.1f Mb/sec", static_cast<double>(rate_) / kMega);
     return v;
 }
 
@@ -80,21 +75,16 @@ ProgressView ProgressStatus::Pixels(unsigned done, unsigned total) {
     const float p = CountPercent(done, total);
     v.bar = BarPosition(p);
     Sample(static_cast<float>(done));
-    const unsigned whole = WholePercent(p);
     const bool mega = total > 1048576u;
     const double unit = mega ? kMega : kKilo;
-    const char* const size_text = mega ? "%3.1fM of %.2fM pix (%u%%)" : "%3.1fk of %.2fk pix (%u%%)";
-    if (rate_ < 0) {
-        v.status = ubrix::FormatC(size_text, done / unit, total / unit, whole);
-    } else if (rate_ <= 2097152.0f) {
-        v.status = ubrix::FormatC(mega ? "%3.1fM of %.2fM pix (%u%%) at %3.1fk pix/sec"
-                                       : "%3.1fk of %.2fk pix (%u%%) at %3.1fk pix/sec",
-                                  done / unit, total / unit, whole, static_cast<double>(rate_) / kKilo);
-    } else {
-        v.status = ubrix::FormatC(mega ? "%3.1fM of %.2fM pix (%u%%) at %3.1fM pix/sec"
-                                       : "%3.1fk of %.2fk pix (%u%%) at %3.1fM pix/sec",
-                                  done / unit, total / unit, whole, static_cast<double>(rate_) / kMega);
-    }
+    v.status = ubrix::FormatC(mega ? "%3.1fM of %.2fM pix (%u%%)" : "%3.1fk of %.2fk pix (%u%%)", done / unit,
+                              total / unit, WholePercent(p));
+    if (rate_ < 0) return v;
+    // The rate's unit by the rate alone.
+    if (rate_ <= 2097152.0f)
+        v.status += ubrix::FormatC(" at %3.1fk pix/sec", static_cast<double>(rate_) / kKilo);
+    else
+        v.status += ubrix::FormatC(" at %3.1fM pix/sec", static_cast<double>(rate_) / kMega);
     return v;
 }
 
