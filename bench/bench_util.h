@@ -1,6 +1,6 @@
 // Pieces the benchmarks share: fixture files in the temporary folder, the
-// pread-into-a-fresh-block floor of the readers, the Mpix/s counter and a
-// progress sink that only answers.
+// pread-into-a-fresh-block floor of the readers, the Mpix/s counter, a
+// progress sink that only answers and INI files read as the program does.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 
 #include "foundation/block_alloc.h"
 #include "foundation/progress_interface.h"
+#include "foundation/regular_file.h"
 
 namespace bench_util {
 
@@ -35,6 +36,15 @@ inline bool WriteRanges(const std::string& path, std::initializer_list<ByteRange
     bool ok = true;
     for (const ByteRange& p : ranges) ok = ok && std::fwrite(p.data, 1, p.size, f) == p.size;
     return std::fclose(f) == 0 && ok;
+}
+
+// An INI file as the program reads a dataset: opened by the regular-file rule
+// and parsed from that descriptor. Ini has IniFile's (name, contents) constructor.
+template <class Ini>
+Ini ReadIniFile(const std::string& path) {
+    const ubrix::RegularFile file = ubrix::OpenRegularFile(path);
+    ubrix::RegularFileStream contents(file);
+    return Ini(path, contents);
 }
 
 // A fixture file, written once by `write(path)` and removed when the process

@@ -72,7 +72,7 @@ void LoadRegions(TRoiListForm& list, int n, int width, int height) {
         const std::string text = Dataset(n, width, height);
         bench_util::WriteRanges(path, {{text.data(), text.size()}});
     });
-    InternationalIniFile ini(file.path());
+    InternationalIniFile ini = bench_util::ReadIniFile<InternationalIniFile>(file.path());
     list.LoadRoisFromDataset(ini);
     QApplication::processEvents();
 }

@@ -58,7 +58,7 @@ inline const std::string& DatasetPath() {
 inline void BM_FloorParseDataset10k(benchmark::State& state) {
     const std::string& path = DatasetPath();
     for (auto _ : state) {
-        InternationalIniFile ini(path);
+        InternationalIniFile ini = bench_util::ReadIniFile<InternationalIniFile>(path);
         std::vector<std::string> sections;
         ini.ReadSections(sections);
         benchmark::DoNotOptimize(sections.data());
@@ -78,7 +78,7 @@ inline void BM_FloorAppend10kRecords(benchmark::State& state) {
 inline void BM_FloorEraseFirstOf10k(benchmark::State& state) {
     std::vector<measurement::RoiRecord> records;
     {
-        InternationalIniFile ini(DatasetPath());
+        InternationalIniFile ini = bench_util::ReadIniFile<InternationalIniFile>(DatasetPath());
         measurement::LoadRoiDataset(ini, &records);
     }
     for (auto _ : state) {

@@ -61,7 +61,7 @@ void BM_LoadDataset10k(benchmark::State& state) {
     const std::string& path = DatasetPath();
     Surroundings s;
     for (auto _ : state) {
-        InternationalIniFile ini(path);
+        InternationalIniFile ini = bench_util::ReadIniFile<InternationalIniFile>(path);
         s.model.LoadRoisFromDataset(ini);
         benchmark::DoNotOptimize(s.model.Count());
     }
@@ -88,12 +88,12 @@ BENCHMARK(BM_FloorAppend10kRecords)->Unit(benchmark::kMillisecond);
 
 void BM_DeleteFirstOf10k(benchmark::State& state) {
     Surroundings s;
-    InternationalIniFile ini(DatasetPath());
+    InternationalIniFile ini = bench_util::ReadIniFile<InternationalIniFile>(DatasetPath());
     s.model.LoadRoisFromDataset(ini);
     for (auto _ : state) {
         state.PauseTiming();
         if (s.model.Count() < 2) {
-            InternationalIniFile again(DatasetPath());
+            InternationalIniFile again = bench_util::ReadIniFile<InternationalIniFile>(DatasetPath());
             s.model.LoadRoisFromDataset(again);
         }
         s.model.SetActiveRoi(0);

@@ -30,7 +30,7 @@ struct ListShown : bench_util::RunningProgram {
 };
 
 void LoadDataset(TRoiListForm& list) {
-    InternationalIniFile ini(DatasetPath());
+    InternationalIniFile ini = bench_util::ReadIniFile<InternationalIniFile>(DatasetPath());
     list.LoadRoisFromDataset(ini);
 }
 

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <unordered_map>
 
 #include "platform/ascii_chars.h"
@@ -51,16 +49,10 @@ struct IniFile::Parsed {
     }
 };
 
-IniFile::IniFile(std::string file_name) : file_name_(std::move(file_name)) {}
 IniFile::IniFile(std::string file_name, std::istream& contents) : file_name_(std::move(file_name)) { Parse(contents); }
 IniFile::~IniFile() = default;
 
-const IniFile::Parsed& IniFile::Contents() {
-    if (parsed_) return *parsed_;
-    std::ifstream in(file_name_, std::ios::binary);
-    Parse(in);
-    return *parsed_;
-}
+const IniFile::Parsed& IniFile::Contents() const { return *parsed_; }
 
 void IniFile::Parse(std::istream& in) {
     parsed_ = std::make_unique<Parsed>();

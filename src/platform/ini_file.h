@@ -13,11 +13,10 @@ namespace platform {
 
 class IniFile {
 public:
-    // Nothing is read until the first access; the file is then parsed once and
-    // kept, so reading many values stays linear. A missing or unreadable file
-    // reads as empty (every read gives its default).
-    explicit IniFile(std::string file_name);
-    // Parsed at once from contents, the text of the file named (opened by the caller).
+    // Parsed once, at once, from contents, the text of the file named (opened
+    // by the caller, through the regular-file rule); reading many values stays
+    // linear. Text the stream cannot give reads as missing (every read gives
+    // its default).
     IniFile(std::string file_name, std::istream& contents);
     virtual ~IniFile();
     IniFile(const IniFile&) = delete;
@@ -43,7 +42,7 @@ public:
 
 private:
     struct Parsed;
-    const Parsed& Contents();
+    const Parsed& Contents() const;
     void Parse(std::istream& in);
     std::string file_name_;
     std::unique_ptr<Parsed> parsed_;

@@ -8,7 +8,6 @@
 
 class InternationalIniFile : public platform::IniFile {
 public:
-    explicit InternationalIniFile(const std::string& file_name) : platform::IniFile(file_name) {}
     InternationalIniFile(const std::string& file_name, std::istream& contents)
         : platform::IniFile(file_name, contents) {}
 

@@ -12,6 +12,7 @@
 #include "platform/ui_locale.h"
 #include "services/international_ini_file.h"
 #include "services/registrator.h"
+#include "support/read_ini_file.h"
 #include "support/test_support.h"
 
 namespace measurement_test {
@@ -48,7 +49,7 @@ class DatasetFixture {
 public:
     explicit DatasetFixture(const std::string& text) {
         testing_support::WriteFile(dir_.file("d.vms"), text);
-        ini_ = std::make_unique<InternationalIniFile>(dir_.file("d.vms"));
+        ini_.reset(new InternationalIniFile(testing_support::ReadIniFile<InternationalIniFile>(path())));
     }
     InternationalIniFile& ini() { return *ini_; }
     std::string path() const { return dir_.file("d.vms"); }

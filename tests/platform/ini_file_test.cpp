@@ -2,15 +2,13 @@
 // comments, section lists, integers and booleans, long values.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "platform/c_locale.h"
 #include "platform/ini_file.h"
-#include "support/test_support.h"
 
 using platform::IniFile;
-using testing_support::TempDir;
-using testing_support::WriteFile;
 
 namespace {
 
@@ -46,9 +44,8 @@ const char* const kDataset =
 }  // namespace
 
 TEST(IniFile, ReadsStringsByTheProfileRules) {
-    TempDir dir;
-    WriteFile(dir.file("d.vms"), kDataset);
-    IniFile ini(dir.file("d.vms"));
+    std::istringstream text(kDataset);
+    IniFile ini("d.vms", text);
     const struct {
         const char* section;
         const char* key;
@@ -75,9 +72,8 @@ TEST(IniFile, ReadsStringsByTheProfileRules) {
 }
 
 TEST(IniFile, ListsSectionsAndKeysInFileOrder) {
-    TempDir dir;
-    WriteFile(dir.file("d.vms"), kDataset);
-    IniFile ini(dir.file("d.vms"));
+    std::istringstream text(kDataset);
+    IniFile ini("d.vms", text);
     std::vector<std::string> sections{"stale"};
     ini.ReadSections(sections);
     EXPECT_EQ(sections, (std::vector<std::string>{"Identity", "image", "IMAGE", "spaced section"}));
@@ -87,9 +83,8 @@ TEST(IniFile, ListsSectionsAndKeysInFileOrder) {
 }
 
 TEST(IniFile, ReadsIntegersAndBooleansOrTheDefault) {
-    TempDir dir;
-    WriteFile(dir.file("d.vms"), kDataset);
-    IniFile ini(dir.file("d.vms"));
+    std::istringstream text(kDataset);
+    IniFile ini("d.vms", text);
     const struct {
         const char* key;
         int expected;
@@ -102,14 +97,15 @@ TEST(IniFile, ReadsIntegersAndBooleansOrTheDefault) {
     EXPECT_FALSE(ini.ReadBool("image", "word", false));
 }
 
-TEST(IniFile, HasNoLengthLimitAndReadsAMissingFileAsEmpty) {
-    TempDir dir;
+TEST(IniFile, HasNoLengthLimitAndReadsAFailedStreamAsEmpty) {
     const std::string long_value(100000, 'v');
-    WriteFile(dir.file("long.ini"), "[s]\nk=" + long_value + "\n");
-    IniFile ini(dir.file("long.ini"));
+    std::istringstream text("[s]\nk=" + long_value + "\n");
+    IniFile ini("long.ini", text);
     EXPECT_EQ(ini.ReadString("s", "k", ""), long_value);
 
-    IniFile none(dir.file("nothing.ini"));
+    std::istringstream failed("[s]\nk=v\n");
+    failed.setstate(std::ios::badbit);
+    IniFile none("failed.ini", failed);
     EXPECT_EQ(none.ReadString("s", "k", "def"), "def");
     std::vector<std::string> sections{"stale"};
     none.ReadSections(sections);

@@ -6,14 +6,12 @@
 #include <clocale>
 #include <cmath>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "platform/ui_locale.h"
 #include "services/international_ini_file.h"
 #include "support/test_support.h"
-
-using testing_support::TempDir;
-using testing_support::WriteFile;
 
 namespace {
 
@@ -23,23 +21,23 @@ using testing_support::LocaleCase;
 }  // namespace
 
 TEST(InternationalIniFile, ReadsBothSeparatorsUnderEitherLocale) {
-    TempDir dir;
-    WriteFile(dir.file("d.vms"),
-              "[pixel]\n"
-              "point = 1.5\n"
-              "comma = 1,5\n"
-              "quoted = \"0,25\"\n"
-              "thousands = 1,234.5\n"
-              "exp = -2.5e3\n"
-              "empty =\n"
-              "word = wide\n"
-              "integer = 42\n"
-              "dots = 1.2.3\n"
-              "plain = no separators\n");
+    const char* const text =
+        "[pixel]\n"
+        "point = 1.5\n"
+        "comma = 1,5\n"
+        "quoted = \"0,25\"\n"
+        "thousands = 1,234.5\n"
+        "exp = -2.5e3\n"
+        "empty =\n"
+        "word = wide\n"
+        "integer = 42\n"
+        "dots = 1.2.3\n"
+        "plain = no separators\n";
     for (char separator : {'.', ','}) {
         LocaleCase locale(separator);
         if (!locale.have_locale()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
-        InternationalIniFile ini(dir.file("d.vms"));
+        std::istringstream contents(text);
+        InternationalIniFile ini("d.vms", contents);
         const struct {
             const char* key;
             double expected;
@@ -57,13 +55,12 @@ TEST(InternationalIniFile, ReadsBothSeparatorsUnderEitherLocale) {
 }
 
 TEST(InternationalIniFile, TheInheritedReadFloatKeepsTheUiSeparatorRule) {
-    TempDir dir;
-    WriteFile(dir.file("d.ini"), "[s]\ncomma = 1,5\n");
     LocaleCase locale('.');
-    InternationalIniFile ini(dir.file("d.ini"));
+    std::istringstream text("[s]\ncomma = 1,5\n"), same(text.str());
+    InternationalIniFile ini("d.ini", text);
     platform::IniFile& base = ini;
     EXPECT_DOUBLE_EQ(base.ReadFloat("s", "comma", -1), 1.5);  // the override, through the base
-    platform::IniFile plain(dir.file("d.ini"));
+    platform::IniFile plain("d.ini", same);
     EXPECT_DOUBLE_EQ(plain.ReadFloat("s", "comma", -1), -1);  // the class library's own rule
 }
 
@@ -77,9 +74,8 @@ public:
 };
 
 TEST(InternationalIniFile, AnAllocationFailurePassesOnInsteadOfGivingTheDefault) {
-    TempDir dir;
-    WriteFile(dir.file("d.ini"), "[s]\nv = 1,5\n");
-    ExhaustedIniFile ini(dir.file("d.ini"));
+    std::istringstream text("[s]\nv = 1,5\n");
+    ExhaustedIniFile ini("d.ini", text);
     EXPECT_THROW(ini.ReadFloat("s", "v", -1), std::bad_alloc);
 }
 
@@ -108,15 +104,14 @@ TEST(InternationalIniFile, AFloatFieldTakesTheFloatItsNumberRoundsTo) {
         {"1e-50", 0.0f},
         {"0.1", 0.1f},
     };
-    TempDir dir;
     std::string text = "[s]\n";
     for (std::size_t i = 0; i < std::size(cases); ++i) text += "v" + std::to_string(i) + " = " + cases[i].text + "\n";
     text += "negative_zero = -0\n";
-    WriteFile(dir.file("d.vms"), text);
     for (char separator : {'.', ','}) {
         LocaleCase locale(separator);
         if (!locale.have_locale()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
-        InternationalIniFile ini(dir.file("d.vms"));
+        std::istringstream contents(text);
+        InternationalIniFile ini("d.vms", contents);
         for (std::size_t i = 0; i < std::size(cases); ++i)
             EXPECT_EQ(ini.ReadFiniteFloat("s", "v" + std::to_string(i), -7), cases[i].expected)
                 << separator << " " << cases[i].text;

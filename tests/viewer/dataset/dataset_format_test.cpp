@@ -18,6 +18,7 @@
 #include "foundation/text_helpers.h"
 #include "platform/ui_locale.h"
 #include "services/international_ini_file.h"
+#include "support/read_ini_file.h"
 #include "support/test_support.h"
 #include "viewer/dataset/dataset_format.h"
 
@@ -57,7 +58,7 @@ TEST(DatasetMetaInfos, WordsAreExactAndOnlyTheSectionsPresentMakeRecords) {
               "[metainfo_1000000001]\nkey=beyond the count\n"
               "[metainfo_02]\nkey=not a written number\n"
               "[METAINFO_2x]\nkey=ignored\n");
-    InternationalIniFile ini(dir.file("a.vms"));
+    InternationalIniFile ini = testing_support::ReadIniFile<InternationalIniFile>(dir.file("a.vms"));
     const std::vector<ip::MetaPiece> records = dataset::ReadMetaInfos(ini);
     ASSERT_EQ(records.size(), 3u);  // in the order of their numbers; no empty records for the gaps
     EXPECT_EQ(records[0], ip::MetaPiece(ip::MetaPiece::tiff_tag, "305", ip::MetaPiece::text_value, "Scanner"));
@@ -76,7 +77,7 @@ TEST(DatasetMetaInfos, WordsAreExactAndOnlyTheSectionsPresentMakeRecords) {
     }
 
     WriteFile(dir.file("b.vms"), "[general_data]\nmetainfos_count=-2\n[metainfo_1]\nkey=k\n");
-    InternationalIniFile none(dir.file("b.vms"));
+    InternationalIniFile none = testing_support::ReadIniFile<InternationalIniFile>(dir.file("b.vms"));
     EXPECT_TRUE(dataset::ReadMetaInfos(none).empty());
 }
 
@@ -118,7 +119,7 @@ TEST(DatasetWriter, WritesWhatTheReaderReadsUnderACommaLocale) {
     dataset::WriteDataset(file, c);
 
     EXPECT_TRUE(dataset::HasDatasetMagic(file));
-    InternationalIniFile ini(file);
+    InternationalIniFile ini = testing_support::ReadIniFile<InternationalIniFile>(file);
     EXPECT_EQ(ini.ReadString("identity", "key", ""), dataset::kMagic);
     EXPECT_EQ(ini.ReadString("general_data", "image", ""), "img.tif");
     EXPECT_EQ(ini.ReadString("general_data", "lut", ""), "linearise.lut");
@@ -170,7 +171,7 @@ TEST(DatasetWriter, GeneralNumbersKeepTheEndsOfTheFloatRangeThroughSaveAndLoad) 
             const std::string first_file = dir.file("first.vms"), second_file = dir.file("second.vms");
             dataset::WriteDataset(first_file, written);
 
-            InternationalIniFile ini(first_file);
+            InternationalIniFile ini = testing_support::ReadIniFile<InternationalIniFile>(first_file);
             const dataset::GeneralNumbers numbers = dataset::ReadGeneralNumbers(ini);
             dataset::DatasetContent read = written;
             read.pixel_size = numbers.pixel_size;

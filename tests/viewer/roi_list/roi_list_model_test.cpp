@@ -9,6 +9,7 @@
 #include "measurement/roi_dataset.h"
 #include "roi_list_host_fixture.h"
 #include "services/international_ini_file.h"
+#include "support/read_ini_file.h"
 
 using measurement::RoiKind;
 using roi_list::Column;
@@ -309,7 +310,7 @@ TEST(RoiListDatasets, LoadShowsCellsActivatesTheLastAndClearsTheMark) {
                                "[roi_3]\nroi_type=statistics_in_window\nroi_id=S\nroi_description=area\n");
     Host h;
     h.Lines({"add_roi", "add_roi", "add_roi"});
-    InternationalIniFile ini(path);
+    InternationalIniFile ini = testing_support::ReadIniFile<InternationalIniFile>(path);
     h.model.LoadRoisFromDataset(ini);
     EXPECT_EQ(h.Ids(), (std::vector<std::string>{"P", "C", "S"}));
     EXPECT_EQ(h.model.GetRoiValue(0), "3mm");
@@ -326,7 +327,7 @@ TEST(RoiListDatasets, LoadShowsCellsActivatesTheLastAndClearsTheMark) {
     measurement::WriteRoiSections(out, h.model.Records());
     testing_support::WriteFile(dir.file("e.vms"), out.str());
     Host again;
-    InternationalIniFile ini2(dir.file("e.vms"));
+    InternationalIniFile ini2 = testing_support::ReadIniFile<InternationalIniFile>(dir.file("e.vms"));
     again.model.LoadRoisFromDataset(ini2);
     ASSERT_EQ(again.model.Count(), 3u);
     for (int i = 0; i < 3; ++i) {
