@@ -14,7 +14,9 @@ std::function<void(ubrix::OpenStage, const std::string&)>& Hook() {
 
 }  // namespace
 
-// The strong definition of the opener's weak seam; linked in with SetOpenHook.
+// The definition of the opener's seam. It is weak as well, as its declaration
+// makes it; being the only definition, it is what the opener's reference
+// resolves to wherever this file is linked in (with SetOpenHook).
 void ubrix::OpenHookForTesting(ubrix::OpenStage stage, const std::string& path) {
     if (Hook()) Hook()(stage, path);
 }
