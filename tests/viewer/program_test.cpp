@@ -16,8 +16,8 @@
 #include <QTest>
 #include <QWindow>
 
-#include "controls/frame_placement.h"
-#include "controls/window_placement.h"
+#include "placement/frame_placement.h"
+#include "placement/window_placement.h"
 #include "platform/application_state.h"
 #include "services/registrator.h"
 #include "support/program_windows.h"

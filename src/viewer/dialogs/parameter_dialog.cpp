@@ -6,7 +6,7 @@
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
-#include "controls/window_placement.h"
+#include "placement/window_placement.h"
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
 #include "viewer/widgets/whole_text.h"

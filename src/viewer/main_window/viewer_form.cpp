@@ -18,7 +18,7 @@
 
 #include "controls/field_width.h"
 #include "controls/visual_editable_float.h"
-#include "controls/window_placement.h"
+#include "placement/window_placement.h"
 #include "foundation/image_guard.h"
 #include "foundation/program_identity.h"
 #include "platform/application_state.h"

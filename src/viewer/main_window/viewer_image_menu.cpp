@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "controls/window_placement.h"
+#include "placement/window_placement.h"
 #include "services/registrator.h"
 #include "viewer/dialogs/fft_form.h"
 #include "viewer/dialogs/image_menu_handlers.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "controls/window_placement.h"
+#include "placement/window_placement.h"
 #include "foundation/exceptions.h"
 #include "foundation/image_guard.h"
 #include "foundation/image_operation_hold.h"

@@ -9,7 +9,7 @@
 #include <QSignalBlocker>
 
 #include "controls/field_width.h"
-#include "controls/window_placement.h"
+#include "placement/window_placement.h"
 #include "services/messaging.h"
 #include "viewer/core/failure_boundary.h"
 #include "viewer/widgets/whole_text.h"

@@ -16,7 +16,7 @@
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
-#include "controls/window_placement.h"
+#include "placement/window_placement.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "shell/command_log.h"

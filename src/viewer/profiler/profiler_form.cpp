@@ -19,7 +19,7 @@
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include "controls/visual_float.h"
-#include "controls/window_placement.h"
+#include "placement/window_placement.h"
 #include "measurement/roi.h"
 #include "services/messaging.h"
 #include "services/registrator.h"

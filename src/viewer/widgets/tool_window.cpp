@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "controls/window_placement.h"
+#include "placement/window_placement.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/core/failure_boundary.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/frame_placement.h"
+#include "placement/frame_placement.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -7,7 +7,7 @@
 
 #include <QPoint>
 
-#include "controls/frame_placement.h"
+#include "placement/frame_placement.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "controls/window_placement.h"
+#include "placement/window_placement.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "controls/window_placement.h"
+#include "placement/window_placement.h"
 
 TEST(KeepFormInWorkArea, MovesANormalWindowBackAndLeavesAMaximisedOneAlone) {
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -1,4 +1,4 @@
-#include "controls/frame_placement.h"
+#include "placement/frame_placement.h"
 
 #include <algorithm>
 #include <climits>
