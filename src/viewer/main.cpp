@@ -10,6 +10,7 @@
 #include "foundation/program_identity.h"
 #include "platform/application_state.h"
 #include "platform/qt_dialog_service.h"
+#include "platform/qt_ui_locale.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/program.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QString::fromUtf8(ProductName));
         QApplication::setQuitOnLastWindowClosed(false);
+        platform::InitUiDecimalSeparatorFromSystem();
         HintPause hint_pause(60000);
         app.installEventFilter(&hint_pause);
         platform::InstallQtDialogService();
