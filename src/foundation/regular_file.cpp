@@ -16,6 +16,51 @@ void CallHook(OpenStage stage, const std::string& path) {
     if (OpenHookForTesting) OpenHookForTesting(stage, path);
 }
 
+// Closes the descriptor it holds unless it was released.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// The descriptor of path opened with access, when path names a regular file
+// or, with may_create, names nothing (then the file is created); opened's
+// status is the open file's. The descriptor blocks again, as the callers read
+// and write it.
+int OpenChecked(const std::string& path, int access, bool may_create, struct stat* opened) {
+    struct stat named {};
+    const bool exists = ::stat(path.c_str(), &named) == 0;
+    if (exists ? !S_ISREG(named.st_mode) : !may_create || errno != ENOENT || path.empty())
+        throw io_error(io_error_message);
+    CallHook(OpenStage::BeforeOpen, path);
+    // Should the name have become a FIFO or a terminal since: O_NONBLOCK,
+    // as opening a FIFO would wait for its other end, and O_NOCTTY. A file
+    // to create must still be missing (O_EXCL), so nothing made in between is
+    // opened; nor is a dangling link followed to create its target.
+    const int create = exists ? 0 : O_CREAT | O_EXCL;
+    Descriptor fd(::open(path.c_str(), access | create | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.Get() < 0) throw io_error(io_error_message);
+    if (::fstat(fd.Get(), opened) != 0 || !S_ISREG(opened->st_mode) ||
+        (exists && (opened->st_dev != named.st_dev || opened->st_ino != named.st_ino)))
+        throw io_error(io_error_message);
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw io_error(io_error_message);
+    return fd.Release();
+}
+
 }  // namespace
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
@@ -41,21 +86,39 @@ StdioFile RegularFile::OpenStdio() const {
 }
 
 RegularFile OpenRegularFile(const std::string& path) {
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) throw io_error(io_error_message);
-    CallHook(OpenStage::BeforeOpen, path);
-    // Should the name have become a FIFO or a terminal since: O_NONBLOCK,
-    // as opening a FIFO for reading would wait for a writer, and O_NOCTTY.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw io_error(io_error_message);
-    RegularFile file(fd, path, 0);
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
-        opened.st_ino != named.st_ino)
-        throw io_error(io_error_message);
-    file.size_ = static_cast<std::uint64_t>(opened.st_size);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw io_error(io_error_message);
+    Descriptor fd(OpenChecked(path, O_RDONLY, false, &opened));
+    RegularFile file(fd.Release(), path, static_cast<std::uint64_t>(opened.st_size));
+    CallHook(OpenStage::AfterCheck, path);
+    return file;
+}
+
+AppendingFile::~AppendingFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void AppendingFile::Write(const std::string& text) {
+    if (fd_ < 0) throw io_error(io_error_message);
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw io_error(io_error_message);
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+void AppendingFile::Close() {
+    if (fd_ < 0) return;
+    // The descriptor is gone after close whatever it reports, EINTR included.
+    const int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0) throw io_error(io_error_message);
+}
+
+AppendingFile OpenRegularFileToAppend(const std::string& path) {
+    struct stat opened {};
+    AppendingFile file(OpenChecked(path, O_WRONLY | O_APPEND, true, &opened));
     CallHook(OpenStage::AfterCheck, path);
     return file;
 }

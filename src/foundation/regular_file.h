@@ -1,7 +1,8 @@
-// Files that commands and scripts name are checked by name before they are
-// opened, opened once, checked again on the open descriptor and read from it,
-// and text lines from them have a length cap: a FIFO, a device or an endless
-// line must neither be acted on nor hold the GUI thread.
+// Files that commands and scripts name, and those the program appends to on
+// its own, are checked by name before they are opened, opened once, checked
+// again on the open descriptor and read or written through it, and text lines
+// from them have a length cap: a FIFO, a device or an endless line must
+// neither be acted on nor hold the GUI thread.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +58,37 @@ private:
 // blocking again for the reader. Throws ubrix::io_error with the standard
 // text otherwise.
 RegularFile OpenRegularFile(const std::string& path);
+
+// A regular file opened for appending, unbuffered: each Write goes to the
+// file's end at once. Closed by the destructor, unchecked; Close first where
+// the close's outcome matters.
+class AppendingFile {
+public:
+    AppendingFile(AppendingFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    AppendingFile& operator=(AppendingFile&&) = delete;
+    ~AppendingFile();
+
+    // All of text, or ubrix::io_error with the standard text.
+    void Write(const std::string& text);
+    // Closes the file; ubrix::io_error when the close reports a failure. The
+    // descriptor is released either way: a later Close does nothing, a later
+    // Write fails.
+    void Close();
+
+private:
+    friend AppendingFile OpenRegularFileToAppend(const std::string& path);
+    explicit AppendingFile(int fd) : fd_(fd) {}
+
+    int fd_;
+};
+
+// Opens path for appending when it names a regular file, or creates it (mode
+// 0666 less the umask) when nothing has that name. Anything else is refused
+// by name and never opened, as OpenRegularFile refuses it; so is a link that
+// names nothing, since creating through it could meet whatever appears at
+// its target. The descriptor is close-on-exec. Throws ubrix::io_error with
+// the standard text.
+AppendingFile OpenRegularFileToAppend(const std::string& path);
 
 // The tests' seam in the opener: called with the path after the check by name
 // (just before the open) and after the check of the descriptor, so a test can

@@ -1,8 +1,10 @@
-// Capped text lines and the one open of files that scripts name.
+// Capped text lines, the one open of files that scripts name, and the one
+// open of files the program appends to.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -163,6 +165,118 @@ TEST(OpenRegularFile, ReadsTheFileItOpenedWhateverTheNameBecomes) {
         ASSERT_TRUE(std::fgets(text, sizeof text, stdio.get()));
         EXPECT_STREQ(text, "first\n");
     }
+}
+
+// The descriptor flags of the one descriptor open on path, or -1.
+int DescriptorFlagsOf(const std::string& path) {
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) == std::filesystem::path(path))
+            return ::fcntl(std::stoi(e.path().filename().string()), F_GETFD);
+    }
+    return -1;
+}
+
+std::string Contents(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "<none>";
+    std::string text;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+// An existing regular file is appended to, also through a link; a missing
+// one is created with the umask's mode; the descriptor is close-on-exec and
+// blocking. Everything else is refused before any open, and a FIFO is never
+// opened (the guard would free a waiting open and tell).
+TEST(OpenRegularFileToAppend, AppendsToOrCreatesOnlyRegularFiles) {
+    testing_support::TempDir dir;
+    const std::string file = dir.file("f"), link = dir.file("lf"), created = dir.file("new");
+    const std::string fifo = dir.file("p"), fifo_link = dir.file("lp"), full_link = dir.file("full");
+    const std::string dangling = dir.file("dangling");
+    testing_support::WriteFile(file, "old\n");
+    std::filesystem::create_symlink(file, link);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, fifo_link);
+    std::filesystem::create_symlink("/dev/full", full_link);
+    std::filesystem::create_symlink(dir.file("nothing"), dangling);
+    testing_support::OpenWatch fifo_opens(fifo);
+    testing_support::FifoUnblocker unblocker(fifo);
+    const int before = testing_support::OpenDescriptorCount();
+    const mode_t mask = ::umask(022);
+    for (const std::string& name : {file, link, created}) {
+        ubrix::AppendingFile out = ubrix::OpenRegularFileToAppend(name);
+        const int flags = DescriptorFlagsOf(name == created ? created : file);
+        ASSERT_GE(flags, 0) << name;
+        EXPECT_TRUE(flags & FD_CLOEXEC) << name;
+        out.Write(name + "\n");
+        out.Close();
+        out.Close();  // once closed, a second close does nothing
+        EXPECT_THROW(out.Write("late"), ubrix::io_error);
+    }
+    ::umask(mask);
+    EXPECT_EQ(Contents(file), "old\n" + file + "\n" + link + "\n");
+    EXPECT_EQ(Contents(created), created + "\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(created.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    std::vector<std::string> reached;
+    testing_support::SetOpenHook([&](ubrix::OpenStage stage, const std::string& name) {
+        if (stage == ubrix::OpenStage::BeforeOpen) reached.push_back(name);
+    });
+    for (const std::string& name : {fifo, fifo_link, std::string("/dev/full"), full_link, dir.path().string(),
+                                    dangling, dir.file("missing/x"), std::string()}) {
+        try {
+            ubrix::OpenRegularFileToAppend(name);
+            ADD_FAILURE() << name;
+        } catch (const ubrix::io_error& e) {
+            EXPECT_STREQ(e.what(), ubrix::io_error_message) << name;
+        }
+    }
+    testing_support::SetOpenHook(nullptr);
+    EXPECT_FALSE(unblocker.Fired());
+    EXPECT_FALSE(fifo_opens.Opened());
+    // Only the two names that may be created reach the open, which refuses them.
+    EXPECT_EQ(reached, (std::vector<std::string>{dangling, dir.file("missing/x")}));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nothing")));
+    EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
+}
+
+// What appears at the name between the check and the open is not written:
+// a FIFO or a device link in place of the checked file, or anything at all
+// at a name that was free.
+TEST(OpenRegularFileToAppend, RefusesANameChangedBetweenTheCheckAndTheOpen) {
+    testing_support::TempDir dir;
+    const std::string file = dir.file("f"), other = dir.file("other");
+    const struct {
+        const char* what;
+        bool existed;
+        std::function<void(const std::string&)> make;
+    } swaps[] = {
+        {"FIFO for a file", true, [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"device for a file", true,
+         [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); }},
+        {"FIFO at a free name", false, [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"file at a free name", false, [](const std::string& path) { testing_support::WriteFile(path, "theirs"); }},
+    };
+    const int before = testing_support::OpenDescriptorCount();
+    for (const auto& swap : swaps) {
+        SCOPED_TRACE(swap.what);
+        std::filesystem::remove(file);
+        if (swap.existed) testing_support::WriteFile(file, "checked");
+        testing_support::SetOpenHook([&](ubrix::OpenStage stage, const std::string& name) {
+            if (stage != ubrix::OpenStage::BeforeOpen || name != file) return;
+            swap.make(other);
+            std::filesystem::rename(other, file);
+        });
+        EXPECT_THROW(ubrix::OpenRegularFileToAppend(file), ubrix::io_error);
+        testing_support::SetOpenHook(nullptr);
+    }
+    EXPECT_EQ(Contents(file), "theirs");
+    EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/open_watch.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -39,6 +40,29 @@ bool OpenWatch::Opened() {
     bool opened = false;
     while (::read(fd_, events, sizeof events) > 0) opened = true;
     return opened;
+}
+
+FifoUnblocker::FifoUnblocker(std::string path, std::chrono::milliseconds grace)
+    : path_(std::move(path)), thread_([this, grace] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (wake_.wait_for(lock, grace, [this] { return done_; })) return;
+          fd_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+          fired_ = true;
+      }) {}
+
+FifoUnblocker::~FifoUnblocker() {
+    Fired();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FifoUnblocker::Fired() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
 }
 
 }  // namespace testing_support
