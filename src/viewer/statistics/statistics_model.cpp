@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "controls/linked_range_edits.h"
+#include "foundation/exceptions.h"
 #include "foundation/program_identity.h"
 #include "measurement/statistics_window.h"
 #include "platform/dialog_service.h"
@@ -115,7 +116,7 @@ void StatisticsModel::ShowResults(const Results& r) {
 }
 
 void StatisticsModel::UpdateRecord() {
-    record_enabled_ = export_ != nullptr && computed_;
+    record_enabled_ = export_.has_value() && computed_;
     host_.EnableRecord(record_enabled_);
 }
 
@@ -324,8 +325,9 @@ void StatisticsModel::OnSelectFileButtonClick() {
 
 bool StatisticsModel::OpenExportFile(const std::string& name) {
     CloseExportFile();
-    export_ = std::fopen(name.c_str(), "a");
-    if (!export_) {
+    try {
+        export_.emplace(ubrix::OpenRegularFileToAppend(name));
+    } catch (const ubrix::io_error&) {
         UpdateRecord();
         platform::Dialogs().Show(platform::MessageKind::Error, "Unable to open for writing selected file\n\n'" + name +
                                                                    "'\n\nfile is write-protected or has wrong name!");
@@ -338,19 +340,42 @@ bool StatisticsModel::OpenExportFile(const std::string& name) {
     header +=
         "xStart   yStart   xSize   ySize   min     median    max      mean      stdev      mean/stdev  "
         "median_line_mean    median_line_stdev   unnormed_snr    basic_spatial_resolution    normed_snr\n\n";
-    std::fputs(header.c_str(), export_);
-    std::fflush(export_);
+    if (!WriteExport(header)) return false;
     host_.ShowExportName(name);
     UpdateRecord();
     return true;
 }
 
-void StatisticsModel::CloseExportFile() {
-    if (export_) {
-        std::fputs("\n\\\\end of session\n", export_);
-        std::fclose(export_);
-        export_ = nullptr;
+bool StatisticsModel::WriteExport(const std::string& text) {
+    try {
+        export_->Write(text);
+        return true;
+    } catch (const ubrix::io_error& e) {
+        // The disk refuses rows (full, or past the size limit): no later
+        // row may look recorded. The close adds nothing to that report.
+        export_.reset();
+        EndExportShown();
+        host_.ShowMessage(e.what());
+        return false;
     }
+}
+
+void StatisticsModel::CloseExportFile() {
+    std::string failure;
+    if (export_) {
+        try {
+            export_->Write("\n\\\\end of session\n");
+            export_->Close();
+        } catch (const ubrix::io_error& e) {
+            failure = e.what();
+        }
+        export_.reset();
+    }
+    EndExportShown();
+    if (!failure.empty()) host_.ShowMessage(failure);
+}
+
+void StatisticsModel::EndExportShown() {
     // The field names the file of an open session only, so it never shows a
     // recording that has ended.
     host_.ShowExportName("");
@@ -374,8 +399,7 @@ void StatisticsModel::OnRecordButtonClick() {
     cell(edits_.basic_sr.HasValidValue() ? LabelShow{true, double(srb_used_), false} : LabelShow{});
     cell(results_[StatLabel::snr]);
     row += '\n';
-    std::fputs(row.c_str(), export_);
-    std::fflush(export_);
+    WriteExport(row);
 }
 
 }  // namespace statistics

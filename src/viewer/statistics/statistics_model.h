@@ -4,10 +4,11 @@
 // Recall, and the export file with its session lines and result rows.
 #pragma once
 
-#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "controls/editable_number_model.h"
+#include "foundation/regular_file.h"
 #include "measurement/window_statistics.h"
 #include "viewer/roi_list/region_access.h"
 
@@ -110,11 +111,14 @@ public:
     void OnMemButtonClick();
     void OnRecallButtonClick();
 
+    // The export file opens only as a regular file (or a new one); a failed
+    // write or close of it is shown as the input/output error and ends the
+    // session.
     void OnSelectFileButtonClick();
     bool OpenExportFile(const std::string& name);
     void CloseExportFile();
-    bool ExportFileOpen() const { return export_ != nullptr; }
-    // One row of the shown results, flushed at once.
+    bool ExportFileOpen() const { return export_.has_value(); }
+    // One row of the shown results, on disk at once.
     void OnRecordButtonClick();
     bool RecordEnabled() const { return record_enabled_; }
 
@@ -124,6 +128,9 @@ private:
     measurement::ROI* Region() { return regions_.Region(roi_index_); }
     bool Unchanged(int x0, int y0, int x1, int y1);
     void UpdateRecord();
+    // False when the write failed; the session has then ended.
+    bool WriteExport(const std::string& text);
+    void EndExportShown();
     void ShowResults(const Results& r);
     void DoCalculate();
 
@@ -134,7 +141,7 @@ private:
     Results results_;
     bool computed_ = false;  // the labels hold a computation
     float srb_used_ = 0;
-    std::FILE* export_ = nullptr;
+    std::optional<ubrix::AppendingFile> export_;
     bool record_enabled_ = false;
 };
 

@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/exceptions.h"
 #include "platform/c_locale.h"
 #include "services/registrator.h"
 #include "support/linked_edit_cases.h"
+#include "support/open_watch.h"
 #include "support/recording_canvas.h"
 #include "support/test_support.h"
 #include "viewer/display/glimmet_model.h"
@@ -499,17 +507,102 @@ TEST_F(StoredSettings, RecordNeedsAnOpenFileAndComputedResultsAndItsRowIsOnDiskA
     EXPECT_EQ(all.substr(session_start), rows + "\n\\\\end of session\n");
 }
 
-TEST_F(StoredSettings, AFileThatCannotBeOpenedGivesTheBox) {
-    Window w;
-    w.host.store = store.get();
-    dialogs.file_answers.push_back({dir.file("missing/dir/x.txt"), -1});
-    w.model.OnSelectFileButtonClick();
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Unable to open for writing selected file\n\n'" + dir.file("missing/dir/x.txt") +
-                                         "'\n\nfile is write-protected or has wrong name!");
-    EXPECT_FALSE(w.model.ExportFileOpen());
-    std::string stored;
-    EXPECT_FALSE(store->FetchString("statistics_export_filename", &stored));
+// A name that cannot be opened, or names no regular file, gives the box at
+// once: a FIFO is never opened (the guard would free a waiting open), a link
+// to a full device is not written to, and no session is open afterwards.
+TEST_F(StoredSettings, AFileThatCannotBeOpenedGivesTheBoxAtOnce) {
+    const std::string fifo = dir.file("fifo.txt"), full = dir.file("full.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/full", full);
+    std::filesystem::create_directories(dir.file("folder.txt"));
+    testing_support::OpenWatch fifo_opens(fifo);
+    testing_support::FifoUnblocker unblocker(fifo);
+    const int descriptors = testing_support::OpenDescriptorCount();
+    for (const std::string& name : {dir.file("missing/dir/x.txt"), fifo, full, dir.file("folder.txt")}) {
+        SCOPED_TRACE(name);
+        dialogs.boxes.clear();
+        Window w;
+        w.host.store = store.get();
+        w.model.ApplyWindowCommand(0, 0, 3, 1);
+        dialogs.file_answers.push_back({name, -1});
+        w.model.OnSelectFileButtonClick();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  "Unable to open for writing selected file\n\n'" + name + "'\n\nfile is write-protected or has wrong name!");
+        EXPECT_FALSE(w.model.ExportFileOpen());
+        EXPECT_FALSE(w.model.RecordEnabled());
+        EXPECT_EQ(w.host.export_name, "");
+        std::string stored;
+        EXPECT_FALSE(store->FetchString("statistics_export_filename", &stored));
+    }
+    EXPECT_FALSE(unblocker.Fired());
+    EXPECT_FALSE(fifo_opens.Opened());
+    EXPECT_EQ(testing_support::OpenDescriptorCount(), descriptors);
+}
+
+// While it stands, a write past bytes of any file fails with EFBIG, as on a
+// full disk (SIGXFSZ ignored, so the write reports it).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::size_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = rlim_t(bytes);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    void (*old_handler_)(int);
+    rlimit saved_{};
+};
+
+// A write of the header, a row or the end line that the disk refuses is
+// reported once with the input/output text and ends the session: Record is
+// disabled, the field is emptied and nothing more goes to the file.
+TEST_F(StoredSettings, AFailedExportWriteIsReportedAndEndsTheSession) {
+    enum class Fails { header, row, end_line };
+    for (const Fails fails : {Fails::header, Fails::row, Fails::end_line}) {
+        SCOPED_TRACE(int(fails));
+        const std::string file = dir.file("rows" + std::to_string(int(fails)) + ".txt");
+        Window w;
+        w.host.store = store.get();
+        w.model.ApplyWindowCommand(0, 0, 3, 1);
+        std::optional<FileSizeLimit> limit;
+        if (fails == Fails::header) limit.emplace(8);
+        dialogs.file_answers.push_back({file, -1});
+        w.model.OnSelectFileButtonClick();
+        if (fails == Fails::row) limit.emplace(Read(file).size() + 8);
+        if (w.model.RecordEnabled()) w.model.OnRecordButtonClick();
+        if (fails == Fails::end_line) limit.emplace(Read(file).size());
+        w.model.CloseExportFile();
+        limit.reset();
+        const std::string written = Read(file);
+
+        EXPECT_EQ(w.host.messages, std::vector<std::string>{ubrix::io_error_message});
+        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_FALSE(w.model.ExportFileOpen());
+        EXPECT_FALSE(w.model.RecordEnabled());
+        EXPECT_FALSE(w.host.record);
+        EXPECT_EQ(w.host.export_name, "");
+        w.model.OnRecordButtonClick();
+        w.model.ClearResults(false);
+        EXPECT_EQ(Read(file), written);  // nothing after the failure
+        EXPECT_EQ(written.find("end of session"), std::string::npos) << written;
+        if (fails == Fails::header) {
+            EXPECT_EQ(written.size(), 8u);
+            std::string stored;  // no session was opened: the name is not the last export file
+            EXPECT_FALSE(store->FetchString("statistics_export_filename", &stored));
+        } else {
+            EXPECT_EQ(std::count(written.begin(), written.end(), '\t'), fails == Fails::row ? 4 : 14) << written;
+        }
+        w.host.messages.clear();
+    }
 }
 
 }  // namespace
