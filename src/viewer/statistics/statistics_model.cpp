@@ -281,10 +281,15 @@ void StatisticsModel::OnFormShow() {
     const auto trunc_int = [](double d) {
         return d != d ? 0 : int(std::clamp(d, double(INT32_MIN) + 1, double(INT32_MAX) - 1));
     };
+    const auto end = [](int start, int range) {
+        return int(std::clamp<std::int64_t>(std::int64_t(start) + range, INT32_MIN + 1, INT32_MAX));
+    };
     const int x0 = trunc_int(double(v.width / 2 + v.offset_x) / zoom - w / 2);
     const int y0 = trunc_int(double(v.height / 2 + v.offset_y) / zoom - h / 2);
-    roi->statistics_window = {x0, y0, int(std::min<std::int64_t>(std::int64_t(x0) + w, INT32_MAX)),
-                              int(std::min<std::int64_t>(std::int64_t(y0) + h, INT32_MAX))};
+    // Kept inside the image as the mouse keeps its windows, so an image
+    // smaller than the window, or a view centred near an edge, shows results.
+    roi->statistics_window = {Clamped(x0, image->width), Clamped(y0, image->height),
+                              Clamped(end(x0, w), image->width), Clamped(end(y0, h), image->height)};
     roi->kind = RoiKind::statistics_in_window;
     Calculate();
 }

@@ -106,7 +106,8 @@ public:
 
     // An edit was left (none: re-validate everything, as Recall does).
     void OnSetupChange(StatEdit sender);
-    // The default window of a region that never had one, centred in view.
+    // The default window of a region that never had one, centred in view and
+    // clamped into the image.
     void OnFormShow();
     void OnMemButtonClick();
     void OnRecallButtonClick();

@@ -69,6 +69,28 @@ TEST_F(StatisticsInProgram, TheToolShowsTheWindowWithADefaultWindowNotLogged) {
     EXPECT_EQ(LastLogged().find("statistics_win"), std::string::npos) << LastLogged();
 }
 
+// On an image smaller than the default window, the window shown is the
+// image's part of it, with its results at once.
+TEST_F(StatisticsInProgram, TheDefaultWindowOfASmallImageIsClampedIntoIt) {
+    TViewerForm& v = Main();
+    v.image.resize(32, 32);
+    for (std::size_t i = 0; i < v.image.data.size(); ++i) v.image.data[i] = static_cast<unsigned short>(i);
+    v.OnImageReplaced();
+    GlimmetModel& g = *v.display;  // the view centred on the image's centre, (16, 16)
+    g.offset_x = int(16 * g.zoom) - g.ControlWidth() / 2;
+    g.offset_y = int(16 * g.zoom) - g.ControlHeight() / 2;
+    Main().StatisticsMouseModeMenuItem->trigger();
+    ASSERT_TRUE(Windows().statistics->isVisible());
+    const TStatisticsForm& s = *Windows().statistics;
+    for (const VisualEditableInt* e : {s.xStart, s.xEnd, s.yStart, s.yEnd})
+        EXPECT_FALSE(e->ShowsOutOfRange()) << e->text().toStdString();
+    const QString shown[] = {s.xStart->text(), s.xSize->text(), s.xEnd->text(),
+                             s.yStart->text(), s.ySize->text(), s.yEnd->text()};
+    EXPECT_EQ(QStringList(std::begin(shown), std::end(shown)).join(' ').toStdString(), "6 21 26 0 32 31");
+    EXPECT_EQ(s.SamplesCount->text(), "672");
+    EXPECT_FALSE(s.Mean->text().isEmpty());
+}
+
 TEST_F(StatisticsInProgram, TheWordAndTheEditsSetTheWindow) {
     Main().ExecuteCommand("statistics_win 10 20 14 20");
     EXPECT_EQ(Main().mouse_mode, viewer::MouseMode::Statistics);

@@ -323,6 +323,40 @@ TEST(StatisticsModel, TheDefaultWindowOnShowIsCentredAndNotLogged) {
     EXPECT_EQ(win.start_x, 70);
 }
 
+// The default window is clamped into the image as the mouse's windows are:
+// on an image smaller than it, or a view centred near an edge, the results
+// show at once.
+TEST(StatisticsModel, TheDefaultWindowOnShowIsClampedIntoTheImage) {
+    const struct {
+        const char* what;
+        int width, height;
+        statistics::DisplayView view;  // (width / 2 + offset) / zoom is the centre
+        measurement::StatisticsWindow window;
+        const char* samples;
+    } cases[] = {
+        {"32 x 32, centred", 32, 32, {300, 200, -134, -84, 1}, {6, 0, 26, 31}, "672"},
+        {"1 x 1", 1, 1, {300, 200, -150, -100, 1}, {0, 0, 0, 0}, "1"},
+        {"1 x 1 zoomed in", 1, 1, {300, 200, -142, -92, 16}, {0, 0, 0, 0}, "1"},
+        {"centre near the far corner", 100, 80, {300, 200, -55, -25, 1}, {85, 48, 99, 79}, "480"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w(c.width, c.height);
+        w.host.view = c.view;
+        w.model.OnFormShow();
+        const auto& win = w.regions.rois[0].statistics_window;
+        EXPECT_EQ(w.regions.rois[0].kind, RoiKind::statistics_in_window);
+        EXPECT_EQ((std::vector<int>{win.start_x, win.start_y, win.end_x, win.end_y}),
+                  (std::vector<int>{c.window.start_x, c.window.start_y, c.window.end_x, c.window.end_y}));
+        EXPECT_EQ(w.model.Shown().samples, c.samples);
+        EXPECT_FALSE(w.ys.ShowsOutOfRange());
+        EXPECT_FALSE(w.ye.ShowsOutOfRange());
+        EXPECT_EQ(w.yz.Value, win.end_y - win.start_y + 1);
+        EXPECT_TRUE(w.host.logged.empty());
+        EXPECT_EQ(w.regions.modified, 0);
+    }
+}
+
 class StoredSettings : public ::testing::Test {
 protected:
     StoredSettings() {
