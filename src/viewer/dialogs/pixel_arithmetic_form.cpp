@@ -81,7 +81,6 @@ void TPixelArithmeticForm::BuildIntro() {
     for (const char* l : kIntro) lines << QString::fromUtf8(l);
     IntroMemo->setPlainText(lines.join(QLatin1Char('\n')));
     IntroMemo->setReadOnly(true);
-    IntroMemo->setEnabled(false);
     IntroMemo->setFrameShape(QFrame::NoFrame);
     IntroMemo->setFocusPolicy(Qt::NoFocus);
     ShowWholeText(*IntroMemo);

@@ -1,7 +1,8 @@
-// The pixel-arithmetic dialog offscreen and behind the Image menu: entering
-// the name switches the operand, the name's colours, Browse through the
-// dialog service, Escape, and the real item's line reaching the interpreter
-// (2,5 as 2.5 under ',', a comma in the image name kept, Cancel running nothing).
+// The pixel-arithmetic dialog offscreen and behind the Image menu: its
+// introduction in the normal text colour, entering the name switches the
+// operand, the name's colours, Browse through the dialog service, Escape, and
+// the real item's line reaching the interpreter (2,5 as 2.5 under ',', a
+// comma in the image name kept, Cancel running nothing).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -110,6 +112,38 @@ TEST_F(PixelArithmeticFormTest, TheNameFieldSwitchesTheOperandAndShowsItsColours
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(model.confirmed());
+}
+
+// The introduction is text to read: enabled, so not drawn in the disabled
+// grey, yet neither editable nor a stop for the keyboard or a click.
+TEST_F(PixelArithmeticFormTest, TheIntroductionIsReadOnlyTextInTheNormalColour) {
+    dialogs::PixelArithmeticModel model(nullptr);
+    testing_support::LoneRoad road;
+    TPixelArithmeticForm form(model, road.Road(), nullptr);
+    form.show();
+    QPlainTextEdit& intro = *form.IntroMemo;
+    EXPECT_TRUE(intro.isEnabled());
+    EXPECT_TRUE(intro.isReadOnly());
+    EXPECT_EQ(intro.focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(intro.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_NE(QApplication::focusWidget(), &intro);
+    const QString before = intro.toPlainText();
+    QTest::keyClicks(&intro, QStringLiteral("x"));
+    EXPECT_EQ(intro.toPlainText(), before);
+
+    // As drawn: the ink farthest from the background is the normal text colour.
+    const QImage shown = intro.viewport()->grab().toImage();
+    const QColor text = intro.palette().color(QPalette::Active, QPalette::Text);
+    const QColor base = intro.palette().color(QPalette::Active, QPalette::Base);
+    const auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    QColor ink = base;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (const QColor c = shown.pixelColor(x, y); distance(c, base) > distance(ink, base)) ink = c;
+    EXPECT_EQ(ink.name().toStdString(), text.name().toStdString());
+    EXPECT_NE(text, intro.palette().color(QPalette::Disabled, QPalette::Text));
 }
 
 TEST_F(PixelArithmeticFormTest, TheMenuItemRunsTheLineTheDialogBuilds) {
