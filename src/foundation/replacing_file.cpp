@@ -63,9 +63,9 @@ ReplacingFile::ReplacingFile(const std::string& given) {
     const std::string pattern = (dir / leaf).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) throw io_error(io_error_message);
-    // mkstemp creates the file 0600; give it the mode a plain create would
+    // mkostemp creates the file 0600; give it the mode a plain create would
     // (or the target's own mode when it is replaced).
     struct stat st;
     mode_t mode;
@@ -76,8 +76,13 @@ ReplacingFile::ReplacingFile(const std::string& given) {
         umask(mask);
         mode = 0666 & ~mask;
     }
-    fchmod(fd, mode);
-    close(fd);
+    // A temporary left 0600 would make the saved file unreadable to others.
+    const bool moded = fchmod(fd, mode) == 0;
+    const bool closed = close(fd) == 0;
+    if (!moded || !closed) {
+        std::remove(name.data());
+        throw io_error(io_error_message);
+    }
     temp_.assign(name.data());
 }
 

@@ -168,11 +168,44 @@ std::string Join(const Document& doc) {
     return out;
 }
 
-enum class ReadResult { Ok, Missing, Failed };
+enum class ReadResult { Ok, Missing, NotRegular, Failed };
+
+// Opens path with flags only when a regular file stands at its name, or with
+// O_CREAT none: a FIFO would hold the open (and so the program's start), a
+// device such as a link to /dev/zero would never end a read, and opening a
+// device can act on it. As the files of commands are opened: checked by name
+// and never opened otherwise, opened without blocking, checked again on the
+// descriptor. -1 with *result saying why.
+int OpenRegular(const std::string& path, int flags, ReadResult* result) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        *result = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        if (*result == ReadResult::Failed || !(flags & O_CREAT)) return -1;
+    } else if (!S_ISREG(named.st_mode)) {
+        *result = ReadResult::NotRegular;
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *result = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        return -1;
+    }
+    // Not the same inode check as for commands' files: another instance
+    // renames its new store over the name at any moment, and that is fine.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        *result = ReadResult::NotRegular;
+        return -1;
+    }
+    *result = ReadResult::Ok;
+    return fd;
+}
 
 ReadResult ReadWhole(const std::string& path, std::string* content) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    ReadResult result;
+    const int fd = OpenRegular(path, O_RDONLY, &result);
+    if (fd < 0) return result;
     content->clear();
     char buffer[65536];
     for (;;) {
@@ -194,7 +227,8 @@ ReadResult ReadWhole(const std::string& path, std::string* content) {
 class FileLock {
 public:
     explicit FileLock(const std::string& file) {
-        fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ReadResult opened;
+        fd_ = OpenRegular(file + ".lock", O_RDWR | O_CREAT, &opened);
         if (fd_ < 0) return;
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {
@@ -233,7 +267,8 @@ bool EnsureFolder(const std::string& file) {
 // when the temporary file cannot be created; settings_error for a failure after.
 bool ReplaceFile(const std::string& file, const std::string& content, const std::string& name) {
     const std::string temp = file + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    ReadResult opened;
+    const int fd = OpenRegular(temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, &opened);
     if (fd < 0) return false;
     size_t written = 0;
     while (written < content.size()) {
@@ -247,8 +282,10 @@ bool ReplaceFile(const std::string& file, const std::string& content, const std:
         }
         written += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int error = errno;
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    // Closed whatever the flush said.
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
         ::unlink(temp.c_str());
         ThrowWriteError(name, file, error);
     }
@@ -372,6 +409,11 @@ std::string SettingsFileForKey(const std::string& key_path) {
     return base.string();
 }
 
+bool SettingsStore::NotARegularFile() const {
+    struct stat st {};
+    return !file_.empty() && ::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 bool SettingsStore::CreateEmpty() const {
     if (!EnsureFolder(file_)) return false;
     FileLock lock(file_);
@@ -379,6 +421,7 @@ bool SettingsStore::CreateEmpty() const {
     std::string content;
     switch (ReadWhole(file_, &content)) {
     case ReadResult::Ok: return true;  // another instance was quicker
+    case ReadResult::NotRegular:
     case ReadResult::Failed: return false;
     case ReadResult::Missing: break;
     }
@@ -394,6 +437,7 @@ bool SettingsStore::Fetch(const std::string& name, std::optional<SettingValue>* 
     std::string content;
     switch (ReadWhole(file_, &content)) {
     case ReadResult::Ok: break;
+    case ReadResult::NotRegular:
     case ReadResult::Failed: return false;
     case ReadResult::Missing:
         if (!CreateEmpty()) return false;
@@ -425,6 +469,7 @@ bool SettingsStore::Store(const std::vector<std::pair<std::string, SettingValue>
     std::string content;
     switch (ReadWhole(file_, &content)) {
     case ReadResult::Ok: break;
+    case ReadResult::NotRegular:
     case ReadResult::Failed: return false;
     case ReadResult::Missing: content = kHeader; break;
     }

@@ -61,6 +61,11 @@ public:
     // settings_error names the first value.
     bool Store(const std::vector<std::pair<std::string, SettingValue>>& values) const;
 
+    // True when something other than a regular file stands at the file's name
+    // (a FIFO, a device, a folder, a link to one): the store then never opens
+    // it, and every access gives false at once.
+    bool NotARegularFile() const;
+
 private:
     bool CreateEmpty() const;
     std::string file_;

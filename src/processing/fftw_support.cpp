@@ -1,19 +1,23 @@
 #include "processing/fftw_support.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <system_error>
 
+#include "foundation/exceptions.h"
 #include "foundation/program_identity.h"
+#include "foundation/regular_file.h"
 #include "foundation/replacing_file.h"
 #include "platform/settings_store.h"
 #include "processing/row_parallel.h"
@@ -42,6 +46,9 @@ struct WisdomState {
     bool file_set = false;
     std::string file;
     bool read = false;
+    // The name held something other than a regular file when it was read:
+    // this process plans without the file, and leaves the name alone.
+    bool skipped = false;
 };
 
 WisdomState& Wisdom() {
@@ -54,13 +61,28 @@ std::string DefaultWisdomFile() {
     return settings.empty() ? std::string() : settings + ".fftw-wisdom";
 }
 
-// What the file holds, empty when it cannot be read.
-std::string ReadWisdomText(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::string();
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+enum class WisdomRead { Read, Missing, Skipped };
+
+// What the file holds in *text (empty when it cannot be read). Only a regular
+// file is opened, as the files of commands are: a FIFO there would hold the
+// first plan for ever, a link to /dev/zero would feed FFTW's parser without
+// end. Anything else at the name is skipped with one line on standard error.
+WisdomRead ReadWisdomText(const std::string& file, std::string* text) {
+    text->clear();
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return WisdomRead::Missing;
+    try {
+        const ubrix::RegularFile opened = ubrix::OpenRegularFile(file);
+        ubrix::RegularFileStream in(opened);
+        std::ostringstream whole;
+        whole << in.rdbuf();
+        // A read error leaves a part, which FFTW refuses as damaged.
+        *text = whole.str();
+        return WisdomRead::Read;
+    } catch (const ubrix::io_error&) {
+        std::fprintf(stderr, "FFT wisdom file %s is no readable regular file: planning without it\n", file.c_str());
+        return WisdomRead::Skipped;
+    }
 }
 
 // Saves of the wisdom file one at a time; the planner's lock is taken only
@@ -70,14 +92,38 @@ std::mutex& SaveMutex() {
     return m;
 }
 
+// Writes all of text to the replacement file (made by ReplacingFile, so
+// regular); the error number of the failing write or close, 0 when both
+// succeeded.
+int WriteWhole(const std::string& path, const char* text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    std::size_t left = std::strlen(text);
+    int error = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
 // Takes in what the file holds (also what another process added since it
 // was read), then writes the whole back. A wisdom file is a cache: a failure
-// to read or write it only costs the next process its planning time.
+// to read or write it only costs the next process its planning time, and is
+// one line on standard error.
 void SaveWisdom(const std::string& file) noexcept {
     if (file.empty()) return;
     try {
         std::lock_guard<std::mutex> saving(SaveMutex());
-        const std::string before = ReadWisdomText(file);
+        std::string before;
+        if (ReadWisdomText(file, &before) == WisdomRead::Skipped) return;
         std::unique_ptr<char, void (*)(void*)> text(nullptr, std::free);
         {
             std::lock_guard<std::mutex> planning(PlannerMutex());
@@ -89,11 +135,9 @@ void SaveWisdom(const std::string& file) noexcept {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
         ubrix::ReplacingFile out(file);
-        {
-            std::ofstream temp(out.temp_path(), std::ios::binary | std::ios::trunc);
-            temp << text.get();
-            temp.close();
-            if (!temp) return;
+        if (const int error = WriteWhole(out.temp_path(), text.get()); error != 0) {
+            std::fprintf(stderr, "FFT wisdom not saved to %s: %s\n", file.c_str(), std::strerror(error));
+            return;
         }
         out.Commit();
     } catch (const std::exception& e) {
@@ -125,13 +169,16 @@ Planner::Planner() : lock_(PlannerMutex()) {
     if (!w.read) {
         w.read = true;
         if (!w.file_set) w.file = DefaultWisdomFile();
-        // FFTW refuses a damaged or foreign file and keeps what it had.
-        if (!w.file.empty()) fftwf_import_wisdom_from_filename(w.file.c_str());
+        std::string text;
+        if (!w.file.empty()) w.skipped = ReadWisdomText(w.file, &text) == WisdomRead::Skipped;
+        // FFTW refuses a damaged or foreign text and keeps what it had.
+        if (!text.empty()) fftwf_import_wisdom_from_string(text.c_str());
     }
 }
 
 Planner::~Planner() {
     if (!measured_) return;
+    if (Wisdom().skipped) return;
     std::string file;
     try {
         file = Wisdom().file;
@@ -148,6 +195,7 @@ void SetWisdomFile(const std::string& path) {
     w.file_set = true;
     w.file = path;
     w.read = false;
+    w.skipped = false;
     fftwf_forget_wisdom();
 }
 

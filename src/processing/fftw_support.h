@@ -33,7 +33,9 @@ unsigned PlanFlags(std::uint32_t n, std::uint32_t transforms);
 // first plan; every plan is first asked of measured wisdom, and the file is
 // rewritten (temporary file, rename) after a plan was newly measured, once
 // the lock is released, so other threads plan while it is written. A
-// damaged or foreign file is refused by FFTW and then changes nothing.
+// damaged or foreign file is refused by FFTW and then changes nothing; a
+// name that holds no regular file is neither read nor written over (one
+// line on standard error says so).
 class Planner {
 public:
     Planner();

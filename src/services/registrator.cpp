@@ -55,6 +55,12 @@ Registrator::Registrator(const std::string& key_path)
 
 Registrator::~Registrator() = default;
 
+std::string Registrator::UnusableFileNotice() const {
+    if (!store_.NotARegularFile()) return std::string();
+    return "The settings file\n\n" + store_.file() +
+           "\n\nis not a regular file. The default settings are used, and no setting is kept.";
+}
+
 bool Registrator::StoreBool(const std::string& name, bool value) {
     return Guarded([&] { return store_.Store(name, SettingValue::Integer(value ? 1 : 0)); });
 }

@@ -40,6 +40,11 @@ public:
     // The file behind the key path (for messages and tests).
     const std::string& file() const { return store_.file(); }
 
+    // What start-up says, once, when something other than a regular file
+    // stands at the file's name (every access then fails at once, and the
+    // program runs on its defaults); "" otherwise.
+    std::string UnusableFileNotice() const;
+
 private:
     platform::SettingsStore store_;
 };

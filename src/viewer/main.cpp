@@ -9,6 +9,7 @@
 
 #include "foundation/program_identity.h"
 #include "platform/application_state.h"
+#include "platform/file_size_signal.h"
 #include "platform/qt_dialog_service.h"
 #include "platform/qt_ui_locale.h"
 #include "services/messaging.h"
@@ -17,6 +18,7 @@
 #include "viewer/widgets/hint_pause.h"
 
 int main(int argc, char** argv) {
+    platform::IgnoreFileSizeSignal();
     // Arguments are bytes; names cross to Qt through QFile::encodeName/decodeName.
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     // Under Wayland no client may place its windows, and the tool windows keep

@@ -223,6 +223,10 @@ void Program::Start(const std::vector<std::string>& args) {
     QCoreApplication::processEvents();
     MainWindowStartup startup(*main_, windows_.remote);
     viewer::TakeStartupArguments(args, startup);
+    // Said here once, after the server listens: every read of such a file
+    // gives its default without a word.
+    const std::string settings_notice = AppRegistrator->UnusableFileNotice();
+    if (!settings_notice.empty()) AppMessaging->Warning(settings_notice.c_str());
     int starts = 0;
     AppRegistrator->FetchInt("application_starts_counter", &starts);
     AppRegistrator->StoreInt("application_starts_counter", starts + 1);

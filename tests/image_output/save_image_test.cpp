@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cmath>
 #include <iterator>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "foundation/image.h"
 #include "image_input/load_image.h"
 #include "image_output/save_image.h"
+#include "platform/file_size_signal.h"
 #include "support/test_support.h"
 
 namespace {
@@ -219,8 +219,9 @@ TEST(SaveImageAs, FailureLeavesTheTargetAndNoTemporaryFile) {
         EXPECT_THROW(SaveImageAs(image, dir.file("missing/dir/out").c_str(), code), ubrix::io_error) << code;
     }
     // A write failing half-way over an existing file, as on a full disk: a
-    // file-size limit in a child process. Each format's exit bit is set when
-    // its save did not fail with io_error or the old file changed.
+    // file-size limit in a child process, whose signal is ignored as the
+    // program does. Each format's exit bit is set when its save did not fail
+    // with the input/output text or the old file changed.
     const int codes[] = {SaveFormatTiff, SaveFormatVff, SaveFormatDba, SaveFormatLmg, SaveFormatBmpHighByte};
     Image big;
     big.resize(200, 100);  // 40000 bytes of samples, far beyond the limit
@@ -229,7 +230,7 @@ TEST(SaveImageAs, FailureLeavesTheTargetAndNoTemporaryFile) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
+        platform::IgnoreFileSizeSignal();
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
         int failed = 0;
@@ -238,8 +239,8 @@ TEST(SaveImageAs, FailureLeavesTheTargetAndNoTemporaryFile) {
             bool io_error = false;
             try {
                 SaveImageAs(big, path.c_str(), codes[i]);
-            } catch (const ubrix::io_error&) {
-                io_error = true;
+            } catch (const ubrix::io_error& e) {
+                io_error = std::string(e.what()) == ubrix::io_error_message;
             } catch (...) {
             }
             if (!io_error || testing_support::ReadFile(path) != "old") failed |= 1 << i;

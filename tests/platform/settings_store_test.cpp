@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@
 #include <optional>
 #include <thread>
 
+#include "platform/file_size_signal.h"
 #include "platform/settings_store.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 using platform::SettingKind;
@@ -213,26 +216,85 @@ TEST(SettingsStore, AFailedWriteLeavesTheOldStoreAndNamesTheValue) {
     const SettingsStore store(file);
     ASSERT_TRUE(store.Store("kept", SettingValue::Integer(1)));
     const std::string before = ReadFile(file);
-    // A file-size limit makes the write fail half-way, as a full disk does.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            store.Store("lost", SettingValue::Text(std::string(100000, 'x')));
-        } catch (const platform::settings_error& e) {
-            _exit(std::string(e.what()).find("Settings value 'lost' could not be written") == 0 ? 0 : 2);
-        }
-        _exit(3);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // A file-size limit makes the write fail half-way, as a full disk does;
+    // the child ignores the limit's signal as the program does.
+    const auto child = testing_support::RunInChild(
+        [&] {
+            platform::IgnoreFileSizeSignal();
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const int descriptors = testing_support::OpenDescriptorCount();
+            try {
+                store.Store("lost", SettingValue::Text(std::string(100000, 'x')));
+            } catch (const platform::settings_error& e) {
+                if (std::string(e.what()).find("Settings value 'lost' could not be written to " + file +
+                                               ": File too large") != 0)
+                    return 2;
+                return testing_support::OpenDescriptorCount() == descriptors ? 0 : 4;
+            }
+            return 3;
+        },
+        30);
+    ASSERT_TRUE(child.in_time);
+    EXPECT_EQ(child.exit_code, 0);
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+}
+
+// A FIFO at the store's name would hold the open until a writer came, a
+// link to a device would be read for ever: neither is opened, and every
+// access gives false at once. At the lock's and the temporary file's names
+// they stop the writes only.
+TEST(SettingsStore, AFifoOrADeviceAtItsNamesNeverWaits) {
+    enum class Thing { Fifo, LinkToDevFull };
+    struct Case {
+        const char* what;
+        const char* suffix;
+        Thing thing;
+    };
+    const Case cases[] = {
+        {"FIFO as the store", "", Thing::Fifo},
+        {"link to /dev/full as the store", "", Thing::LinkToDevFull},
+        {"FIFO as the lock", ".lock", Thing::Fifo},
+        {"link to /dev/full as the lock", ".lock", Thing::LinkToDevFull},
+        {"FIFO as the temporary file", ".tmp", Thing::Fifo},
+        {"link to /dev/full as the temporary file", ".tmp", Thing::LinkToDevFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string file = dir.file("VM");
+        const bool at_store = *c.suffix == '\0';
+        if (!at_store) WriteFile(file, "int kept = 4\n");
+        const std::string name = file + c.suffix;
+        if (c.thing == Thing::Fifo)
+            ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/full", name);
+        const SettingsStore store(file);
+        EXPECT_EQ(store.NotARegularFile(), at_store);
+        const auto child = testing_support::RunInChild(
+            [&] {
+                const int descriptors = testing_support::OpenDescriptorCount();
+                std::optional<SettingValue> v = SettingValue::Integer(3);
+                const bool fetched = store.Fetch("kept", &v);
+                // Beside a store of its own the read needs no lock: only the write fails.
+                if (fetched != !at_store || (fetched ? v->integer != 4 : v->integer != 3)) return 1;
+                if (store.Store("x", SettingValue::Integer(1))) return 2;
+                return testing_support::OpenDescriptorCount() == descriptors ? 0 : 3;
+            },
+            10);
+        EXPECT_TRUE(child.in_time) << "killed after " << child.seconds << " s";
+        EXPECT_EQ(child.exit_code, 0);
+        // What stood at the name stays, and the store is untouched.
+        if (c.thing == Thing::Fifo)
+            EXPECT_TRUE(std::filesystem::is_fifo(name));
+        else
+            EXPECT_EQ(std::filesystem::read_symlink(name), "/dev/full");
+        if (!at_store) {
+            EXPECT_EQ(ReadFile(file), "int kept = 4\n");
+        }
+    }
 }
 
 // A child that writes for ever: killed and reaped when the guard goes, so a

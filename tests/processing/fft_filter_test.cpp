@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,12 +18,14 @@
 #include <vector>
 
 #include "foundation/rounding.h"
+#include "platform/file_size_signal.h"
 #include "processing/fft_adaptive.h"
 #include "processing/fftw_support.h"
 #include "processing/mirrored_reference.h"
 #include "processing/moving_average_doubles.h"
 #include "processing/progress_recorder.h"
 #include "processing/row_parallel.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -517,6 +521,76 @@ TEST(FftWisdom, ASecondProcessReusesTheFirstOnesPlans) {
     EXPECT_EQ(InChild(process), 0);
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(InChild(process), 1);
+}
+
+namespace {
+
+// The names in a folder, the hidden temporary files of a save among them.
+std::vector<std::string> Entries(const testing_support::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A FIFO at the wisdom file's name held the first plan in its open for ever,
+// a link to /dev/full fed the parser without end. Neither is opened: the
+// plans are measured as without a file, one line says so, and the name keeps
+// what stood there (no save replaces it).
+TEST(FftWisdom, AFifoOrADeviceAtItsNameIsSkippedAtOnce) {
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/full");
+        testing_support::TempDir dir;
+        const std::string file = dir.file("VM.fftw-wisdom");
+        if (fifo)
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/full", file);
+        const auto child = testing_support::RunInChild(
+            [&] {
+                const int descriptors = testing_support::OpenDescriptorCount();
+                fft::SetWisdomFile(file);
+                if (PlansFromWisdom()) return 1;
+                return testing_support::OpenDescriptorCount() == descriptors ? 0 : 2;
+            },
+            20);
+        EXPECT_TRUE(child.in_time) << "killed after " << child.seconds << " s";
+        EXPECT_EQ(child.exit_code, 0);
+        EXPECT_EQ(child.error_output,
+                  "FFT wisdom file " + file + " is no readable regular file: planning without it\n");
+        if (fifo)
+            EXPECT_TRUE(std::filesystem::is_fifo(file));
+        else
+            EXPECT_EQ(std::filesystem::read_symlink(file), "/dev/full");
+        EXPECT_EQ(Entries(dir), std::vector<std::string>{"VM.fftw-wisdom"});
+    }
+}
+
+// A write that fails (here past a file-size limit, as on a full disk) is one
+// line, the old file stays as it was and no temporary file is left.
+TEST(FftWisdom, AFailedSaveIsSaidAndLeavesTheOldFile) {
+    testing_support::TempDir dir;
+    const std::string file = dir.file("VM.fftw-wisdom");
+    const std::string old = "(fftw-3.3.10 fftwf_wisdom)\n";
+    testing_support::WriteFile(file, old);
+    const auto child = testing_support::RunInChild(
+        [&] {
+            platform::IgnoreFileSizeSignal();
+            const rlimit limit{64, 64};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const int descriptors = testing_support::OpenDescriptorCount();
+            fft::SetWisdomFile(file);
+            if (PlansFromWisdom()) return 1;
+            return testing_support::OpenDescriptorCount() == descriptors ? 0 : 2;
+        },
+        60);
+    ASSERT_TRUE(child.in_time) << child.seconds << " s";
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(child.error_output, "FFT wisdom not saved to " + file + ": File too large\n");
+    EXPECT_EQ(testing_support::ReadFile(file), old);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"VM.fftw-wisdom"});
 }
 
 TEST(FftAdaptive, IsotropicGeometry) {

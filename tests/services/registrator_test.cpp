@@ -1,6 +1,7 @@
 // Registrator over a temporary settings file: the kinds and their type rules,
 // the messages of a mismatch, instances sharing one file, unusable places.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cfloat>
 #include <climits>
@@ -13,6 +14,7 @@
 #include "platform/c_locale.h"
 #include "platform/dialog_service.h"
 #include "services/registrator.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 using testing_support::ReadFile;
@@ -190,6 +192,30 @@ TEST_F(RegistratorTest, AnUnwritablePlaceGivesFalseWithoutAMessage) {
     }
     EXPECT_EQ(Fetch(r, Kind::Int, "i").value, "4242");
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A FIFO at the file's name: nothing waits, every access gives false without
+// a word (the fetches leave the defaults), and only the notice says why.
+TEST_F(RegistratorTest, AFileThatIsNoRegularFileIsNamedOnceInTheNotice) {
+    Registrator r(kAppRegistryKeyPath);
+    EXPECT_EQ(r.UnusableFileNotice(), "");  // none there yet
+    WriteFile(dir.file("VM"), "int i = 1\n");
+    EXPECT_EQ(r.UnusableFileNotice(), "");
+    std::filesystem::remove(dir.file("VM"));
+    ASSERT_EQ(mkfifo(dir.file("VM").c_str(), 0600), 0);
+    EXPECT_EQ(r.UnusableFileNotice(), "The settings file\n\n" + dir.file("VM") +
+                                          "\n\nis not a regular file. The default settings are used, and no "
+                                          "setting is kept.");
+    const auto child = testing_support::RunInChild(
+        [&] {
+            bool ok = r.StoreInt("i", 2) || r.StoreStrings({{"s", "x"}});
+            for (Kind k : {Kind::Bool, Kind::Int, Kind::Float, Kind::String}) ok = ok || Fetch(r, k, "i").ok;
+            return ok || Fetch(r, Kind::Int, "i").value != "4242" || !dialogs.boxes.empty() ? 1 : 0;
+        },
+        10);
+    ASSERT_TRUE(child.in_time);
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("VM")));
 }
 
 TEST_F(RegistratorTest, AppRegistratorLivesAtTheConfigPlaceOfItsKeyPath) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -88,6 +89,20 @@ TEST_F(ProgramTest, WithoutArgumentsTheViewerIsEmptyAndAtYourService) {
 }
 
 // The first key a user presses goes to the display, not to the zoom field.
+TEST_F(ProgramTest, ASettingsFileThatIsNoRegularFileIsSaidOnceAndTheDefaultsServe) {
+    // A folder stands for a FIFO or a device here: none is ever opened.
+    std::filesystem::create_directory(dir.file("settings.ini"));
+    StartProgram({});
+    ASSERT_TRUE(ProgramRunning());
+    EXPECT_EQ(Main().mouse_mode, viewer::MouseMode::HistogramOptimization);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Warning);
+    EXPECT_EQ(dialogs.boxes[0].text, AppRegistrator->UnusableFileNotice());
+    EXPECT_EQ(Starts(), 0);  // nothing is kept
+    EndProgram();
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
 TEST_F(ProgramTest, AtStartTheDisplayHasTheFocus) {
     StartProgram({});
     QApplication::setActiveWindow(&Main());
