@@ -58,6 +58,6 @@ void FitFormInWorkArea(QWidget* form);
 void SetTransientFor(QWidget* window, QWidget* owner);
 
 // Puts a modal dialog's frame with its top left corner at the cursor, kept
-// wholly in the work area, and makes it stay on top, so that the tool windows
-// (which stay on top) do not cover it. Call before it is shown.
+// wholly in the work area, and makes it stay on top, so that no tool window
+// covers it, whichever window it belongs to. Call before it is shown.
 void PlaceDialogAtCursor(QWidget* dialog, const QPoint& cursor);

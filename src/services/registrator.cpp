@@ -84,6 +84,13 @@ bool Registrator::StoreStrings(const std::vector<std::pair<std::string, std::str
     return Guarded([&] { return store_.Store(texts); });
 }
 
+bool Registrator::StoreInts(const std::vector<std::pair<std::string, int>>& values) {
+    std::vector<std::pair<std::string, SettingValue>> integers;
+    integers.reserve(values.size());
+    for (const auto& [name, value] : values) integers.emplace_back(name, SettingValue::Integer(value));
+    return Guarded([&] { return store_.Store(integers); });
+}
+
 // A bool is stored as an integer, so it is fetched as one.
 bool Registrator::FetchBool(const std::string& name, bool* value) {
     int integer = 0;

@@ -29,6 +29,8 @@ public:
     bool StoreString(const std::string& name, const std::string& value);
     // Every (name, text) pair, written at once.
     bool StoreStrings(const std::vector<std::pair<std::string, std::string>>& values);
+    // Every (name, integer) pair, written at once.
+    bool StoreInts(const std::vector<std::pair<std::string, int>>& values);
 
     bool FetchBool(const std::string& name, bool* value);   // any non-zero integer is true
     bool FetchInt(const std::string& name, int* value);

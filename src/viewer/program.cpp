@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "foundation/program_identity.h"
 #include "image_input/twain/acquire.h"
@@ -24,6 +24,7 @@
 #include "viewer/profiler/pixel_size_form.h"
 #include "viewer/remote/remote_controller_form.h"
 #include "viewer/widgets/main_window_parts.h"
+#include "viewer/widgets/tool_window_policy.h"
 
 class Program::Interpreter final : public viewer::CommandRoad::Interpreter {
 public:
@@ -144,11 +145,13 @@ void Program::CreateWindows() {
 void Program::WireWindows() {
     TViewerForm* v = main_;
     const ToolWindowSet& w = windows_;
-    // The change notices reach the windows in the order they were made.
-    for (ToolWindow* t : std::initializer_list<ToolWindow*>{w.console, w.remote, w.pixel_size, w.calibrator,
-                                                            w.meta_info, w.levers, w.roi_list, w.profiler,
-                                                            w.penetrameter, w.statistics, w.crop})
-        v->observers.Add(t);
+    // The change notices reach the windows in the order they were made, then
+    // the policy over them all.
+    const std::vector<ToolWindow*> all = {w.console,  w.remote,   w.pixel_size,   w.calibrator, w.meta_info, w.levers,
+                                          w.roi_list, w.profiler, w.penetrameter, w.statistics, w.crop};
+    for (ToolWindow* t : all) v->observers.Add(t);
+    policy_ = std::make_unique<ToolWindowPolicy>(*v, all);
+    v->observers.Add(policy_.get());
     TLeversForm::MainParts levers;
     levers.display = v->display;
     levers.image = &v->image;
@@ -190,6 +193,7 @@ void Program::WireWindows() {
 
 void Program::DeleteWindows() {
     if (main_) main_->observers.Clear();
+    policy_.reset();
     ToolWindowSet& w = windows_;
     DeleteWindow(w.crop);
     DeleteWindow(w.statistics);

@@ -12,6 +12,7 @@
 #include "viewer/main_window/tool_window_set.h"
 
 class RegionXor;
+class ToolWindowPolicy;
 class TViewerForm;
 namespace roi_list {
 class RoiListHost;
@@ -58,6 +59,9 @@ private:
     std::unique_ptr<viewer::CommandRoad> road_;
     ToolWindowSet windows_;
     QPointer<TViewerForm> main_;
+    // What the main window's moves, full screen and minimise do to the tool
+    // windows; made after them and deleted before them.
+    std::unique_ptr<ToolWindowPolicy> policy_;
     // The tool windows' exclusive-or drawing on the display, made with the
     // main window and deleted before it.
     std::unique_ptr<RegionXor> region_xor_;

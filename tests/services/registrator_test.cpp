@@ -99,6 +99,8 @@ TEST_F(RegistratorTest, StoreAndFetchFollowTheKindRules) {
     };
     const Case cases[] = {
         {"int as int", [](Registrator& r) { return r.StoreInt("v", -17); }, Kind::Int, true, "-17", ""},
+        {"ints at once", [](Registrator& r) { return r.StoreInts({{"u", 3}, {"v", -17}, {"w", 5}}); }, Kind::Int,
+         true, "-17", ""},
         {"int as float", [](Registrator& r) { return r.StoreInt("v", 5); }, Kind::Float, true, "5", ""},
         {"int 7 as bool", [](Registrator& r) { return r.StoreInt("v", 7); }, Kind::Bool, true, "true", ""},
         {"int 0 as bool", [](Registrator& r) { return r.StoreInt("v", 0); }, Kind::Bool, true, "false", ""},

@@ -12,8 +12,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcutEvent>
+#include <QTableWidget>
 #include <QTest>
 #include <QWindow>
 
@@ -21,10 +27,13 @@
 #include "placement/window_placement.h"
 #include "platform/application_state.h"
 #include "services/registrator.h"
+#include "support/file_replacements.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/display/glimmet.h"
+#include "controls/visual_editable_float.h"
+#include "controls/visual_editable_int.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
@@ -342,12 +351,19 @@ TEST_F(ProgramTest, EveryToolWindowFollowsTheMainWindowAndSavesItsPlacementAtDea
             EXPECT_FALSE(AppRegistrator->FetchInt(std::string(c.prefix) + "_top", &v)) << c.prefix;
         }
     }
+    // All in one write, each at its offsets from the main window's lower right corner.
+    testing_support::FileReplacements writes(AppRegistrator->file());
     Main().OnApplicationDeactivate();
+    EXPECT_EQ(writes.Count(), 1);
+    const FormPlacement main = FrameRectOf(&Main());
     for (const Case& c : cases) {
-        int v = 0;
-        if (c.prefix) {
-            EXPECT_TRUE(AppRegistrator->FetchInt(std::string(c.prefix) + "_top", &v)) << c.prefix;
-        }
+        if (!c.prefix) continue;
+        const FormPlacement frame = FrameRectOf(c.window);
+        int top = 0, left = 0;
+        EXPECT_TRUE(AppRegistrator->FetchInt(std::string(c.prefix) + "_top", &top)) << c.prefix;
+        EXPECT_TRUE(AppRegistrator->FetchInt(std::string(c.prefix) + "_left", &left)) << c.prefix;
+        EXPECT_EQ(top, frame.top - (main.top + main.height)) << c.prefix;
+        EXPECT_EQ(left, frame.left - (main.left + main.width)) << c.prefix;
     }
     int v = 0;
     EXPECT_FALSE(AppRegistrator->FetchInt("text_console_top", &v));
@@ -388,9 +404,9 @@ void ExpectTheBarsAndTitleBarsInSight(const TViewerForm& main) {
 }  // namespace
 
 // A minimised tool window is still open: its items stay ticked, and its menu
-// item, key or tool button brings it back shown normal, on top and active;
-// only a window shown normally is hidden by its item. The mode windows come
-// back by their mode's item and stay.
+// item, key or tool button brings it back shown normal and on top, the
+// keyboard left where it was; only a window shown normally is hidden by its
+// item. The mode windows come back by their mode's item and stay.
 TEST_F(ProgramTest, AMinimisedToolWindowStaysOpenAndItsItemBringsItBack) {
     StartProgram({});
     Main().setGeometry(20, 20, 300, 250);
@@ -427,6 +443,8 @@ TEST_F(ProgramTest, AMinimisedToolWindowStaysOpenAndItsItemBringsItBack) {
         ToolWindow* other = c.window == Windows().console ? static_cast<ToolWindow*>(Windows().remote)
                                                           : static_cast<ToolWindow*>(Windows().console);
         other->BringBack();
+        QApplication::processEvents();
+        const QWidget* active = QApplication::activeWindow();
         c.item->trigger();
         QApplication::processEvents();
         EXPECT_TRUE(c.window->ShownNormally());
@@ -436,7 +454,7 @@ TEST_F(ProgramTest, AMinimisedToolWindowStaysOpenAndItsItemBringsItBack) {
         }
         EXPECT_TRUE(c.item->isChecked() || !c.item->isCheckable());
         EXPECT_GT(c.window->Raised(), other->Raised());
-        EXPECT_EQ(QApplication::activeWindow(), c.window);
+        EXPECT_EQ(QApplication::activeWindow(), active);
         c.item->trigger();
         QApplication::processEvents();
         EXPECT_EQ(c.window->isVisible(), !c.hides);
@@ -447,10 +465,10 @@ TEST_F(ProgramTest, AMinimisedToolWindowStaysOpenAndItsItemBringsItBack) {
 }
 
 // F11 three times: full screen, full screen without the bars, normal. The
-// open tool windows stay above the main window (their window manager keeps
-// them above the window they belong to) and where they were; one opened
-// while full screen is moved off the bars when the main window is back, and
-// every title bar stays in sight.
+// open tool windows stay above the main window (they belong to it, and their
+// window manager keeps them above it) and where they were; one opened while
+// full screen is moved off the bars when the main window is back, and every
+// title bar stays in sight.
 TEST_F(ProgramTest, TheFullScreenCycleKeepsTheToolWindowsAboveAndOffTheMainWindowsBars) {
     StartProgram({});
     Main().setGeometry(120, 40, 500, 350);
@@ -481,9 +499,8 @@ TEST_F(ProgramTest, TheFullScreenCycleKeepsTheToolWindowsAboveAndOffTheMainWindo
     Main().CycleFullScreenMenuItem->trigger();
     QApplication::processEvents();
     ASSERT_FALSE(Main().isFullScreen());
-    // Belonging to the main window would minimise it along with them.
     for (const ToolWindow* w : ShownToolWindows())
-        EXPECT_EQ(w->windowHandle()->transientParent(), nullptr) << w->windowTitle().toStdString();
+        EXPECT_EQ(w->windowHandle()->transientParent(), Main().windowHandle()) << w->windowTitle().toStdString();
     EXPECT_EQ(Main().frameGeometry(), normal);
     EXPECT_EQ(Windows().levers->frameGeometry(), levers);
     EXPECT_EQ(Windows().roi_list->frameGeometry(), roi_list);
@@ -519,4 +536,170 @@ TEST_F(ProgramTest, AStoredPlaceOverTheMainWindowsBarsComesBackBelowThem) {
     Windows().roi_list->show();
     QApplication::processEvents();
     EXPECT_EQ(Windows().roi_list->frameGeometry().topLeft(), QPoint(main.x() + 20, main.y() + 150));
+}
+
+// A tool window is the main window's (the window manager keeps it above that
+// window only, not above other programs' windows) and is shown without being
+// activated: the keyboard stays in the window the user pressed the key in.
+TEST_F(ProgramTest, EveryToolWindowBelongsToTheMainWindowAndIsShownWithoutTakingTheKeyboard) {
+    StartProgram({});
+    std::size_t seen = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* tool = dynamic_cast<ToolWindow*>(w);
+        if (!tool) continue;
+        ++seen;
+        SCOPED_TRACE(tool->windowTitle().toStdString());
+        EXPECT_EQ(tool->windowType(), Qt::Tool);
+        EXPECT_FALSE(tool->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(tool->testAttribute(Qt::WA_ShowWithoutActivating));
+        tool->BringBack();
+        EXPECT_EQ(tool->windowHandle()->transientParent(), Main().windowHandle());
+        tool->hide();
+    }
+    EXPECT_EQ(seen, 11u);
+}
+
+// The same key closes what it opened, whichever window has the keyboard
+// after the first press (the offscreen platform activates every window it
+// shows).
+TEST_F(ProgramTest, CtrlMTwiceLeavesTheLeversClosed) {
+    StartProgram({});
+    QApplication::setActiveWindow(&Main());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    const auto press = [] {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_NE(to, nullptr);
+        QTest::keySequence(to, QKeySequence(Qt::CTRL | Qt::Key_M));
+        QApplication::processEvents();
+    };
+    press();
+    EXPECT_TRUE(Windows().levers->ShownNormally());
+    EXPECT_TRUE(Main().LeversPanelMenuItem->isChecked());
+    press();
+    EXPECT_FALSE(Windows().levers->isVisible());
+    EXPECT_FALSE(Main().LeversPanelMenuItem->isChecked());
+}
+
+namespace {
+
+// Takes the shortcut events of the main window's items that have a key,
+// recording which item each reached; the items' handlers do not run.
+class ItemKeys : public QObject {
+public:
+    explicit ItemKeys(const TViewerForm& main) {
+        for (QAction* a : main.findChildren<QAction*>())
+            if (!a->shortcut().isEmpty()) {
+                items.push_back(a);
+                a->installEventFilter(this);
+            }
+    }
+    std::vector<QAction*> items;
+    std::vector<const QAction*> reached;
+    bool ambiguous = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut) return false;
+        reached.push_back(static_cast<const QAction*>(watched));
+        ambiguous = ambiguous || static_cast<QShortcutEvent*>(event)->isAmbiguous();
+        return true;
+    }
+};
+
+// Makes the field's window active and gives the field the keyboard.
+void FocusIn(QWidget* field) {
+    QWidget* window = field->window();
+    if (auto* tool = dynamic_cast<ToolWindow*>(window)) tool->BringBack();
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    field->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+}
+
+std::string KeyName(const QAction* item) {
+    return item->shortcut().toString().toStdString() + " (" + item->text().toStdString() + ")";
+}
+
+}  // namespace
+
+// The main window's item keys act while a tool window is active, as a
+// program's menu keys do from its floating windows: from a number field, a
+// table and the log. The field keeps the keys it uses itself, and a modal
+// dialog holds them all.
+TEST_F(ProgramTest, TheMainWindowsItemKeysActFromEveryToolWindowButNotOnTheFieldsOwnKeys) {
+    StartProgram({});
+    // With an image, so the zoom items (Ctrl+A among them) are enabled.
+    Main().image.resize(8, 8);
+    Main().OnImageReplaced();
+    ItemKeys keys(Main());
+    std::vector<QAction*> enabled;
+    for (QAction* a : keys.items)
+        if (a->isEnabled()) enabled.push_back(a);
+    for (QAction* must : {Main().OpenMenu, Main().ZoomOutMenuItem, Main().LeversPanelMenuItem, Main().RoiListMenuItem,
+                          Main().ProfilerMouseModeMenuItem, Main().DensitometerMouseModeMenuItem,
+                          Main().StatisticsMouseModeMenuItem, Main().CycleFullScreenMenuItem})
+        EXPECT_NE(std::find(enabled.begin(), enabled.end(), must), enabled.end()) << KeyName(must);
+
+    // The keys a field uses itself, which an item may have as well: a number
+    // field's select all and redo, Left and Enter.
+    struct OwnKey {
+        QWidget* field;
+        QKeySequence key;
+    };
+    const OwnKey own_keys[] = {{Windows().levers->Gamma, QKeySequence(Qt::CTRL | Qt::Key_A)},
+                               {Windows().levers->Gamma, QKeySequence(Qt::CTRL | Qt::Key_Y)},
+                               {Windows().levers->Gamma, QKeySequence(Qt::Key_Left)},
+                               {Windows().profiler->StartX, QKeySequence(Qt::CTRL | Qt::Key_A)},
+                               {Windows().profiler->StartX, QKeySequence(Qt::CTRL | Qt::Key_Y)},
+                               {Windows().profiler->StartX, QKeySequence(Qt::Key_Return)},
+                               {Windows().roi_list->RoiList, QKeySequence(Qt::Key_F2)},
+                               {Windows().console->Console, QKeySequence(Qt::CTRL | Qt::Key_A)}};
+    const auto own = [&](const QWidget* field, const QKeySequence& key) {
+        return std::any_of(std::begin(own_keys), std::end(own_keys),
+                           [&](const OwnKey& c) { return c.field == field && c.key == key; });
+    };
+
+    Windows().console->AppendText("zoom 2\n");
+    QWidget* const fields[] = {Windows().levers->Gamma, Windows().roi_list->RoiList, Windows().console->Console,
+                               Windows().profiler->StartX, Main().display};
+    for (QWidget* field : fields) {
+        SCOPED_TRACE(field->window()->windowTitle().toStdString() + ", " + field->metaObject()->className());
+        FocusIn(field);
+        for (const QAction* item : enabled) {
+            if (own(field, item->shortcut())) continue;
+            keys.reached.clear();
+            QTest::keySequence(QApplication::focusWidget(), item->shortcut());
+            EXPECT_EQ(keys.reached, std::vector<const QAction*>{item}) << KeyName(item);
+        }
+    }
+    EXPECT_FALSE(keys.ambiguous);
+
+    for (const OwnKey& c : own_keys) {
+        SCOPED_TRACE(c.field->metaObject()->className() + (" " + c.key.toString().toStdString()));
+        FocusIn(c.field);
+        keys.reached.clear();
+        QTest::keySequence(c.field, c.key);
+        EXPECT_TRUE(keys.reached.empty()) << KeyName(keys.reached.front());
+    }
+    // The log's Ctrl+A selected its text; typing goes into the number field.
+    const QPlainTextEdit& log = *Windows().console->Console;
+    EXPECT_FALSE(log.toPlainText().isEmpty());
+    EXPECT_EQ(log.textCursor().selectedText().size(), log.toPlainText().size());
+    FocusIn(Windows().levers->Gamma);
+    Windows().levers->Gamma->selectAll();
+    QTest::keyClicks(Windows().levers->Gamma, "2");
+    EXPECT_EQ(Windows().levers->Gamma->text().trimmed().toStdString(), "2");
+
+    QDialog dialog(&Main());
+    auto* edit = new QLineEdit(&dialog);
+    dialog.setModal(true);
+    dialog.show();
+    FocusIn(edit);
+    for (const QAction* item : enabled) {
+        keys.reached.clear();
+        QTest::keySequence(edit, item->shortcut());
+        EXPECT_TRUE(keys.reached.empty()) << "past a modal dialog: " << KeyName(item);
+    }
 }

@@ -37,7 +37,7 @@ public:
     bool RepresentationCommandsShown() const override;
     void TrimHistory();
     // Its placement is saved when it is hidden.
-    void ApplicationDeactivated() override {}
+    bool KeepsPlacementAtDeactivation() const override { return false; }
 
     void OnGroupSequencesCheckBoxClick();
     void OnRepresentationCommandsCheckBoxClick();

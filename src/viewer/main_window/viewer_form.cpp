@@ -59,9 +59,15 @@ namespace {
 
 QString Text(const char* s) { return QString::fromUtf8(s); }
 
+// An item's key acts from every window of the program, the tool windows too,
+// unless a modal dialog blocks the main window or the focused widget takes the
+// key itself (typing, moving in a field, select all in a field).
 QAction* AddItem(QMenu* menu, const char* caption, const QKeySequence& shortcut = {}, bool enabled = true) {
     QAction* a = menu->addAction(Text(caption));
-    if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(shortcut);
+        a->setShortcutContext(Qt::ApplicationShortcut);
+    }
     a->setEnabled(enabled);
     return a;
 }

@@ -30,7 +30,7 @@ public:
     void Calibrate();
 
     // Stays where the profiler put it, beside its own window.
-    void MainWindowMoved(int, int) override {}
+    bool FollowsMainWindow() const override { return false; }
 
     QLabel* Instruction = nullptr;
     VisualEditableFloat* IntendedSize = nullptr;

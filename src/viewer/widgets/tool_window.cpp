@@ -1,13 +1,17 @@
 #include "viewer/widgets/tool_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QHideEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QShowEvent>
-#include <QWindowStateChangeEvent>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +118,24 @@ FirstPlacementRequest RequestFor(const QWidget& window, const QWidget* main, con
     return request;
 }
 
+// Whether the focused widget uses the key itself where an item of the main
+// window has it too: select all in a text view or a view that selects many
+// (Ctrl+A, also the item that zooms out), the edit key in an editable view
+// (F2, also a mouse mode's).
+bool FocusUsesKey(const QWidget* focus, const QKeyEvent& key) {
+    if (!focus) return false;
+    if (key.matches(QKeySequence::SelectAll)) {
+        if (qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QTextEdit*>(focus)) return true;
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(focus))
+            return view->selectionMode() == QAbstractItemView::ExtendedSelection ||
+                   view->selectionMode() == QAbstractItemView::MultiSelection;
+    }
+    if (key.key() == Qt::Key_F2 && key.modifiers() == Qt::NoModifier)
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(focus))
+            return view->editTriggers().testFlag(QAbstractItemView::EditKeyPressed);
+    return false;
+}
+
 // Makes the window's client area smaller by what the rules took off its frame.
 void ShrinkTo(QWidget& window, const FormPlacement& frame, const FormPlacement& at) {
     if (at.width >= frame.width && at.height >= frame.height) return;
@@ -124,12 +146,12 @@ void ShrinkTo(QWidget& window, const FormPlacement& frame, const FormPlacement& 
 }  // namespace
 
 ToolWindow::ToolWindow(const char* caption, int client_width, int client_height, QWidget* main_window)
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), main_window_(main_window) {
+    : QWidget(nullptr, Qt::Tool), main_window_(main_window) {
     setWindowTitle(QString::fromUtf8(caption));
     resize(client_width, client_height);
     setAttribute(Qt::WA_QuitOnClose, false);
-    // Its full-screen state is watched.
-    if (main_window) main_window->installEventFilter(this);
+    // The keyboard stays in the window the user pressed the key in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 void ToolWindow::AddToggle(QAction* action) {
@@ -151,56 +173,40 @@ void ToolWindow::BringBack() {
     else
         show();
     raise();
-    activateWindow();
     raised_ = ++raises;
     // Also before the window manager's word comes that it is back.
     Tick(true);
 }
 
-std::string ToolWindow::PlacementName(const char* suffix) const { return std::string(placement_.prefix) + suffix; }
-
-void ToolWindow::SavePlacement(Registrator* store) {
-    if (!store || !placement_.prefix || !shown_beside_main_) return;
-    const CornerOffsets at = OffsetsFromMainCorner(FrameRectOf(this), MainFrame(MainWindow()));
-    store->StoreInt(PlacementName("_top").c_str(), at.top);
-    store->StoreInt(PlacementName("_left").c_str(), at.left);
-    if (!placement_.size) return;
-    store->StoreInt(PlacementName("_height").c_str(), height());
-    store->StoreInt(PlacementName("_width").c_str(), width());
+void ToolWindow::HideAlong() {
+    hiding_along_ = true;
+    hide();
+    hiding_along_ = false;
 }
 
-void ToolWindow::MainWindowMoved(int dx, int dy) {
-    const QWidget* main = MainWindow();
-    if (main && main->isFullScreen()) {
-        // Following the corner to the screen's and back would not come back
-        // where it was: the work area's edges stop the windows on the way.
-        away_dx_ += dx;
-        away_dy_ += dy;
-        main_full_screen_ = true;
-        return;
+std::string ToolWindow::PlacementName(const char* suffix) const { return std::string(placement_.prefix) + suffix; }
+
+std::vector<std::pair<std::string, int>> ToolWindow::PlacementValues() const {
+    if (!placement_.prefix || !shown_beside_main_) return {};
+    const CornerOffsets at = OffsetsFromMainCorner(FrameRectOf(this), MainFrame(MainWindow()));
+    std::vector<std::pair<std::string, int>> values = {{PlacementName("_top"), at.top},
+                                                       {PlacementName("_left"), at.left}};
+    if (placement_.size) {
+        values.emplace_back(PlacementName("_height"), height());
+        values.emplace_back(PlacementName("_width"), width());
     }
-    dx += std::exchange(away_dx_, 0);
-    dy += std::exchange(away_dy_, 0);
+    return values;
+}
+
+void ToolWindow::SavePlacement(Registrator* store) {
+    if (!store) return;
+    if (const auto values = PlacementValues(); !values.empty()) store->StoreInts(values);
+}
+
+void ToolWindow::FollowMainWindow(int dx, int dy) {
     const FormPlacement frame = FrameRectOf(this);
     MoveFrameTo(this, frame.left + dx, frame.top + dy);
     KeepFormInWorkArea(this);
-    // Opened or moved while the main window was full screen, it may stand
-    // over the main window's bars now.
-    if (std::exchange(main_full_screen_, false)) KeepShownInPlace(MainWindow());
-}
-
-void ToolWindow::KeepShownInPlace(QWidget* main) {
-    // Lowest first: each is kept clear of the ones below it, which are done,
-    // and raised over them again (leaving the full-screen layer restacks them).
-    for (ToolWindow* w : ShownToolWindows(nullptr, main)) {
-        if (w->MainWindow() != main) continue;
-        w->KeepPlace();
-        w->raise();
-    }
-}
-
-void ToolWindow::ApplicationDeactivated() {
-    viewer::RunReported(*AppMessaging, nullptr, [this] { SavePlacement(AppRegistrator); });
 }
 
 void ToolWindow::LoadPlacement(Registrator* store) {
@@ -261,6 +267,7 @@ void ToolWindow::Tick(bool on) {
 
 void ToolWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    if (hiding_along_) return;
     // The window system's hide is a minimise: the window is still open.
     if (!event->spontaneous()) Tick(false);
     viewer::RunReported(*AppMessaging, nullptr, [this] { SavePlacement(AppRegistrator); });
@@ -285,33 +292,23 @@ void ToolWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) raised_ = ++raises;
 }
 
-void ToolWindow::StayAboveMainWindow() {
-    // Staying on top keeps the window above a normal main window, not above
-    // a full-screen one. Belonging to the main window would do, but only
-    // there: a window manager minimises the window a minimised one belongs to.
-    QWidget* main = MainWindow();
-    SetTransientFor(this, main && main->isFullScreen() ? main : nullptr);
-}
-
-bool ToolWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == main_window_ && event->type() == QEvent::WindowStateChange) {
-        StayAboveMainWindow();
-        // Out of the full-screen layer the window manager stacks the windows
-        // anew: raised again in their order, after each has left it.
-        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        if ((change->oldState() & Qt::WindowFullScreen) && !main_window_->isFullScreen())
-            for (ToolWindow* w : ShownToolWindows(nullptr, main_window_))
-                if (w->MainWindow() == main_window_) w->raise();
+bool ToolWindow::event(QEvent* event) {
+    // Accepted here, the key goes to the focused widget instead of a shortcut.
+    if (event->type() == QEvent::ShortcutOverride && FocusUsesKey(focusWidget(), *static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return QWidget::event(event);
 }
 
 void ToolWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         raised_ = ++raises;
         // The show event comes before the window is mapped, when the window
-        // manager reads whose window it is.
-        StayAboveMainWindow();
+        // manager reads whose window it is: the main window's, which keeps it
+        // above that window in every state, full screen too, and takes it
+        // along when minimised.
+        SetTransientFor(this, MainWindow());
     }
     if (!fitted_ && !event->spontaneous()) {
         fitted_ = true;

@@ -1,10 +1,11 @@
-// The frame every tool window shares: a stay-on-top tool window beside the
-// main window, hidden at creation, neither keeping the program alive nor
-// ending it.
+// The frame every tool window shares: a tool window beside the main window
+// and above it (no other program's), hidden at creation, shown without taking
+// the keyboard, neither keeping the program alive nor ending it.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "placement/frame_placement.h"
@@ -18,15 +19,17 @@ class QAction;
 class QCloseEvent;
 class QEvent;
 class QHideEvent;
+class QKeyEvent;
 class QShowEvent;
 class Registrator;
 
 // Every tool window hears the main window's change notices (all ignored
-// unless the window overrides them).
+// unless the window overrides them). What the main window's moves, full
+// screen and minimise do to the windows is ToolWindowPolicy's.
 class ToolWindow : public QWidget, public viewer::ToolWindowObserver {
 public:
-    // main_window: the window this one opens beside and whose moves it
-    // follows; null: none (it stays where it is).
+    // main_window: the window this one opens beside and belongs to (the
+    // window manager keeps it above that window); null: none.
     explicit ToolWindow(const char* caption, int client_width, int client_height, QWidget* main_window = nullptr);
 
     // Null when there is none or it is gone.
@@ -41,8 +44,12 @@ public:
     // What its menu item, key or tool button does: hides the window when it
     // is shown normally, else brings it back.
     void Toggle();
-    // Shows the window (also a minimised one) normal, raised and active.
+    // Shows the window (also a minimised one) normal and raised; the
+    // keyboard stays with the window that has it.
     void BringBack();
+    // Hidden with the main window's minimise: still open, its items ticked,
+    // its placement kept by the caller.
+    void HideAlong();
 
     // The placement under the names KeepPlacement gave: prefix_top and
     // prefix_left, the offsets of the window's frame from the main window
@@ -55,24 +62,30 @@ public:
     // stored before stays and without one the first show goes beside the main
     // window. The window loads its placement from AppRegistrator at each show
     // (not one the window system makes, as a restore from the task bar) and
-    // saves it there when it hides and when the application is deactivated;
-    // a failing store is reported and ends nothing.
+    // saves it there when it hides, in one write; a failing store is reported
+    // and ends nothing.
     void SavePlacement(Registrator* store);
     void LoadPlacement(Registrator* store);
+    // The names and values SavePlacement stores (none while it would store
+    // nothing), for a write of many windows at once.
+    std::vector<std::pair<std::string, int>> PlacementValues() const;
+    // Whether the policy keeps its placement when the application is
+    // deactivated as well as when it hides.
+    virtual bool KeepsPlacementAtDeactivation() const { return true; }
 
     // Puts the window's frame at left, top, kept in the work area; its first
     // show then stays there instead of going beside the main window (a
     // stored placement still takes precedence).
     void PlaceFrameAt(int left, int top);
 
-    // Moves the frame as far as the main window's corner moved, kept in the
-    // work area. While the main window is full screen the window stays where
-    // it is (above it) and the moves add up; back from full screen it moves by
-    // the sum, and the tool windows then go off the main window's bars and
-    // clear of the title bars by the rules of a kept place (KeptPlacement).
-    void MainWindowMoved(int dx, int dy) override;
-    // Saves the placement in AppRegistrator.
-    void ApplicationDeactivated() override;
+    // Whether the window moves along with the main window's corner.
+    virtual bool FollowsMainWindow() const { return true; }
+    // Moves the frame by dx, dy, kept in the work area.
+    void FollowMainWindow(int dx, int dy);
+    // Moves the frame from where it is to where the rules of a kept place
+    // (KeptPlacement) put it: off the main window's bars and clear of the
+    // title bars of the visible tool windows below it.
+    void KeepInPlace() { KeepPlace(); }
 
     // Grows with each show and activation of any tool window: the window
     // with the greatest stands on top.
@@ -95,7 +108,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The main window's items act from here too (their keys are the
+    // application's), but not on a key the focused view uses itself.
+    bool event(QEvent* event) override;
 
 private:
     // The given client size is a start: at the first show the window grows to
@@ -106,10 +121,6 @@ private:
     // main window's corner, each that is present), to where KeptPlacement
     // puts it above the visible tool windows below it.
     void KeepPlace(std::optional<int> left = std::nullopt, std::optional<int> top = std::nullopt);
-    // KeepPlace for each visible tool window of main, the lowest first.
-    static void KeepShownInPlace(QWidget* main);
-    // Stays above the main window in every state, full screen too.
-    void StayAboveMainWindow();
 
     void Tick(bool on);
     std::string PlacementName(const char* suffix) const;
@@ -119,10 +130,7 @@ private:
     bool placed_ = false;
     bool fitted_ = false;
     bool shown_beside_main_ = false;
-    // The main window's moves while it was full screen, and whether it was.
-    int away_dx_ = 0;
-    int away_dy_ = 0;
-    bool main_full_screen_ = false;
+    bool hiding_along_ = false;
     Placement placement_;
     std::vector<QPointer<QAction>> toggles_;
 };

@@ -31,6 +31,7 @@
 #include "viewer/profiler/pixel_size_form.h"
 #include "viewer/program.h"
 #include "viewer/remote/remote_controller_form.h"
+#include "viewer/widgets/tool_window_policy.h"
 
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;
@@ -171,13 +172,14 @@ TEST_F(ViewerFormTest, ToolWindowsFollowTheMainWindowsLowerRightCorner) {
     form.resize(400, 300);
     form.MoveToolWindowsAlong();  // records the edges as they are now
     TLeversForm levers(form_alone.road.Road(), &form);
-    form.observers.Add(&levers);
+    ToolWindowPolicy policy(form, {&levers});
+    form.observers.Add(&policy);
     levers.move(100, 100);
     const QPoint before = levers.pos();
     form.resize(430, 320);
     QApplication::processEvents();
     EXPECT_EQ(levers.pos(), before + QPoint(30, 20));
-    form.observers.Remove(&levers);
+    form.observers.Remove(&policy);
 }
 
 TEST_F(ViewerFormTest, PlacementRoundTripsThroughTheSettingsStore) {

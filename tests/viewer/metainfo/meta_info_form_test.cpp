@@ -73,7 +73,7 @@ TEST(MetaInfoForm, TheGridShowsTheRecordsAsDesigned) {
     Window w({{1, "0x13b", 1, "scanner"}, {2, "0x0010:0x0010", 1, "Blade 7"}, {0, "Operator", 1, "Smith"}});
     QTableWidget* grid = w.form.MetaPiecesGrid;
     EXPECT_EQ(w.form.windowTitle(), "Meta Information");
-    EXPECT_TRUE(w.form.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w.form.windowType(), Qt::Tool);
     ASSERT_EQ(grid->columnCount(), 3);
     ASSERT_EQ(grid->rowCount(), 3);
     const char* header[] = {"Type", "Tag", "Value"};
