@@ -98,11 +98,8 @@ long long TitleInSight(const FormPlacement& bar, const FormPlacement* covering, 
     return width;
 }
 
-// What of a title bar must stay in sight to grab it: a third, at least 100 px.
-long long TitleToKeep(const FormPlacement& frame) {
-    const long long width = std::max(0, frame.width);
-    return std::min(width, std::max<long long>((width + 2) / 3, 100));
-}
+// In 64 bits, for the sums it goes into.
+long long TitleToKeep(const FormPlacement& frame) { return TitleBarToKeep(frame.width); }
 
 // What a window put above the others (listed lowest first) does to the
 // title-bar rule: the title bars it leaves with nothing in sight, and the
@@ -170,21 +167,51 @@ void TriedPlaces(const FirstPlacementRequest& rq, const FormPlacement& base, std
     }
 }
 
+// The tallest run of rows over the main window between its bands that holds
+// no title bar's middle row (at's included): the highest a window opened
+// later can be there without hiding a title bar.
+long long RoomLeft(const FirstPlacementRequest& rq, const FormPlacement& at,
+                   const std::optional<FormPlacement>& top_band, const std::optional<FormPlacement>& bottom_band) {
+    const FormPlacement& main = rq.main_frame;
+    const long long from = std::max<long long>(rq.work_area.top, top_band ? Bottom(*top_band) : main.top);
+    const long long to = std::min<long long>(Bottom(rq.work_area), bottom_band ? bottom_band->top : Bottom(main));
+    std::vector<long long> rows;
+    const FormPlacement columns{main.left, rq.work_area.top, main.width, rq.work_area.height};
+    const auto add = [&](const FormPlacement& w) {
+        const FormPlacement bar = TitleBarOf(w, rq.cascade_step);
+        if (Overlap(bar, columns) && bar.top >= from && bar.top < to) rows.push_back(bar.top);
+    };
+    for (const FormPlacement& o : rq.others) add(o);
+    add(at);
+    std::sort(rows.begin(), rows.end());
+    long long room = 0, start = from;
+    for (long long r : rows) {
+        room = std::max(room, r - start);
+        start = r + 1;
+    }
+    return std::max(room, to - start);
+}
+
 // A window that has to cover the main window: the place inside the work area
 // below the main window's top band, then hiding the least of the other
 // windows' title bars (none if it can, never all of one if it can), then
-// clear of its bottom band, then of the other windows, then covering as
-// little of the main window and the others as there is. The places tried are
-// TriedPlaces'; the first of equal ones wins, starting with base.
+// clear of its bottom band, then of the other windows, then leaving the most
+// room for later windows (up to room_to_keep), then covering as little of
+// the main window and the others as there is. A covered status bar can be
+// uncovered by moving the window; a hidden title bar leaves nothing to move
+// it by, so the title bars come first. The places tried are TriedPlaces';
+// the first of equal ones wins, starting with base.
 struct Covering {
     FormPlacement at;
     bool on_top_band = true;
     TitleCost titles;
-    bool Fine() const { return !on_top_band && titles.Kept(); }
-    // Worse by the rules alone: on the top band, then the title bars it hides.
+    bool on_bottom_band = true;
+    bool Fine() const { return !on_top_band && titles.Kept() && !on_bottom_band; }
+    // Worse by the rules alone: on the top band, the title bars it hides, on the bottom band.
     bool WorseThan(const Covering& c) const {
         if (on_top_band != c.on_top_band) return on_top_band;
-        return c.titles < titles;
+        if (!(titles == c.titles)) return c.titles < titles;
+        return on_bottom_band && !c.on_bottom_band;
     }
 };
 Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& base,
@@ -198,16 +225,18 @@ Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& bas
         bool on_top_band = true;
         TitleCost titles;
         bool on_bottom_band = true, on_others = true;
+        long long room = 0;
         long long covered = 0;
         bool operator<(const Score& s) const {
             if (on_top_band != s.on_top_band) return !on_top_band;
             if (!(titles == s.titles)) return titles < s.titles;
             if (on_bottom_band != s.on_bottom_band) return !on_bottom_band;
             if (on_others != s.on_others) return !on_others;
+            if (room != s.room) return room > s.room;
             return covered < s.covered;
         }
     };
-    Covering best{base, true, {}};
+    Covering best{base, true, {}, true};
     std::optional<Score> best_score;
     for (long long y : ys) {
         for (long long x : xs) {
@@ -219,13 +248,14 @@ Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& bas
             s.titles = TitleCostAt(at, rq.others, rq.cascade_step);
             s.covered = CoveredArea(at, main);
             s.on_others = false;
+            s.room = std::min<long long>(RoomLeft(rq, at, top_band, bottom_band), rq.room_to_keep);
             for (const FormPlacement& o : rq.others) {
                 const long long covered = CoveredArea(at, o);
                 s.on_others = s.on_others || covered > 0;
                 s.covered += covered;
             }
             if (!best_score || s < *best_score) {
-                best = {at, s.on_top_band, s.titles};
+                best = {at, s.on_top_band, s.titles, s.on_bottom_band};
                 best_score = s;
             }
         }
@@ -251,7 +281,7 @@ std::vector<long long> SmallerSizes(const std::vector<long long>& starts, const 
     return sizes;
 }
 
-// A window that has to cover the main window, below its bars and leaving
+// A window that has to cover the main window, off its bars and leaving
 // every title bar in sight: as large as asked if it can; else as high as the
 // highest room between the bars, the work area's edges and the other
 // windows' title bars; else as wide as such a room at its height, then at
@@ -357,6 +387,15 @@ std::optional<FormPlacement> FreeOnSide(MainWindowSide side, const FirstPlacemen
 }
 
 }  // namespace
+
+int TitleBarToKeep(int title_bar_width) {
+    const long long width = std::max(0, title_bar_width);
+    return static_cast<int>(std::min(width, std::max<long long>((width + 2) / 3, 100)));
+}
+
+int TitleBarInSight(const FormPlacement& frame, int title_height, const std::vector<FormPlacement>& above) {
+    return Fit(TitleInSight(TitleBarOf(frame, title_height), above.data(), above.size()));
+}
 
 FrameMargins MarginsBetween(const FormPlacement& frame, const FormPlacement& client) {
     return {Fit(static_cast<long long>(client.left) - frame.left), Fit(static_cast<long long>(client.top) - frame.top),

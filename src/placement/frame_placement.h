@@ -69,21 +69,23 @@ FormPlacement BesideMainWindow(const FormPlacement& main_frame, int width, int h
 // side with room, the window goes where the main window's near edge starts, or
 // after another window's far edge (further down the side first, then further
 // out); the first such place inside the work area that covers none of them
-// wins. Where no side has room, the window covers the main window where it
-// hides the least of it and of the others: below its top band (title, menu
-// and tool bars) and hiding no other window's title bar, made lower, then
-// narrower (not below min_height and min_width) where only a smaller window
-// finds such a place, then clear of its bottom band (status bar) and of the
-// other windows if it can. Where no size keeps every title bar in sight, the
-// window goes where it hides the least of them, wholly none if it can.
+// wins. Where no side has room, the window covers the main window: off its
+// bars (the top band: title, menu and tool bars; the bottom band: status bar)
+// and hiding no other window's title bar, made lower, then narrower (not
+// below min_height and min_width) where only a smaller window finds such a
+// place; there clear of the other windows if it can, else where it leaves
+// the most room for the windows opened later (see room_to_keep), and hiding
+// the least of the main window and the others. Where no size keeps the rules,
+// the window stays off the top band, then hides the least of the title bars
+// (wholly none if it can), then stays off the bottom band, as far as it can.
 // Without bands, it cascades from the place BesideMainWindow gives by
 // cascade_step right and down until every title bar stays in sight. Returns
 // the frame, whose width and height may be less than the ones asked for.
 //
 // A title bar stays in sight while the windows above it (the others listed
-// after it, and the new window on top of all) leave at least a third of its
-// width and at least 100 px of it (all of a shorter one) uncovered; a column
-// counts as covered where a window covers the bar's middle row.
+// after it, and the new window on top of all) leave TitleBarToKeep of its
+// width uncovered; a column counts as covered where a window covers the
+// bar's middle row.
 struct FirstPlacementRequest {
     FormPlacement main_frame;
     int width = 0;   // of the frame
@@ -104,7 +106,20 @@ struct FirstPlacementRequest {
     // The least size the frame may be made to keep the rules (0: any).
     int min_width = 0;
     int min_height = 0;
+    // The height a window opened later may need over the main window (the
+    // program's tallest least frame not shown yet). A window that has to
+    // cover the main window keeps a run of rows that high between the bands
+    // free of title bars where it can: windows put low over the main window
+    // one after another (as at scale 2) leave strips too low for a later
+    // window to keep every title bar in sight. 0: no room is kept.
+    int room_to_keep = 0;
 };
+// What of a title bar of the given width must stay in sight for the user to
+// grab it: a third, at least 100 px, all of a shorter one.
+int TitleBarToKeep(int title_bar_width);
+// How much of the title bar of frame (title_height high) the windows above
+// it leave in sight.
+int TitleBarInSight(const FormPlacement& frame, int title_height, const std::vector<FormPlacement>& above);
 // Whether a window with the frame at, put above all of others (listed lowest
 // first), leaves every title bar it covers in sight by the rule above.
 bool KeepsTitleBarsInSight(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height);
@@ -115,9 +130,10 @@ FormPlacement FirstPlacement(const FirstPlacementRequest& request);
 // under the rules of a first place, put above the others: the frame at, made
 // no larger than the work area and kept in it, stays where it is when it is
 // clear of the main window's top band and leaves every title bar under it in
-// sight; else it goes to the nearest place at its size that does, and where
-// none does, where FirstPlacement puts it (at's size is the one asked for;
-// the frame returned may be smaller).
+// sight (over the status bar too: the user may have put it there); else it
+// goes to the nearest place at its size that does, and where none does, where
+// FirstPlacement puts it (at's size is the one asked for; the frame returned
+// may be smaller).
 FormPlacement KeptPlacement(const FirstPlacementRequest& request, const FormPlacement& at);
 
 // The stored place of a tool window: the offsets of its frame's left and top

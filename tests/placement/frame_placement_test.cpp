@@ -351,7 +351,8 @@ TEST(FirstPlacement, ASideFilledByOtherWindowsGivesWayToTheMainWindowsMiddle) {
 namespace {
 
 // The columns of a title bar (its top rows) left in sight by the windows
-// above it: those where none covers the bar's middle row.
+// above it: those where none covers the bar's middle row. Counted one by one,
+// as a check on the placement's own reckoning.
 int TitleInSight(const FormPlacement& frame, int title, const std::vector<FormPlacement>& above) {
     int seen = 0;
     for (int x = frame.left; x < frame.left + frame.width; ++x) {
@@ -367,45 +368,69 @@ int TitleInSightOf(const std::vector<FormPlacement>& opened, std::size_t i, int 
     return TitleInSight(opened[i], title, above);
 }
 
-// The least of a title bar that must stay in sight: a third of it and 100 px,
-// all of a narrower one.
-int LeastInSight(int width) { return std::min(width, std::max((width + 2) / 3, 100)); }
+// A tool window's frame and least frame at one screen and scale.
+struct Frame {
+    int width, height, min_width, min_height;
+};
 
-// The tool windows' frames at one screen and scale (in the program's pixels)
-// and the main window's frame and bars there.
+// The tool windows' frames at one screen and scale (in the program's pixels,
+// as the program has them), the main window's frame and bars there, and the
+// tallest least frame of the windows not open (the statistics window's).
 struct Screen {
     const char* what;
     FormPlacement area, main;
-    int top_band, bottom_band, title;
-    int roi_list[2], levers[2], meta_info[2], console[2], remote[2], profiler[2];
+    int top_band, bottom_band, title, room;
+    Frame roi_list, levers, meta_info, console, remote, profiler;
+    bool sizes_kept;  // every window keeps its width
 };
 
 const Screen kScreens[] = {
-    {"1920 x 1080", {0, 0, 1920, 1080}, {431, 137, 890, 804}, 76, 33, 20,
-     {422, 268}, {571, 311}, {452, 747}, {598, 243}, {831, 204}, {828, 397}},
-    {"1600 x 1000", {0, 0, 1600, 1000}, {431, 137, 890, 804}, 76, 33, 20,
-     {422, 268}, {571, 311}, {452, 747}, {598, 243}, {831, 204}, {828, 397}},
-    {"1.5 on 1920 x 1080", {0, 0, 1280, 720}, {387, 14, 889, 705}, 51, 22, 20,
-     {421, 259}, {571, 302}, {451, 705}, {597, 234}, {831, 195}, {827, 389}},
-    {"1.5 on 1600 x 1000", {0, 0, 1066, 666}, {175, 14, 889, 651}, 51, 22, 20,
-     {421, 259}, {571, 302}, {451, 651}, {597, 234}, {831, 195}, {827, 389}},
+    {"1920 x 1080", {0, 0, 1920, 1080}, {431, 137, 890, 804}, 76, 32, 20, 441,
+     {422, 268, 389, 174}, {571, 311, 483, 311}, {452, 747, 72, 95}, {598, 243, 598, 129}, {759, 204, 759, 204},
+     {828, 397, 745, 313}, true},
+    {"1600 x 1000", {0, 0, 1600, 1000}, {431, 137, 890, 804}, 76, 32, 20, 441,
+     {422, 268, 389, 174}, {571, 311, 483, 311}, {452, 747, 72, 95}, {598, 243, 598, 129}, {759, 204, 759, 204},
+     {828, 397, 745, 313}, true},
+    {"960 x 540", {0, 0, 960, 540}, {67, 7, 890, 533}, 76, 32, 20, 441,
+     {422, 268, 389, 174}, {571, 311, 483, 311}, {452, 533, 72, 95}, {598, 243, 598, 129}, {759, 204, 759, 204},
+     {828, 397, 745, 313}, false},
+    {"1.5 on 1920 x 1080", {0, 0, 1279, 719}, {387, 14, 890, 704}, 69, 30, 20, 432,
+     {422, 259, 389, 165}, {571, 302, 483, 302}, {452, 704, 72, 86}, {598, 234, 598, 120}, {759, 195, 759, 195},
+     {828, 388, 745, 304}, true},
+    {"1.5 on 1600 x 1000", {0, 0, 1066, 666}, {174, 14, 890, 651}, 69, 30, 20, 432,
+     {422, 259, 389, 165}, {571, 302, 483, 302}, {452, 651, 72, 86}, {598, 234, 598, 120}, {759, 195, 759, 195},
+     {828, 388, 745, 304}, true},
+    {"2 on 1920 x 1080", {0, 0, 960, 540}, {67, 18, 890, 521}, 66, 30, 20, 429,
+     {422, 256, 389, 162}, {571, 299, 483, 299}, {452, 521, 72, 83}, {598, 231, 598, 117}, {759, 192, 759, 192},
+     {828, 385, 745, 301}, false},
+    {"2 on 1600 x 1000", {0, 0, 800, 500}, {3, 18, 794, 481}, 66, 30, 20, 429,
+     {422, 256, 389, 162}, {571, 299, 483, 299}, {452, 481, 72, 83}, {598, 231, 598, 117}, {759, 192, 759, 192},
+     {794, 385, 745, 301}, false},
 };
+
+FormPlacement BottomBand(const Screen& sc) {
+    return {sc.main.left, sc.main.top + sc.main.height - sc.bottom_band, sc.main.width, sc.bottom_band};
+}
 
 }  // namespace
 
 // The ROI list, the levers, Meta Information, the log console, the remote
 // controller and the profiler opened one after another (the remote
 // controller also first, as --listen shows it at start): each new window
-// stays below the main window's title, menu and tool bars and leaves every
-// title bar under it at least a third and 100 px in sight, on the screens
-// and scales users have.
+// stays off the main window's title, menu and tool bars and its status bar
+// and leaves every title bar under it TitleBarToKeep in sight, on the
+// screens and scales users have. Where the screen is too small for that the
+// windows are made lower and narrower, never below their least size; each
+// window over the main window leaves room for a later one as high as the
+// tallest least frame, so that the sixth still finds a place (at scale 2,
+// windows put low one after another left none).
 TEST(FirstPlacement, WindowsOpenedInTurnLeaveTheMainWindowsBarsAndEveryTitleBarInSight) {
     using S = MainWindowSide;
     for (const Screen& sc : kScreens) {
         for (const bool remote_first : {false, true}) {
             struct Window {
                 const char* name;
-                const int* size;
+                Frame frame;
                 std::vector<S> sides;
             };
             const std::vector<S> tool = {S::Right, S::Left, S::Below, S::Above};
@@ -422,19 +447,29 @@ TEST(FirstPlacement, WindowsOpenedInTurnLeaveTheMainWindowsBarsAndEveryTitleBarI
             for (const Window& w : order) {
                 const std::string what = std::string(sc.what) + (remote_first ? ", remote first: " : ": ") + w.name;
                 FirstPlacementRequest rq =
-                    Request(sc.area, sc.main, w.size[0], w.size[1], sc.top_band, sc.bottom_band);
+                    Request(sc.area, sc.main, w.frame.width, w.frame.height, sc.top_band, sc.bottom_band);
+                rq.min_width = w.frame.min_width;
+                rq.min_height = w.frame.min_height;
                 rq.others = opened;
                 rq.sides = w.sides;
                 rq.cascade_step = sc.title;
+                rq.room_to_keep = sc.room;
                 const FormPlacement out = FirstPlacement(rq);
                 EXPECT_TRUE(Inside(out, sc.area)) << what << ": " << Text(out);
                 EXPECT_FALSE(Overlap(out, bars)) << what << ": " << Text(out) << " over the main window's bars";
-                EXPECT_EQ(out.width, rq.width) << what;
+                EXPECT_FALSE(Overlap(out, BottomBand(sc))) << what << ": " << Text(out) << " over the status bar";
+                if (sc.sizes_kept) {
+                    EXPECT_EQ(out.width, rq.width) << what;
+                } else {
+                    EXPECT_GE(out.width, rq.min_width) << what;
+                    EXPECT_LE(out.width, rq.width) << what;
+                }
+                EXPECT_GE(out.height, rq.min_height) << what;
                 EXPECT_LE(out.height, rq.height) << what;
                 opened.push_back(out);
                 names.push_back(w.name);
                 for (std::size_t i = 0; i + 1 < opened.size(); ++i)
-                    EXPECT_GE(TitleInSightOf(opened, i, sc.title), LeastInSight(opened[i].width))
+                    EXPECT_GE(TitleInSightOf(opened, i, sc.title), TitleBarToKeep(opened[i].width))
                         << what << " hides the title bar of the " << names[i] << " at " << Text(opened[i]);
             }
         }
@@ -443,95 +478,62 @@ TEST(FirstPlacement, WindowsOpenedInTurnLeaveTheMainWindowsBarsAndEveryTitleBarI
 
 // A window higher than the room beside the main window and between its bars
 // (Meta Information on 1600 x 1000 with the ROI list and the levers open)
-// goes below the title, menu and tool bars, covering the status bar if it
-// must; where it is higher than all the room below the bars (at scale 1.5)
-// it is made as high as that room.
-TEST(FirstPlacement, AWindowTallerThanTheFreeColumnsGoesBelowTheMainWindowsBars) {
+// goes below the title, menu and tool bars, made as high as the room between
+// them and the status bar; beside the main window, over another window's
+// lower part, it keeps its height.
+TEST(FirstPlacement, AWindowTallerThanTheFreeColumnsIsMadeAsHighAsTheRoomBetweenTheBars) {
     const struct {
         const char* what;
         const Screen& screen;
         std::vector<FormPlacement> others;
         int height;  // expected
     } cases[] = {
-        {"1600 x 1000", kScreens[1], {{9, 137, 422, 268}, {1029, 598, 571, 311}}, 747},
-        {"1920 x 1080, beside the ROI list", kScreens[0], {{1321, 137, 422, 268}, {0, 598, 571, 311}}, 747},
-        {"1.5 on 1920 x 1080", kScreens[2], {{0, 65, 421, 259}, {709, 65, 571, 302}}, 720 - 65},
-        {"1.5 on 1600 x 1000", kScreens[3], {{0, 65, 421, 259}, {495, 65, 571, 302}}, 666 - 65},
+        {"1600 x 1000", kScreens[1], {{9, 137, 422, 268}, {1029, 597, 571, 311}}, 804 - 76 - 32},
+        {"1920 x 1080, beside the ROI list", kScreens[0], {{1321, 137, 422, 268}, {0, 597, 571, 311}}, 747},
+        {"1.5 on 1920 x 1080", kScreens[3], {{0, 83, 422, 259}, {708, 83, 571, 302}}, 704 - 69 - 30},
+        {"1.5 on 1600 x 1000", kScreens[4], {{0, 83, 422, 259}, {495, 83, 571, 302}}, 651 - 69 - 30},
     };
     for (const auto& c : cases) {
         const Screen& sc = c.screen;
-        FirstPlacementRequest rq =
-            Request(sc.area, sc.main, sc.meta_info[0], sc.meta_info[1], sc.top_band, sc.bottom_band);
+        FirstPlacementRequest rq = Request(sc.area, sc.main, sc.meta_info.width, sc.meta_info.height, sc.top_band,
+                                           sc.bottom_band);
+        rq.min_width = sc.meta_info.min_width;
+        rq.min_height = sc.meta_info.min_height;
         rq.others = c.others;
         const FormPlacement out = FirstPlacement(rq);
         EXPECT_TRUE(Inside(out, sc.area)) << c.what << ": " << Text(out);
         EXPECT_FALSE(Overlap(out, TopBand(rq))) << c.what << ": " << Text(out);
+        EXPECT_FALSE(Overlap(out, BottomBand(sc))) << c.what << ": " << Text(out);
+        EXPECT_EQ(out.width, sc.meta_info.width) << c.what << ": " << Text(out);
         EXPECT_EQ(out.height, c.height) << c.what << ": " << Text(out);
         EXPECT_TRUE(KeepsTitleBarsInSight(out, c.others, sc.title)) << c.what << ": " << Text(out);
     }
 }
 
-// At a scale factor of 2 (960 x 540 and 800 x 500 in the program's pixels)
-// the remote controller, shown at start by --listen, then the ROI list, the
-// levers, Meta Information, the log console and the profiler do not fit
-// beside each other: each new window goes below the main window's bars,
-// made lower and narrower as far as its least size allows, so that every
-// title bar keeps a third and 100 px in sight; where no size and place keep
-// them all (the smaller screen), none is hidden wholly.
-TEST(FirstPlacement, AtScaleTwoWindowsAreMadeSmallerToKeepEveryTitleBarInSight) {
-    using S = MainWindowSide;
+// The first window over the main window (the remote controller, shown at
+// start by --listen, where no side has room for it): at the image's lower
+// edge while the room above it holds the tallest window still to come, else
+// right below the bars, so that a later window keeps every title bar in sight.
+TEST(FirstPlacement, AWindowOverTheMainWindowLeavesRoomForATallerOneLater) {
     const struct {
         const char* what;
-        FormPlacement area, main;
-        std::size_t all_kept;  // the windows opened until one cannot keep every title bar in sight
-    } screens[] = {
-        {"2 on 1920 x 1080", {0, 0, 960, 540}, {67, 18, 889, 520}, 5},
-        {"2 on 1600 x 1000", {0, 0, 800, 500}, {0, 0, 800, 500}, 5},
+        const Screen& screen;
+        int room;
+        int top;  // expected
+    } cases[] = {
+        {"1920 x 1080: room enough above", kScreens[0], 441, 137 + 804 - 32 - 204},
+        {"2 on 1920 x 1080: too little above, below the bars", kScreens[5], 429, 18 + 66},
+        {"2 on 1920 x 1080, no room asked: lower edge", kScreens[5], 0, 18 + 521 - 30 - 192},
     };
-    struct Window {
-        const char* name;
-        int width, height, min_width, min_height;
-        std::vector<S> sides;
-    };
-    const std::vector<S> tool = {S::Right, S::Left, S::Below, S::Above};
-    // Frames and least frames as the program has them at that scale.
-    const Window order[] = {{"remote controller", 758, 191, 758, 191, {S::Below, S::Right, S::Left}},
-                            {"ROI list", 421, 255, 388, 161, tool},
-                            {"levers", 570, 298, 482, 298, tool},
-                            {"Meta Information", 451, 520, 71, 82, tool},
-                            {"log console", 597, 222, 597, 116, tool},
-                            {"profiler", 827, 384, 744, 300, tool}};
-    for (const auto& sc : screens) {
-        const int top_band = 66, bottom_band = 17, title = 20;
-        const FormPlacement bars{sc.main.left, sc.main.top, sc.main.width, top_band};
-        std::vector<FormPlacement> opened;
-        for (const Window& w : order) {
-            const std::string what = std::string(sc.what) + ": " + w.name;
-            // No larger than the screen, as a window's first size is made.
-            FirstPlacementRequest rq = Request(sc.area, sc.main, std::min(w.width, sc.area.width),
-                                               std::min(w.height, sc.area.height), top_band, bottom_band);
-            rq.min_width = std::min(w.min_width, rq.width);
-            rq.min_height = std::min(w.min_height, rq.height);
-            rq.others = opened;
-            rq.sides = w.sides;
-            rq.cascade_step = title;
-            const FormPlacement out = FirstPlacement(rq);
-            EXPECT_TRUE(Inside(out, sc.area)) << what << ": " << Text(out);
-            EXPECT_FALSE(Overlap(out, bars)) << what << ": " << Text(out) << " over the main window's bars";
-            EXPECT_GE(out.width, w.min_width) << what;
-            EXPECT_GE(out.height, w.min_height) << what;
-            EXPECT_LE(out.width, w.width) << what;
-            EXPECT_LE(out.height, w.height) << what;
-            opened.push_back(out);
-            for (std::size_t i = 0; i + 1 < opened.size(); ++i) {
-                const int seen = TitleInSightOf(opened, i, title);
-                if (opened.size() <= sc.all_kept)
-                    EXPECT_GE(seen, LeastInSight(opened[i].width))
-                        << what << " hides the title bar of " << order[i].name << " at " << Text(opened[i]);
-                else
-                    EXPECT_GT(seen, 0) << what << " hides all of the title bar of " << order[i].name;
-            }
-        }
+    for (const auto& c : cases) {
+        const Screen& sc = c.screen;
+        FirstPlacementRequest rq =
+            Request(sc.area, sc.main, sc.remote.width, sc.remote.height, sc.top_band, sc.bottom_band);
+        rq.sides = {MainWindowSide::Below, MainWindowSide::Right, MainWindowSide::Left};
+        rq.room_to_keep = c.room;
+        const FormPlacement out = FirstPlacement(rq);
+        EXPECT_EQ(out.top, c.top) << c.what << ": " << Text(out);
+        EXPECT_FALSE(Overlap(out, BottomBand(sc))) << c.what << ": " << Text(out);
     }
 }
 
@@ -644,7 +646,21 @@ TEST(KeepsTitleBarsInSight, AThirdAndAtLeast100PxOfEveryTitleBarStayUncovered) {
         {"a bar narrower than 100 px: a pixel of it", {189, 100, 50, 50}, {{100, 100, 90, 100}}, false},
         {"over all of it", {100, 100, 600, 300}, {low}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(KeepsTitleBarsInSight(c.at, c.others, 20), c.kept) << c.what;
+    for (const auto& c : cases) {
+        EXPECT_EQ(KeepsTitleBarsInSight(c.at, c.others, 20), c.kept) << c.what;
+        // What each bar keeps in sight, against its columns counted one by one.
+        for (std::size_t i = 0; i < c.others.size(); ++i) {
+            std::vector<FormPlacement> above(c.others.begin() + static_cast<std::ptrdiff_t>(i) + 1, c.others.end());
+            above.push_back(c.at);
+            EXPECT_EQ(TitleBarInSight(c.others[i], 20, above), TitleInSight(c.others[i], 20, above)) << c.what;
+        }
+    }
+}
+
+TEST(TitleBarToKeep, AThirdAtLeast100PxAllOfAShorterBar) {
+    const int cases[][2] = {{0, 0}, {60, 60}, {100, 100}, {299, 100}, {300, 100}, {301, 101}, {758, 253},
+                            {1516, 506}, {-5, 0}, {INT_MAX, 715827883}};
+    for (const auto& c : cases) EXPECT_EQ(TitleBarToKeep(c[0]), c[1]) << c[0];
 }
 
 // A first size made for a large screen: the whole frame fits the work area,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -66,6 +67,17 @@ protected:
     TempDir dir;
     RecordingDialogs dialogs;
 };
+
+// Every title bar of frames (the lowest in the stacking order first) keeps
+// what the placement rule asks in sight under the frames above it (the
+// offscreen frames' title bars are thin: 20 px counted, as the program does).
+void ExpectEveryTitleBarInSight(const std::vector<FormPlacement>& frames, const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::vector<FormPlacement> above(frames.begin() + static_cast<std::ptrdiff_t>(i) + 1, frames.end());
+        EXPECT_GE(TitleBarInSight(frames[i], 20, above), TitleBarToKeep(frames[i].width))
+            << "the title bar of " << names[i];
+    }
+}
 
 }  // namespace
 
@@ -190,11 +202,23 @@ TEST_F(ProgramTest, ToolWindowsOpenedInTurnTakeTheFirstPlacesClearOfEachOther) {
         const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
         rq.min_width = least.width() + at.width() - w->width();
         rq.min_height = least.height() + at.height() - w->height();
+        // Room for the tallest tool window not shown yet, as the program keeps.
+        for (const QWidget* later : QApplication::topLevelWidgets()) {
+            if (later->isVisible() || !dynamic_cast<const ToolWindow*>(later)) continue;
+            const int least_height = later->minimumSizeHint().expandedTo(later->minimumSize()).height();
+            rq.room_to_keep = std::max(rq.room_to_keep, least_height + at.height() - w->height());
+        }
         const FormPlacement expected = FirstPlacement(rq);
         // A window the rules made smaller was placed at the size it had
         // before: its place is the rules', not the one its new size gets.
-        if (at.topLeft() != QPoint(expected.left, expected.top)) {
+        const bool as_modelled = at.topLeft() == QPoint(expected.left, expected.top);
+        if (!as_modelled) {
             EXPECT_FALSE(at.intersects({main.left, main.top, main.width, top_band})) << name;
+        }
+        // Every title bar under it keeps what the rule asks in sight, unless
+        // no place and size does (the profiler after four windows crowd this
+        // small screen): then it takes the rules' place, the least hiding.
+        if (!as_modelled || KeepsTitleBarsInSight(expected, open, 20)) {
             EXPECT_TRUE(KeepsTitleBarsInSight(rect(at), open, 20)) << name;
         }
         EXPECT_TRUE(area.contains(at) || at.left() == area.left() || at.top() == area.top()) << name;
@@ -388,17 +412,18 @@ std::vector<const ToolWindow*> ShownToolWindows() {
     return shown;
 }
 
-// No visible tool window over the main window's bars, every title bar (the
-// offscreen frames' are thin: 20 px counted) in sight under the windows above.
+// No visible tool window over the main window's bars, every title bar in
+// sight under the windows above.
 void ExpectTheBarsAndTitleBarsInSight(const TViewerForm& main) {
-    const std::vector<const ToolWindow*> shown = ShownToolWindows();
-    std::vector<FormPlacement> below;
-    for (const ToolWindow* w : shown) {
+    std::vector<FormPlacement> frames;
+    std::vector<std::string> names;
+    for (const ToolWindow* w : ShownToolWindows()) {
         const QRect frame = w->frameGeometry();
         EXPECT_FALSE(frame.intersects(TopBand(main))) << w->windowTitle().toStdString() << " over the main window's bars";
-        EXPECT_TRUE(KeepsTitleBarsInSight(Rect(frame), below, 20)) << w->windowTitle().toStdString();
-        below.push_back(Rect(frame));
+        frames.push_back(Rect(frame));
+        names.push_back(w->windowTitle().toStdString());
     }
+    ExpectEveryTitleBarInSight(frames, names);
 }
 
 }  // namespace

@@ -89,6 +89,16 @@ std::vector<FormPlacement> ToolWindowsBelow(const ToolWindow* window, const QWid
     return frames;
 }
 
+// The tallest least client height of the tool windows not shown (window
+// aside): what a window opened later may need over the main window.
+int TallestLeastNotShown(const QWidget& window) {
+    int tallest = 0;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != &window && !w->isVisible() && dynamic_cast<const ToolWindow*>(w))
+            tallest = std::max(tallest, w->minimumSizeHint().expandedTo(w->minimumSize()).height());
+    return tallest;
+}
+
 // The rules' view of a window and the main window: sizes, the work area, the
 // title bar's height and the main window's bars; no other windows yet.
 FirstPlacementRequest RequestFor(const QWidget& window, const QWidget* main, const std::vector<MainWindowSide>& sides) {
@@ -100,6 +110,7 @@ FirstPlacementRequest RequestFor(const QWidget& window, const QWidget* main, con
     const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
     request.min_width = least.width() + frame.width - window.width();
     request.min_height = least.height() + frame.height - window.height();
+    if (const int later = TallestLeastNotShown(window)) request.room_to_keep = later + frame.height - window.height();
     request.work_area = WorkArea();
     // At a fractional scale factor frames are rounded to the screen's
     // pixels: a pixel less of the area keeps them wholly on it.
