@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/image_rect.h"
+#include "foundation/numeric_convert.h"
 #include "platform/c_locale.h"
 #include "viewer/display/glimmet_model.h"
 #include "viewer/levers/levers_math.h"
@@ -508,7 +509,7 @@ MarkerTexts LeversModel::InfoMarkerTexts(int x) const {
     MarkerTexts t;
     if (x < 0 || x >= host_.PlotWidth() || std::size_t(x) >= plot_counts.size()) return t;
     const int g0 = PlotXToGreyValue(x), g1 = PlotXToGreyValue(x + 1);
-    const auto mapped = [this](int g) { return std::to_string(int(255.0f * MappedFraction(g))); };
+    const auto mapped = [this](int g) { return std::to_string(ubrix::SaturateCast<int>(255.0f * MappedFraction(g))); };
     if (g0 + 1 < g1) {
         t.input = std::to_string(g0) + " - " + std::to_string(g1 - 1);
         t.output = mapped(g0) + " - " + mapped(g1 - 1);
