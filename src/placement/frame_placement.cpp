@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstddef>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -109,8 +110,6 @@ struct TitleCost {
     long long whole = 0;
     long long missing = 0;
     bool Kept() const { return whole == 0 && missing == 0; }
-    bool operator<(const TitleCost& c) const { return whole != c.whole ? whole < c.whole : missing < c.missing; }
-    bool operator==(const TitleCost& c) const { return whole == c.whole && missing == c.missing; }
 };
 
 TitleCost TitleCostAt(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height) {
@@ -192,6 +191,17 @@ long long RoomLeft(const FirstPlacementRequest& rq, const FormPlacement& at,
     return std::max(room, to - start);
 }
 
+// How well a place keeps the rules, the better the less: off the top band,
+// hiding the least of the title bars, off the bottom band.
+struct RulesKept {
+    bool on_top_band = true;
+    TitleCost titles;
+    bool on_bottom_band = true;
+    bool Fine() const { return !on_top_band && titles.Kept() && !on_bottom_band; }
+    auto Key() const { return std::tuple(on_top_band, titles.whole, titles.missing, on_bottom_band); }
+    bool operator<(const RulesKept& r) const { return Key() < r.Key(); }
+};
+
 // A window that has to cover the main window: the place inside the work area
 // below the main window's top band, then hiding the least of the other
 // windows' title bars (none if it can, never all of one if it can), then
@@ -203,16 +213,7 @@ long long RoomLeft(const FirstPlacementRequest& rq, const FormPlacement& at,
 // the first of equal ones wins, starting with base.
 struct Covering {
     FormPlacement at;
-    bool on_top_band = true;
-    TitleCost titles;
-    bool on_bottom_band = true;
-    bool Fine() const { return !on_top_band && titles.Kept() && !on_bottom_band; }
-    // Worse by the rules alone: on the top band, the title bars it hides, on the bottom band.
-    bool WorseThan(const Covering& c) const {
-        if (on_top_band != c.on_top_band) return on_top_band;
-        if (!(titles == c.titles)) return c.titles < titles;
-        return on_bottom_band && !c.on_bottom_band;
-    }
+    RulesKept rules;
 };
 Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& base,
                        const std::optional<FormPlacement>& top_band, const std::optional<FormPlacement>& bottom_band) {
@@ -222,30 +223,24 @@ Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& bas
     std::vector<long long> xs, ys;
     TriedPlaces(rq, base, xs, ys);
     struct Score {
-        bool on_top_band = true;
-        TitleCost titles;
-        bool on_bottom_band = true, on_others = true;
+        RulesKept rules;
+        bool on_others = true;
         long long room = 0;
         long long covered = 0;
-        bool operator<(const Score& s) const {
-            if (on_top_band != s.on_top_band) return !on_top_band;
-            if (!(titles == s.titles)) return titles < s.titles;
-            if (on_bottom_band != s.on_bottom_band) return !on_bottom_band;
-            if (on_others != s.on_others) return !on_others;
-            if (room != s.room) return room > s.room;
-            return covered < s.covered;
-        }
+        // Then clear of the others, the most room kept, the least covered.
+        auto Key() const { return std::tuple_cat(rules.Key(), std::tuple(on_others, -room, covered)); }
+        bool operator<(const Score& s) const { return Key() < s.Key(); }
     };
-    Covering best{base, true, {}, true};
+    Covering best{base, {}};
     std::optional<Score> best_score;
     for (long long y : ys) {
         for (long long x : xs) {
             const FormPlacement at{Fit(Slide(x, w, area.left, Right(area))), Fit(Slide(y, h, area.top, Bottom(area))),
                                    rq.width, rq.height};
             Score s;
-            s.on_top_band = top_band && Overlap(at, *top_band);
-            s.on_bottom_band = bottom_band && Overlap(at, *bottom_band);
-            s.titles = TitleCostAt(at, rq.others, rq.cascade_step);
+            s.rules.on_top_band = top_band && Overlap(at, *top_band);
+            s.rules.on_bottom_band = bottom_band && Overlap(at, *bottom_band);
+            s.rules.titles = TitleCostAt(at, rq.others, rq.cascade_step);
             s.covered = CoveredArea(at, main);
             s.on_others = false;
             s.room = std::min<long long>(RoomLeft(rq, at, top_band, bottom_band), rq.room_to_keep);
@@ -255,7 +250,7 @@ Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& bas
                 s.covered += covered;
             }
             if (!best_score || s < *best_score) {
-                best = {at, s.on_top_band, s.titles, s.on_bottom_band};
+                best = {at, s.rules};
                 best_score = s;
             }
         }
@@ -292,7 +287,7 @@ FormPlacement BelowTheBars(const FirstPlacementRequest& rq, const FormPlacement&
                            const std::optional<FormPlacement>& top_band,
                            const std::optional<FormPlacement>& bottom_band) {
     Covering best = LeastCovering(rq, base, top_band, bottom_band);
-    if (best.Fine()) return best.at;
+    if (best.rules.Fine()) return best.at;
     const FormPlacement& area = rq.work_area;
     const long long title = std::max(1, rq.cascade_step);
     std::vector<long long> tops = {area.top}, ends = {Bottom(area)}, lefts = {area.left}, rights = {Right(area)};
@@ -313,8 +308,8 @@ FormPlacement BelowTheBars(const FirstPlacementRequest& rq, const FormPlacement&
         smaller.height = Fit(height);
         const FormPlacement start = KeepInWorkArea({base.left, base.top, smaller.width, smaller.height}, area);
         const Covering at = LeastCovering(smaller, start, top_band, bottom_band);
-        if (best.WorseThan(at)) best = at;
-        return at.Fine();
+        if (at.rules < best.rules) best = at;
+        return at.rules.Fine();
     };
     for (std::size_t i = 1; i < heights.size(); ++i)
         if (fine_at(rq.width, heights[i])) return best.at;
