@@ -109,7 +109,6 @@ TEST_F(ProgramTest, WithoutArgumentsTheViewerIsEmptyAndAtYourService) {
     EXPECT_EQ(Starts(), 2);
 }
 
-// The first key a user presses goes to the display, not to the zoom field.
 TEST_F(ProgramTest, ASettingsFileThatIsNoRegularFileIsSaidOnceAndTheDefaultsServe) {
     // A folder stands for a FIFO or a device here: none is ever opened.
     std::filesystem::create_directory(dir.file("settings.ini"));
@@ -124,6 +123,7 @@ TEST_F(ProgramTest, ASettingsFileThatIsNoRegularFileIsSaidOnceAndTheDefaultsServ
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
+// The first key a user presses goes to the display, not to the zoom field.
 TEST_F(ProgramTest, AtStartTheDisplayHasTheFocus) {
     StartProgram({});
     QApplication::setActiveWindow(&Main());
