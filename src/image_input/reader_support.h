@@ -5,8 +5,6 @@
 // 64-bit counts.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +23,7 @@ namespace image_input {
 class InputFile {
 public:
     // Throws ubrix::io_error with the standard text when no stream can be made.
-    explicit InputFile(const ubrix::RegularFile& file) : file_(file.OpenStdio().release()) {}
+    explicit InputFile(const ubrix::RegularFile& file) : file_(file.OpenStdio().release()), size_(file.size()) {}
     ~InputFile() { std::fclose(file_); }
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -40,18 +38,17 @@ public:
     }
     bool Seek(std::int64_t offset, int whence) { return fseeko(file_, offset, whence) == 0; }
     std::int64_t Tell() const { return ftello(file_); }
-    // Bytes the open file holds from the current position on, by fstat of
-    // its descriptor now; 0 beyond its end. Throws ubrix::io_error.
+    // Bytes the file held at its open from the current position on; 0
+    // beyond its end. Throws ubrix::io_error.
     std::uint64_t BytesAhead() const {
-        struct stat st;
         const std::int64_t at = Tell();
-        if (at < 0 || ::fstat(fileno(file_), &st) != 0) throw ubrix::io_error(ubrix::io_error_message);
-        const auto size = static_cast<std::uint64_t>(st.st_size);
-        return size > std::uint64_t(at) ? size - std::uint64_t(at) : 0;
+        if (at < 0) throw ubrix::io_error(ubrix::io_error_message);
+        return size_ > std::uint64_t(at) ? size_ - std::uint64_t(at) : 0;
     }
 
 private:
     std::FILE* file_;
+    std::uint64_t size_;  // measured by the open
 };
 
 inline std::uint16_t Le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
