@@ -96,43 +96,6 @@ TEST(OpenRegularFile, OpensOnlyRegularFilesAndNothingElseEver) {
     EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
 }
 
-// A name that changes between the check and the open is refused: for a
-// FIFO, a link to a device, and another regular file (not the one checked).
-TEST(OpenRegularFile, RefusesANameSwappedBetweenTheCheckAndTheOpen) {
-    testing_support::TempDir dir;
-    const std::string file = dir.file("f"), other = dir.file("other");
-    const struct {
-        const char* what;
-        std::function<void(const std::string&)> make;
-    } swaps[] = {
-        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-        {"link to a device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
-        {"other file", [](const std::string& path) { testing_support::WriteFile(path, "other"); }},
-    };
-    const int before = testing_support::OpenDescriptorCount();
-    for (const auto& swap : swaps) {
-        SCOPED_TRACE(swap.what);
-        std::filesystem::remove(file);
-        testing_support::WriteFile(file, "checked");
-        bool swapped = false;
-        testing_support::SetOpenHook([&](ubrix::OpenStage stage, const std::string& name) {
-            if (stage != ubrix::OpenStage::BeforeOpen || name != file) return;
-            swap.make(other);
-            std::filesystem::rename(other, file);
-            swapped = true;
-        });
-        try {
-            ubrix::OpenRegularFile(file);
-            ADD_FAILURE();
-        } catch (const ubrix::io_error& e) {
-            EXPECT_STREQ(e.what(), ubrix::io_error_message);
-        }
-        testing_support::SetOpenHook(nullptr);
-        EXPECT_TRUE(swapped);
-    }
-    EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
-}
-
 // A file replaced by a FIFO after the check is still read as it was opened,
 // through every kind of reader the descriptor gives, each from the start.
 TEST(OpenRegularFile, ReadsTheFileItOpenedWhateverTheNameBecomes) {
@@ -177,16 +140,6 @@ int DescriptorFlagsOf(const std::string& path) {
     return -1;
 }
 
-std::string Contents(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<none>";
-    std::string text;
-    char buffer[256];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
 // An existing regular file is appended to, also through a link; a missing
 // one is created with the umask's mode; the descriptor is close-on-exec and
 // blocking. Everything else is refused before any open, and a FIFO is never
@@ -217,8 +170,8 @@ TEST(OpenRegularFileToAppend, AppendsToOrCreatesOnlyRegularFiles) {
         EXPECT_THROW(out.Write("late"), ubrix::io_error);
     }
     ::umask(mask);
-    EXPECT_EQ(Contents(file), "old\n" + file + "\n" + link + "\n");
-    EXPECT_EQ(Contents(created), created + "\n");
+    EXPECT_EQ(testing_support::ReadFile(file), "old\n" + file + "\n" + link + "\n");
+    EXPECT_EQ(testing_support::ReadFile(created), created + "\n");
     struct stat st {};
     ASSERT_EQ(::stat(created.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
@@ -245,37 +198,62 @@ TEST(OpenRegularFileToAppend, AppendsToOrCreatesOnlyRegularFiles) {
     EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
 }
 
-// What appears at the name between the check and the open is not written:
-// a FIFO or a device link in place of the checked file, or anything at all
-// at a name that was free.
-TEST(OpenRegularFileToAppend, RefusesANameChangedBetweenTheCheckAndTheOpen) {
+// A name that changes between the check and the open is refused, by the
+// open for reading and the open for appending alike: a FIFO, a link to a
+// device or another regular file in place of the checked file, and, where a
+// missing file would be created, anything at all at a name that was free.
+// What appeared is not written.
+TEST(RegularFileOpens, RefuseANameChangedBetweenTheCheckAndTheOpen) {
     testing_support::TempDir dir;
     const std::string file = dir.file("f"), other = dir.file("other");
+    using Step = std::function<void(const std::string&)>;
+    const Step read = [](const std::string& path) { ubrix::OpenRegularFile(path); };
+    const Step append = [](const std::string& path) { ubrix::OpenRegularFileToAppend(path); };
+    const Step fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    const auto link_to = [](const char* target) -> Step {
+        return [target](const std::string& path) { std::filesystem::create_symlink(target, path); };
+    };
+    const auto file_of = [](const char* text) -> Step {
+        return [text](const std::string& path) { testing_support::WriteFile(path, text); };
+    };
     const struct {
         const char* what;
+        Step open;
         bool existed;
-        std::function<void(const std::string&)> make;
+        Step make;
+        const char* left = nullptr;  // what the name holds afterwards, when a regular file
     } swaps[] = {
-        {"FIFO for a file", true, [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-        {"device for a file", true,
-         [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); }},
-        {"FIFO at a free name", false, [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-        {"file at a free name", false, [](const std::string& path) { testing_support::WriteFile(path, "theirs"); }},
+        {"read: FIFO for a file", read, true, fifo},
+        {"read: device for a file", read, true, link_to("/dev/zero")},
+        {"read: other file for a file", read, true, file_of("other")},
+        {"append: FIFO for a file", append, true, fifo},
+        {"append: device for a file", append, true, link_to("/dev/full")},
+        {"append: other file for a file", append, true, file_of("other"), "other"},
+        {"append: FIFO at a free name", append, false, fifo},
+        {"append: file at a free name", append, false, file_of("theirs"), "theirs"},
     };
     const int before = testing_support::OpenDescriptorCount();
     for (const auto& swap : swaps) {
         SCOPED_TRACE(swap.what);
         std::filesystem::remove(file);
         if (swap.existed) testing_support::WriteFile(file, "checked");
+        bool swapped = false;
         testing_support::SetOpenHook([&](ubrix::OpenStage stage, const std::string& name) {
             if (stage != ubrix::OpenStage::BeforeOpen || name != file) return;
             swap.make(other);
             std::filesystem::rename(other, file);
+            swapped = true;
         });
-        EXPECT_THROW(ubrix::OpenRegularFileToAppend(file), ubrix::io_error);
+        try {
+            swap.open(file);
+            ADD_FAILURE();
+        } catch (const ubrix::io_error& e) {
+            EXPECT_STREQ(e.what(), ubrix::io_error_message);
+        }
         testing_support::SetOpenHook(nullptr);
+        EXPECT_TRUE(swapped);
+        if (swap.left) EXPECT_EQ(testing_support::ReadFile(file), swap.left);
     }
-    EXPECT_EQ(Contents(file), "theirs");
     EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
 }
 
