@@ -384,8 +384,7 @@ void StatisticsModel::EndExportShown() {
     // The field names the file of an open session only, so it never shows a
     // recording that has ended.
     host_.ShowExportName("");
-    record_enabled_ = false;
-    host_.EnableRecord(false);
+    UpdateRecord();
 }
 
 void StatisticsModel::OnRecordButtonClick() {
