@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <iterator>
@@ -15,6 +13,7 @@
 #include "image_input/load_image.h"
 #include "image_output/save_image.h"
 #include "platform/file_size_signal.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -227,31 +226,30 @@ TEST(SaveImageAs, FailureLeavesTheTargetAndNoTemporaryFile) {
     big.resize(200, 100);  // 40000 bytes of samples, far beyond the limit
     big.data.fill(0x1234);
     for (int code : codes) testing_support::WriteFile(dir.file("old" + std::to_string(code)), "old");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        platform::IgnoreFileSizeSignal();
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        int failed = 0;
-        for (std::size_t i = 0; i < std::size(codes); ++i) {
-            const std::string path = dir.file("old" + std::to_string(codes[i]));
-            bool io_error = false;
-            try {
-                SaveImageAs(big, path.c_str(), codes[i]);
-            } catch (const ubrix::io_error& e) {
-                io_error = std::string(e.what()) == ubrix::io_error_message;
-            } catch (...) {
+    const auto child = testing_support::RunInChild(
+        [&] {
+            platform::IgnoreFileSizeSignal();
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int failed = 0;
+            for (std::size_t i = 0; i < std::size(codes); ++i) {
+                const std::string path = dir.file("old" + std::to_string(codes[i]));
+                bool io_error = false;
+                try {
+                    SaveImageAs(big, path.c_str(), codes[i]);
+                } catch (const ubrix::io_error& e) {
+                    io_error = std::string(e.what()) == ubrix::io_error_message;
+                } catch (...) {
+                }
+                if (!io_error || testing_support::ReadFile(path) != "old") failed |= 1 << i;
             }
-            if (!io_error || testing_support::ReadFile(path) != "old") failed |= 1 << i;
-        }
-        _exit(failed);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
+            return failed;
+        },
+        60);
+    ASSERT_TRUE(child.in_time) << child.error_output;
+    ASSERT_GE(child.exit_code, 0) << child.error_output;
     for (std::size_t i = 0; i < std::size(codes); ++i)
-        EXPECT_EQ(WEXITSTATUS(status) & (1 << i), 0) << "format " << codes[i];
+        EXPECT_EQ(child.exit_code & (1 << i), 0) << "format " << codes[i];
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++files;
     EXPECT_EQ(files, int(std::size(codes)));  // the old files, no temporary one
