@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -32,6 +31,7 @@ namespace {
 using measurement::RoiKind;
 using statistics::StatEdit;
 using statistics::StatLabel;
+using testing_support::ReadFile;
 using testing_support::TempDir;
 
 struct Regions : roi_list::RegionAccess {
@@ -388,13 +388,6 @@ TEST_F(StoredSettings, RecallWithNothingStoredIssuesFourUnsetCornersThenMemAndRe
     EXPECT_EQ(w.model.Shown().samples, "231");
 }
 
-std::string Read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 const char* const kColumns =
     "xStart   yStart   xSize   ySize   min     median    max      mean      stdev      mean/stdev  "
     "median_line_mean    median_line_stdev   unnormed_snr    basic_spatial_resolution    normed_snr\n\n";
@@ -452,7 +445,7 @@ TEST_F(StoredSettings, ExportSessionsHeadersRowsAndEnds) {
     EXPECT_EQ(w.host.export_name, "");  // no name of an ended session stays
 
     const std::string head = std::string("\n\\\\window-statistics of <unknown image> exported from Vuma! v1.11.1 :\n\n");
-    const std::string got = Read(file);
+    const std::string got = ReadFile(file);
     const std::string end = "\n\\\\end of session\n";
     const std::string columns = kColumns;
     const std::size_t second = got.find("\n\\\\window-statistics of 'knee.tif' exported from Vuma! v1.11.1 :\n\n");
@@ -523,13 +516,13 @@ TEST_F(StoredSettings, RecordNeedsAnOpenFileAndComputedResultsAndItsRowIsOnDiskA
     EXPECT_FALSE(w.model.RecordEnabled());
     EXPECT_FALSE(w.host.record);
     w.model.OnRecordButtonClick();
-    const std::size_t session_start = Read(dir.file("rows.txt")).size();
+    const std::size_t session_start = ReadFile(dir.file("rows.txt")).size();
 
     w.model.ApplyWindowCommand(0, 0, 3, 1);
     EXPECT_TRUE(w.model.RecordEnabled());
     EXPECT_TRUE(w.host.record);
     w.model.OnRecordButtonClick();
-    const std::string rows = Read(dir.file("rows.txt")).substr(session_start);  // the file is still open
+    const std::string rows = ReadFile(dir.file("rows.txt")).substr(session_start);  // the file is still open
     EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1) << rows;
     EXPECT_EQ(std::count(rows.begin(), rows.end(), '\t'), 14) << rows;
 
@@ -537,7 +530,7 @@ TEST_F(StoredSettings, RecordNeedsAnOpenFileAndComputedResultsAndItsRowIsOnDiskA
     EXPECT_FALSE(w.model.RecordEnabled());
     EXPECT_FALSE(w.host.record);
     w.model.OnRecordButtonClick();
-    const std::string all = Read(dir.file("rows.txt"));
+    const std::string all = ReadFile(dir.file("rows.txt"));
     EXPECT_EQ(all.substr(session_start), rows + "\n\\\\end of session\n");
 }
 
@@ -611,12 +604,12 @@ TEST_F(StoredSettings, AFailedExportWriteIsReportedAndEndsTheSession) {
         if (fails == Fails::header) limit.emplace(8);
         dialogs.file_answers.push_back({file, -1});
         w.model.OnSelectFileButtonClick();
-        if (fails == Fails::row) limit.emplace(Read(file).size() + 8);
+        if (fails == Fails::row) limit.emplace(ReadFile(file).size() + 8);
         if (w.model.RecordEnabled()) w.model.OnRecordButtonClick();
-        if (fails == Fails::end_line) limit.emplace(Read(file).size());
+        if (fails == Fails::end_line) limit.emplace(ReadFile(file).size());
         w.model.CloseExportFile();
         limit.reset();
-        const std::string written = Read(file);
+        const std::string written = ReadFile(file);
 
         EXPECT_EQ(w.host.messages, std::vector<std::string>{ubrix::io_error_message});
         EXPECT_TRUE(dialogs.boxes.empty());
@@ -626,7 +619,7 @@ TEST_F(StoredSettings, AFailedExportWriteIsReportedAndEndsTheSession) {
         EXPECT_EQ(w.host.export_name, "");
         w.model.OnRecordButtonClick();
         w.model.ClearResults(false);
-        EXPECT_EQ(Read(file), written);  // nothing after the failure
+        EXPECT_EQ(ReadFile(file), written);  // nothing after the failure
         EXPECT_EQ(written.find("end of session"), std::string::npos) << written;
         if (fails == Fails::header) {
             EXPECT_EQ(written.size(), 8u);
