@@ -4,8 +4,6 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -459,15 +457,6 @@ constexpr std::uint32_t kWisdomW = 67, kWisdomH = 131;
 
 bool PlansFromWisdom() { return fft::HalfSpectrum(kWisdomW, kWisdomH, true, "").plans_from_wisdom(); }
 
-// Runs body in a child process and gives its exit code (-1: it did not exit).
-int InChild(const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
 }  // namespace
 
 TEST(FftWisdom, MissingEmptyDamagedAndForeignFilesAreIgnoredAndReplaced) {
@@ -518,9 +507,9 @@ TEST(FftWisdom, ASecondProcessReusesTheFirstOnesPlans) {
         fft::SetWisdomFile(file);
         return PlansFromWisdom() ? 1 : 0;
     };
-    EXPECT_EQ(InChild(process), 0);
+    EXPECT_EQ(testing_support::RunInChild(process, 60).exit_code, 0);
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(InChild(process), 1);
+    EXPECT_EQ(testing_support::RunInChild(process, 60).exit_code, 1);
 }
 
 namespace {
