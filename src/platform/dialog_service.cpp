@@ -64,6 +64,8 @@ std::vector<FileFilter> ParseFileFilters(const std::string& text) {
     return filters;
 }
 
+void DialogService::ShowWithoutWaiting(MessageKind kind, const std::string& text) { Show(kind, text); }
+
 std::string DialogService::OpenFile(const std::string&, const std::vector<FileFilter>&) { return {}; }
 
 std::string DialogService::SaveFile(const std::string&, const std::vector<FileFilter>&, int*) { return {}; }
@@ -73,6 +75,8 @@ DialogService& Dialogs() { return installed ? *installed : StderrService(); }
 DialogService& StderrDialogs() { return StderrService(); }
 
 void ShowMessage(const std::string& text) { Dialogs().Show(MessageKind::Plain, text); }
+
+void ShowMessageWithoutWaiting(const std::string& text) { Dialogs().ShowWithoutWaiting(MessageKind::Plain, text); }
 
 void SetDialogService(DialogService* service) { installed = service; }
 

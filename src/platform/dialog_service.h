@@ -27,6 +27,11 @@ public:
     virtual ~DialogService() = default;
     // A box with one OK button; returns when it is closed.
     virtual void Show(MessageKind kind, const std::string& text) = 0;
+    // A box with one OK button that nobody waits for: the call returns at once
+    // and the box stays until the user closes it, so a failure met inside a
+    // command or an event holds up neither. Where nothing waits anyway (standard
+    // error, batch), the base shows it as Show does.
+    virtual void ShowWithoutWaiting(MessageKind kind, const std::string& text);
     // A question with the given buttons; returns the button pressed.
     virtual Answer Ask(MessageKind kind, const std::string& text, Buttons buttons) = 0;
     // File dialogs. folder is where the dialog starts ("" = its own default);
@@ -59,5 +64,7 @@ DialogService& StderrDialogs();
 // The class library's plain message box: the application's title as caption,
 // no icon, one OK button.
 void ShowMessage(const std::string& text);
+// The same box through ShowWithoutWaiting.
+void ShowMessageWithoutWaiting(const std::string& text);
 
 }  // namespace platform

@@ -88,6 +88,21 @@ void QtDialogService::Show(MessageKind kind, const std::string& text) {
     MakeMessageBox(kind, text, Buttons::Ok)->exec();
 }
 
+void QtDialogService::ShowWithoutWaiting(MessageKind kind, const std::string& text) {
+    if (!HaveWidgets()) return StderrDialogs().Show(kind, text);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [kind, text] {
+            if (!HaveWidgets()) return StderrDialogs().Show(kind, text);
+            QMessageBox* box = MakeMessageBox(kind, text, Buttons::Ok).release();
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            KeepAboveToolWindows(*box);
+            box->show();
+        },
+        Qt::QueuedConnection);
+}
+
 Answer QtDialogService::Ask(MessageKind kind, const std::string& text, Buttons buttons) {
     if (!HaveWidgets()) return StderrDialogs().Ask(kind, text, buttons);
     auto box = MakeMessageBox(kind, text, buttons);

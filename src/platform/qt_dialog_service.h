@@ -21,6 +21,9 @@ namespace platform {
 class QtDialogService final : public DialogService {
 public:
     void Show(MessageKind kind, const std::string& text) override;
+    // Shown from the event loop, once the caller has returned, as a box that
+    // is not modal: no nested loop runs for it, so nothing waits on it.
+    void ShowWithoutWaiting(MessageKind kind, const std::string& text) override;
     Answer Ask(MessageKind kind, const std::string& text, Buttons buttons) override;
     std::string OpenFile(const std::string& folder, const std::vector<FileFilter>& filters) override;
     // folder may also be a file name: Qt's dialog then starts in its folder

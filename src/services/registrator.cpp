@@ -1,5 +1,7 @@
 #include "services/registrator.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "foundation/float_narrowing.h"
@@ -36,14 +38,15 @@ const char* KindName(SettingKind kind) {
     throw platform::settings_error("Settings value '" + name + "' holds " + KindName(held) + ", not " + wanted);
 }
 
-// Store errors become a plain message and a false answer, as the class
-// library's registry exceptions did; anything else goes on to the caller.
+// Read errors become a plain message and a false answer, as the class
+// library's registry exceptions did; anything else goes on to the caller. The
+// box waits for nobody: a command that reads a setting replies at once.
 template <class F>
 bool Guarded(F&& access) {
     try {
         return access();
     } catch (const platform::settings_error& e) {
-        platform::ShowMessage(e.what());
+        platform::ShowMessageWithoutWaiting(e.what());
         return false;
     }
 }
@@ -62,33 +65,62 @@ std::string Registrator::UnusableFileNotice() const {
 }
 
 bool Registrator::StoreBool(const std::string& name, bool value) {
-    return Guarded([&] { return store_.Store(name, SettingValue::Integer(value ? 1 : 0)); });
+    return Write({{name, SettingValue::Integer(value ? 1 : 0)}});
 }
 
-bool Registrator::StoreInt(const std::string& name, int value) {
-    return Guarded([&] { return store_.Store(name, SettingValue::Integer(value)); });
-}
+bool Registrator::StoreInt(const std::string& name, int value) { return Write({{name, SettingValue::Integer(value)}}); }
 
 bool Registrator::StoreFloat(const std::string& name, float value) {
-    return Guarded([&] { return store_.Store(name, SettingValue::Double(static_cast<double>(value))); });
+    return Write({{name, SettingValue::Double(static_cast<double>(value))}});
 }
 
 bool Registrator::StoreString(const std::string& name, const std::string& value) {
-    return Guarded([&] { return store_.Store(name, SettingValue::Text(value)); });
+    return Write({{name, SettingValue::Text(value)}});
 }
 
 bool Registrator::StoreStrings(const std::vector<std::pair<std::string, std::string>>& values) {
     std::vector<std::pair<std::string, SettingValue>> texts;
     texts.reserve(values.size());
     for (const auto& [name, text] : values) texts.emplace_back(name, SettingValue::Text(text));
-    return Guarded([&] { return store_.Store(texts); });
+    return Write(texts);
 }
 
 bool Registrator::StoreInts(const std::vector<std::pair<std::string, int>>& values) {
     std::vector<std::pair<std::string, SettingValue>> integers;
     integers.reserve(values.size());
     for (const auto& [name, value] : values) integers.emplace_back(name, SettingValue::Integer(value));
-    return Guarded([&] { return store_.Store(integers); });
+    return Write(integers);
+}
+
+bool Registrator::Write(const std::vector<std::pair<std::string, SettingValue>>& values) {
+    if (values.empty()) return true;
+    std::string failure;
+    try {
+        errno = 0;
+        if (store_.Store(values)) {
+            write_failure_shown_ = false;
+            return true;
+        }
+        // The store gives no text when it cannot open or create its files (a
+        // read-only or missing folder, a lock it may not create): the reason
+        // is what the failed call left in errno.
+        const int error = errno;
+        failure = UnwrittenText(values.front().first, error);
+    } catch (const platform::settings_error& e) {
+        failure = e.what();
+    }
+    if (!failure.empty() && !write_failure_shown_) {
+        write_failure_shown_ = true;
+        platform::ShowMessageWithoutWaiting(failure);
+    }
+    return false;
+}
+
+std::string Registrator::UnwrittenText(const std::string& name, int error) const {
+    // No place at all, or a file start-up has already named as unusable.
+    if (store_.file().empty() || !UnusableFileNotice().empty()) return std::string();
+    return "Settings value '" + name + "' could not be written to " + store_.file() + ": " +
+           (error != 0 ? std::strerror(error) : "the file or its lock cannot be opened or created");
 }
 
 // A bool is stored as an integer, so it is fetched as one.

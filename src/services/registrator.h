@@ -19,10 +19,14 @@ public:
     Registrator(const Registrator&) = delete;
     Registrator& operator=(const Registrator&) = delete;
 
-    // All operations return true on success. A failed read or write, or a value
-    // of another kind than asked for, is shown as a plain message and gives
-    // false; a store that cannot be opened or created gives false silently.
-    // A fetch that fails leaves *value unchanged, so the caller's default stays.
+    // All operations return true on success. A failed read, or a value of
+    // another kind than asked for, is shown as a plain message and gives false;
+    // a store that cannot be opened gives false silently. A fetch that fails
+    // leaves *value unchanged, so the caller's default stays.
+    // A failed write gives false and is shown once, naming the file and the
+    // reason; later failures are not shown until a write has succeeded (a full
+    // or read-only folder fails every write, at every switch between programs).
+    // No box waits to be closed: a store inside a command holds up no reply.
     bool StoreBool(const std::string& name, bool value);
     bool StoreInt(const std::string& name, int value);
     bool StoreFloat(const std::string& name, float value);
@@ -48,7 +52,13 @@ public:
     std::string UnusableFileNotice() const;
 
 private:
+    bool Write(const std::vector<std::pair<std::string, platform::SettingValue>>& values);
+    // The message of a write the store refused without a text; "" when there
+    // is nothing to say beyond what start-up says.
+    std::string UnwrittenText(const std::string& name, int error) const;
+
     platform::SettingsStore store_;
+    bool write_failure_shown_ = false;  // since the last write that succeeded
 };
 
 // The program-wide store: null until start-up creates it, before the

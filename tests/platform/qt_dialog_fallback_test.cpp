@@ -9,6 +9,7 @@ TEST(QtDialogService, WithoutAnApplicationWritesToStandardError) {
     testing::internal::CaptureStderr();
     service.Show(platform::MessageKind::Error, "Failed to select data source due to an unknown error.");
     const auto answer = service.Ask(platform::MessageKind::Warning, "Retry?", platform::Buttons::RetryCancel);
+    service.ShowWithoutWaiting(platform::MessageKind::Plain, "not kept");
     platform::InstallQtDialogService();
     platform::ShowMessage("plain");
     platform::SetDialogService(nullptr);
@@ -17,5 +18,6 @@ TEST(QtDialogService, WithoutAnApplicationWritesToStandardError) {
     EXPECT_EQ(err,
               "Error: Failed to select data source due to an unknown error.\n"
               "Warning: Retry?\n"
+              "Message: not kept\n"
               "Message: plain\n");
 }

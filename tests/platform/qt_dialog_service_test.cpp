@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -94,6 +95,36 @@ TEST(QtDialogService, AskReturnsTheButtonPressedAndShowReturnsWhenClosed) {
     });
     service.Show(MessageKind::Error, "failed");
     EXPECT_TRUE(closed);
+}
+
+// The box is made from the event loop once the caller has returned, and it
+// runs no loop of its own: the caller and every later event go on meanwhile.
+TEST(QtDialogService, ShowWithoutWaitingReturnsAtOnceAndLeavesAnOpenBox) {
+    platform::QtDialogService service;
+    auto open_boxes = [] {
+        std::vector<QMessageBox*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes.push_back(box);
+        return boxes;
+    };
+    service.ShowWithoutWaiting(MessageKind::Plain, "Settings value 'v' could not be written");
+    EXPECT_TRUE(open_boxes().empty());
+    bool later_event_ran = false;
+    QTimer::singleShot(0, [&] { later_event_ran = true; });
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(later_event_ran);
+    const std::vector<QMessageBox*> boxes = open_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->text(), "Settings value 'v' could not be written");
+    EXPECT_EQ(boxes[0]->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(boxes[0]->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Closing it deletes it.
+    QPointer<QMessageBox> closed = boxes[0];
+    boxes[0]->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
 }
 
 TEST(QtDialogService, FileFiltersKeepTheirOrderAndPatterns) {

@@ -1,14 +1,18 @@
 // Registrator over a temporary settings file: the kinds and their type rules,
-// the messages of a mismatch, instances sharing one file, unusable places.
+// the messages of a mismatch, instances sharing one file, unusable places,
+// failing writes said once.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "platform/c_locale.h"
@@ -146,6 +150,7 @@ TEST_F(RegistratorTest, StoreAndFetchFollowTheKindRules) {
             ASSERT_EQ(dialogs.boxes.size(), 1u) << c.what;
             EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Plain) << c.what;
             EXPECT_EQ(dialogs.boxes[0].text, c.message) << c.what;
+            EXPECT_FALSE(dialogs.boxes[0].waited) << c.what;
         }
     }
 }
@@ -180,7 +185,7 @@ TEST_F(RegistratorTest, TwoInstancesOnOneFileSeeEachOthersValuesAtTheNextFetch) 
     EXPECT_EQ(Fetch(second, Kind::String, "lut_directory").ok, false);
 }
 
-TEST_F(RegistratorTest, AnUnwritablePlaceGivesFalseWithoutAMessage) {
+TEST_F(RegistratorTest, AnUnwritablePlaceGivesFalseAndTheFirstStoreSaysWhy) {
     WriteFile(dir.file("file"), "");
     ScopedEnv bad("VUMA_SETTINGS_FILE", dir.file("file/Quabe/VM").c_str());
     Registrator r(kAppRegistryKeyPath);
@@ -193,7 +198,90 @@ TEST_F(RegistratorTest, AnUnwritablePlaceGivesFalseWithoutAMessage) {
         EXPECT_FALSE(before.ok);
     }
     EXPECT_EQ(Fetch(r, Kind::Int, "i").value, "4242");
-    EXPECT_TRUE(dialogs.boxes.empty());
+    // The reads say nothing (the defaults stay); the writes, one box.
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Settings value 'b' could not be written to " + dir.file("file/Quabe/VM") + ": Not a directory");
+}
+
+// While it stands, a write past bytes of any file fails with EFBIG, as on a
+// full disk (SIGXFSZ ignored, as the program does, so the write reports it).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::size_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = rlim_t(bytes);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    void (*old_handler_)(int);
+    rlimit saved_{};
+};
+
+// A full disk fails every write with a text from the store; a folder that
+// cannot be written fails it before the store has anything to say. Either
+// way: one box for a run of failures, none that waits, and a write that
+// succeeds in between makes the next failure say so again.
+TEST_F(RegistratorTest, AFailingWriteIsShownOnceUntilAWriteSucceeds) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string reason;
+        std::function<std::shared_ptr<void>()> fail;  // the failure stands while the result lives
+    };
+    const std::string blocked = dir.file("blocked");
+    const Case cases[] = {
+        {"full", dir.file("full/VM"), "File too large",
+         [] { return std::make_shared<FileSizeLimit>(16); }},
+        {"folder not writable", blocked + "/Quabe/VM", "Not a directory",
+         [blocked] {
+             // A file where the folder should be.
+             std::filesystem::rename(blocked, blocked + ".away");
+             WriteFile(blocked, "");
+             return std::shared_ptr<void>(nullptr, [blocked](void*) {
+                 std::filesystem::remove(blocked);
+                 std::filesystem::rename(blocked + ".away", blocked);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        ScopedEnv place("VUMA_SETTINGS_FILE", c.file.c_str());
+        Registrator r(kAppRegistryKeyPath);
+        ASSERT_TRUE(r.StoreInt("kept", 1));
+        const std::string failure =
+            "Settings value 'first' could not be written to " + c.file + ": " + c.reason;
+        for (int round = 0; round < 2; ++round) {
+            {
+                const auto failing = c.fail();
+                // The start's counter, then ten switches to another program
+                // and back (the tool windows' places) and loads (the history).
+                EXPECT_FALSE(r.StoreInt("first", 2));
+                for (int i = 0; i < 10; ++i) {
+                    EXPECT_FALSE(r.StoreInts({{"w_left", i}, {"w_top", i}}));
+                    EXPECT_FALSE(r.StoreStrings({{"history0", "a.tif"}, {"history1", "b.tif"}}));
+                    EXPECT_FALSE(r.StoreBool("b", true));
+                }
+            }
+            ASSERT_EQ(dialogs.boxes.size(), size_t(round + 1));
+            EXPECT_EQ(dialogs.boxes.back().text, failure);
+            EXPECT_FALSE(dialogs.boxes.back().waited);
+            EXPECT_EQ(Fetch(r, Kind::Int, "first").value, "4242");
+            EXPECT_EQ(Fetch(r, Kind::Int, "kept").value, "1");
+            // Healed: the write goes through without a word, and re-arms the box.
+            ASSERT_TRUE(r.StoreInt("kept", 1));
+            EXPECT_EQ(dialogs.boxes.size(), size_t(round + 1));
+        }
+    }
 }
 
 // A FIFO at the file's name: nothing waits, every access gives false without

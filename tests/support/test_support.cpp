@@ -66,6 +66,10 @@ void RecordingDialogs::Show(platform::MessageKind kind, const std::string& text)
     boxes.push_back({kind, text, platform::Buttons::Ok});
 }
 
+void RecordingDialogs::ShowWithoutWaiting(platform::MessageKind kind, const std::string& text) {
+    boxes.push_back({kind, text, platform::Buttons::Ok, false});
+}
+
 platform::Answer RecordingDialogs::Ask(platform::MessageKind kind, const std::string& text,
                                        platform::Buttons buttons) {
     boxes.push_back({kind, text, buttons});

@@ -37,10 +37,12 @@ public:
         platform::MessageKind kind;
         std::string text;
         platform::Buttons buttons;
+        bool waited = true;  // false: shown through ShowWithoutWaiting
     };
     RecordingDialogs();
     ~RecordingDialogs() override;  // uninstalls itself
     void Show(platform::MessageKind kind, const std::string& text) override;
+    void ShowWithoutWaiting(platform::MessageKind kind, const std::string& text) override;
     platform::Answer Ask(platform::MessageKind kind, const std::string& text, platform::Buttons buttons) override;
     std::string OpenFile(const std::string& folder, const std::vector<platform::FileFilter>& filters) override;
     std::string SaveFile(const std::string& folder, const std::vector<platform::FileFilter>& filters,
