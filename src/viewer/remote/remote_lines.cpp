@@ -64,17 +64,32 @@ bool EndsSession(const std::string& line) {
     return word == "quit" || word == "exit";
 }
 
+std::string FrameReply(const std::string& text) {
+    std::string framed;
+    framed.reserve(text.size() + 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        // No CR is ever put right after an LF: that is what keeps LF CR unique.
+        if (c == '\r' && ((i + 1 < text.size() && text[i + 1] == '\n') || (!framed.empty() && framed.back() == '\n')))
+            continue;
+        framed += c;
+    }
+    if (!framed.empty() && framed.back() == '\n') framed.pop_back();
+    framed += "\n\r";
+    return framed;
+}
+
 std::string ReplyTo(const std::string& line, const LineExecutor& execute) {
     std::string reply;
     try {
         execute(line, &reply);
-        return reply + "\n\r";
+        return FrameReply(reply);
     } catch (const std::exception& e) {
         if (e.what() == nullptr || *e.what() == '\0')
-            return "Error: one or more unknown errors were encountered during command execution.\n\r";
-        return std::string("Error: ") + e.what() + "\n\r";
+            return FrameReply("Error: one or more unknown errors were encountered during command execution.");
+        return FrameReply(std::string("Error: ") + e.what());
     } catch (...) {
-        return "Error: One or more unknown errors were encountered during command execution.\n\r";
+        return FrameReply("Error: One or more unknown errors were encountered during command execution.");
     }
 }
 

@@ -41,8 +41,15 @@ std::string FirstWord(const std::string& line);
 // True when the first word is exactly "quit" or "exit" (case-sensitive).
 bool EndsSession(const std::string& line);
 
-// Runs one line and returns what the client is sent: the reply and "\n\r",
-// or the error line of a failure.
+// A reply's text as the client is sent it, ended by LF CR and holding no
+// other LF CR, so a client that reads up to those two bytes gets exactly one
+// reply: every line ends with LF alone (a CR just before or after an LF is
+// dropped, so "\r\n" becomes "\n" and blank lines stay empty lines), and
+// the LF CR ends the last line instead of its own LF.
+std::string FrameReply(const std::string& text);
+
+// Runs one line and returns what the client is sent: the reply, or the error
+// line of a failure, framed as FrameReply does.
 using LineExecutor = std::function<void(const std::string& line, std::string* reply)>;
 std::string ReplyTo(const std::string& line, const LineExecutor& execute);
 

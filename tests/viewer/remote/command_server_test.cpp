@@ -1,6 +1,7 @@
 // The command server over loopback: greeting, replies in order, one
-// controlling client, session words, the line cap, and commands that run
-// nested event loops while the client keeps talking.
+// controlling client, session words, the line cap, commands that run nested
+// event loops while the client keeps talking, the framing of a multi-line
+// reply, and a failing settings store that holds up no reply.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,18 +9,27 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QTimer>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/qt_dialog_service.h"
+#include "services/registrator.h"
+#include "shell/help_text.h"
+#include "shell/penetrameter_commands.h"
+#include "shell/profiler_commands.h"
 #include "support/failing_allocation.h"
+#include "support/test_support.h"
 #include "viewer/remote/command_server.h"
 #include "viewer/remote/remote_test_util.h"
 
@@ -517,6 +527,79 @@ TEST(CommandServer, TheReplyToTheLastCommandLeavesBeforeTheServerGoes) {
     f.server.reset();  // the program ends right after the command
     ASSERT_TRUE(c.WaitFor(2));
     EXPECT_EQ(c.received, "\n\r");
+}
+
+// A client that reads up to LF CR, as the README tells, gets the whole help
+// as one reply and the next line's reply after it.
+TEST(CommandServer, TheHelpIsOneReplyForAClientThatReadsUpToLfCr) {
+    const std::string help = shell::BuildHelpText(shell::ProfilerHelpSection(), shell::PenetrameterHelpSection());
+    remote::CommandServer server(
+        [&](const std::string& line, std::string* reply) {
+            if (line == "help") *reply = help;
+            if (line == "sizeinfo") *reply = "X:3, Y:2, Mem:0.0Mb";
+        },
+        nullptr);
+    const int port = FreePort();
+    ASSERT_TRUE(server.Start(port));
+    Client c(port);
+    ASSERT_TRUE(c.WaitFor(kGreeting.size()));
+    c.Send("help\nsizeinfo\n");
+    ASSERT_TRUE(c.WaitForText("Mem:0.0Mb\n\r"));
+    std::vector<std::string> replies;
+    for (std::size_t start = 0, end; (end = c.received.find("\n\r", start)) != std::string::npos; start = end + 2)
+        replies.push_back(c.received.substr(start, end - start));
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(replies[0] + "\n\r", kGreeting);
+    // The help's words and blank lines in their order, each line ended by LF alone.
+    std::string want = help;
+    std::erase(want, '\r');
+    want.pop_back();
+    EXPECT_EQ(replies[1], want);
+    EXPECT_EQ(replies[1].find('\r'), std::string::npos);
+    EXPECT_EQ(replies[2], "X:3, Y:2, Mem:0.0Mb");
+}
+
+// A settings folder that fails every write, met by every line: the replies
+// come at once, and the one box about it waits for nobody.
+TEST(CommandServer, AFailingSettingsStoreHoldsUpNoReply) {
+    testing_support::TempDir dir;
+    testing_support::WriteFile(dir.file("file"), "");
+    ::setenv(platform::kSettingsFileVariable, dir.file("file/Quabe/VM").c_str(), 1);
+    Registrator settings(kAppRegistryKeyPath);
+    ::unsetenv(platform::kSettingsFileVariable);
+    platform::InstallQtDialogService();
+    remote::CommandServer server(
+        [&](const std::string& line, std::string* reply) {
+            settings.StoreStrings({{"load_history0", line}});
+            *reply = "stored";
+        },
+        nullptr);
+    const int port = FreePort();
+    ASSERT_TRUE(server.Start(port));
+    Client c(port);
+    ASSERT_TRUE(c.WaitFor(kGreeting.size()));
+    c.Take();
+    // A box that waited would hold the first reply for good.
+    for (int i = 0; i < 5; ++i) {
+        c.Send("load a" + std::to_string(i) + ".tif\n");
+        ASSERT_TRUE(c.WaitForText("stored\n\r"));
+        c.Take();
+    }
+    std::vector<QMessageBox*> boxes;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            boxes.clear();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes.push_back(box);
+            return !boxes.empty();
+        },
+        5000));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->text().toStdString(), "Settings value 'load_history0' could not be written to " +
+                                                  dir.file("file/Quabe/VM") + ": Not a directory");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    delete boxes[0];
+    platform::SetDialogService(nullptr);
 }
 
 }  // namespace

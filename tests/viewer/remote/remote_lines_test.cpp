@@ -77,6 +77,49 @@ TEST(RemoteSessionWords, OnlyTheExactFirstWordEndsTheSession) {
     EXPECT_EQ(remote::FirstWord(std::string(100, 'x') + " y").size(), 63u);
 }
 
+TEST(RemoteReplies, MultiLineRepliesEndTheirLinesWithLfAlone) {
+    const struct {
+        const char* text;
+        const char* framed;
+    } cases[] = {
+        {"", "\n\r"},
+        {"X:3, Y:2, Mem:0.0Mb", "X:3, Y:2, Mem:0.0Mb\n\r"},
+        {"a\r\nb\r\n", "a\nb\n\r"},
+        // Sections after blank lines, as the help text has them.
+        {"\r\n# Top:\r\n#  x\r\n\r\n# Next:\r\n#   y\r\n", "\n# Top:\n#  x\n\n# Next:\n#   y\n\r"},
+        {"a\n\rb", "a\nb\n\r"},
+        {"a\n\r", "a\n\r"},
+        {"a\n\n", "a\n\n\r"},
+        {"a\rb\r", "a\rb\r\n\r"},  // a CR away from any LF stays
+        {"\n\r\r\n\r", "\n\n\r"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(remote::FrameReply(c.text), c.framed) << '"' << c.text << '"';
+}
+
+// Every text of up to eight LFs, CRs and letters: LF CR only at the end,
+// and nothing but CRs and the last line's LF is lost.
+TEST(RemoteReplies, NoFramedReplyHoldsLfCrBeforeItsEnd) {
+    const char alphabet[] = {'a', '\r', '\n'};
+    auto without_crs = [](std::string s) {
+        std::erase(s, '\r');
+        return s;
+    };
+    for (int length = 0; length <= 8; ++length) {
+        int count = 1;
+        for (int i = 0; i < length; ++i) count *= 3;
+        for (int n = 0; n < count; ++n) {
+            std::string text;
+            for (int i = 0, k = n; i < length; ++i, k /= 3) text += alphabet[k % 3];
+            const std::string framed = remote::FrameReply(text);
+            ASSERT_GE(framed.size(), 2u);
+            ASSERT_EQ(framed.find("\n\r"), framed.size() - 2) << '"' << text << '"';
+            std::string kept = without_crs(text);
+            if (!kept.empty() && kept.back() == '\n') kept.pop_back();
+            ASSERT_EQ(without_crs(framed), kept + "\n") << '"' << text << '"';
+        }
+    }
+}
+
 TEST(RemoteReplies, ReplyOrErrorLineForEachKindOfOutcome) {
     EXPECT_EQ(remote::ReplyTo("help", [](const std::string&, std::string* r) { *r = "text"; }), "text\n\r");
     EXPECT_EQ(remote::ReplyTo("", [](const std::string&, std::string*) {}), "\n\r");
@@ -86,6 +129,11 @@ TEST(RemoteReplies, ReplyOrErrorLineForEachKindOfOutcome) {
               "Error: one or more unknown errors were encountered during command execution.\n\r");
     EXPECT_EQ(remote::ReplyTo("x", [](const std::string&, std::string*) { throw 42; }),
               "Error: One or more unknown errors were encountered during command execution.\n\r");
+    // Replies and error lines alike are framed.
+    EXPECT_EQ(remote::ReplyTo("help", [](const std::string&, std::string* r) { *r = "\r\n# A:\r\n\r\n# B:\r\n"; }),
+              "\n# A:\n\n# B:\n\r");
+    EXPECT_EQ(remote::ReplyTo("x", [](const std::string&, std::string*) { throw std::runtime_error("one\r\ntwo\n"); }),
+              "Error: one\ntwo\n\r");
 }
 
 }  // namespace
