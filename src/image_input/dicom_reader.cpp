@@ -1,10 +1,8 @@
 #include "image_input/dicom_reader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -21,6 +19,9 @@
 #include <dcmtk/dcmdata/dcfcache.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcistrma.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
@@ -30,6 +31,8 @@
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 #include "services/messaging.h"
+#include "image_input/descriptor_reader.h"
+#include "image_input/dicom_nesting.h"
 #include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 
@@ -52,6 +55,9 @@ public:
         try {
             DJDecoderRegistration::registerCodecs();
             DcmRLEDecoderRegistration::registerCodecs(OFFalse, OFFalse);
+        } catch (const std::bad_alloc&) {
+            short_of_memory_ = true;
+            AppMessaging->Warning("Failed to register JPEG or RLE decoder.");
         } catch (...) {
             AppMessaging->Warning("Failed to register JPEG or RLE decoder.");
         }
@@ -62,6 +68,12 @@ public:
     }
     DecoderRegistration(const DecoderRegistration&) = delete;
     DecoderRegistration& operator=(const DecoderRegistration&) = delete;
+
+    // A decoder may be missing because memory ran out.
+    bool short_of_memory() const { return short_of_memory_; }
+
+private:
+    bool short_of_memory_ = false;
 };
 
 enum class Photometric { monochrome2, monochrome1, rgb };
@@ -266,49 +278,37 @@ bool HasDicmPreamble(int fd) {
     return n == 4 && std::memcmp(magic, "DICM", 4) == 0;
 }
 
-// The library's input stream over a descriptor that is already open: read with
-// pread from a position of its own, and able to make more streams over the same
-// descriptor, so values too long to read at once are read later from the same
-// file (never opened again by name).
+// The library's input stream over a descriptor that is already open: read in
+// large blocks from a position of its own (the parse asks for two to four
+// bytes at a time), and able to make more streams over the same descriptor,
+// so values too long to read at once are read later from the same file
+// (never opened again by name).
 class DescriptorProducer : public DcmProducer {
 public:
-    DescriptorProducer(int fd, offile_off_t size, offile_off_t offset) : fd_(fd), size_(size), offset_(offset) {}
+    DescriptorProducer(int fd, offile_off_t size, offile_off_t offset)
+        : reader_(fd, static_cast<std::uint64_t>(size), static_cast<std::uint64_t>(offset)) {}
     OFBool good() const override { return status_.good(); }
     OFCondition status() const override { return status_; }
-    OFBool eos() override { return offset_ >= size_; }
-    offile_off_t avail() override { return offset_ < size_ ? size_ - offset_ : 0; }
+    OFBool eos() override { return reader_.remaining() == 0; }
+    offile_off_t avail() override { return static_cast<offile_off_t>(reader_.remaining()); }
     offile_off_t read(void* buf, offile_off_t buflen) override {
-        offile_off_t done = 0;
-        auto* p = static_cast<unsigned char*>(buf);
-        while (status_.good() && done < buflen && offset_ < size_) {
-            const ssize_t got = ::pread(fd_, p + done, static_cast<std::size_t>(std::min(buflen - done, size_ - offset_)),
-                                        static_cast<off_t>(offset_));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                status_ = EC_InvalidStream;
-                break;
-            }
-            done += got;
-            offset_ += got;
-        }
-        return done;
+        if (!status_.good() || buflen <= 0) return 0;
+        const std::size_t got = reader_.Read(buf, static_cast<std::size_t>(buflen));
+        if (reader_.failed()) status_ = EC_InvalidStream;
+        return static_cast<offile_off_t>(got);
     }
     offile_off_t skip(offile_off_t skiplen) override {
-        const offile_off_t n = std::min(skiplen, avail());
-        offset_ += n;
-        return n;
+        return skiplen <= 0 ? 0 : static_cast<offile_off_t>(reader_.Skip(static_cast<std::uint64_t>(skiplen)));
     }
     void putback(offile_off_t num) override {
-        if (num > offset_)
+        if (num < 0 || static_cast<std::uint64_t>(num) > reader_.position())
             status_ = EC_PutbackFailed;
         else
-            offset_ -= num;
+            reader_.Seek(reader_.position() - static_cast<std::uint64_t>(num));
     }
 
 private:
-    int fd_;
-    offile_off_t size_;
-    offile_off_t offset_;
+    image_input::DescriptorReader reader_;
     OFCondition status_ = EC_Normal;
 };
 
@@ -495,12 +495,96 @@ void ConvertFrame(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h,
         ConvertGrey<S>(bytes, offset, h, out, count);
 }
 
+[[noreturn]] void ThrowUndecodable() {
+    throw ubrix::format_error("Compressed DICOM pixel data could not be decoded.");
+}
+
+// The frames the decoders write, in bytes: every frame, whichever is read.
+std::uint64_t DecodedBytes(const DicomHeader& h) {
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(h.frame + 1, h.frame_bytes(), &bytes)) return UINT64_MAX;
+    return bytes;
+}
+
+// Rows, columns and components of the frame header (SOF) of a JPEG stream;
+// false when the bytes hold none before the scan data.
+bool JpegFrameSize(const Uint8* p, std::size_t n, std::uint16_t* rows, std::uint16_t* columns,
+                   std::uint16_t* components) {
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
+    std::size_t i = 2;
+    while (i + 4 <= n) {
+        if (p[i] != 0xFF) return false;
+        const Uint8 marker = p[i + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+            i += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return false;  // end of image, start of scan
+        const std::size_t length = std::size_t(p[i + 2] << 8 | p[i + 3]);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (i + 10 > n || length < 8) return false;
+            *rows = std::uint16_t(p[i + 5] << 8 | p[i + 6]);
+            *columns = std::uint16_t(p[i + 7] << 8 | p[i + 8]);
+            *components = p[i + 9];
+            return true;
+        }
+        i += 2 + length;
+    }
+    return false;
+}
+
+// What the fragments can hold, seen before anything is decoded: RLE expands
+// a byte to at most 128, and a JPEG frame must be the size the attributes
+// give (its decoder would fill a larger image with a small picture and
+// zeros).
+void CheckFragments(DcmDataset* ds, const DicomHeader& h) {
+    const E_TransferSyntax xfer = ds->getOriginalXfer();
+    DcmElement* element = nullptr;
+    if (ds->findAndGetElement(DCM_PixelData, element, OFFalse).bad() || !element) return;
+    auto* pixel_data = dynamic_cast<DcmPixelData*>(element);
+    DcmPixelSequence* fragments = nullptr;
+    if (!pixel_data || pixel_data->getEncapsulatedRepresentation(xfer, nullptr, fragments).bad() || !fragments)
+        return;
+    const bool rle = xfer == EXS_RLELossless;
+    const bool jpeg = DcmXfer(xfer).isEncapsulated() && !rle;
+    std::uint64_t bytes = 0;
+    const unsigned long count = fragments->card();
+    for (unsigned long i = 1; i < count; ++i) {  // item 0 is the offset table
+        DcmPixelItem* item = nullptr;
+        if (fragments->getItem(item, i).bad() || !item) continue;
+        bytes += item->getLength();
+        if (!jpeg) continue;
+        Uint8* data = nullptr;
+        if (item->getUint8Array(data).bad() || !data) continue;
+        std::uint16_t rows = 0, columns = 0, components = 0;
+        if (JpegFrameSize(data, item->getLength(), &rows, &columns, &components) &&
+            (rows != h.rows || columns != h.columns || components != h.samples))
+            ThrowUndecodable();
+    }
+    std::uint64_t most = 0;
+    if (rle && (__builtin_mul_overflow(bytes, 128u, &most) || DecodedBytes(h) > most)) ThrowUndecodable();
+}
+
 // Encapsulated pixel data is decoded in place with the registered codecs.
-void DecodeIfCompressed(DcmDataset* ds, DicomHeader* h) {
+void DecodeIfCompressed(DcmDataset* ds, DicomHeader* h, const DecoderRegistration& decoders) {
     if (!DcmXfer(ds->getOriginalXfer()).isEncapsulated()) return;
-    if (ds->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad() ||
-        !ds->canWriteXfer(EXS_LittleEndianExplicit))
-        throw ubrix::format_error("Compressed DICOM pixel data could not be decoded.");
+    CheckFragments(ds, *h);
+    OFCondition status;
+    try {
+        status = ds->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+    } catch (const std::bad_alloc&) {
+        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+    }
+    // The decoders allocate without exceptions and say so in the status.
+    const bool decoded = status.good() && ds->canWriteXfer(EXS_LittleEndianExplicit);
+    if (status == EC_MemoryExhausted || (!decoded && decoders.short_of_memory()))
+        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+    if (!decoded) ThrowUndecodable();
     // The decoders write colour planes in their own order and say so here.
     std::uint16_t planar = 0;
     if (h->samples > 1 && FindUint16(ds, DCM_PlanarConfiguration, &planar)) h->planar = planar;
@@ -509,6 +593,19 @@ void DecodeIfCompressed(DcmDataset* ds, DicomHeader* h) {
 // The whole file parsed from the open descriptor; the dataset, or
 // format_mismatch when the file is no DICOM file.
 DcmDataset* ReadDataset(const ubrix::RegularFile& source, DcmFileFormat* file) {
+    // The parse recurses once a level and takes a file of zeros for a stream
+    // of empty elements: both are measured over the bytes first.
+    image_input::DicomNesting nesting;
+    try {
+        nesting = image_input::MeasureDicomNesting(source.fd(), source.size());
+    } catch (const std::bad_alloc&) {
+        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+    }
+    if (nesting.verdict == image_input::DicomVerdict::not_dicom) throw ubrix::format_mismatch(kNotDicomText);
+    if (nesting.verdict == image_input::DicomVerdict::too_deep)
+        throw ubrix::format_mismatch(
+            ubrix::FormatC("The file cannot be treated as a DICOM image (sequences nested deeper than %u levels)",
+                           image_input::kMaxDicomNesting));
     OFCondition status;
     try {
         DescriptorInputStream stream(source.fd(), static_cast<offile_off_t>(source.size()), 0);
@@ -538,21 +635,24 @@ DcmDataset* ReadDataset(const ubrix::RegularFile& source, DcmFileFormat* file) {
     return ds;
 }
 
-// The frame h.frame of Pixel Data into the image, sized already.
-template <class T>
-void ReadFrame(DcmDataset* ds, const DicomHeader& h, ip::RasterImage<T>* image) {
+// Pixel Data, holding the frames up to h.frame: checked before the image is
+// sized, so a header that claims more than the file holds allocates nothing.
+DcmElement* PixelData(DcmDataset* ds, const DicomHeader& h) {
     DcmElement* pixels = nullptr;
     if (ds->findAndGetElement(DCM_PixelData, pixels, OFFalse).bad() || !pixels || pixels->getLength() == 0)
         ThrowNoPixelArray();
-    const std::uint64_t frame_bytes = h.frame_bytes();
-    std::uint64_t required = 0;
-    if (__builtin_mul_overflow(h.frame + 1, frame_bytes, &required) || required > pixels->getLength())
+    if (DecodedBytes(h) > pixels->getLength())
         throw std::runtime_error("Unexpectedly small pixel array returned by DCMTK.");
+    return pixels;
+}
 
+// The frame h.frame of Pixel Data into the image, sized already.
+template <class T>
+void ReadFrame(DcmDataset* ds, DcmElement* pixels, const DicomHeader& h, ip::RasterImage<T>* image) {
     // Decoded data is little-endian, as every encapsulated syntax is.
     PixelBytes bytes(pixels, DcmXfer(ds->getOriginalXfer()).getByteOrder() == EBO_BigEndian ? EBO_BigEndian
                                                                                           : EBO_LittleEndian);
-    const std::uint64_t offset = h.frame * frame_bytes;
+    const std::uint64_t offset = h.frame * h.frame_bytes();
     const std::size_t count = std::size_t(h.rows) * h.columns;
     T* out = image->data.data();
     switch (h.bits_allocated) {
@@ -582,12 +682,13 @@ void LoadDICOM(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubri
         progress->ReportUnknown(line.c_str(), path);  // the read cannot be stopped
     }
 
-    DecodeIfCompressed(ds, &h);
-
+    // From here a failure empties the image: no half-read image is ever shown.
     const image_input::ClearOnFailure clear_on_failure(image);
+    DecodeIfCompressed(ds, &h, decoders);
+    DcmElement* pixels = PixelData(ds, h);
     image->resize(h.columns, h.rows);
     ReadMetadata(ds, &image->pixel_size_x, &image->pixel_size_y, &image->metadata);
-    ReadFrame(ds, h, image);
+    ReadFrame(ds, pixels, h, image);
 }
 
 IMAGE_INPUT_DEFINE_READER(LoadDICOM, image_input::Declined(kNotDicomText));

@@ -4,6 +4,9 @@
 // image's allocation; a file of exactly the samples' size still loads.
 #include <gtest/gtest.h>
 
+#include <dcmtk/dcmjpeg/djencode.h>
+#include <dcmtk/dcmjpeg/djrploss.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -14,7 +17,9 @@
 #include "foundation/exceptions.h"
 #include "image_input/ascii_reader.h"
 #include "image_input/avs_reader.h"
+#include "dicom_fixture.h"
 #include "image_input/dba_reader.h"
+#include "image_input/dicom_reader.h"
 #include "image_input/dxml_reader.h"
 #include "image_input/his_reader.h"
 #include "image_input/lmg_reader.h"
@@ -113,6 +118,58 @@ std::string HostDoubles(const Samples& s) {
     return b;
 }
 
+// A DICOM file of few samples whose attributes claim rows x columns.
+std::string DicomClaim(std::uint16_t rows, std::uint16_t columns, std::uint16_t bits) {
+    dicom_test::DicomWriter w;
+    w.Grey(rows, columns, bits).Pixels8(std::vector<std::uint8_t>(32, 7));
+    return w.Bytes();
+}
+
+// RLE: one segment of replicate runs (each two bytes for 128 samples) after
+// its 64-byte header; far too few for the claim even at that ratio.
+std::string RleClaim(std::uint16_t rows, std::uint16_t columns) {
+    std::vector<std::uint8_t> fragment(64, 0);
+    fragment[0] = 1;
+    fragment[4] = 64;
+    for (int i = 0; i < 8; ++i) fragment.insert(fragment.end(), {0x81, 7});
+    dicom_test::DicomWriter w;
+    w.Grey(rows, columns, 8).Encapsulated(EXS_RLELossless, {fragment});
+    return w.Bytes(EXS_RLELossless);
+}
+
+// A baseline JPEG of 8 x 8 samples, made by the library's encoder, in a file
+// whose attributes then claim rows x columns.
+std::string JpegClaim(std::uint16_t rows, std::uint16_t columns) {
+    DJEncoderRegistration::registerCodecs();
+    dicom_test::DicomWriter w;
+    std::vector<std::uint8_t> samples;
+    for (int i = 0; i < 64; ++i) samples.push_back(static_cast<std::uint8_t>(100 + i));
+    w.Grey(8, 8, 8).Pixels8(samples);
+    const DJ_RPLossy quality(90);
+    std::string bytes;
+    if (w.dataset()->chooseRepresentation(EXS_JPEGProcess1, &quality).good()) {
+        w.US(DCM_Rows, rows).US(DCM_Columns, columns);
+        bytes = w.Bytes(EXS_JPEGProcess1);
+    }
+    DJEncoderRegistration::cleanup();
+    return bytes;
+}
+
+// 3 x 2 samples 1 to 6, plain or as one RLE literal run.
+std::string DicomExact(bool rle) {
+    const std::vector<std::uint8_t> s = {1, 2, 3, 4, 5, 6};
+    dicom_test::DicomWriter w;
+    w.Grey(2, 3, 8);
+    if (!rle) return w.Pixels8(s).Bytes();
+    std::vector<std::uint8_t> fragment(64, 0);
+    fragment[0] = 1;
+    fragment[4] = 64;
+    fragment.push_back(5);
+    fragment.insert(fragment.end(), s.begin(), s.end());
+    fragment.push_back(0);
+    return w.Encapsulated(EXS_RLELossless, {fragment}).Bytes(EXS_RLELossless);
+}
+
 constexpr unsigned kClaim = 30000;
 const Samples kFew(16, 7);  // far fewer than the claim, more than nothing
 
@@ -133,6 +190,7 @@ std::vector<Claim<T>> Claims() {
     const std::string missed =
         "Inconsistent file for LoadASCII (load-image-from-ascii-file): missed pixels or dimensions problem.";
     const std::string not_a_number = "In LoadASCII(load-image-from-ascii-file): pixel value not a number.";
+    const std::string undecodable = "Compressed DICOM pixel data could not be decoded.";
     return {
         {{"AVS, samples behind the header", &LoadAVS<T>, AvsFile("short", kClaim, kClaim, Be16Samples(kFew))},
          Kind::io, io},
@@ -150,6 +208,10 @@ std::vector<Claim<T>> Claims() {
         {{"ASCII, short rows", &LoadASCII<T>, n + " " + n + "\n1 2 3\n"}, Kind::format, missed},
         {{"ASCII, no rows", &LoadASCII<T>, n + " " + n + "\n"}, Kind::io, io},
         {{"ASCII, a value not a number", &LoadASCII<T>, n + " " + n + "\n1 x 3\n"}, Kind::format, not_a_number},
+        {{"DICOM, uncompressed 65535 x 65535 x 16 bits", &LoadDICOM<T>, DicomClaim(65535, 65535, 16)}, Kind::other,
+         "Unexpectedly small pixel array returned by DCMTK."},
+        {{"DICOM, RLE", &LoadDICOM<T>, RleClaim(kClaim, kClaim)}, Kind::format, undecodable},
+        {{"DICOM, JPEG of an 8 x 8 frame", &LoadDICOM<T>, JpegClaim(kClaim, kClaim)}, Kind::format, undecodable},
     };
 }
 
@@ -172,6 +234,8 @@ std::vector<ReaderFile<T>> ExactFiles() {
         {"LMG", &LoadLMG<T>, LmgFile(3, 2, 12, s)},
         {"DXML", &LoadDXML<T>, Dxml(3, 2, 8), "exact.raw", Bytes8(s)},
         {"ASCII, one character a value", &LoadASCII<T>, "3 2\n1 2 3\n4 5 6"},
+        {"DICOM", &LoadDICOM<T>, DicomExact(false)},
+        {"DICOM, RLE", &LoadDICOM<T>, DicomExact(true)},
     };
 }
 

@@ -2,8 +2,13 @@
 // made with an explicit VR, so the writer works without a data dictionary.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,9 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
@@ -102,6 +110,36 @@ public:
         US(DCM_SamplesPerPixel, 3);
         if (planar >= 0) US(DCM_PlanarConfiguration, static_cast<std::uint16_t>(planar));
         return *this;
+    }
+
+    // Encapsulated Pixel Data of xfer: an empty offset table, then the fragments.
+    DicomWriter& Encapsulated(E_TransferSyntax xfer, const std::vector<std::vector<std::uint8_t>>& fragments) {
+        auto* sequence = new DcmPixelSequence(DcmTag(DCM_PixelData, EVR_OB));
+        sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
+        for (const auto& f : fragments) {
+            auto* item = new DcmPixelItem(DcmTag(DCM_Item, EVR_OB));
+            item->putUint8Array(f.data(), static_cast<unsigned long>(f.size()));
+            sequence->insert(item);
+        }
+        auto* pixels = new DcmPixelData(DcmTag(DCM_PixelData, EVR_OB));
+        pixels->putOriginalRepresentation(xfer, nullptr, sequence);
+        dataset()->insert(pixels, OFTrue);
+        return *this;
+    }
+
+    // The bytes Save writes.
+    std::string Bytes(E_TransferSyntax xfer = EXS_LittleEndianExplicit) {
+        char name[] = "/tmp/dicom_fixture_XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0) return "";
+        ::close(fd);
+        std::string bytes;
+        if (Save(name, xfer)) {
+            std::ifstream in(name, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ::unlink(name);
+        return bytes;
     }
 
     // meta false writes the bare dataset: no preamble, no "DICM", no meta header.

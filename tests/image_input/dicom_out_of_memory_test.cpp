@@ -3,6 +3,7 @@
 // recent list) nor as a file of another format (which the chain hands on).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -32,6 +33,25 @@ std::string WriteFixture(const TempDir& dir) {
     w.Grey(40, 50, 8).Pixels8(std::vector<std::uint8_t>(kPixelBytes, 7));
     const std::string path = dir.file("a.dcm");
     EXPECT_TRUE(w.Save(path));
+    return path;
+}
+
+// The same samples RLE-compressed (replicate runs of up to 128), decoded
+// into a buffer of the same size.
+std::string WriteRleFixture(const TempDir& dir) {
+    std::vector<std::uint8_t> fragment(64, 0);
+    fragment[0] = 1;   // one segment
+    fragment[4] = 64;  // right after the header
+    for (std::size_t left = kPixelBytes; left > 0;) {
+        const std::size_t n = std::min<std::size_t>(128, left);
+        fragment.push_back(static_cast<std::uint8_t>(257 - n));
+        fragment.push_back(7);
+        left -= n;
+    }
+    DicomWriter w;
+    w.Grey(40, 50, 8).Encapsulated(EXS_RLELossless, {fragment});
+    const std::string path = dir.file("rle.dcm");
+    EXPECT_TRUE(w.Save(path, EXS_RLELossless));
     return path;
 }
 
@@ -72,14 +92,25 @@ TEST(DicomOutOfMemory, AValueBufferTheLibraryCannotHaveIsOutOfMemory) {
     }
 }
 
+// The decoders, too, allocate the decoded frame without exceptions.
+TEST(DicomOutOfMemory, ADecodedFrameTheDecodersCannotHaveIsOutOfMemory) {
+    TempDir dir;
+    RecordingDialogs dialogs;
+    const std::string path = WriteRleFixture(dir);
+    std::string text;
+    ASSERT_EQ(Load(path, &text), Outcome::Loaded) << text;
+    {
+        const FailingAllocations failing(kPixelBytes, 0, std::numeric_limits<std::size_t>::max());
+        EXPECT_EQ(Load(path, &text), Outcome::OutOfMemory) << text;
+        EXPECT_GE(testing_support::FailedAllocations(), 1u);
+    }
+}
+
 // Each allocation of a whole load failed in turn, with an exception: a
 // failure the reader gets past (the decoders' registration only warns) or out
 // of memory, as memory_allocation_fault from the parse or as std::bad_alloc
 // after it, as from every reader.
-TEST(DicomOutOfMemory, EveryThrowingAllocationOfALoadFailsAsOutOfMemory) {
-    TempDir dir;
-    RecordingDialogs dialogs;
-    const std::string path = WriteFixture(dir);
+void SweepThrowingAllocations(const std::string& path) {
     std::string text;
     ASSERT_EQ(Load(path, &text), Outcome::Loaded);
     int out_of_memory = 0;
@@ -99,6 +130,15 @@ TEST(DicomOutOfMemory, EveryThrowingAllocationOfALoadFailsAsOutOfMemory) {
         ASSERT_LT(n, 100000u);
     }
     EXPECT_GT(out_of_memory, 0);  // the parse itself was reached
+}
+
+TEST(DicomOutOfMemory, EveryThrowingAllocationOfALoadFailsAsOutOfMemory) {
+    TempDir dir;
+    RecordingDialogs dialogs;
+    for (const std::string& path : {WriteFixture(dir), WriteRleFixture(dir)}) {
+        SCOPED_TRACE(path);
+        SweepThrowingAllocations(path);
+    }
 }
 
 }  // namespace

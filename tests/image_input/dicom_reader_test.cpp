@@ -412,7 +412,7 @@ TYPED_TEST(DicomReader, CompressedCopiesDecodeToTheSamePixels) {
     }
 }
 
-// No JPEG-LS decoder is registered: such a file is refused before the image is touched.
+// No JPEG-LS decoder is registered: such a file is refused, the image emptied.
 TYPED_TEST(DicomReader, UndecodableCompressionIsAFormatError) {
     if (!HaveTool("dcmcjpls")) GTEST_SKIP() << "dcmcjpls missing";
     TempDir dir;
@@ -429,7 +429,7 @@ TYPED_TEST(DicomReader, UndecodableCompressionIsAFormatError) {
     } catch (const ubrix::format_error& e) {
         EXPECT_STREQ(e.what(), "Compressed DICOM pixel data could not be decoded.");
     }
-    ExpectSentinel(image);
+    ExpectCleared(image);
 }
 
 // ---------------------------------------------------------------------------

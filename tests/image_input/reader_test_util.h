@@ -181,7 +181,7 @@ void ExpectUntouched(const ip::RasterImage<T>& image) {
 }
 
 // Which of the reader exceptions a call threw, if any.
-enum class Kind { none, mismatch, format, io, allocation };
+enum class Kind { none, mismatch, format, io, allocation, other };
 
 // Runs `load` and returns the kind and text of what it threw ({none, ""}
 // when it returned).
@@ -197,6 +197,8 @@ std::pair<Kind, std::string> Outcome(Load&& load) {
         return {Kind::io, e.what()};
     } catch (const std::bad_alloc& e) {
         return {Kind::allocation, e.what()};
+    } catch (const std::exception& e) {
+        return {Kind::other, e.what()};
     }
     return {Kind::none, ""};
 }
