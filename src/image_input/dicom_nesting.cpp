@@ -164,8 +164,15 @@ enum class Read { ok, end, broken };
 struct Level {
     enum Kind { sequence, item, pixels } kind;
     Encoding encoding;
-    std::uint64_t end;  // UINT64_MAX: undefined length
+    std::uint64_t end;          // UINT64_MAX: undefined length
+    std::uint32_t last_tag = 0;  // in an item: the tag of its last element
 };
+
+// Elements of a dataset or item stand in ascending tag order. The library
+// takes a few out of order, but zeros (or a dark raw frame) read as elements
+// are millions of empty ones of tag (0000,0000), each repeating the last, and
+// took the parse seconds for every ten megabytes.
+constexpr unsigned kMostOutOfOrder = 64;
 
 class Scanner {
 public:
@@ -216,6 +223,13 @@ public:
                 levels_.pop_back();
                 continue;
             }
+            std::uint32_t& last = levels_.empty() ? top_last_tag_ : levels_.back().last_tag;
+            const std::uint32_t tag = std::uint32_t(h.group) << 16 | h.element;
+            if (tag <= last && ++out_of_order_ > kMostOutOfOrder) {
+                result_.verdict = DicomVerdict::not_dicom;
+                return result_;
+            }
+            last = tag;
             if (h.vr == EVR_SQ) {
                 levels_.push_back({Level::sequence, encoding, end});
             } else if (h.length == kUndefined) {
@@ -343,6 +357,8 @@ private:
     Stream* stream_;
     unsigned limit_;
     std::vector<Level> levels_;
+    std::uint32_t top_last_tag_ = 0;
+    unsigned out_of_order_ = 0;
     DicomNesting result_;
     std::string syntax_;
 };

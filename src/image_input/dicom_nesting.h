@@ -1,7 +1,8 @@
 // How deep a DICOM file nests its sequences and items, measured over its
 // bytes before the library parses it: the library's parse recurses once a
 // level, so a file of a few hundred kilobytes could end the program with a
-// stack overflow. The same scan tells a file that cannot start a dataset.
+// stack overflow. The same scan tells bytes that are no dataset (zeros, read
+// as millions of empty elements, took the parse seconds).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ inline constexpr unsigned kMaxDicomNesting = 256;
 enum class DicomVerdict {
     parse,      // the library may parse it
     too_deep,   // nested beyond the limit somewhere
-    not_dicom,  // no preamble, and the first element cannot start a dataset
+    not_dicom,  // no preamble and a first element that cannot start a dataset, or elements far out of order
 };
 
 struct DicomNesting {

@@ -6,7 +6,6 @@
 // start a dataset, 50 MB of zeros among them, is declined before the parse.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -39,6 +38,7 @@ using testing_support::RecordingDialogs;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
+const char* const kNotDicom = "The file cannot be treated as a DICOM image (status code: 0)";
 const std::string kTooDeep = "The file cannot be treated as a DICOM image (sequences nested deeper than " +
                              std::to_string(kMaxDicomNesting) + " levels)";
 
@@ -191,7 +191,8 @@ TEST(DicomNesting, RealFilesAreFollowedToTheirEnd) {
     EXPECT_GT(files, 20);
 }
 
-// Without the preamble the first element must be able to start a dataset;
+// Without the preamble the first element must be able to start a dataset,
+// and elements far out of order are no dataset;
 // a dataset without the meta group (implicit VR from group 0008 on, as
 // CR-MONO1-10-chest among the real files) still is.
 TEST(DicomNesting, AFirstElementThatCannotStartADatasetIsDeclinedBeforeTheParse) {
@@ -202,7 +203,6 @@ TEST(DicomNesting, AFirstElementThatCannotStartADatasetIsDeclinedBeforeTheParse)
         std::string bytes;
         DicomVerdict verdict;
     };
-    const std::string kNotDicom = "The file cannot be treated as a DICOM image (status code: 0)";
     const std::string image = NestedImage(kIL, 0, false);
     const Case cases[] = {
         {"zeros", std::string(4096, '\0'), DicomVerdict::not_dicom},
@@ -211,6 +211,12 @@ TEST(DicomNesting, AFirstElementThatCannotStartADatasetIsDeclinedBeforeTheParse)
         {"a value beyond the file", Stream(kIL).Header(0x0008, 0x0005, "CS", 1 << 20).bytes() + image,
          DicomVerdict::not_dicom},
         {"shorter than an element", std::string("\x08\x00\x05", 3), DicomVerdict::not_dicom},
+        {"elements far out of order", [] {
+             Stream s(kIL);
+             for (std::uint16_t e = 200; e > 0; --e) s.Text(0x0009, e, "LO", "x");
+             return s.bytes();
+         }() + image,
+         DicomVerdict::not_dicom},
         {"implicit from group 0008", Stream(kIL).Text(0x0008, 0x0005, "CS", "ISO_IR 100").bytes() + image,
          DicomVerdict::parse},
         {"explicit from group 0008", Stream(kEL).Text(0x0008, 0x0005, "CS", "ISO_IR 100").bytes() +
@@ -228,29 +234,42 @@ TEST(DicomNesting, AFirstElementThatCannotStartADatasetIsDeclinedBeforeTheParse)
             EXPECT_EQ(outcome.first, Kind::none) << outcome.second;
             EXPECT_EQ(Pixels(loaded), (std::vector<double>{1, 2, 3}));
         } else {
-            EXPECT_EQ(outcome, std::make_pair(Kind::mismatch, kNotDicom));
+            EXPECT_EQ(outcome, std::make_pair(Kind::mismatch, std::string(kNotDicom)));
             ExpectSentinel(loaded);
         }
     }
 }
 
-// 50 MB of zeros (sparse: written in no time) took the parse 47 s, a few
-// bytes a read, as a stream of empty elements.
+// 50 MB of zeros took the parse 47 s, a few bytes a read, as a stream of
+// empty elements (0000,0000); after the preamble, or behind the 4-byte
+// header of a dark raw frame, they are the same stream. Files sparse:
+// written in no time.
 TEST(DicomNesting, FiftyMegabytesOfZerosAreDeclinedAtOnce) {
     TempDir dir;
     RecordingDialogs dialogs;
-    const std::string path = dir.file("zeros");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 50 << 20), 0);
-    ::close(fd);
-    for (int n = 0; n < 2; ++n) {
-        auto image = Sentinel<unsigned short>();
-        const auto start = std::chrono::steady_clock::now();
-        const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
-        EXPECT_LT(SecondsSince(start), 0.5);
-        EXPECT_EQ(outcome.first, Kind::mismatch) << outcome.second;
-        ExpectSentinel(image);
+    struct Case {
+        const char* name;
+        std::string head;
+    };
+    const Case cases[] = {
+        {"zeros", ""},
+        {"zeros after the preamble", std::string(128, '\0') + "DICM"},
+        {"a 5000 x 5000 XYZ frame of zeros", Stream(kIL).U16(5000).U16(5000).bytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("zeros");
+        WriteFile(path, c.head);
+        ASSERT_EQ(::truncate(path.c_str(), 50 << 20), 0);
+        EXPECT_EQ(Measure(path).verdict, DicomVerdict::not_dicom);
+        for (int n = 0; n < 2; ++n) {
+            auto image = Sentinel<unsigned short>();
+            const auto start = std::chrono::steady_clock::now();
+            const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
+            EXPECT_LT(SecondsSince(start), 0.5);
+            EXPECT_EQ(outcome, std::make_pair(Kind::mismatch, std::string(kNotDicom)));
+            ExpectSentinel(image);
+        }
     }
 }
 

@@ -79,7 +79,7 @@ std::string LineFor(const Reading& road, const std::string& file, const std::str
     std::string line = road.line;
     if (const auto at = line.find('%'); at != std::string::npos) line.replace(at, 1, file);
     if (const auto at = line.find('@'); at != std::string::npos) {
-        testing_support::WriteFile(config, "\"" + file + "\" 0\n");
+        testing_support::WriteFile(config, file + " 0\n");
         line.replace(at, 1, config);
     }
     return line;
@@ -103,7 +103,12 @@ TEST_F(DicomRoadsTest, EveryRoadRefusesADeepFileAndZerosAtOnce) {
             SCOPED_TRACE(line);
             View();
             const auto start = std::chrono::steady_clock::now();
-            EXPECT_NE(ErrorOf(line), "");
+            const std::string error = ErrorOf(line);
+            EXPECT_NE(error, "");
+            // The calibration got as far as the reference, which no reader takes.
+            if (line.rfind("adjust_pixels", 0) == 0) {
+                EXPECT_EQ(error, "Unsupported image format.");
+            }
             // Reading the file once; the other readers of the chain see it too.
             EXPECT_LT(SecondsSince(start), 2.0);
             if (!road.loads_the_view) {
