@@ -279,7 +279,7 @@ bool HasDicmPreamble(int fd) {
 }
 
 // The library's input stream over a descriptor that is already open: read in
-// large blocks from a position of its own (the parse asks for two to four
+// 16 KiB blocks from a position of its own (the parse asks for two to four
 // bytes at a time), and able to make more streams over the same descriptor,
 // so values too long to read at once are read later from the same file
 // (never opened again by name).
