@@ -159,8 +159,6 @@ struct Header {
     std::uint32_t length = 0;
 };
 
-enum class Read { ok, end, broken };
-
 struct Level {
     enum Kind { sequence, item, pixels } kind;
     Encoding encoding;
@@ -183,7 +181,7 @@ public:
     DicomNesting Walk(Encoding top, bool meta_group) {
         for (;;) {
             if (Deeper(levels_.size())) return result_;
-            Encoding encoding = levels_.empty() ? top : levels_.back().encoding;
+            const Encoding encoding = levels_.empty() ? top : levels_.back().encoding;
             const std::uint64_t at = stream_->Position();
             if (!levels_.empty() && levels_.back().end != UINT64_MAX) {
                 if (at == levels_.back().end) {
@@ -193,9 +191,7 @@ public:
                 if (at > levels_.back().end) return Bound();
             }
             Header h;
-            const Read read = ReadHeader(encoding, &h);
-            if (read == Read::end) return result_;  // the parse ends here too
-            if (read == Read::broken) return Bound();
+            if (!ReadHeader(encoding, &h)) return result_;  // the parse ends there too
             if (meta_group && levels_.empty() && h.group != 0x0002) {
                 stream_->Rewind(at);
                 return result_;
@@ -267,35 +263,34 @@ private:
         return result_.verdict == DicomVerdict::too_deep;
     }
 
-    Read ReadHeader(const Encoding& encoding, Header* h) {
+    // False at the end of the stream.
+    bool ReadHeader(const Encoding& encoding, Header* h) {
         unsigned char b[8];
-        const std::size_t got = stream_->Read(b, 4);
-        if (got == 0) return Read::end;
-        if (got < 4) return Read::end;
+        if (stream_->Read(b, 4) < 4) return false;
         h->group = Get16(b, encoding.big_endian);
         h->element = Get16(b + 2, encoding.big_endian);
         if (h->group == kDelimiterGroup || !encoding.explicit_vr) {
-            if (stream_->Read(b, 4) < 4) return Read::end;
+            if (stream_->Read(b, 4) < 4) return false;
             h->length = Get32(b, encoding.big_endian);
             if (h->group != kDelimiterGroup) {
                 const DcmTag tag(h->group, h->element);
                 h->vr = tag.error().good() ? tag.getEVR() : EVR_UNKNOWN;
             }
-            return Read::ok;
+            return true;
         }
-        if (stream_->Read(b, 2) < 2) return Read::end;
+        if (stream_->Read(b, 2) < 2) return false;
         const char vr_text[3] = {char(b[0]), char(b[1]), 0};
         const DcmVR vr(vr_text);
         // Non-standard VRs are given the four-byte length, as the library reads them.
         if (vr.usesExtendedLengthEncoding() || !vr.isStandard()) {
-            if (stream_->Read(b, 6) < 6) return Read::end;
+            if (stream_->Read(b, 6) < 6) return false;
             h->length = Get32(b + 2, encoding.big_endian);
         } else {
-            if (stream_->Read(b, 2) < 2) return Read::end;
+            if (stream_->Read(b, 2) < 2) return false;
             h->length = Get16(b, encoding.big_endian);
         }
         h->vr = vr.isStandard() ? vr.getEVR() : EVR_UNKNOWN;
-        return Read::ok;
+        return true;
     }
 
     // An implicit-VR value the dictionary does not call a sequence may still
