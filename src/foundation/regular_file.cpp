@@ -10,117 +10,52 @@
 
 namespace ubrix {
 
-namespace {
-
-void CallHook(OpenStage stage, const std::string& path) {
-    if (OpenHookForTesting) OpenHookForTesting(stage, path);
-}
-
-// Closes the descriptor it holds unless it was released.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
-// The descriptor of path opened with access, when path names a regular file
-// or, with may_create, names nothing (then the file is created); opened's
-// status is the open file's. The descriptor blocks again, as the callers read
-// and write it.
-int OpenChecked(const std::string& path, int access, bool may_create, struct stat* opened) {
-    struct stat named {};
-    const bool exists = ::stat(path.c_str(), &named) == 0;
-    if (exists ? !S_ISREG(named.st_mode) : !may_create || errno != ENOENT || path.empty())
-        throw io_error(io_error_message);
-    CallHook(OpenStage::BeforeOpen, path);
-    // Should the name have become a FIFO or a terminal since: O_NONBLOCK,
-    // as opening a FIFO would wait for its other end, and O_NOCTTY. A file
-    // to create must still be missing (O_EXCL), so nothing made in between is
-    // opened; nor is a dangling link followed to create its target.
-    const int create = exists ? 0 : O_CREAT | O_EXCL;
-    Descriptor fd(::open(path.c_str(), access | create | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
-    if (fd.Get() < 0) throw io_error(io_error_message);
-    if (::fstat(fd.Get(), opened) != 0 || !S_ISREG(opened->st_mode) ||
-        (exists && (opened->st_dev != named.st_dev || opened->st_ino != named.st_ino)))
-        throw io_error(io_error_message);
-    const int flags = ::fcntl(fd.Get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw io_error(io_error_message);
-    return fd.Release();
-}
-
-}  // namespace
-
-RegularFile::RegularFile(RegularFile&& other) noexcept
-    : fd_(other.fd_), name_(std::move(other.name_)), size_(other.size_) {
-    other.fd_ = -1;
-}
-
-RegularFile::~RegularFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-StdioFile RegularFile::OpenStdio() const {
-    // A duplicate shares the file position, hence the rewind.
-    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+StdioFile OpenStdioDuplicate(int fd, const char* mode) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) throw io_error(io_error_message);
-    StdioFile file(::fdopen(copy, "rb"));
+    StdioFile file(::fdopen(copy, mode));
     if (!file) {
         ::close(copy);
         throw io_error(io_error_message);
     }
+    return file;
+}
+
+StdioFile RegularFile::OpenStdio() const {
+    StdioFile file = OpenStdioDuplicate(fd_.get(), "rb");
+    // A duplicate shares the file position, hence the rewind.
     if (fseeko(file.get(), 0, SEEK_SET) != 0) throw io_error(io_error_message);
     return file;
 }
 
 RegularFile OpenRegularFile(const std::string& path) {
-    struct stat opened {};
-    Descriptor fd(OpenChecked(path, O_RDONLY, false, &opened));
-    RegularFile file(fd.Release(), path, static_cast<std::uint64_t>(opened.st_size));
-    CallHook(OpenStage::AfterCheck, path);
-    return file;
-}
-
-AppendingFile::~AppendingFile() {
-    if (fd_ >= 0) ::close(fd_);
+    platform::OpenedFile opened = platform::OpenRegular(path, O_RDONLY);
+    if (opened.result != platform::OpenResult::Opened) throw io_error(io_error_message);
+    // The descriptor stays owned throughout: a failed copy of the name closes it.
+    std::string name = path;
+    return RegularFile(std::move(opened.fd), std::move(name), static_cast<std::uint64_t>(opened.status.st_size));
 }
 
 void AppendingFile::Write(const std::string& text) {
-    if (fd_ < 0) throw io_error(io_error_message);
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw io_error(io_error_message);
-        written += static_cast<std::size_t>(n);
+    if (!fd_.valid()) throw io_error(io_error_message);
+    struct stat before {};
+    if (::fstat(fd_.get(), &before) != 0) throw io_error(io_error_message);
+    if (platform::WriteAll(fd_.get(), text.data(), text.size()) != 0) {
+        // Shortening needs no room, so it works where the write did not.
+        const bool taken_back = ::ftruncate(fd_.get(), before.st_size) == 0;
+        (void)taken_back;
+        throw io_error(io_error_message);
     }
 }
 
 void AppendingFile::Close() {
-    if (fd_ < 0) return;
-    // The descriptor is gone after close whatever it reports, EINTR included.
-    const int result = ::close(fd_);
-    fd_ = -1;
-    if (result != 0) throw io_error(io_error_message);
+    if (fd_.Close() != 0) throw io_error(io_error_message);
 }
 
 AppendingFile OpenRegularFileToAppend(const std::string& path) {
-    struct stat opened {};
-    AppendingFile file(OpenChecked(path, O_WRONLY | O_APPEND, true, &opened));
-    CallHook(OpenStage::AfterCheck, path);
-    return file;
+    platform::OpenedFile opened = platform::OpenRegular(path, O_WRONLY | O_APPEND, platform::Creation::IfMissing);
+    if (opened.result != platform::OpenResult::Opened) throw io_error(io_error_message);
+    return AppendingFile(std::move(opened.fd));
 }
 
 RegularFileStream::RegularFileStream(const RegularFile& file) : std::istream(nullptr), buffer_(file.fd()) {

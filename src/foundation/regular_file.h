@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/regular_open.h"
+
 namespace ubrix {
 
 struct StdioCloser {
@@ -21,15 +23,18 @@ struct StdioCloser {
 };
 using StdioFile = std::unique_ptr<std::FILE, StdioCloser>;
 
+// A stdio stream in mode over a duplicate (close-on-exec) of fd, which stays
+// open when the stream is closed. Throws ubrix::io_error.
+StdioFile OpenStdioDuplicate(int fd, const char* mode);
+
 // A regular file opened for reading; every read of it goes through this
 // descriptor, so what was checked is what is read. Closed by the destructor.
 class RegularFile {
 public:
-    RegularFile(RegularFile&& other) noexcept;
+    RegularFile(RegularFile&& other) noexcept = default;
     RegularFile& operator=(RegularFile&&) = delete;
-    ~RegularFile();
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::string& name() const { return name_; }
     // The size at the open.
     std::uint64_t size() const { return size_; }
@@ -42,33 +47,33 @@ public:
 
 private:
     friend RegularFile OpenRegularFile(const std::string& path);
-    RegularFile(int fd, std::string name, std::uint64_t size) : fd_(fd), name_(std::move(name)), size_(size) {}
+    RegularFile(platform::FileDescriptor fd, std::string name, std::uint64_t size) noexcept
+        : fd_(std::move(fd)), name_(std::move(name)), size_(size) {}
 
-    int fd_;
+    platform::FileDescriptor fd_;
     std::string name_;
     std::uint64_t size_;
 };
 
-// Opens path for reading when it names a regular file: anything else (a
-// device, a FIFO, a directory, a link to one of them) is refused by name and
-// never opened, since opening a device can act on it (a tape rewinds on
-// close, a serial line raises its lines). The open does not block and takes
-// no controlling terminal, should the name change in between; the descriptor
-// must then still be that file (device and inode) and regular, and is made
-// blocking again for the reader. Throws ubrix::io_error with the standard
-// text otherwise.
+// Opens path for reading as every file of the program is opened
+// (platform::OpenRegular): only a regular file, also through links; anything
+// else at the name (a device, a FIFO, a folder, a link to one of them) is
+// refused by name and never opened, since opening a device can act on it (a
+// tape rewinds on close, a serial line raises its lines). Throws
+// ubrix::io_error with the standard text otherwise.
 RegularFile OpenRegularFile(const std::string& path);
 
 // A regular file opened for appending, unbuffered: each Write goes to the
-// file's end at once. Closed by the destructor, unchecked; Close first where
-// the close's outcome matters.
+// file's end at once, whole or not at all. Closed by the destructor,
+// unchecked; Close first where the close's outcome matters.
 class AppendingFile {
 public:
-    AppendingFile(AppendingFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    AppendingFile(AppendingFile&& other) noexcept = default;
     AppendingFile& operator=(AppendingFile&&) = delete;
-    ~AppendingFile();
 
-    // All of text, or ubrix::io_error with the standard text.
+    // All of text, or ubrix::io_error with the standard text and the file cut
+    // back to its length before the write: a record the disk refused (full,
+    // or past a file-size limit) leaves nothing of itself.
     void Write(const std::string& text);
     // Closes the file; ubrix::io_error when the close reports a failure. The
     // descriptor is released either way: a later Close does nothing, a later
@@ -77,9 +82,9 @@ public:
 
 private:
     friend AppendingFile OpenRegularFileToAppend(const std::string& path);
-    explicit AppendingFile(int fd) : fd_(fd) {}
+    explicit AppendingFile(platform::FileDescriptor fd) noexcept : fd_(std::move(fd)) {}
 
-    int fd_;
+    platform::FileDescriptor fd_;
 };
 
 // Opens path for appending when it names a regular file, or creates it (mode
@@ -90,14 +95,8 @@ private:
 // the standard text.
 AppendingFile OpenRegularFileToAppend(const std::string& path);
 
-// The tests' seam in the opener: called with the path after the check by name
-// (just before the open) and after the check of the descriptor, so a test can
-// replace the file at the moment a check would race. Only the tests define it
-// (tests/support/open_watch.cpp). In the program the weak reference stays
-// unresolved: there is no hook to set, and each open pays one comparison with
-// a null address fixed at link time.
-enum class OpenStage { BeforeOpen, AfterCheck };
-void OpenHookForTesting(OpenStage stage, const std::string& path) __attribute__((weak));
+// The opener's seam for the tests (platform::OpenHookForTesting).
+using platform::OpenStage;
 
 // An input stream over a RegularFile from its start, read with pread so that
 // it keeps a position of its own. A read error marks the stream bad.

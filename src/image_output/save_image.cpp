@@ -21,33 +21,28 @@ namespace {
 
 using Image = ip::RasterImage<unsigned short>;
 
-// A buffered binary file whose every write is checked; Finish reports a
-// failed flush or close, where a full disk often shows first.
+// A buffered stream over the replacement's descriptor whose every write is
+// checked; Finish reports a failed flush or close, where a full disk often
+// shows first.
 class CheckedFile {
 public:
-    explicit CheckedFile(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {
-        if (!f_) throw ubrix::io_error(ubrix::io_error_message);
-        std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
+    explicit CheckedFile(const ubrix::ReplacingFile& file) : f_(file.OpenStdio()) {
+        std::setvbuf(f_.get(), nullptr, _IOFBF, 1 << 20);
     }
-    ~CheckedFile() {
-        if (f_) std::fclose(f_);
-    }
-    CheckedFile(const CheckedFile&) = delete;
-    CheckedFile& operator=(const CheckedFile&) = delete;
 
     void Write(const void* data, std::size_t n) {
-        if (n && std::fwrite(data, 1, n, f_) != n) throw ubrix::io_error(ubrix::io_error_message);
+        if (n && std::fwrite(data, 1, n, f_.get()) != n) throw ubrix::io_error(ubrix::io_error_message);
     }
     void Write(const std::string& s) { Write(s.data(), s.size()); }
     void Finish() {
-        const bool ok = std::fflush(f_) == 0 && !std::ferror(f_);
-        const bool closed = std::fclose(f_) == 0;
-        f_ = nullptr;
+        std::FILE* f = f_.release();
+        const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+        const bool closed = std::fclose(f) == 0;
         if (!ok || !closed) throw ubrix::io_error(ubrix::io_error_message);
     }
 
 private:
-    std::FILE* f_;
+    ubrix::StdioFile f_;
 };
 
 void Put16LE(unsigned char* p, std::uint32_t v) {
@@ -87,8 +82,8 @@ void RequireFits16Bit(const Image& image, const char* format) {
         throw ubrix::format_error(ubrix::FormatC("The image is too large for the %s format.", format));
 }
 
-void SaveVFF(const Image& image, const std::string& path) {
-    CheckedFile out(path);
+void SaveVFF(const Image& image, const ubrix::ReplacingFile& file) {
+    CheckedFile out(file);
     std::string header = "ncaa\nrank=2;\ntype=raster;\nformat=base;\nbands=1;\nbits=16;\n";
     header += ubrix::FormatC("size=%u %u;\n", image.width, image.height);
     // The reader checks the raw size in 32 bits; leave it out where it cannot hold it.
@@ -101,9 +96,9 @@ void SaveVFF(const Image& image, const std::string& path) {
     out.Finish();
 }
 
-void SaveDBA(const Image& image, const std::string& path) {
+void SaveDBA(const Image& image, const ubrix::ReplacingFile& file) {
     RequireFits16Bit(image, "DBA");
-    CheckedFile out(path);
+    CheckedFile out(file);
     unsigned char header[1024] = {};
     std::memcpy(header + 32, "1234", 4);
     header[47] = 0;  // divided layout: width = a * 65536 / c with c = 65536
@@ -116,9 +111,9 @@ void SaveDBA(const Image& image, const std::string& path) {
     out.Finish();
 }
 
-void SaveLMG(const Image& image, const std::string& path) {
+void SaveLMG(const Image& image, const ubrix::ReplacingFile& file) {
     RequireFits16Bit(image, "LMG");
-    CheckedFile out(path);
+    CheckedFile out(file);
     unsigned char header[10] = {0x01, 0xD0};
     Put16LE(header + 2, 10);
     Put16LE(header + 4, image.width);
@@ -140,13 +135,13 @@ void SaveLMG(const Image& image, const std::string& path) {
 // An 8-bit palette BMP (40-byte header, bottom-up rows padded to 4 bytes) of
 // index(pixel) for every pixel.
 template <class IndexOf>
-void SaveBMP8(const Image& image, const std::string& path, const DisplayPalette& palette, IndexOf index_of) {
+void SaveBMP8(const Image& image, const ubrix::ReplacingFile& file, const DisplayPalette& palette, IndexOf index_of) {
     if (image.width > INT32_MAX || image.height > INT32_MAX)
         throw ubrix::format_error("The image is too large for the BMP format.");
     const std::uint64_t row_bytes = (std::uint64_t(image.width) + 3) / 4 * 4;
     const std::uint64_t pixel_bytes = row_bytes * image.height;
     const std::uint64_t file_size = 14 + 40 + 1024 + pixel_bytes;
-    CheckedFile out(path);
+    CheckedFile out(file);
     unsigned char header[14 + 40] = {'B', 'M'};
     Put32LE(header + 2, file_size <= UINT32_MAX ? static_cast<std::uint32_t>(file_size) : 0);
     Put32LE(header + 10, 14 + 40 + 1024);
@@ -217,21 +212,21 @@ void SaveImageAs(const Image& image, const char* path, int format_code,
 
     ubrix::ReplacingFile file(path);
     switch (format_code) {
-    case SaveFormatVff: SaveVFF(image, file.temp_path()); break;
-    case SaveFormatDba: SaveDBA(image, file.temp_path()); break;
-    case SaveFormatLmg: SaveLMG(image, file.temp_path()); break;
+    case SaveFormatVff: SaveVFF(image, file); break;
+    case SaveFormatDba: SaveDBA(image, file); break;
+    case SaveFormatLmg: SaveLMG(image, file); break;
     case SaveFormatBmpLowByte:
-        SaveBMP8(image, file.temp_path(), GreyPalette(),
+        SaveBMP8(image, file, GreyPalette(),
                  [](unsigned short v) { return static_cast<unsigned char>(v & 0xFF); });
         break;
     case SaveFormatBmpHighByte:
-        SaveBMP8(image, file.temp_path(), GreyPalette(),
+        SaveBMP8(image, file, GreyPalette(),
                  [](unsigned short v) { return static_cast<unsigned char>(v >> 8); });
         break;
     case SaveFormatBmpDisplay: {
         const DisplayPalette shown = palette ? *palette : MakeDisplayPalette();
         const unsigned char* table = display_lut->table.data();
-        SaveBMP8(image, file.temp_path(), shown, [table](unsigned short v) { return table[v]; });
+        SaveBMP8(image, file, shown, [table](unsigned short v) { return table[v]; });
         break;
     }
     }

@@ -1,6 +1,8 @@
 #include "image_output/tiff_writer.h"
 
+#include <fcntl.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <climits>
@@ -20,15 +22,20 @@ namespace {
 // libtiff's own texts are never shown: these per-handle handlers swallow them.
 int SilentTiffHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// A TIFF written through a duplicate of the replacement's descriptor, which
+// libtiff closes; the replacement flushes and closes its own.
 class TiffHandle {
 public:
-    explicit TiffHandle(const std::string& path) {
+    TiffHandle(const ubrix::ReplacingFile& file, const char* name) {
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         if (!options) throw std::bad_alloc();
         TIFFOpenOptionsSetErrorHandlerExtR(options, SilentTiffHandler, nullptr);
         TIFFOpenOptionsSetWarningHandlerExtR(options, SilentTiffHandler, nullptr);
-        tif_ = TIFFOpenExt(path.c_str(), "w", options);
+        const int copy = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0) tif_ = TIFFFdOpenExt(copy, name, "w", options);
         TIFFOpenOptionsFree(options);
+        // A failed open leaves the descriptor to its caller.
+        if (!tif_ && copy >= 0) ::close(copy);
         if (!tif_) throw ubrix::io_error(ubrix::io_error_message);
     }
     ~TiffHandle() { Close(); }
@@ -182,7 +189,7 @@ void SaveTIFF(const ip::RasterImage<T>& image, const char* path, std::uint8_t bi
     const bool wide = std::is_same_v<T, unsigned short> || !(bits == 0 || bits == 8);
 
     ubrix::ReplacingFile file(path);
-    TiffHandle tiff(file.temp_path());
+    TiffHandle tiff(file, path);
     WriteTags(tiff.get(), image, w, h, wide, compression, unwritten);
     // Stopped: the temporary file goes; the target stays as it was.
     if (!WriteRows(tiff.get(), image, rect, wide, path, progress)) return;

@@ -13,6 +13,8 @@
 #include <limits>
 
 #include "platform/c_locale.h"
+#include "platform/file_replacement.h"
+#include "platform/regular_open.h"
 
 namespace platform {
 
@@ -168,85 +170,41 @@ std::string Join(const Document& doc) {
     return out;
 }
 
-enum class ReadResult { Ok, Missing, NotRegular, Failed };
-
-// Opens path with flags only when a regular file stands at its name, or with
-// O_CREAT none: a FIFO would hold the open (and so the program's start), a
-// device such as a link to /dev/zero would never end a read, and opening a
-// device can act on it. As the files of commands are opened: checked by name
-// and never opened otherwise, opened without blocking, checked again on the
-// descriptor. -1 with *result saying why.
-int OpenRegular(const std::string& path, int flags, ReadResult* result) {
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0) {
-        *result = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-        if (*result == ReadResult::Failed || !(flags & O_CREAT)) return -1;
-    } else if (!S_ISREG(named.st_mode)) {
-        *result = ReadResult::NotRegular;
-        return -1;
-    }
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *result = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-        return -1;
-    }
-    // Not the same inode check as for commands' files: another instance
-    // renames its new store over the name at any moment, and that is fine.
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        *result = ReadResult::NotRegular;
-        return -1;
-    }
-    *result = ReadResult::Ok;
-    return fd;
-}
-
-ReadResult ReadWhole(const std::string& path, std::string* content) {
-    ReadResult result;
-    const int fd = OpenRegular(path, O_RDONLY, &result);
-    if (fd < 0) return result;
+// Only a regular file is opened at the store's names: a FIFO would hold the
+// open (and so the program's start), a device such as a link to /dev/zero
+// would never end a read, and opening a device can act on it.
+OpenResult ReadWhole(const std::string& path, std::string* content) {
+    OpenedFile opened = OpenRegular(path, O_RDONLY);
+    if (opened.result != OpenResult::Opened) return opened.result;
     content->clear();
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(opened.fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return ReadResult::Failed;
-        }
+        if (n < 0) return OpenResult::Failed;
         if (n == 0) break;
         content->append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
-    return ReadResult::Ok;
+    return OpenResult::Opened;
 }
+
+std::string LockFileOf(const std::string& file) { return file + ".lock"; }
 
 // An exclusive flock on "<file>.lock" for one read-modify-write; the lock file
 // stays, so every instance locks the same inode whatever the rename does.
 class FileLock {
 public:
     explicit FileLock(const std::string& file) {
-        ReadResult opened;
-        fd_ = OpenRegular(file + ".lock", O_RDWR | O_CREAT, &opened);
-        if (fd_ < 0) return;
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(fd_);
-                fd_ = -1;
-                return;
-            }
-        }
+        OpenedFile opened = OpenRegular(LockFileOf(file), O_RDWR, Creation::IfMissing);
+        if (opened.result != OpenResult::Opened) return;
+        while (::flock(opened.fd.get(), LOCK_EX) != 0)
+            if (errno != EINTR) return;
+        fd_ = std::move(opened.fd);
     }
-    ~FileLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_.valid(); }
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;  // closing it releases the lock
 };
 
 bool EnsureFolder(const std::string& file) {
@@ -262,39 +220,26 @@ bool EnsureFolder(const std::string& file) {
                          std::strerror(error));
 }
 
-// Writes "<file>.tmp" (fixed name: only the lock holder writes it, and a leftover
-// of a killed writer is simply truncated) and renames it over the file. False
-// when the temporary file cannot be created; settings_error for a failure after.
+// Replaces the file (the file a link names, the link staying) through
+// "<file>.tmp": a fixed name, as only the lock holder writes it and a
+// leftover of a killed writer is simply made anew. False when the temporary
+// file cannot be created; settings_error for a failure after.
 bool ReplaceFile(const std::string& file, const std::string& content, const std::string& name) {
-    const std::string temp = file + ".tmp";
-    ReadResult opened;
-    const int fd = OpenRegular(temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, &opened);
-    if (fd < 0) return false;
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            ThrowWriteError(name, file, error);
-        }
-        written += static_cast<size_t>(n);
-    }
-    int error = ::fsync(fd) == 0 ? 0 : errno;
-    // Closed whatever the flush said.
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
+    FileReplacement replacement;
+    if (replacement.Begin(file, FileReplacement::Temporary::Fixed) != 0) return false;
+    if (const int error = WriteAll(replacement.fd(), content.data(), content.size()); error != 0)
         ThrowWriteError(name, file, error);
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        ThrowWriteError(name, file, error);
-    }
+    if (const int error = replacement.Commit(); error != 0) ThrowWriteError(name, file, error);
     return true;
+}
+
+// True when something stands at path that an open of the store refuses; a
+// link is followed (links_followed) or is itself in the way.
+bool InTheWay(const std::string& path, bool links_followed) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) return !S_ISREG(st.st_mode);
+    return !links_followed || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -409,9 +354,15 @@ std::string SettingsFileForKey(const std::string& key_path) {
     return base.string();
 }
 
-bool SettingsStore::NotARegularFile() const {
+std::string SettingsStore::UnusableName() const {
+    if (file_.empty()) return std::string();
     struct stat st {};
-    return !file_.empty() && ::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return file_;
+    if (InTheWay(LockFileOf(file_), true)) return LockFileOf(file_);
+    std::string resolved;
+    if (ResolveLinks(file_, &resolved) != 0) return std::string();
+    const std::string temp = FixedTemporaryOf(resolved);
+    return InTheWay(temp, false) ? temp : std::string();
 }
 
 bool SettingsStore::CreateEmpty() const {
@@ -420,10 +371,10 @@ bool SettingsStore::CreateEmpty() const {
     if (!lock.held()) return false;
     std::string content;
     switch (ReadWhole(file_, &content)) {
-    case ReadResult::Ok: return true;  // another instance was quicker
-    case ReadResult::NotRegular:
-    case ReadResult::Failed: return false;
-    case ReadResult::Missing: break;
+    case OpenResult::Opened: return true;  // another instance was quicker
+    case OpenResult::NotRegular:
+    case OpenResult::Failed: return false;
+    case OpenResult::Missing: break;
     }
     try {
         return ReplaceFile(file_, kHeader, std::string());
@@ -436,10 +387,10 @@ bool SettingsStore::Fetch(const std::string& name, std::optional<SettingValue>* 
     if (file_.empty()) return false;
     std::string content;
     switch (ReadWhole(file_, &content)) {
-    case ReadResult::Ok: break;
-    case ReadResult::NotRegular:
-    case ReadResult::Failed: return false;
-    case ReadResult::Missing:
+    case OpenResult::Opened: break;
+    case OpenResult::NotRegular:
+    case OpenResult::Failed: return false;
+    case OpenResult::Missing:
         if (!CreateEmpty()) return false;
         value->reset();
         return true;
@@ -468,10 +419,10 @@ bool SettingsStore::Store(const std::vector<std::pair<std::string, SettingValue>
     if (!lock.held()) return false;
     std::string content;
     switch (ReadWhole(file_, &content)) {
-    case ReadResult::Ok: break;
-    case ReadResult::NotRegular:
-    case ReadResult::Failed: return false;
-    case ReadResult::Missing: content = kHeader; break;
+    case OpenResult::Opened: break;
+    case OpenResult::NotRegular:
+    case OpenResult::Failed: return false;
+    case OpenResult::Missing: content = kHeader; break;
     }
     Document doc = Split(content);
     std::string n;

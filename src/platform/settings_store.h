@@ -54,17 +54,22 @@ public:
     bool Fetch(const std::string& name, std::optional<SettingValue>* value) const;
 
     // Creates or replaces the value. False when the store can neither be opened
-    // nor created; settings_error when writing the new store fails.
+    // nor created; settings_error when writing the new store fails. The new
+    // store replaces the file a link names (the link stays) and keeps its
+    // mode and, where permitted, its owner.
     bool Store(const std::string& name, const SettingValue& value) const;
     // Creates or replaces every value, in order, with one replacement of the
     // file (a list written as many values costs one write, not one each).
     // settings_error names the first value.
     bool Store(const std::vector<std::pair<std::string, SettingValue>>& values) const;
 
-    // True when something other than a regular file stands at the file's name
-    // (a FIFO, a device, a folder, a link to one): the store then never opens
-    // it, and every access gives false at once.
-    bool NotARegularFile() const;
+    // The name of the first of the store's files at which something other
+    // than a regular file stands (a FIFO, a device, a folder, a link to one
+    // or to nothing), "" when none: the store never opens such a thing. At
+    // the file's own name every access then gives false at once; at its lock
+    // ("<file>.lock") or its temporary ("<file>.tmp" beside the file a link
+    // names, where a link is in the way too) every write does.
+    std::string UnusableName() const;
 
 private:
     bool CreateEmpty() const;

@@ -1,8 +1,6 @@
 #include "processing/fftw_support.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +16,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/program_identity.h"
 #include "foundation/regular_file.h"
-#include "foundation/replacing_file.h"
+#include "platform/file_replacement.h"
 #include "platform/settings_store.h"
 #include "processing/row_parallel.h"
 
@@ -92,28 +90,6 @@ std::mutex& SaveMutex() {
     return m;
 }
 
-// Writes all of text to the replacement file (made by ReplacingFile, so
-// regular); the error number of the failing write or close, 0 when both
-// succeeded.
-int WriteWhole(const std::string& path, const char* text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    std::size_t left = std::strlen(text);
-    int error = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, text, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        text += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
-}
-
 // Takes in what the file holds (also what another process added since it
 // was read), then writes the whole back. A wisdom file is a cache: a failure
 // to read or write it only costs the next process its planning time, and is
@@ -134,12 +110,11 @@ void SaveWisdom(const std::string& file) noexcept {
         if (!text) return;
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-        ubrix::ReplacingFile out(file);
-        if (const int error = WriteWhole(out.temp_path(), text.get()); error != 0) {
-            std::fprintf(stderr, "FFT wisdom not saved to %s: %s\n", file.c_str(), std::strerror(error));
-            return;
-        }
-        out.Commit();
+        platform::FileReplacement out;
+        int error = out.Begin(file);
+        if (error == 0) error = platform::WriteAll(out.fd(), text.get(), std::strlen(text.get()));
+        if (error == 0) error = out.Commit();
+        if (error != 0) std::fprintf(stderr, "FFT wisdom not saved to %s: %s\n", file.c_str(), std::strerror(error));
     } catch (const std::exception& e) {
         // Run from the planner's destructor, with no sink to report to: the log has it.
         std::fprintf(stderr, "FFT wisdom not saved to %s: %s\n", file.c_str(), e.what());

@@ -59,9 +59,11 @@ Registrator::Registrator(const std::string& key_path)
 Registrator::~Registrator() = default;
 
 std::string Registrator::UnusableFileNotice() const {
-    if (!store_.NotARegularFile()) return std::string();
-    return "The settings file\n\n" + store_.file() +
-           "\n\nis not a regular file. The default settings are used, and no setting is kept.";
+    const std::string name = store_.UnusableName();
+    if (name.empty()) return std::string();
+    // Beside a usable file, its lock or temporary in the way stops the writes only.
+    return "The settings file\n\n" + name + "\n\nis not a regular file. " +
+           (name == store_.file() ? "The default settings are used, and no setting is kept." : "No setting is kept.");
 }
 
 bool Registrator::StoreBool(const std::string& name, bool value) {

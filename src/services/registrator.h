@@ -48,7 +48,8 @@ public:
 
     // What start-up says, once, when something other than a regular file
     // stands at the file's name (every access then fails at once, and the
-    // program runs on its defaults); "" otherwise.
+    // program runs on its defaults) or at its lock or temporary (every write
+    // fails); "" otherwise.
     std::string UnusableFileNotice() const;
 
 private:

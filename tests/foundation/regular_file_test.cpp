@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,9 @@
 
 #include "foundation/exceptions.h"
 #include "foundation/regular_file.h"
+#include "platform/file_size_signal.h"
+#include "support/child_process.h"
+#include "support/failing_allocation.h"
 #include "support/open_watch.h"
 #include "support/test_support.h"
 
@@ -192,17 +196,17 @@ TEST(OpenRegularFileToAppend, AppendsToOrCreatesOnlyRegularFiles) {
     testing_support::SetOpenHook(nullptr);
     EXPECT_FALSE(unblocker.Fired());
     EXPECT_FALSE(fifo_opens.Opened());
-    // Only the two names that may be created reach the open, which refuses them.
-    EXPECT_EQ(reached, (std::vector<std::string>{dangling, dir.file("missing/x")}));
+    // Only the name that may be created reaches the open, which refuses it.
+    EXPECT_EQ(reached, (std::vector<std::string>{dir.file("missing/x")}));
     EXPECT_FALSE(std::filesystem::exists(dir.file("nothing")));
     EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
 }
 
-// A name that changes between the check and the open is refused, by the
-// open for reading and the open for appending alike: a FIFO, a link to a
-// device or another regular file in place of the checked file, and, where a
-// missing file would be created, anything at all at a name that was free.
-// What appeared is not written.
+// A name that keeps changing between the check and the open is refused, by
+// the open for reading and the open for appending alike: a FIFO, a link to a
+// device or another regular file in place of the checked file at every look,
+// and, where a missing file would be created, anything at all at a name that
+// was free. What appeared is not written.
 TEST(RegularFileOpens, RefuseANameChangedBetweenTheCheckAndTheOpen) {
     testing_support::TempDir dir;
     const std::string file = dir.file("f"), other = dir.file("other");
@@ -252,8 +256,96 @@ TEST(RegularFileOpens, RefuseANameChangedBetweenTheCheckAndTheOpen) {
         }
         testing_support::SetOpenHook(nullptr);
         EXPECT_TRUE(swapped);
-        if (swap.left) EXPECT_EQ(testing_support::ReadFile(file), swap.left);
+        if (swap.left) {
+            EXPECT_EQ(testing_support::ReadFile(file), swap.left);
+        }
     }
+    EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
+}
+
+// Another writer that renames a new file over the name between the check and
+// the open (as every replacement of the program's own files does) is no
+// reason to refuse: the check starts again and the new file is opened, for
+// reading and for appending, and so is a file another creator made first.
+TEST(RegularFileOpens, FollowAFileRenamedOverTheNameOnce) {
+    testing_support::TempDir dir;
+    const std::string file = dir.file("f"), other = dir.file("other");
+    const struct {
+        const char* what;
+        bool append;
+        bool existed;
+    } cases[] = {
+        {"read", false, true},
+        {"append", true, true},
+        {"append to a file made meanwhile", true, false},
+    };
+    const int before = testing_support::OpenDescriptorCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        if (c.existed) testing_support::WriteFile(file, "old");
+        int looks = 0;
+        testing_support::SetOpenHook([&](ubrix::OpenStage stage, const std::string& name) {
+            if (stage != ubrix::OpenStage::BeforeOpen || name != file || looks++ != 0) return;
+            testing_support::WriteFile(other, "new");
+            std::filesystem::rename(other, file);
+        });
+        if (c.append) {
+            ubrix::AppendingFile out = ubrix::OpenRegularFileToAppend(file);
+            out.Write("+");
+            out.Close();
+            EXPECT_EQ(testing_support::ReadFile(file), "new+");
+        } else {
+            const ubrix::RegularFile in = ubrix::OpenRegularFile(file);
+            EXPECT_EQ(in.size(), 3u);
+        }
+        testing_support::SetOpenHook(nullptr);
+        EXPECT_EQ(looks, 2);
+    }
+    EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
+}
+
+// A record the disk refuses (here past a file-size limit, as on a full disk)
+// is taken back whole: the file keeps its length before the write, and a
+// later record that fits still follows it.
+TEST(OpenRegularFileToAppend, AFailedWriteLeavesNothingOfItself) {
+    testing_support::TempDir dir;
+    const std::string file = dir.file("rows.txt");
+    testing_support::WriteFile(file, "head\n");
+    const auto child = testing_support::RunInChild(
+        [&] {
+            platform::IgnoreFileSizeSignal();
+            const rlimit limit{64, 64};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            ubrix::AppendingFile out = ubrix::OpenRegularFileToAppend(file);
+            try {
+                out.Write(std::string(95, 'r') + "\n");
+                return 1;
+            } catch (const ubrix::io_error&) {
+            }
+            if (testing_support::ReadFile(file) != "head\n") return 2;
+            out.Write("short\n");
+            out.Close();
+            return 0;
+        },
+        30);
+    ASSERT_TRUE(child.in_time);
+    EXPECT_EQ(child.exit_code, 0) << child.error_output;
+    EXPECT_EQ(testing_support::ReadFile(file), "head\nshort\n");
+}
+
+// A name too long for the string's own buffer is copied after the open; an
+// allocation that fails there closes the descriptor again.
+TEST(OpenRegularFile, AFailedAllocationAfterTheOpenLeaksNoDescriptor) {
+    testing_support::TempDir dir;
+    const std::string file = dir.file(std::string(100, 'n'));
+    testing_support::WriteFile(file, "xyz");
+    const int before = testing_support::OpenDescriptorCount();
+    {
+        testing_support::FailingAllocations failing(file.size());
+        EXPECT_THROW(ubrix::OpenRegularFile(file), std::bad_alloc);
+    }
+    EXPECT_GE(testing_support::FailedAllocations(), 1u);
     EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
 }
 

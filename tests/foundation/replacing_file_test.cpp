@@ -63,7 +63,8 @@ protected:
         new_contents = "new contents";
         testing_support::WriteFile(target, "old");
     }
-    void Write(ubrix::ReplacingFile& file) { testing_support::WriteFile(file.temp_path(), new_contents); }
+    // Through the temporary's descriptor, as every writer writes.
+    void Write(ubrix::ReplacingFile& file) { file.Write(new_contents.data(), new_contents.size()); }
     int FilesInDir() const {
         int n = 0;
         for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++n;
@@ -78,7 +79,7 @@ TEST_F(ReplacingFileTest, CommitFlushesTheDataBeforeTheRenameAndTheFolderAfter) 
     std::string temp;
     {
         ubrix::ReplacingFile file(target);
-        temp = file.temp_path();
+        temp = PathOf(file.fd());
         Write(file);
         file.Commit();
     }
@@ -125,6 +126,57 @@ TEST_F(ReplacingFileTest, TargetInTheWorkingFolderFlushesThatFolder) {
     EXPECT_EQ(testing_support::ReadFile(target), new_contents);
     ASSERT_EQ(syncs.size(), 2u);
     EXPECT_EQ(syncs[1].path, std::filesystem::path(target).parent_path().string());
+}
+
+// The replacement keeps the target's mode and its owner and group (root
+// may give them), also through a link; a new file gets 0666 less the umask.
+// A stream over the descriptor writes the same file as the descriptor.
+TEST_F(ReplacingFileTest, TheReplacementKeepsModeAndOwner) {
+    namespace fs = std::filesystem;
+    const bool root = ::geteuid() == 0;
+    const struct {
+        mode_t mode;
+        bool other_owner;
+        bool through_link;
+    } cases[] = {{0600, false, false}, {0640, false, true}, {0755, true, false}, {0600, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.other_owner ? " other owner" : "") + (c.through_link ? " link" : ""));
+        if (c.other_owner && !root) continue;
+        testing_support::WriteFile(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        if (c.other_owner) {
+            ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+        }
+        const std::string link = target + ".link";
+        fs::remove(link);
+        if (c.through_link) fs::create_symlink(target, link);
+        {
+            ubrix::ReplacingFile file(c.through_link ? link : target);
+            const ubrix::StdioFile stream = file.OpenStdio();
+            ASSERT_EQ(std::fputs(new_contents.c_str(), stream.get()) >= 0 && std::fflush(stream.get()) == 0, true);
+            file.Commit();
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.other_owner) {
+            EXPECT_EQ(st.st_uid, 4321u);
+            EXPECT_EQ(st.st_gid, 4322u);
+        }
+        EXPECT_EQ(testing_support::ReadFile(target), new_contents);
+        fs::remove(link);
+    }
+    fs::remove(target);
+    const mode_t mask = ::umask(022);
+    {
+        ubrix::ReplacingFile file(target);
+        Write(file);
+        file.Commit();
+    }
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 // What a save meets at its target, and what is on disk after it.

@@ -244,7 +244,7 @@ TEST(SettingsStore, AFailedWriteLeavesTheOldStoreAndNamesTheValue) {
 // A FIFO at the store's name would hold the open until a writer came, a
 // link to a device would be read for ever: neither is opened, and every
 // access gives false at once. At the lock's and the temporary file's names
-// they stop the writes only.
+// they stop the writes only. Each is named as what is in the way.
 TEST(SettingsStore, AFifoOrADeviceAtItsNamesNeverWaits) {
     enum class Thing { Fifo, LinkToDevFull };
     struct Case {
@@ -272,7 +272,7 @@ TEST(SettingsStore, AFifoOrADeviceAtItsNamesNeverWaits) {
         else
             std::filesystem::create_symlink("/dev/full", name);
         const SettingsStore store(file);
-        EXPECT_EQ(store.NotARegularFile(), at_store);
+        EXPECT_EQ(store.UnusableName(), name);
         const auto child = testing_support::RunInChild(
             [&] {
                 const int descriptors = testing_support::OpenDescriptorCount();
@@ -295,6 +295,83 @@ TEST(SettingsStore, AFifoOrADeviceAtItsNamesNeverWaits) {
             EXPECT_EQ(ReadFile(file), "int kept = 4\n");
         }
     }
+}
+
+// A link at the lock's name to nothing would make every write fail as well;
+// a link at the lock's name to a regular file is a lock like any other.
+TEST(SettingsStore, ALinkAtTheLockIsInTheWayOnlyWhenItNamesNoRegularFile) {
+    TempDir dir;
+    const std::string file = dir.file("VM");
+    WriteFile(file, "int kept = 4\n");
+    std::filesystem::create_symlink(dir.file("nowhere"), file + ".lock");
+    const SettingsStore store(file);
+    EXPECT_EQ(store.UnusableName(), file + ".lock");
+    EXPECT_FALSE(store.Store("x", SettingValue::Integer(1)));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
+    std::filesystem::remove(file + ".lock");
+    WriteFile(dir.file("shared.lock"), "");
+    std::filesystem::create_symlink(dir.file("shared.lock"), file + ".lock");
+    EXPECT_EQ(store.UnusableName(), "");
+    EXPECT_TRUE(store.Store("x", SettingValue::Integer(1)));
+    EXPECT_EQ(FetchOrFail(store, "x")->integer, 1);
+}
+
+// A store keeps what the file's owner set: the mode (a private file stays
+// private), the owner and group where this process may give them (root
+// here), and a link to the file (into a dotfiles folder, say) stays a link,
+// its target rewritten beside it. A new file gets the umask's mode.
+TEST(SettingsStore, AStoreKeepsTheFilesModeOwnerAndLink) {
+    TempDir dir;
+    const std::string file = dir.file("VM");
+    std::filesystem::create_directory(dir.file("dotfiles"));
+    const std::string target = dir.file("dotfiles/VM");
+    struct Case {
+        const char* what;
+        bool linked;
+        mode_t mode;
+        bool other_owner;
+    } cases[] = {
+        {"a private file", false, 0600, false},
+        {"a file others may read", false, 0644, false},
+        {"a link to a private file", true, 0600, false},
+        {"a link to a group-writable file", true, 0664, false},
+        {"a private file of another owner", false, 0600, true},  // last: skipped without root
+    };
+    const uid_t other = 4321;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        std::filesystem::remove(target);
+        const std::string real = c.linked ? target : file;
+        WriteFile(real, "int starts_counter = 41\n");
+        ASSERT_EQ(::chmod(real.c_str(), c.mode), 0);
+        if (c.other_owner && (::geteuid() != 0 || ::chown(real.c_str(), other, other) != 0))
+            GTEST_SKIP() << "giving a file another owner needs root";
+        if (c.linked) std::filesystem::create_symlink("dotfiles/VM", file);
+        const SettingsStore store(file);
+        ASSERT_TRUE(store.Store("starts_counter", SettingValue::Integer(42)));
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.linked);
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.other_owner) {
+            EXPECT_EQ(st.st_uid, other);
+            EXPECT_EQ(st.st_gid, other);
+        }
+        EXPECT_EQ(ReadFile(real), "int starts_counter = 42\n");
+        // No temporary is left beside the file.
+        EXPECT_FALSE(std::filesystem::exists(real + ".tmp"));
+    }
+    std::filesystem::remove(file);
+    const mode_t mask = ::umask(027);
+    const SettingsStore store(file);
+    EXPECT_TRUE(store.Store("x", SettingValue::Integer(1)));
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 // A child that writes for ever: killed and reaped when the guard goes, so a
@@ -375,14 +452,15 @@ TEST(SettingsStore, AKilledWriterNeverLeavesAHalfWrittenStore) {
     }
 }
 
-// Each store is a locked read-modify-write: two processes writing different
-// names at once lose none of them.
+// Each store is a locked read-modify-write: four processes writing different
+// names at once (and making the lock file together) lose none of them.
 TEST(SettingsStore, ConcurrentWritersLoseNoValue) {
     TempDir dir;
     const std::string file = dir.file("VM");
     const int per_writer = 60;
-    pid_t children[2];
-    for (int w = 0; w < 2; ++w) {
+    const int writers = 4;
+    pid_t children[writers];
+    for (int w = 0; w < writers; ++w) {
         children[w] = fork();
         ASSERT_GE(children[w], 0);
         if (children[w] == 0) {
@@ -399,7 +477,7 @@ TEST(SettingsStore, ConcurrentWritersLoseNoValue) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     const SettingsStore store(file);
-    for (int w = 0; w < 2; ++w)
+    for (int w = 0; w < writers; ++w)
         for (int i = 0; i < per_writer; ++i) {
             const auto v = FetchOrFail(store, std::string(1, char('a' + w)).append(std::to_string(i)));
             ASSERT_TRUE(v.has_value()) << w << " " << i;

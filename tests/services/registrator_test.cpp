@@ -308,6 +308,25 @@ TEST_F(RegistratorTest, AFileThatIsNoRegularFileIsNamedOnceInTheNotice) {
     EXPECT_TRUE(std::filesystem::is_fifo(dir.file("VM")));
 }
 
+// A FIFO or a device at the lock's or the temporary's name stops every
+// write: the notice names what is in the way, and the settings still read.
+TEST_F(RegistratorTest, ALockOrTemporaryInTheWayIsNamedInTheNotice) {
+    for (const char* suffix : {".lock", ".tmp"}) {
+        SCOPED_TRACE(suffix);
+        WriteFile(dir.file("VM"), "int i = 1\n");
+        const std::string name = dir.file("VM") + suffix;
+        ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+        Registrator r(kAppRegistryKeyPath);
+        EXPECT_EQ(r.UnusableFileNotice(),
+                  "The settings file\n\n" + name + "\n\nis not a regular file. No setting is kept.");
+        int i = 0;
+        EXPECT_TRUE(r.FetchInt("i", &i));
+        EXPECT_EQ(i, 1);
+        std::filesystem::remove(name);
+        EXPECT_EQ(r.UnusableFileNotice(), "");
+    }
+}
+
 TEST_F(RegistratorTest, AppRegistratorLivesAtTheConfigPlaceOfItsKeyPath) {
     ScopedEnv no_file("VUMA_SETTINGS_FILE", nullptr);
     ScopedEnv config("XDG_CONFIG_HOME", dir.file("config").c_str());

@@ -8,8 +8,8 @@
 
 namespace {
 
-std::function<void(ubrix::OpenStage, const std::string&)>& Hook() {
-    static std::function<void(ubrix::OpenStage, const std::string&)> hook;
+std::function<void(platform::OpenStage, const std::string&)>& Hook() {
+    static std::function<void(platform::OpenStage, const std::string&)> hook;
     return hook;
 }
 
@@ -18,13 +18,13 @@ std::function<void(ubrix::OpenStage, const std::string&)>& Hook() {
 // The definition of the opener's seam. It is weak as well, as its declaration
 // makes it; being the only definition, it is what the opener's reference
 // resolves to wherever this file is linked in (with SetOpenHook).
-void ubrix::OpenHookForTesting(ubrix::OpenStage stage, const std::string& path) {
+void platform::OpenHookForTesting(platform::OpenStage stage, const std::string& path) {
     if (Hook()) Hook()(stage, path);
 }
 
 namespace testing_support {
 
-void SetOpenHook(std::function<void(ubrix::OpenStage, const std::string&)> hook) { Hook() = std::move(hook); }
+void SetOpenHook(std::function<void(platform::OpenStage, const std::string&)> hook) { Hook() = std::move(hook); }
 
 OpenWatch::OpenWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) {

@@ -10,13 +10,14 @@
 #include <string>
 #include <thread>
 
-#include "foundation/regular_file.h"
+#include "foundation/regular_file.h"  // ubrix::OpenStage, as the tests name it
+#include "platform/regular_open.h"
 
 namespace testing_support {
 
-// Replaces the opener's hook (ubrix::OpenHookForTesting); nullptr removes
+// Replaces the opener's hook (platform::OpenHookForTesting); nullptr removes
 // it. Set and called on the test's thread.
-void SetOpenHook(std::function<void(ubrix::OpenStage, const std::string&)> hook);
+void SetOpenHook(std::function<void(platform::OpenStage, const std::string&)> hook);
 
 // Tells whether the file a path names was opened since the watch began,
 // through any name and by anything in the process (inotify's open event).

@@ -47,4 +47,6 @@ void ToolWindowObservers::MainWindowMoved(int dx, int dy) { Tell(&ToolWindowObse
 
 void ToolWindowObservers::ApplicationDeactivated() { Tell(&ToolWindowObserver::ApplicationDeactivated); }
 
+void ToolWindowObservers::MainWindowCloses() { Tell(&ToolWindowObserver::MainWindowCloses); }
+
 }  // namespace viewer

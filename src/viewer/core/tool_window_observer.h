@@ -53,6 +53,9 @@ public:
     // The application lost the focus or the main window closes: a window
     // keeps its placement.
     virtual void ApplicationDeactivated() {}
+    // The main window closes and the program ends: a window ends what it
+    // holds open while a failure can still be shown.
+    virtual void MainWindowCloses() {}
 };
 
 // The list; observers are not owned and must be removed before they die.
@@ -75,6 +78,7 @@ public:
     bool DrawOverlay(MouseMode mode, OverlayCanvas& canvas);
     void MainWindowMoved(int dx, int dy);
     void ApplicationDeactivated();
+    void MainWindowCloses();
 
 private:
     // By index over the live list: a notice may show a box whose events

@@ -1,7 +1,6 @@
 #include "viewer/dataset/dataset_format.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -162,13 +161,7 @@ void WriteDataset(const std::string& file_name, const DatasetContent& c) {
     const std::string text = out.str();
 
     ubrix::ReplacingFile target(file_name);
-    {
-        std::FILE* f = std::fopen(target.temp_path().c_str(), "wb");
-        if (!f) throw ubrix::io_error(ubrix::io_error_message);
-        const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        const bool closed = std::fclose(f) == 0;
-        if (!written || !closed) throw ubrix::io_error(ubrix::io_error_message);
-    }
+    target.Write(text.data(), text.size());
     target.Commit();
 }
 

@@ -526,6 +526,7 @@ void TViewerForm::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    observers.MainWindowCloses();
     QuitApplication();
 }
 

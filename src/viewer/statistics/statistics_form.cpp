@@ -198,7 +198,11 @@ void TStatisticsForm::ConnectHandlers() {
 TStatisticsForm::~TStatisticsForm() {
     controls::ClearRangeEditExits(RangeEdits());
     BasicSR->OnExit = nullptr;
-    model_.reset();  // closes the export file while the host still stands
+    model_.reset();  // before the edits it binds
+}
+
+void TStatisticsForm::MainWindowCloses() {
+    Guarded([&] { model_->CloseExportFile(); });
 }
 
 void TStatisticsForm::Attach(ip::RasterImage<unsigned short>* image, ip::Lut<unsigned short, unsigned short>* lut,

@@ -46,6 +46,8 @@ public:
     void Calculate();
     void PixelValuesChanged() override { Calculate(); }
     void EnableWindow(bool on) override { setEnabled(on); }
+    // The export session ends here, where its failure can be shown.
+    void MainWindowCloses() override;
 
     // The shell side of statistics_win: stores the corners as given.
     void ApplyWindowCommand(int x0, int y0, int x1, int y1) override;

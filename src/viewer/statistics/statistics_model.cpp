@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <exception>
 
 #include "controls/linked_range_edits.h"
@@ -16,6 +17,8 @@ namespace statistics {
 namespace {
 
 using measurement::RoiKind;
+
+const char* const kEndOfSession = "\n\\\\end of session\n";
 
 constexpr float SmallestNormalFloat = 1.1754944e-38f;
 
@@ -96,7 +99,18 @@ StatisticsModel::StatisticsModel(StatisticsHost& host, roi_list::RegionAccess& r
     edits_.basic_sr.Decimals = 5;
 }
 
-StatisticsModel::~StatisticsModel() { CloseExportFile(); }
+StatisticsModel::~StatisticsModel() {
+    // The window ends a session while it can show a failure (CloseExportFile
+    // at the main window's close). One still open here is ended without a
+    // box, which a destructor must not open: standard error has the failure.
+    if (!export_) return;
+    try {
+        export_->Write(kEndOfSession);
+        export_->Close();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Statistics export not ended: %s\n", e.what());
+    }
+}
 
 void StatisticsModel::SetRoi(int index) {
     roi_index_ = index;
@@ -369,7 +383,7 @@ void StatisticsModel::CloseExportFile() {
     std::string failure;
     if (export_) {
         try {
-            export_->Write("\n\\\\end of session\n");
+            export_->Write(kEndOfSession);
             export_->Close();
         } catch (const ubrix::io_error& e) {
             failure = e.what();

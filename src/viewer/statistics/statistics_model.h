@@ -114,7 +114,9 @@ public:
 
     // The export file opens only as a regular file (or a new one); a failed
     // write or close of it is shown as the input/output error and ends the
-    // session.
+    // session, and a failed write leaves nothing of itself in the file. The
+    // window closes the file (CloseExportFile) while it can show a failure;
+    // the destructor ends a session still open without a box.
     void OnSelectFileButtonClick();
     bool OpenExportFile(const std::string& name);
     void CloseExportFile();

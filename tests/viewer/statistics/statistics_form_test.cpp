@@ -10,12 +10,18 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <string>
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include "controls/visual_float.h"
+#include "foundation/exceptions.h"
+#include "platform/application_state.h"
 #include "services/registrator.h"
 #include "support/program_case.h"
 #include "support/recording_canvas.h"
@@ -160,6 +166,52 @@ TEST_F(StatisticsInProgram, RecordIsEnabledWithAnOpenFileAndResultsAndAppendsARo
     EXPECT_FALSE(Windows().statistics->RecordButton->isEnabled());  // until a file is chosen again
 }
 
+
+// The main window's close ends the export session while a failure can still
+// be shown: its end line is in the file before the program ends, and an end
+// line the disk refuses (a file-size limit here, the signal ignored as the
+// program ignores it) is the one box, shown then and not at the windows'
+// deletion.
+TEST_F(StatisticsInProgram, TheMainWindowsCloseEndsTheExportAndShowsItsFailure) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "end line refused" : "end line written");
+        platform::SetApplicationTerminated(false);
+        MakeProgram();
+        Main().image.resize(30, 30);
+        Main().OnImageReplaced();
+        Main().ExecuteCommand("statistics_win 1 2 5 2");
+        const std::string file = dir.file(fails ? "refused.txt" : "written.txt");
+        dialogs.file_answers.push_back({file, -1});
+        Windows().statistics->SelectFileButton->click();
+        ASSERT_TRUE(Windows().statistics->RecordButton->isEnabled());
+        Windows().statistics->RecordButton->click();
+        const std::string before = testing_support::ReadFile(file);
+        dialogs.boxes.clear();
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        if (fails) {
+            rlimit limit = saved;
+            limit.rlim_cur = rlim_t(before.size());
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        Main().show();
+        EXPECT_TRUE(Main().close());
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(testing_support::ReadFile(file), fails ? before : before + "\n\\\\end of session\n");
+        // Beside the question about the viewed image's changes.
+        const auto failures = std::count_if(dialogs.boxes.begin(), dialogs.boxes.end(), [](const auto& box) {
+            return box.text.find(ubrix::io_error_message) != std::string::npos;
+        });
+        EXPECT_EQ(failures, fails ? 1 : 0);
+        EXPECT_FALSE(Windows().statistics->RecordButton->isEnabled());
+        const std::size_t boxes = dialogs.boxes.size();
+        EndProgram();
+        EXPECT_EQ(dialogs.boxes.size(), boxes);
+    }
+    platform::SetApplicationTerminated(false);
+}
 
 TEST_F(StatisticsInProgram, EveryTextCanBeReadWithResultsShown) {
     Main().ExecuteCommand("activate_roi 0");

@@ -591,7 +591,8 @@ private:
 
 // A write of the header, a row or the end line that the disk refuses is
 // reported once with the input/output text and ends the session: Record is
-// disabled, the field is emptied and nothing more goes to the file.
+// disabled, the field is emptied, nothing of the failed write stays in the
+// file (it has its length before the write) and nothing more goes to it.
 TEST_F(StoredSettings, AFailedExportWriteIsReportedAndEndsTheSession) {
     enum class Fails { header, row, end_line };
     for (const Fails fails : {Fails::header, Fails::row, Fails::end_line}) {
@@ -601,12 +602,19 @@ TEST_F(StoredSettings, AFailedExportWriteIsReportedAndEndsTheSession) {
         w.host.store = store.get();
         w.model.ApplyWindowCommand(0, 0, 3, 1);
         std::optional<FileSizeLimit> limit;
+        std::string before;  // the file before the write that fails
         if (fails == Fails::header) limit.emplace(8);
         dialogs.file_answers.push_back({file, -1});
         w.model.OnSelectFileButtonClick();
-        if (fails == Fails::row) limit.emplace(ReadFile(file).size() + 8);
+        if (fails == Fails::row) {
+            before = ReadFile(file);
+            limit.emplace(before.size() + 8);
+        }
         if (w.model.RecordEnabled()) w.model.OnRecordButtonClick();
-        if (fails == Fails::end_line) limit.emplace(ReadFile(file).size());
+        if (fails == Fails::end_line) {
+            before = ReadFile(file);
+            limit.emplace(before.size());
+        }
         w.model.CloseExportFile();
         limit.reset();
         const std::string written = ReadFile(file);
@@ -620,15 +628,45 @@ TEST_F(StoredSettings, AFailedExportWriteIsReportedAndEndsTheSession) {
         w.model.OnRecordButtonClick();
         w.model.ClearResults(false);
         EXPECT_EQ(ReadFile(file), written);  // nothing after the failure
-        EXPECT_EQ(written.find("end of session"), std::string::npos) << written;
+        EXPECT_EQ(written, before);
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\t'), fails == Fails::end_line ? 14 : 0) << written;
         if (fails == Fails::header) {
-            EXPECT_EQ(written.size(), 8u);
             std::string stored;  // no session was opened: the name is not the last export file
             EXPECT_FALSE(store->FetchString("statistics_export_filename", &stored));
-        } else {
-            EXPECT_EQ(std::count(written.begin(), written.end(), '\t'), fails == Fails::row ? 4 : 14) << written;
         }
         w.host.messages.clear();
+    }
+}
+
+// The window ends the session while it can show a failure; a model that
+// goes with its session still open (the program's end without the main
+// window's close) ends it without a word to its host: no box from a
+// destructor. The file has its end line either way when the disk takes it.
+TEST_F(StoredSettings, TheDestructorEndsASessionWithoutAMessage) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "end line refused" : "end line written");
+        const std::string file = dir.file(fails ? "refused.txt" : "written.txt");
+        Host host;
+        Regions regions;
+        controls::EditableIntModel xs, xz, xe, ys, yz, ye;
+        controls::EditableFloatModel srb;
+        auto model = std::make_unique<statistics::StatisticsModel>(
+            host, regions, statistics::StatisticsEdits{xs, xz, xe, ys, yz, ye, srb});
+        host.store = store.get();
+        dialogs.file_answers.push_back({file, -1});
+        model->OnSelectFileButtonClick();
+        ASSERT_TRUE(model->ExportFileOpen());
+        const std::string before = ReadFile(file);
+        const std::string shown = host.export_name;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (fails) limit.emplace(before.size());
+            model.reset();
+        }
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_EQ(host.export_name, shown);  // the host was not touched
+        EXPECT_EQ(ReadFile(file), fails ? before : before + "\n\\\\end of session\n");
     }
 }
 
