@@ -226,7 +226,10 @@ bool EnsureFolder(const std::string& file) {
 // file cannot be created; settings_error for a failure after.
 bool ReplaceFile(const std::string& file, const std::string& content, const std::string& name) {
     FileReplacement replacement;
-    if (replacement.Begin(file, FileReplacement::Temporary::Fixed) != 0) return false;
+    if (const int error = replacement.Begin(file, FileReplacement::Temporary::Fixed); error != 0) {
+        errno = error;  // the reason, for a caller that tells it
+        return false;
+    }
     if (const int error = WriteAll(replacement.fd(), content.data(), content.size()); error != 0)
         ThrowWriteError(name, file, error);
     if (const int error = replacement.Commit(); error != 0) ThrowWriteError(name, file, error);
