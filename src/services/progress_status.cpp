@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/c_locale.h"
+#include "platform/ui_locale.h"
 #include "foundation/numeric_convert.h"
 
 namespace {
@@ -23,6 +24,16 @@ std::int64_t BarPosition(float p) { return ubrix::TruncateToInt64(static_cast<do
 unsigned WholePercent(float p) {
     const double f = std::floor(static_cast<double>(p));
     return ubrix::SaturateCast<std::uint32_t>(static_cast<double>(p) - f >= 0.5 ? f + 1 : f);
+}
+
+// v with the given decimals and the user's separator: the texts are only
+// shown, never written or answered.
+std::string Shown(double v, int decimals) {
+    std::string text = ubrix::FormatC("%.*f", decimals, v);
+    const char separator = platform::UiDecimalSeparator();
+    for (char& c : text)
+        if (c == '.') c = separator;
+    return text;
 }
 
 }  // namespace
@@ -62,10 +73,10 @@ ProgressView ProgressStatus::Bytes(unsigned done, unsigned total) {
     Sample(static_cast<float>(done));
     const bool giga = total >= 2147483648u;
     const double unit = giga ? kGiga : kMega;
-    v.status = ubrix::FormatC(giga ? "%3.1f of %.2f Gb (%u%%)" : "%3.1f of %.2f Mb (%u%%)", done / unit,
-                              total / unit, WholePercent(p));
+    v.status = Shown(done / unit, 1) + " of " + Shown(total / unit, 2) + (giga ? " Gb" : " Mb") +
+               ubrix::FormatC(" (%u%%)", WholePercent(p));
     // The rate is in megabytes whatever the size's unit.
-    if (rate_ >= 0) v.status += ubrix::FormatC(" at %3.1f Mb/sec", static_cast<double>(rate_) / kMega);
+    if (rate_ >= 0) v.status += " at " + Shown(static_cast<double>(rate_) / kMega, 1) + " Mb/sec";
     return v;
 }
 
@@ -77,14 +88,15 @@ ProgressView ProgressStatus::Pixels(unsigned done, unsigned total) {
     Sample(static_cast<float>(done));
     const bool mega = total > 1048576u;
     const double unit = mega ? kMega : kKilo;
-    v.status = ubrix::FormatC(mega ? "%3.1fM of %.2fM pix (%u%%)" : "%3.1fk of %.2fk pix (%u%%)", done / unit,
-                              total / unit, WholePercent(p));
+    const char* prefix = mega ? "M" : "k";
+    v.status = Shown(done / unit, 1) + prefix + " of " + Shown(total / unit, 2) + prefix +
+               ubrix::FormatC(" pix (%u%%)", WholePercent(p));
     if (rate_ < 0) return v;
     // The rate's unit by the rate alone.
     if (rate_ <= 2097152.0f)
-        v.status += ubrix::FormatC(" at %3.1fk pix/sec", static_cast<double>(rate_) / kKilo);
+        v.status += " at " + Shown(static_cast<double>(rate_) / kKilo, 1) + "k pix/sec";
     else
-        v.status += ubrix::FormatC(" at %3.1fM pix/sec", static_cast<double>(rate_) / kMega);
+        v.status += " at " + Shown(static_cast<double>(rate_) / kMega, 1) + "M pix/sec";
     return v;
 }
 
@@ -100,12 +112,12 @@ ProgressView ProgressStatus::Percent(float done, float total) {
         if (s == 0)
             v.status = "100% done";
         else if (s < 60)
-            v.status = ubrix::FormatC("%.1f%% done, ready in %us (estimation)", static_cast<double>(p), s);
+            v.status = Shown(static_cast<double>(p), 1) + ubrix::FormatC("%% done, ready in %us (estimation)", s);
         else
-            v.status = ubrix::FormatC("%.1f%% done, ready in %um %us (estimation)", static_cast<double>(p),
-                                      s / 60, s % 60);
+            v.status = Shown(static_cast<double>(p), 1) +
+                       ubrix::FormatC("%% done, ready in %um %us (estimation)", s / 60, s % 60);
     } else {
-        v.status = ubrix::FormatC("%.1f%% done", static_cast<double>(p));
+        v.status = Shown(static_cast<double>(p), 1) + "% done";
     }
     return v;
 }

@@ -1,6 +1,7 @@
 // What the progress window shows for a report: the bar position (per mille)
-// and the status line with its throughput estimate. Plain and with a clock of
-// the caller's choice, so the texts and the rate rules are tested directly.
+// and the status line with its throughput estimate, its numbers with the
+// user's decimal separator. Plain and with a clock of the caller's choice, so
+// the texts and the rate rules are tested directly.
 #pragma once
 
 #include <cstdint>

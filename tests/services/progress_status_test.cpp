@@ -1,10 +1,14 @@
 // The progress window's status texts and bar, with a clock set by the test:
 // units and their thresholds, the rate sampled over more than two seconds,
-// the remaining-time forms, rounding of the whole percentage.
+// the remaining-time forms, rounding of the whole percentage, the user's
+// decimal separator.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
 #include <vector>
 
+#include "platform/ui_locale.h"
 #include "services/progress_status.h"
 
 namespace {
@@ -111,5 +115,66 @@ TEST(ProgressStatus, TextsAndBarFollowTheReportsAndTheClock) {
             EXPECT_EQ(view.status, step.status) << c.what << ", step " << i;
             EXPECT_EQ(view.bar, step.bar) << c.what << ", step " << i;
         }
+    }
+}
+
+// The shown numbers take the user's decimal separator, whatever locale the C
+// library formats in; the rest of each text stays as it is.
+TEST(ProgressStatus, NumbersShowTheUsersDecimalSeparator) {
+    struct SeparatorAndLocale {
+        SeparatorAndLocale(char separator, const char* locale)
+            : saved_separator(platform::UiDecimalSeparator()), saved_locale(std::setlocale(LC_ALL, nullptr)) {
+            platform::SetUiDecimalSeparator(separator);
+            have_locale = std::setlocale(LC_ALL, locale) != nullptr;
+        }
+        ~SeparatorAndLocale() {
+            platform::SetUiDecimalSeparator(saved_separator);
+            std::setlocale(LC_ALL, saved_locale.c_str());
+        }
+        char saved_separator;
+        std::string saved_locale;
+        bool have_locale = false;
+    };
+    const struct {
+        char separator;
+        const char* locale;
+        std::vector<const char*> texts;
+    } cases[] = {
+        {',', "C",
+         {"1,5 of 10,00 Mb (15%)", "4,5 of 10,00 Mb (45%) at 1,0 Mb/sec", "0,5M of 8,00M pix (6%)",
+          "7,5M of 8,00M pix (94%) at 2,3M pix/sec", "512,0k of 1024,00k pix (50%)", "2,3% done",
+          "72,7% done, ready in 1s (estimation)", "1 of 8 (13%)"}},
+        // The process's own locale does not decide: the user's setting does.
+        {'.', "de_DE.UTF-8",
+         {"1.5 of 10.00 Mb (15%)", "4.5 of 10.00 Mb (45%) at 1.0 Mb/sec", "0.5M of 8.00M pix (6%)",
+          "7.5M of 8.00M pix (94%) at 2.3M pix/sec", "512.0k of 1024.00k pix (50%)", "2.3% done",
+          "72.7% done, ready in 1s (estimation)", "1 of 8 (13%)"}},
+        {',', "de_DE.UTF-8",
+         {"1,5 of 10,00 Mb (15%)", "4,5 of 10,00 Mb (45%) at 1,0 Mb/sec", "0,5M of 8,00M pix (6%)",
+          "7,5M of 8,00M pix (94%) at 2,3M pix/sec", "512,0k of 1024,00k pix (50%)", "2,3% done",
+          "72,7% done, ready in 1s (estimation)", "1 of 8 (13%)"}},
+    };
+    for (const auto& c : cases) {
+        SeparatorAndLocale scope(c.separator, c.locale);
+        if (!scope.have_locale) GTEST_SKIP() << c.locale << " not installed";
+        std::int64_t now = 100;
+        ProgressStatus status([&now] { return now; });
+        std::vector<std::string> texts;
+        texts.push_back(status.Bytes(static_cast<unsigned>(1.5 * M), static_cast<unsigned>(10 * M)).status);
+        now = 103;
+        texts.push_back(status.Bytes(static_cast<unsigned>(4.5 * M), static_cast<unsigned>(10 * M)).status);
+        status.Restart();
+        texts.push_back(status.Pixels(static_cast<unsigned>(0.5 * M), static_cast<unsigned>(8 * M)).status);
+        now = 106;
+        texts.push_back(status.Pixels(static_cast<unsigned>(7.5 * M), static_cast<unsigned>(8 * M)).status);
+        status.Restart();
+        texts.push_back(status.Pixels(static_cast<unsigned>(512 * K), 1048576).status);
+        status.Restart();
+        texts.push_back(status.Percent(3, 128).status);
+        now = 109;
+        texts.push_back(status.Percent(93, 128).status);
+        texts.push_back(status.Count(1, 8).status);
+        EXPECT_EQ(texts, std::vector<std::string>(c.texts.begin(), c.texts.end()))
+            << "separator " << c.separator << ", " << c.locale;
     }
 }
