@@ -24,8 +24,7 @@ ParameterDialog::~ParameterDialog() {
     if (!settings_ || !placement_prefix_) return;
     const std::string prefix = placement_prefix_;
     const FormPlacement frame = FrameRectOf(this);
-    settings_->StoreInt(prefix + "top", frame.top);
-    settings_->StoreInt(prefix + "left", frame.left);
+    settings_->StoreInts({{prefix + "top", frame.top}, {prefix + "left", frame.left}});
 }
 
 void ParameterDialog::Begin() {

@@ -484,10 +484,11 @@ void TViewerForm::OnDisplayUnbufferedPaint(platform::Canvas*, const GlimmetRect&
 void TViewerForm::SaveLayout(Registrator* store) {
     if (!store) return;
     const QRect g = geometry();
-    store->StoreInt("viewer_top", g.top());
-    store->StoreInt("viewer_left", g.left());
-    store->StoreInt("viewer_height", g.height());
-    store->StoreInt("viewer_width", g.width());
+    // In one write: every write is a locked rewrite of the file, every failure a box.
+    store->StoreInts({{"viewer_top", g.top()},
+                      {"viewer_left", g.left()},
+                      {"viewer_height", g.height()},
+                      {"viewer_width", g.width()}});
 }
 
 void TViewerForm::RestoreLayout(Registrator* store) {

@@ -1,6 +1,6 @@
 // The main window offscreen: its menus, tool bar and shortcuts, the reset at
-// start, tool windows following a resize, the placement round trip, closing
-// with the discard question, and the About box's counters.
+// start, tool windows following a resize, the placement round trip (in one
+// write), closing with the discard question, and the About box's counters.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "controls/visual_editable_float.h"
 #include "platform/application_state.h"
 #include "services/registrator.h"
+#include "support/file_replacements.h"
 #include "support/program_windows.h"
 #include "support/test_support.h"
 #include "support/window_legibility.h"
@@ -196,6 +197,34 @@ TEST_F(ViewerFormTest, PlacementRoundTripsThroughTheSettingsStore) {
     testing_support::LoneMainWindow again_alone;
     TViewerForm& again = again_alone.form;
     EXPECT_EQ(again.geometry(), saved);
+}
+
+// The four values go in one locked rewrite of the settings file, not four.
+TEST_F(ViewerFormTest, TheLayoutIsStoredInOneWriteAndReadBack) {
+    testing_support::LoneMainWindow form_alone;
+    TViewerForm& form = form_alone.form;
+    form.setGeometry(60, 70, 520, 410);
+    const QRect saved = form.geometry();
+    {
+        testing_support::FileReplacements writes(AppRegistrator->file());
+        form.SaveLayout(AppRegistrator);
+        EXPECT_EQ(writes.Count(), 1);
+    }
+    const struct {
+        const char* name;
+        int value;
+    } values[] = {{"viewer_top", saved.top()},
+                  {"viewer_left", saved.left()},
+                  {"viewer_height", saved.height()},
+                  {"viewer_width", saved.width()}};
+    for (const auto& v : values) {
+        int read = -1;
+        EXPECT_TRUE(AppRegistrator->FetchInt(v.name, &read)) << v.name;
+        EXPECT_EQ(read, v.value) << v.name;
+    }
+    form.setGeometry(10, 20, 300, 200);
+    form.RestoreLayout(AppRegistrator);
+    EXPECT_EQ(form.geometry(), saved);
 }
 
 TEST_F(ViewerFormTest, PlacementOffTheScreenIsMovedBack) {

@@ -1,11 +1,12 @@
 // The Image menu's items and dialogs offscreen: the items follow the Image
-// menu, each dialog opens at the cursor inside the work area and answers Enter
-// and Escape, the widgets show their model's state, and a real run of Running
-// Median from the menu on a small image.
+// menu, each dialog opens at the cursor inside the work area, answers Enter
+// and Escape and keeps its place in one write, the widgets show their model's
+// state, and a real run of Running Median from the menu on a small image.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include "services/registrator.h"
+#include "support/file_replacements.h"
 #include "support/program_windows.h"
 #include "support/window_legibility.h"
 #include "support/test_support.h"
@@ -168,6 +170,47 @@ TEST_F(ViewerImageMenuTest, EachDialogOpensAtTheCursorAndAnswersEnterAndEscape) 
     }
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(Pixels(Main().image), Pixels(Ramp(8, 6))) << "nothing ran";
+}
+
+// A dialog keeps its place in one write of the settings file, which reads
+// back as the frame it had when it closed.
+TEST_F(ViewerImageMenuTest, EachDialogKeepsItsPlaceInOneWrite) {
+    View(Ramp(8, 6));
+    TViewerForm& f = Main();
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        QAction* item;
+        const char* prefix;
+    } cases[] = {
+        {f.BesselFFTfilterMenu, "fft_panel_"},
+        {f.PseudoPlastMenu, "pseudoplast_panel_"},
+        {f.LosRemovalMenuItem, "los_removal_panel_"},
+        {f.ResizeMenu, "resize_panel_"},
+    };
+    int step = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        const QPoint place = work.topLeft() + QPoint(30 + 17 * step, 40 + 11 * step);
+        ++step;
+        std::optional<testing_support::FileReplacements> writes;
+        QRect closed;
+        SetImageMenuDialogRunner([&](QDialog& d) {
+            d.show();
+            d.move(place);
+            closed = d.frameGeometry();
+            QTest::keyClick(&d, Qt::Key_Escape);
+            ASSERT_FALSE(d.isVisible());
+            writes.emplace(AppRegistrator->file());  // what the model's close rule wrote is before
+        });
+        c.item->trigger();
+        ASSERT_TRUE(writes);
+        EXPECT_EQ(writes->Count(), 1) << "top and left together";
+        int top = -1, left = -1;
+        EXPECT_TRUE(AppRegistrator->FetchInt(std::string(c.prefix) + "top", &top));
+        EXPECT_TRUE(AppRegistrator->FetchInt(std::string(c.prefix) + "left", &left));
+        EXPECT_EQ(QPoint(left, top), closed.topLeft());
+        EXPECT_EQ(closed.topLeft(), place);
+    }
 }
 
 // Each dialog shows every text in full in the font it has: labels, captions
