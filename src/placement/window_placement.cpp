@@ -339,7 +339,6 @@ void SetTransientFor(QWidget* window, QWidget* owner) {
 
 void PlaceDialogAtCursor(QWidget* dialog, const QPoint& cursor) {
     if (!dialog) return;
-    dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     MoveFrameTo(dialog, cursor.x(), cursor.y());
     KeepFormInWorkArea(dialog);
 }

@@ -58,6 +58,7 @@ void FitFormInWorkArea(QWidget* form);
 void SetTransientFor(QWidget* window, QWidget* owner);
 
 // Puts a modal dialog's frame with its top left corner at the cursor, kept
-// wholly in the work area, and makes it stay on top, so that no tool window
-// covers it, whichever window it belongs to. Call before it is shown.
+// wholly in the work area. Call before it is shown. It takes no stay-on-top
+// hint: as a window of its owner, opened last, it is stacked above the tool
+// windows (which belong to the main window too) and below other programs.
 void PlaceDialogAtCursor(QWidget* dialog, const QPoint& cursor);

@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -47,9 +49,30 @@ Answer ClosedAnswer(Buttons buttons) {
     return Answer::Ok;
 }
 
+// Raises its window whenever that becomes the active window.
+class RaiseOnActivation final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType())
+            static_cast<QWidget*>(watched)->raise();
+        return false;
+    }
+};
+
 }  // namespace
 
-void KeepAboveToolWindows(QWidget& dialog) { dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true); }
+void KeepAboveToolWindows(QWidget& dialog) { dialog.installEventFilter(new RaiseOnActivation(&dialog)); }
+
+QWidget* DialogOwner() {
+    if (!HaveWidgets()) return nullptr;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    // The user is in another program: the box still belongs to ours.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+    return nullptr;
+}
 
 std::unique_ptr<QMessageBox> MakeMessageBox(MessageKind kind, const std::string& text, Buttons buttons) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -76,7 +99,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(MessageKind kind, const std::string&
         break;
     }
     auto box = std::make_unique<QMessageBox>(icon, caption, QString::fromUtf8(text.data(), qsizetype(text.size())),
-                                             ButtonSet(buttons), QApplication::activeWindow());
+                                             ButtonSet(buttons), DialogOwner());
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(FirstButton(buttons));
     KeepAboveToolWindows(*box);
@@ -97,7 +120,6 @@ void QtDialogService::ShowWithoutWaiting(MessageKind kind, const std::string& te
             QMessageBox* box = MakeMessageBox(kind, text, Buttons::Ok).release();
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setWindowModality(Qt::NonModal);
-            KeepAboveToolWindows(*box);
             box->show();
         },
         Qt::QueuedConnection);
@@ -136,7 +158,7 @@ std::unique_ptr<QFileDialog> MakeFileDialog(FileDialogKind kind, const std::stri
                                             const std::vector<FileFilter>& filters, int selected_filter) {
     const bool open = kind == FileDialogKind::Open;
     // A file name as folder starts the dialog in its folder with that name chosen.
-    auto dialog = std::make_unique<QFileDialog>(QApplication::activeWindow(),
+    auto dialog = std::make_unique<QFileDialog>(DialogOwner(),
                                                 open ? QStringLiteral("Open") : QStringLiteral("Save As"),
                                                 QFile::decodeName(folder.c_str()));
     dialog->setOption(QFileDialog::DontUseNativeDialog);

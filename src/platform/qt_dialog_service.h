@@ -41,15 +41,24 @@ QStringList QtNameFilters(const std::vector<FileFilter>& filters);
 // wiring can be checked without running its modal loop.
 std::unique_ptr<QMessageBox> MakeMessageBox(MessageKind kind, const std::string& text, Buttons buttons);
 
-// The tool windows stay on top of the desktop; a dialog that waits for an
-// answer gets the same hint, so the window manager stacks it, opened last,
-// above them all (the parameter dialogs get it where they are placed).
+// The window a box or file dialog belongs to (is transient for): the active
+// window of the program, else its modal dialog, else its shown main window;
+// null only when the program shows none. Belonging to the main window, as the
+// tool windows do, it opens above them and below other programs: no window
+// of the program takes a stay-on-top hint.
+QWidget* DialogOwner();
+
+// Raises the dialog whenever it becomes the active window: a window manager
+// that restacks the main window's own windows (as it moves them out of the
+// full-screen layer and back) may leave it under the tool windows, and the
+// window with the keyboard must be in view. Boxes and file dialogs get it
+// here; the program's own dialogs ask for it.
 void KeepAboveToolWindows(QWidget& dialog);
 
 enum class FileDialogKind { Open, Save };
 
 // The file dialog as it will be shown, as MakeMessageBox. Qt's own dialog,
-// not the desktop's: only that one takes the stacking hint. selected_filter
+// not the desktop's, so it is owned as the boxes are. selected_filter
 // is the entry shown first (out of range: the first).
 std::unique_ptr<QFileDialog> MakeFileDialog(FileDialogKind kind, const std::string& folder,
                                             const std::vector<FileFilter>& filters, int selected_filter);

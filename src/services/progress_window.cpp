@@ -1,6 +1,7 @@
 #include "services/progress_window.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -24,7 +25,7 @@ QLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h, Qt::Alignment ali
 
 TProgressWindow::TProgressWindow(QWidget* owner)
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
+                         Qt::MSWindowsFixedSizeDialogHint) {
     setWindowTitle(QStringLiteral("Action in progress"));
     setFixedSize(410, 105);
     Infoline1 = MakeLabel(this, 10, 10, 391, 16, Qt::AlignLeft);
@@ -45,6 +46,14 @@ void TProgressWindow::OnInterrupt() { interrupted = true; }
 void TProgressWindow::closeEvent(QCloseEvent* event) {
     interrupted = true;
     event->accept();
+}
+
+void TProgressWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A window manager that restacks the owner's windows (leaving the
+    // full-screen layer) may leave it under the tool windows: in view again
+    // as soon as the user comes to it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) raise();
 }
 
 void TProgressWindow::CentreOnOwner() {

@@ -6,13 +6,15 @@
 #include <QWidget>
 
 class QCloseEvent;
+class QEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
 class TProgressWindow : public QWidget {
 public:
-    // A top-level window that stays above owner (may be null).
+    // A top-level window transient for owner (may be null): it opens above
+    // the owner's tool windows, never above other programs.
     explicit TProgressWindow(QWidget* owner);
 
     // Centres the window over its owner's frame, or over the primary screen.
@@ -30,4 +32,6 @@ public:
 protected:
     // OnClose: the window is hidden, as the default close action does.
     void closeEvent(QCloseEvent* event) override;
+    // Raised whenever it becomes the active window.
+    void changeEvent(QEvent* event) override;
 };

@@ -36,7 +36,8 @@ TEST(KeepFormInWorkArea, MovesANormalWindowBackAndLeavesAMaximisedOneAlone) {
 }
 
 
-TEST(PlaceDialogAtCursor, PutsTheDialogAtTheCursorWhollyInsideAndOnTop) {
+// Placed only: no stay-on-top hint, which would keep it above other programs.
+TEST(PlaceDialogAtCursor, PutsTheDialogAtTheCursorWhollyInside) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const struct {
         const char* what;
@@ -54,7 +55,7 @@ TEST(PlaceDialogAtCursor, PutsTheDialogAtTheCursorWhollyInsideAndOnTop) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << c.what;
         const QRect frame = dialog.frameGeometry();
         EXPECT_TRUE(area.contains(frame)) << c.what;
-        EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << c.what;
+        EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << c.what;
         if (area.contains(QRect(c.cursor, QSize(320, 220)))) {
             EXPECT_EQ(frame.topLeft(), c.cursor) << c.what;
         }

@@ -1,6 +1,6 @@
 // The Qt dialog service: the box each kind becomes, the file dialogs as
-// they are set up, both stacked above the tool windows, and the button
-// pressed coming back as the answer.
+// they are set up, both owned by a window of the program and on top of no
+// other program, and the button pressed coming back as the answer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,17 +8,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/qt_dialog_service.h"
+#include "support/raise_count.h"
 
 using platform::Answer;
 using platform::Buttons;
@@ -44,7 +48,7 @@ TEST(QtDialogService, EachKindHasItsIconAndCaptionAndTheTextAsPlainText) {
         EXPECT_EQ(box->text(), "line 1\n<b>line 2</b>");
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-        EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << c.caption;
+        EXPECT_FALSE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << c.caption;
     }
     const struct {
         Buttons buttons;
@@ -60,7 +64,6 @@ TEST(QtDialogService, EachKindHasItsIconAndCaptionAndTheTextAsPlainText) {
         auto box = platform::MakeMessageBox(MessageKind::Warning, "?", s.buttons);
         EXPECT_EQ(box->standardButtons(), s.set);
         EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(s.first));
-        EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
 }
 
@@ -119,12 +122,63 @@ TEST(QtDialogService, ShowWithoutWaitingReturnsAtOnceAndLeavesAnOpenBox) {
     EXPECT_EQ(boxes[0]->text(), "Settings value 'v' could not be written");
     EXPECT_EQ(boxes[0]->windowModality(), Qt::NonModal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(boxes[0]->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(boxes[0]->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(testing_support::RaisesOnActivation(*boxes[0]), 1);
+    QApplication::setActiveWindow(nullptr);
     // Closing it deletes it.
     QPointer<QMessageBox> closed = boxes[0];
     boxes[0]->button(QMessageBox::Ok)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
+}
+
+// Every box and file dialog is transient for a window of the program: the
+// one the user works in, else the modal dialog open, else the main window
+// (a box that a remote line or a batch job opens while the user is in
+// another program), so none floats free or above other programs; and each is
+// raised when it becomes active.
+TEST(QtDialogService, BoxesAndFileDialogsBelongToAWindowOfTheProgram) {
+    QMainWindow main;
+    main.resize(300, 200);
+    main.show();
+    QWidget tool(nullptr, Qt::Tool);
+    tool.resize(100, 80);
+    tool.show();
+    QDialog modal(&main);
+    const struct {
+        const char* what;
+        QWidget* active;
+        bool modal_open;
+        QWidget* owner;
+    } cases[] = {
+        {"the main window is active", &main, false, &main},
+        {"a tool window is active", &tool, false, &tool},
+        {"no window is active", nullptr, false, &main},
+        {"no window is active, a modal dialog is open", nullptr, true, &modal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.modal_open) modal.open();
+        QApplication::setActiveWindow(c.active);
+        EXPECT_EQ(platform::DialogOwner(), c.owner);
+        auto box = platform::MakeMessageBox(MessageKind::Warning, "?", Buttons::Ok);
+        auto dialog = platform::MakeFileDialog(platform::FileDialogKind::Open, "", {}, 0);
+        for (QWidget* w : {static_cast<QWidget*>(box.get()), static_cast<QWidget*>(dialog.get())}) {
+            EXPECT_EQ(w->parentWidget(), c.owner);
+            EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            w->show();
+            ASSERT_NE(w->windowHandle(), nullptr);
+            EXPECT_EQ(w->windowHandle()->transientParent(), c.owner->windowHandle());
+            // Raised as it gets the keyboard, wherever the window manager left it.
+            EXPECT_EQ(testing_support::RaisesOnActivation(*w), 1);
+            w->hide();
+        }
+        modal.hide();
+    }
+    main.hide();
+    tool.hide();
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_EQ(platform::DialogOwner(), nullptr) << "the program shows no window";
 }
 
 TEST(QtDialogService, FileFiltersKeepTheirOrderAndPatterns) {
@@ -139,9 +193,9 @@ TEST(QtDialogService, FileFiltersKeepTheirOrderAndPatterns) {
     EXPECT_EQ(names[2], "All files (*.*)");
 }
 
-// Both file dialogs are Qt's own (only that one takes the hint), stay on top
-// as the tool windows do, and start where and with what they were given.
-TEST(QtDialogService, FileDialogsStayOnTopAndStartWhereTheyWereAsked) {
+// Both file dialogs are Qt's own, on top of nothing, and start where and with
+// what they were given.
+TEST(QtDialogService, FileDialogsStartWhereTheyWereAsked) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string folder = QFile::encodeName(dir.path()).toStdString();
@@ -168,7 +222,7 @@ TEST(QtDialogService, FileDialogsStayOnTopAndStartWhereTheyWereAsked) {
     for (const auto& c : cases) {
         const auto dialog = platform::MakeFileDialog(c.kind, c.start, filters, c.filter);
         SCOPED_TRACE(c.start + " " + std::to_string(c.filter));
-        EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_FALSE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(dialog->windowTitle(), c.caption);
         EXPECT_EQ(dialog->acceptMode(), c.accept);
@@ -195,7 +249,6 @@ TEST(QtDialogService, SaveFileReturnsTheChosenFileAndType) {
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         dialog->selectNameFilter("PNG images (*.png)");
         dialog->selectFile(dir.filePath("out.png"));
         QMetaObject::invokeMethod(dialog, "accept");

@@ -1,6 +1,7 @@
 // The progress window under the offscreen platform: shown by the first
 // report, pending events run in every report, Interrupt, the close box and
-// the terminate flag stop the operation, repaints are paced.
+// the terminate flag stop the operation, repaints are paced, the window
+// belongs to its owner, its numbers take the user's separator.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -9,11 +10,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 
 #include "platform/application_state.h"
+#include "platform/ui_locale.h"
 #include "services/progress_in_window.h"
 #include "services/progress_window.h"
+#include "support/raise_count.h"
 
 namespace {
 
@@ -166,6 +170,34 @@ TEST_F(ProgressWindowTest, WidgetsFollowTheReportsAtMostTwentyTimesASecond) {
     EXPECT_TRUE(sink->ReportBytes("Loading", "big.tif", 8000, 10000));
     EXPECT_EQ(w->ProgressInfo->text(), "0.0 of 0.01 Mb (80%) at 0.0 Mb/sec");
     EXPECT_FLOAT_EQ(sink->Status().rate(), (8000.0f - 1.0f) / 3);
+}
+
+// A window of its owner (transient for it): it opens above the owner's tool
+// windows and stays above no other program.
+TEST_F(ProgressWindowTest, TheWindowBelongsToItsOwnerAndStaysOnTopOfNothing) {
+    owner.show();
+    auto sink = MakeSink();
+    TProgressWindow* w = sink->Window();
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->parentWidget(), &owner);
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(w->isModal()) << "the user may go on looking while it runs";
+    EXPECT_TRUE(sink->ReportCount("a", "b", 0, 1));
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_EQ(w->windowHandle()->transientParent(), owner.windowHandle());
+
+    // Raised when the user comes to it, wherever the window manager left it.
+    EXPECT_EQ(testing_support::RaisesOnActivation(*w), 1);
+}
+
+// Its numbers with the user's decimal separator.
+TEST_F(ProgressWindowTest, TheStatusShowsTheUsersDecimalSeparator) {
+    const char saved = platform::UiDecimalSeparator();
+    platform::SetUiDecimalSeparator(',');
+    auto sink = MakeSink();
+    EXPECT_TRUE(sink->ReportBytes("Loading", "a.tif", 1572864, 10485760));
+    EXPECT_EQ(sink->Window()->ProgressInfo->text(), "1,5 of 10,00 Mb (15%)");
+    platform::SetUiDecimalSeparator(saved);
 }
 
 TEST_F(ProgressWindowTest, TheWindowIsCentredOnItsOwner) {

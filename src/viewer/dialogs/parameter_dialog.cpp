@@ -7,6 +7,7 @@
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include "placement/window_placement.h"
+#include "platform/qt_dialog_service.h"
 #include "services/registrator.h"
 #include "viewer/core/command_road.h"
 #include "viewer/widgets/whole_text.h"
@@ -18,6 +19,7 @@ ParameterDialog::ParameterDialog(viewer::CommandRoad& road, QWidget* owner, Regi
       settings_(settings),
       placement_prefix_(placement_prefix) {
     setModal(true);
+    platform::KeepAboveToolWindows(*this);
 }
 
 ParameterDialog::~ParameterDialog() {

@@ -10,6 +10,7 @@
 
 #include "controls/field_width.h"
 #include "placement/window_placement.h"
+#include "platform/qt_dialog_service.h"
 #include "services/messaging.h"
 #include "viewer/core/failure_boundary.h"
 #include "viewer/widgets/whole_text.h"
@@ -24,10 +25,11 @@ constexpr int kValueChars = 40;
 }  // namespace
 
 TMetaRecordEditorForm::TMetaRecordEditorForm(metainfo::MetaRecordEditor& editor, QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       editor_(editor) {
     setWindowTitle(QStringLiteral("Change meta record"));
     setModal(true);
+    platform::KeepAboveToolWindows(*this);
     BuildFields();
     BuildButtons();
     LayOutControls();

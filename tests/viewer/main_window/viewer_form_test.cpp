@@ -1,6 +1,7 @@
 // The main window offscreen: its menus, tool bar and shortcuts, the reset at
 // start, tool windows following a resize, the placement round trip (in one
-// write), closing with the discard question, and the About box's counters.
+// write), closing with the discard question, and the About box: its counters,
+// its owner, no stay-on-top hint.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,12 +16,14 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QToolBar>
+#include <QWindow>
 
 #include "controls/visual_editable_float.h"
 #include "platform/application_state.h"
 #include "services/registrator.h"
 #include "support/file_replacements.h"
 #include "support/program_windows.h"
+#include "support/raise_count.h"
 #include "support/test_support.h"
 #include "support/window_legibility.h"
 #include "viewer/console/text_console_form.h"
@@ -261,8 +264,15 @@ TEST_F(ViewerFormTest, AboutBoxShowsVersionAndCounters) {
     TViewerForm& owner = owner_alone.form;
     TAboutBox box(&owner);
     EXPECT_EQ(box.windowTitle(), "About Vuma!");
-    // Stacked above the tool windows, which stay on top, while it is open.
-    EXPECT_TRUE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // A modal window of the main window: above its tool windows, not above
+    // other programs.
+    EXPECT_FALSE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    owner.show();
+    box.show();
+    ASSERT_NE(box.windowHandle(), nullptr);
+    EXPECT_EQ(box.windowHandle()->transientParent(), owner.windowHandle());
+    EXPECT_EQ(testing_support::RaisesOnActivation(box), 1);
+    box.hide();
     EXPECT_EQ(box.EditionID->text(), "v1.11.1");
     EXPECT_EQ(box.StatsLabel->text(), "Vuma! local executions / image loads: 1 / 0");
     AppRegistrator->StoreInt("image_opens_counter", 3);

@@ -1,7 +1,8 @@
 // The Image menu's items and dialogs offscreen: the items follow the Image
-// menu, each dialog opens at the cursor inside the work area, answers Enter
-// and Escape and keeps its place in one write, the widgets show their model's
-// state, and a real run of Running Median from the menu on a small image.
+// menu, each dialog opens at the cursor inside the work area as a window of
+// the main window (raised when activated), answers Enter and Escape and keeps
+// its place in one write, the widgets show their model's state, and a real run
+// of Running Median from the menu on a small image.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,12 +23,14 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include "services/registrator.h"
 #include "support/file_replacements.h"
 #include "support/program_windows.h"
+#include "support/raise_count.h"
 #include "support/window_legibility.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
@@ -153,7 +156,12 @@ TEST_F(ViewerImageMenuTest, EachDialogOpensAtTheCursorAndAnswersEnterAndEscape) 
                     EXPECT_LE(d.frameGeometry().right(), work.right()) << c.caption;
                     EXPECT_LE(d.frameGeometry().bottom(), work.bottom()) << c.caption;
                 }
+                // A window of the main window, on top of no other program.
+                EXPECT_EQ(d.parentWidget(), &f) << c.caption;
+                EXPECT_FALSE(d.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << c.caption;
                 d.show();
+                EXPECT_EQ(d.windowHandle()->transientParent(), f.windowHandle()) << c.caption;
+                EXPECT_EQ(testing_support::RaisesOnActivation(d), 1) << c.caption;
                 QTest::keyClick(&d, Qt::Key_Return);
                 EXPECT_EQ(d.isVisible(), !c.enter_closes) << c.caption;
                 if (d.isVisible()) {

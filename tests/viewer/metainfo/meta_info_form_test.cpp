@@ -1,6 +1,7 @@
 // The meta information window and its record editor offscreen: the grid as
 // designed over the records, the context menu, a double click that opens
-// the editor, the dialog following what the user types, the View item, the
+// the editor (a modal window of it, on top of nothing else), the dialog
+// following what the user types, the View item, the
 // placement beside a moved main window, and a public DICOM sample named.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QWindow>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -23,6 +25,7 @@
 #include "image_input/load_image.h"
 #include "services/registrator.h"
 #include "support/program_windows.h"
+#include "support/raise_count.h"
 #include "support/test_support.h"
 #include "support/window_legibility.h"
 #include "viewer/main_window/viewer_form.h"
@@ -134,10 +137,18 @@ TEST(MetaInfoForm, TheContextMenuRunsAddChangeAndDelete) {
 TEST(MetaInfoForm, ADoubleClickOpensTheEditorOnThatRecord) {
     Window w({{0, "A", 1, "a"}, {1, "0x131", 1, "App 2"}});
     w.form.show();
-    w.answer = [](TMetaRecordEditorForm& d) {
+    w.answer = [&w](TMetaRecordEditorForm& d) {
         EXPECT_EQ(d.windowTitle(), "Change meta record");
         EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
-        EXPECT_TRUE(d.windowFlags() & Qt::WindowStaysOnTopHint);
+        // A modal window of the meta information window: above it and the
+        // other tool windows, not above other programs.
+        EXPECT_FALSE(d.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(d.isModal());
+        EXPECT_EQ(d.parentWidget(), &w.form);
+        d.show();
+        ASSERT_NE(d.windowHandle(), nullptr);
+        EXPECT_EQ(d.windowHandle()->transientParent(), w.form.windowHandle());
+        EXPECT_EQ(testing_support::RaisesOnActivation(d), 1);
         EXPECT_EQ(d.KeyTypeComboBox->currentText(), "TIFF");
         EXPECT_EQ(d.KeyComboBox->currentText(), "Software");
         EXPECT_EQ(d.KeyComboBox->count(), 15);
