@@ -14,6 +14,7 @@
 #include "image_input/raw_samples.h"
 #include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
+#include "image_input/xml_outline.h"
 
 namespace {
 
@@ -57,15 +58,30 @@ bool MayBeXml(const ubrix::RegularFile& source) {
     return c == '<';
 }
 
+// Real descriptions nest a few levels (an attribute, a sequence item, an
+// attribute, ...) and give an attribute element two or three attributes.
+// 256 levels take the parser under 64 KiB of stack (about 230 bytes a level
+// in the library, sanitized build or not), and cap its walk from each node up
+// to the document at 256 steps.
+constexpr image_input::XmlLimits kXmlLimits = {256, 64};
+
 DxmlAttributes ReadAttributes(const ubrix::RegularFile& source) {
     if (!MayBeXml(source)) throw ubrix::format_mismatch(kNotDxmlText);
-    TiXmlDocument document(source.name().c_str());
     const ubrix::StdioFile stream = source.OpenStdio();
-    document.LoadFile(stream.get(), TIXML_DEFAULT_ENCODING);  // a failed load shows as a missing data set
+    // The scan bounds what the parse costs before the library sees the
+    // file; a document beyond its limits is taken for a damaged one.
+    const image_input::XmlOutline outline =
+        image_input::ScanXmlOutline(stream.get(), "DICOM_DATASET", "DICOM_ATTRIBUTE", kXmlLimits);
+    if (outline.beyond_limits || !outline.root_found) throw ubrix::format_mismatch(kNotDxmlText);
+    DxmlAttributes a;
+    if (!outline.child_found) return a;  // nothing to read: the data set is empty
+
+    TiXmlDocument document;
+    const std::string text = image_input::ReadParserText(stream.get(), outline.parse_bytes);
+    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);  // a failed parse keeps what it read
     const TiXmlElement* dataset = document.FirstChildElement("DICOM_DATASET");
     if (!dataset) throw ubrix::format_mismatch(kNotDxmlText);
 
-    DxmlAttributes a;
     for (const TiXmlNode* node = dataset->FirstChild("DICOM_ATTRIBUTE"); node;
          node = dataset->IterateChildren("DICOM_ATTRIBUTE", node)) {
         const TiXmlElement* entry = node->ToElement();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <new>
@@ -226,6 +227,61 @@ TYPED_TEST(DxmlContract, DepthsGiveTheTypesValues) {
                                : std::is_same_v<TypeParam, unsigned char> ? c.u8
                                                                          : c.f;
         for (int i = 0; i < 3; ++i) EXPECT_EQ(image.data[i], TypeParam(expected[i])) << i;
+    }
+}
+
+std::string Nested(const std::string& name, unsigned levels, const std::string& inside = "") {
+    std::string s;
+    for (unsigned i = 0; i < levels; ++i) s += "<" + name + ">";
+    s += inside;
+    for (unsigned i = 0; i < levels; ++i) s += "</" + name + ">";
+    return s;
+}
+
+// The parser recurses once a level: beyond 256 levels (the data set being
+// the first) a description is declined as a damaged one is, at once, and
+// never parsed; up to them it loads. What follows the data set is never
+// parsed, however deep.
+TEST(DxmlNesting, DeclinedBeyondTheLimitLoadedUpToIt) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        bool loads;
+    };
+    const Attributes image = Geometry(2, 1, 8);
+    const auto sequence = [](unsigned levels) {
+        return "<DICOM_ATTRIBUTE TAG=\"0040:A730\" VR=\"SQ\">" + Nested("v", levels, "1") + "</DICOM_ATTRIBUTE>\n";
+    };
+    std::string attributes_64 = "<DICOM_ATTRIBUTE TAG=\"0008:0008\"";
+    for (int i = 1; i < 64; ++i) attributes_64 += " a" + std::to_string(i) + "=\"\"";
+    const std::string attributes_65 = attributes_64 + " a64=\"\"";
+    const Case cases[] = {
+        {"256 levels", DxmlFile(image, sequence(254)), true},
+        {"257 levels", DxmlFile(image, sequence(255)), false},
+        {"50000 levels inside the data set", DxmlFile(image, sequence(50000)), false},
+        {"50000 levels of anything", Nested("a", 50000), false},
+        {"50000 levels before the data set", Nested("a", 50000) + DxmlFile(image), false},
+        {"50000 levels after the data set", DxmlFile(image) + Nested("a", 50000), true},
+        {"64 attributes in a tag", DxmlFile(image, attributes_64 + ">1</DICOM_ATTRIBUTE>\n"), true},
+        {"65 attributes in a tag", DxmlFile(image, attributes_65 + ">1</DICOM_ATTRIBUTE>\n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.file("n.xml"), c.xml);
+        WriteFile(dir.file("n.raw"), "\x05\x06");
+        auto image = Sentinel<unsigned short>();
+        const auto start = std::chrono::steady_clock::now();
+        const auto [kind, text] = RunDxml(dir.file("n.xml"), &image);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        if (c.loads) {
+            EXPECT_EQ(kind, Kind::none) << text;
+            EXPECT_EQ(image.width, 2u);
+        } else {
+            EXPECT_EQ(kind, Kind::mismatch);
+            EXPECT_EQ(text, "The file is not a DXML (DICOM XML) image.");
+            EXPECT_TRUE(IsSentinel(image));
+        }
     }
 }
 
