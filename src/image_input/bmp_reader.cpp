@@ -147,10 +147,13 @@ void LoadBMP(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
 
     {
         const image_input::ClearOnFailure clear_on_failure(image);
+        const std::uint64_t row_bytes = RowBytes(b.width, b.bits);
+        // The rows stand from the data offset on: a file too short for them
+        // fails as its first short row would, before the image is allocated.
+        image_input::RequireSamplesAhead(file, row_bytes, b.height, 1);
         image->resize(b.width, b.height);
         const std::string headline =
             ubrix::FormatC("Loading %u x %u %ubpp BMP", image->width, image->height, b.bits);
-        const std::uint64_t row_bytes = RowBytes(b.width, b.bits);
         ubrix::vector<unsigned char> row;
         row.resize_elements(row_bytes);
         const std::uint64_t total = row_bytes * b.height;

@@ -18,6 +18,7 @@
 #include "image_input/ascii_reader.h"
 #include "image_input/avs_reader.h"
 #include "dicom_fixture.h"
+#include "image_input/bmp_reader.h"
 #include "image_input/dba_reader.h"
 #include "image_input/dicom_reader.h"
 #include "image_input/dxml_reader.h"
@@ -170,6 +171,21 @@ std::string DicomExact(bool rle) {
     return w.Encapsulated(EXS_RLELossless, {fragment}).Bytes(EXS_RLELossless);
 }
 
+// A BMP header (40 bytes) naming width x height at the depth, its rows
+// standing right behind it, and `rows` bytes of them.
+std::string BmpClaim(std::uint32_t width, std::uint32_t height, unsigned bits, const std::string& rows) {
+    BmpLayout s;
+    s.width = 1;
+    s.height = 1;
+    s.bits = 24;
+    s.colours = {{0, 0, 0}};
+    std::string file = BmpFile(s).substr(0, 54) + rows;
+    Bytes header;
+    header.le32(width).le32(height).le16(1).le16(bits);
+    file.replace(18, 12, header.str());
+    return file;
+}
+
 constexpr unsigned kClaim = 30000;
 const Samples kFew(16, 7);  // far fewer than the claim, more than nothing
 
@@ -205,6 +221,11 @@ std::vector<Claim<T>> Claims() {
         {{"DBA, layout with the gap", &LoadDBA<T>, DbaGapFile(2, kClaim, kClaim, kFew)}, Kind::io, io},
         {{"LMG", &LoadLMG<T>, LmgFile(kClaim, kClaim, 16, kFew)}, Kind::io, io},
         {{"DXML", &LoadDXML<T>, Dxml(kClaim, kClaim, 16), "claim.raw", Le16Samples(kFew)}, Kind::io, io},
+        {{"BMP, 65535 x 65535 colours in 62 bytes", &LoadBMP<T>, BmpClaim(65535, 65535, 24, Bytes8(Samples(8, 9)))},
+         Kind::io, io},
+        {{"BMP, palette indices", &LoadBMP<T>, BmpClaim(kClaim, kClaim, 8, Bytes8(kFew))}, Kind::io, io},
+        {{"BMP, one byte short of its rows", &LoadBMP<T>, BmpClaim(3, 2, 24, std::string(23, '\x10'))}, Kind::io,
+         io},
         {{"ASCII, short rows", &LoadASCII<T>, n + " " + n + "\n1 2 3\n"}, Kind::format, missed},
         {{"ASCII, no rows", &LoadASCII<T>, n + " " + n + "\n"}, Kind::io, io},
         {{"ASCII, a value not a number", &LoadASCII<T>, n + " " + n + "\n1 x 3\n"}, Kind::format, not_a_number},
@@ -233,6 +254,8 @@ std::vector<ReaderFile<T>> ExactFiles() {
         {"DBA gap", &LoadDBA<T>, DbaGapFile(3, 3, 2, s)},
         {"LMG", &LoadLMG<T>, LmgFile(3, 2, 12, s)},
         {"DXML", &LoadDXML<T>, Dxml(3, 2, 8), "exact.raw", Bytes8(s)},
+        {"BMP, rows of 9 bytes and 3 of padding", &LoadBMP<T>,
+         BmpClaim(3, 2, 24, Bytes8({4, 4, 4, 5, 5, 5, 6, 6, 6, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 0, 0, 0}))},
         {"ASCII, one character a value", &LoadASCII<T>, "3 2\n1 2 3\n4 5 6"},
         {"DICOM", &LoadDICOM<T>, DicomExact(false)},
         {"DICOM, RLE", &LoadDICOM<T>, DicomExact(true)},
@@ -297,6 +320,48 @@ TYPED_TEST(ClaimedSize, FileOfExactlyItsSamplesLoads) {
         ASSERT_EQ(image.width, 3u);
         ASSERT_EQ(image.height, 2u);
         EXPECT_EQ(Pixels(image), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    }
+}
+
+// 2 MB of half a million empty elements: with no data set, or a data set that
+// holds no attribute element, the description cannot be an image, and the
+// scan before the parse tells so without the library's tree of them (220
+// bytes each) and in one pass over the file.
+TEST(ClaimedSizeXml, FlatDocumentThatCannotBeAnImageIsRefusedWithoutItsTree) {
+    std::string empties;
+    empties.reserve(2000000);
+    for (int i = 0; i < 500000; ++i) empties += "<a/>";
+    const struct {
+        const char* name;
+        std::string file;
+        Kind kind;
+        std::string text;
+    } cases[] = {
+        {"no data set", empties, Kind::mismatch, "The file is not a DXML (DICOM XML) image."},
+        {"a data set of them", "<DICOM_DATASET>" + empties + "</DICOM_DATASET>", Kind::format,
+         "Empty DXML image (one of dimentions or 'bits_alocated' are zero)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("flat.xml");
+        WriteFile(path, c.file);
+        ip::RasterImage<unsigned short> image;
+        std::size_t largest = 0;
+        const auto start = std::chrono::steady_clock::now();
+        std::pair<Kind, std::string> outcome;
+        {
+            const LargestAllocation watch;
+            outcome = Outcome([&] { LoadDXML<unsigned short>(path.c_str(), &image, nullptr); });
+            largest = watch.bytes();
+        }
+        EXPECT_EQ(outcome.first, c.kind);
+        EXPECT_EQ(outcome.second, c.text);
+        if (LargestAllocation::Observable()) {
+            EXPECT_LT(largest, std::size_t(1) << 20);
+        }
+        // One pass (a second in the sanitized build); the tree took seconds.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     }
 }
 
