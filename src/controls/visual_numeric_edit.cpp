@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "controls/field_width.h"
+#include "foundation/exceptions.h"
 #include "platform/dialog_service.h"
 
 namespace {
@@ -31,7 +32,7 @@ void Guarded(F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        platform::Dialogs().Show(platform::MessageKind::Error, e.what());
+        platform::Dialogs().Show(platform::MessageKind::Error, ubrix::FailureText(e));
     } catch (...) {
         platform::Dialogs().Show(platform::MessageKind::Error, "Unknown error");
     }

@@ -10,6 +10,12 @@ namespace ubrix {
 extern const char* const io_error_message;
 extern const char* const memory_allocation_fault_message;
 
+// The text an edge (a reply, a box, a log line) gives for a caught failure:
+// running out of memory (std::bad_alloc and its kin, or a container asked
+// for more than it can hold) reads as memory_allocation_fault_message, never
+// as the exception's own name; any other failure is its own text.
+const char* FailureText(const std::exception& e);
+
 // The file is not of the format the reader handles; chains of readers try the next one.
 class format_mismatch : public std::runtime_error {
 public:

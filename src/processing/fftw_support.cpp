@@ -117,7 +117,7 @@ void SaveWisdom(const std::string& file) noexcept {
         if (error != 0) std::fprintf(stderr, "FFT wisdom not saved to %s: %s\n", file.c_str(), std::strerror(error));
     } catch (const std::exception& e) {
         // Run from the planner's destructor, with no sink to report to: the log has it.
-        std::fprintf(stderr, "FFT wisdom not saved to %s: %s\n", file.c_str(), e.what());
+        std::fprintf(stderr, "FFT wisdom not saved to %s: %s\n", file.c_str(), ubrix::FailureText(e));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "foundation/exceptions.h"
 #include "foundation/messaging_interface.h"
 #include "foundation/text_helpers.h"
 #include "services/messaging.h"
@@ -32,7 +33,7 @@ void ExecuteBatchFromMenu(BatchMenuHost& host, Registrator* settings) {
         if (settings) settings->StoreString(kBatchJobsDirKey, FolderOf(file));
     } catch (const std::exception& e) {
         const std::string text =
-            std::string("Failed to execute the batch job due to the following error:\n\n") + e.what();
+            std::string("Failed to execute the batch job due to the following error:\n\n") + ubrix::FailureText(e);
         AppMessaging->Error(text.c_str());
     } catch (...) {
         AppMessaging->Error("Failed to execute the batch job due to some unknown error.");

@@ -84,7 +84,7 @@ void ExecuteBatch(const std::string& name, BatchHost& host, int& batch_nesting) 
         try {
             host.ExecuteCommand(line);
         } catch (const std::exception& e) {
-            throw std::runtime_error("\"" + line + "\" caused: " + e.what());
+            throw std::runtime_error("\"" + line + "\" caused: " + ubrix::FailureText(e));
         }
         if (SplitFirstToken(line, nullptr) == "help") host.ShowLogConsole();
     }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/exceptions.h"
 #include "foundation/text_helpers.h"
 #include "platform/c_locale.h"
 #include "shell/command_args.h"
@@ -166,7 +167,7 @@ bool CommandInterpreter::ExecuteCommand(const std::string& line_in, std::string*
     try {
         return run.Dispatch();
     } catch (const std::exception& e) {
-        run.Failed(std::string("# --> Error: ") + e.what() + "\n", e.what());
+        run.Failed(std::string("# --> Error: ") + ubrix::FailureText(e) + "\n", ubrix::FailureText(e));
         throw;
     } catch (...) {
         run.Failed("# --> Unknown error\n", "Unknown error");

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 
+#include "foundation/exceptions.h"
 #include "foundation/program_identity.h"
 #include "platform/application_state.h"
 #include "platform/file_size_signal.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
             program->Start(args);
             if (!platform::ApplicationTerminated()) result = app.exec();
         } catch (const std::exception& e) {
-            AppMessaging->Error(e.what());
+            AppMessaging->Error(ubrix::FailureText(e));
         } catch (...) {
             AppMessaging->Error("some unknown error");
         }

@@ -235,7 +235,7 @@ bool TwainMessageFilter::eventFilter(QObject*, QEvent* event) {
         session_.OnApplicationMessage(event, handled);
         return handled;
     } catch (const std::exception& e) {
-        failure = e.what();
+        failure = ubrix::FailureText(e);
     } catch (...) {
         failure = "Unknown error during image acquisition.";
     }
@@ -244,7 +244,7 @@ bool TwainMessageFilter::eventFilter(QObject*, QEvent* event) {
     try {
         session_.DropToState(TTwain::SOURCE_ENABLED, nullptr);
     } catch (const std::exception& e) {
-        failure = failure + "\n\n" + e.what();
+        failure = failure + "\n\n" + ubrix::FailureText(e);
     } catch (...) {
         failure += "\n\nThe source could not be brought back to its enabled state.";
     }

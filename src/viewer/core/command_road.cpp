@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "foundation/exceptions.h"
 #include "foundation/messaging_interface.h"
 
 namespace viewer {
@@ -22,7 +23,7 @@ bool CommandRoad::IssueRunFailureShown(MirrorCategory category, const std::strin
     try {
         interpreter_.ExecuteCommand(Line(word, args), nullptr);
     } catch (const std::exception& e) {
-        ShowFailure(lead_in, e.what());
+        ShowFailure(lead_in, ubrix::FailureText(e));
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "foundation/exceptions.h"
 #include "foundation/messaging_interface.h"
 
 namespace viewer {
@@ -23,7 +24,7 @@ bool RunReported(ubrix::MessagingInterface& messages, const char* lead_in, Fn&& 
         fn();
         return true;
     } catch (const std::exception& e) {
-        ShowFailure(messages, lead_in, e.what());
+        ShowFailure(messages, lead_in, ubrix::FailureText(e));
     } catch (...) {
         ShowFailure(messages, lead_in, nullptr);
     }

@@ -30,11 +30,11 @@ void TakeFile(const std::string& arg, bool last, StartupTarget& target) {
                          product + " dataset, an image\n" + "in one of the supported formats or a correctly build " +
                          product + " batch job.");
         } catch (const std::exception& e) {
-            target.Error("Failed to execute\n\n" + arg + "\n\ndue to the following error:\n\n" + e.what());
+            target.Error("Failed to execute\n\n" + arg + "\n\ndue to the following error:\n\n" + ubrix::FailureText(e));
         }
     } catch (const std::exception& e) {
         if (last) target.ClearImage();
-        target.Error("Failed to load\n\n" + arg + "\n\ndue to the following error:\n\n" + e.what());
+        target.Error("Failed to load\n\n" + arg + "\n\ndue to the following error:\n\n" + ubrix::FailureText(e));
     } catch (...) {
         if (last) target.ClearImage();
         target.Error("Failed to load\n\n" + arg + "\n\ndue to some unknown error.");
@@ -63,7 +63,7 @@ void TakeStartupArguments(const std::vector<std::string>& args, StartupTarget& t
                 if (port <= 0 || port > 65535 || !target.Listen(port))
                     target.Error("Wrong port number provided, remotely controlled operation disabled!");
             } catch (const std::exception& e) {
-                target.Error(e.what());
+                target.Error(ubrix::FailureText(e));
             } catch (...) {
                 target.Error("some unknown error");
             }

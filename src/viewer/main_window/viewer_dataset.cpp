@@ -46,7 +46,7 @@ static void LoadDatasetLut(TViewerForm& form, DatasetHold& hold, const std::stri
         }
     } catch (const std::exception& e) {
         ErrorBox("Failed to load associated with the dataset look up table:\n\n" + lut +
-                 "\n\ndue to the following error:\n\n" + e.what());
+                 "\n\ndue to the following error:\n\n" + ubrix::FailureText(e));
         throw ubrix::format_error("Dataset is inconsistent (fail to load required look up table).");
     }
 }
@@ -84,13 +84,13 @@ static void LoadDatasetImage(TViewerForm& form, DatasetHold& hold, const std::st
                 throw;
             } catch (const std::exception& e) {
                 ErrorBox("Failed to load selected image:\n\n" + chosen + "\n\ndue to the following error:\n\n" +
-                         e.what());
+                         ubrix::FailureText(e));
                 throw;
             }
         }
     } catch (const std::exception& e) {
         ErrorBox("Failed to load associated with the dataset image:\n\n" + stored +
-                 "\n\ndue to the following error:\n\n" + e.what());
+                 "\n\ndue to the following error:\n\n" + ubrix::FailureText(e));
         throw ubrix::format_error("Dataset is inconsistent (fail to load source image).");
     }
 }

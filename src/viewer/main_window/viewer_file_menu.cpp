@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/exceptions.h"
 #include "foundation/text_helpers.h"
 #include "image_input/twain/acquire.h"
 #include "platform/dialog_service.h"
@@ -79,7 +80,7 @@ static void LoadThroughCommand(viewer::CommandRoad& road, const std::string& nam
         quoted = shell::QuoteFileName(name);
         road.Issue(MirrorCategory::LoadSave, "load", quoted);
     } catch (const std::exception& e) {
-        ErrorBox("Failed to load:\n\n" + quoted + "\n\ndue to the following error:\n\n" + e.what());
+        ErrorBox("Failed to load:\n\n" + quoted + "\n\ndue to the following error:\n\n" + ubrix::FailureText(e));
     }
 }
 
@@ -99,7 +100,7 @@ void TViewerForm::OnOpenCommand() {
         if (dir_history) dir_history->Add(FolderOf(file));
         LoadThroughCommand(Road(), file);
     } catch (const std::exception& e) {
-        ErrorBox(std::string("Failed due to the following error:\n\n") + e.what());
+        ErrorBox(std::string("Failed due to the following error:\n\n") + ubrix::FailureText(e));
     }
 }
 
@@ -133,7 +134,7 @@ void TViewerForm::OnSelectDataSourceCommand() {
     try {
         TwainAcquirer.SelectSource();
     } catch (const std::exception& e) {
-        ErrorBox(std::string("Failed to select data source due to the following error:\n\n") + e.what());
+        ErrorBox(std::string("Failed to select data source due to the following error:\n\n") + ubrix::FailureText(e));
     } catch (...) {
         ErrorBox("Failed to select data source due to an unknown error.");
     }

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "foundation/constants.h"
+#include "foundation/exceptions.h"
 #include "foundation/text_helpers.h"
 #include "measurement/penetro_data.h"
 #include "measurement/penetrometry.h"
@@ -325,7 +326,7 @@ void PenetrameterModel::Issue(const std::string& word, std::string args, const c
         DecimalSeparatorToPoint(args);
         host_.IssueCommand(word, args);
     } catch (const std::exception& e) {
-        host_.ShowMessage(e.what());
+        host_.ShowMessage(ubrix::FailureText(e));
     } catch (...) {
         host_.ShowMessage(other_failure);
     }

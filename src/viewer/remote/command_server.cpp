@@ -9,6 +9,8 @@
 #include <chrono>
 #include <exception>
 
+#include "foundation/exceptions.h"
+
 namespace remote {
 
 // The listening socket; each accepted descriptor becomes a Connection.
@@ -187,7 +189,7 @@ void CommandServer::Pump() {
         // nothing of it, the error sink included, is left to touch.
         if (!*alive) return;
         running_ = false;
-        if (error_) error_(*e.what() ? std::string("Error trying to read recieved text from the socket: ") + e.what()
+        if (error_) error_(*ubrix::FailureText(e) ? std::string("Error trying to read recieved text from the socket: ") + ubrix::FailureText(e)
                                      : std::string("Error trying to read recieved text from the socket."));
         if (!*alive) return;  // the error box's own events may end the program
     } catch (...) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <exception>
 
+#include "foundation/exceptions.h"
+
 namespace remote {
 
 const char* const kGreeting = "Vuma! command shell is ready\n\n\r";
@@ -85,9 +87,10 @@ std::string ReplyTo(const std::string& line, const LineExecutor& execute) {
         execute(line, &reply);
         return FrameReply(reply);
     } catch (const std::exception& e) {
-        if (e.what() == nullptr || *e.what() == '\0')
+        const char* const text = ubrix::FailureText(e);
+        if (text == nullptr || *text == '\0')
             return FrameReply("Error: one or more unknown errors were encountered during command execution.");
-        return FrameReply(std::string("Error: ") + e.what());
+        return FrameReply(std::string("Error: ") + text);
     } catch (...) {
         return FrameReply("Error: One or more unknown errors were encountered during command execution.");
     }

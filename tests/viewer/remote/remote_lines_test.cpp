@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -134,6 +135,19 @@ TEST(RemoteReplies, ReplyOrErrorLineForEachKindOfOutcome) {
               "\n# A:\n\n# B:\n\r");
     EXPECT_EQ(remote::ReplyTo("x", [](const std::string&, std::string*) { throw std::runtime_error("one\r\ntwo\n"); }),
               "Error: one\ntwo\n\r");
+}
+
+// Running out of memory is named as such, never by the exception's own name.
+TEST(RemoteReplies, OutOfMemoryIsNamed) {
+    const std::string text = "Error: Memory allocation fault (probably low of memory)\n\r";
+    EXPECT_EQ(remote::ReplyTo("x", [](const std::string&, std::string*) { throw std::bad_alloc(); }), text);
+    EXPECT_EQ(remote::ReplyTo("x", [](const std::string&, std::string*) { throw std::bad_array_new_length(); }), text);
+    EXPECT_EQ(remote::ReplyTo("x",
+                              [](const std::string&, std::string*) {
+                                  std::vector<double> v;
+                                  v.reserve(v.max_size() + 1);
+                              }),
+              text);
 }
 
 }  // namespace
