@@ -56,9 +56,6 @@ struct ReaderCase {
     std::string truncated;  // recognised, ends inside the samples ("" when the format cannot)
     std::string headline;
     bool bottom_up;  // the first row read is the bottom one
-    // A file too short for its samples is read up to the short row; the
-    // other readers measure the file first and refuse it before any row.
-    bool reads_until_short = false;
 };
 
 template <class T>
@@ -78,7 +75,7 @@ std::vector<ReaderCase<T>> Cases() {
         {"DBA mode 3", &LoadDBA<T>, dba3, CutLastByte(dba3), "Loading 2 x 3 16bpp DBA", false},
         {"VFF 16", &LoadVFF<T>, vff16, CutLastByte(vff16), "Loading 2 x 3 16bpp VFF", false},
         {"VFF 8", &LoadVFF<T>, vff8, CutLastByte(vff8), "Loading 2 x 3 8bpp VFF", false},
-        {"BMP", &LoadBMP<T>, bmp, CutLastByte(bmp), "Loading 2 x 3 8bpp BMP", true, true},
+        {"BMP", &LoadBMP<T>, bmp, CutLastByte(bmp), "Loading 2 x 3 8bpp BMP", true},
     };
 }
 
@@ -216,9 +213,8 @@ TYPED_TEST(ReaderContract, FileEndingInsideTheSamplesLeavesTheImageCleared) {
             }
             EXPECT_EQ(OpenDescriptorCount(), before);
             ExpectCleared(image);
-            if (with_sink) {
-                EXPECT_EQ(progress.reports.size(), c.reads_until_short ? 2u : 0u);
-            }
+            // Every reader measures the file first and refuses it before any row.
+            EXPECT_TRUE(progress.reports.empty());
         }
     }
 }
