@@ -50,18 +50,29 @@ private:
             const std::size_t got = std::fread(raw_.data(), 1, raw_.size(), file_);
             if (got < raw_.size() && std::ferror(file_)) throw ubrix::io_error(ubrix::io_error_message);
             if (got == 0) ended_ = true;
-            for (std::size_t i = 0; i < got && !ended_; ++i) {
-                const unsigned char c = raw_[i];
-                if (after_cr_ && c == '\n') {
+            const unsigned char* p = raw_.data();
+            const unsigned char* end = p + got;
+            if (const void* nul = std::memchr(p, 0, got)) {
+                end = static_cast<const unsigned char*>(nul);
+                ended_ = true;
+            }
+            while (p != end) {
+                if (after_cr_ && *p == '\n') {
                     // The LF that stands for CR LF took two bytes.
                     if (text_.empty()) ++text_start_;  // advanced over already
                     else pairs_.push_back(text_.size() - 1);
-                    after_cr_ = false;
-                    continue;
+                    ++p;
                 }
-                after_cr_ = c == '\r';
-                if (c == 0) ended_ = true;
-                else text_.push_back(after_cr_ ? '\n' : c);
+                after_cr_ = false;
+                const void* cr = std::memchr(p, '\r', std::size_t(end - p));
+                const unsigned char* run_end = cr ? static_cast<const unsigned char*>(cr) : end;
+                text_.insert(text_.end(), p, run_end);
+                p = run_end;
+                if (p != end) {
+                    text_.push_back('\n');
+                    after_cr_ = true;
+                    ++p;
+                }
             }
         }
         return true;
@@ -89,12 +100,27 @@ private:
 enum class Encoding { Unknown, Utf8, Legacy };
 
 // The parser's character classes, through the same C library calls (and so
-// in the same locale): bytes from 127 up count as letters.
-bool IsBlank(unsigned char c) { return std::isspace(c) || c == '\n' || c == '\r'; }
-bool IsNameStart(unsigned char c) { return (c < 127 ? std::isalpha(c) != 0 : true) || c == '_'; }
-bool IsNameChar(unsigned char c) {
-    return (c < 127 ? std::isalnum(c) != 0 : true) || c == '_' || c == '-' || c == '.' || c == ':';
-}
+// in the same locale), tabled once a scan: bytes from 127 up count as
+// letters.
+class CharacterClasses {
+public:
+    CharacterClasses() {
+        for (int c = 0; c < 256; ++c) {
+            unsigned char k = 0;
+            if (std::isspace(c) || c == '\n' || c == '\r') k |= kBlank;
+            if ((c < 127 ? std::isalpha(c) != 0 : true) || c == '_') k |= kNameStart;
+            if ((c < 127 ? std::isalnum(c) != 0 : true) || c == '_' || c == '-' || c == '.' || c == ':') k |= kName;
+            table_[c] = k;
+        }
+    }
+    bool Blank(unsigned char c) const { return table_[c] & kBlank; }
+    bool NameStart(unsigned char c) const { return table_[c] & kNameStart; }
+    bool NameChar(unsigned char c) const { return table_[c] & kName; }
+
+private:
+    static constexpr unsigned char kBlank = 1, kNameStart = 2, kName = 4;
+    unsigned char table_[256];
+};
 bool SameIgnoringCase(unsigned char a, char b) {
     return std::tolower(a) == std::tolower(static_cast<unsigned char>(b));
 }
@@ -158,7 +184,7 @@ private:
             if (encoding_ == Encoding::Utf8 && c == 0xEF &&
                 ((Peek(1) == 0xBB && Peek(2) == 0xBF) || (Peek(1) == 0xBF && (Peek(2) == 0xBE || Peek(2) == 0xBF)))) {
                 Advance(3);  // byte order marks and two non-characters count as blanks
-            } else if (c != 0 && IsBlank(c)) {
+            } else if (c != 0 && classes_.Blank(c)) {
                 Advance();
             } else {
                 return;
@@ -216,15 +242,15 @@ private:
     // character, up to the next '<'.
     void Text() {
         for (unsigned char c; (c = Peek()) != 0 && c != '<';) {
-            if (IsBlank(c)) Advance();
+            if (classes_.Blank(c)) Advance();
             else Character(nullptr);
         }
     }
 
     // The name an element or attribute starts with; false when none does.
     bool Name(std::string* name) {
-        if (!IsNameStart(Peek())) return false;
-        for (unsigned char c; (c = Peek()) != 0 && IsNameChar(c); Advance()) {
+        if (!classes_.NameStart(Peek())) return false;
+        for (unsigned char c; (c = Peek()) != 0 && classes_.NameChar(c); Advance()) {
             if (name && name->size() <= kLongestName) name->push_back(static_cast<char>(c));
         }
         return true;
@@ -242,7 +268,7 @@ private:
             while (Peek() != 0 && Peek() != quote) Character(value);
             if (Peek() != 0) Advance();
         } else {
-            for (unsigned char c; (c = Peek()) != 0 && !IsBlank(c) && c != '/' && c != '>'; Advance()) {
+            for (unsigned char c; (c = Peek()) != 0 && !classes_.Blank(c) && c != '/' && c != '>'; Advance()) {
                 if (value) value->push_back(static_cast<char>(c));
             }
         }
@@ -268,7 +294,7 @@ private:
                 named = true;
                 Attribute(&encoding);
             } else {
-                for (unsigned char c; (c = Peek()) != 0 && c != '>' && !IsBlank(c);) Advance();
+                for (unsigned char c; (c = Peek()) != 0 && c != '>' && !classes_.Blank(c);) Advance();
             }
         }
         if (depth_ != 0 || encoding_ != Encoding::Unknown) return;
@@ -330,7 +356,7 @@ private:
         if (next == '?' && Prefix("<?xml", true)) Declaration();
         else if (next == '!' && Prefix("<!--")) Skip(4, "-->");
         else if (next == '!' && Prefix("<![CDATA[")) Skip(9, "]]>");
-        else if (next == '!' || !IsNameStart(next)) SkipPast(">");
+        else if (next == '!' || !classes_.NameStart(next)) SkipPast(">");
         else Element();
     }
 
@@ -346,6 +372,7 @@ private:
     static constexpr std::size_t kLongestName = 64;  // longer names are told apart by their length alone
 
     ParserText text_;
+    CharacterClasses classes_;
     std::string root_, child_;
     XmlLimits limits_;
     Encoding encoding_ = Encoding::Unknown;

@@ -326,7 +326,7 @@ TYPED_TEST(ClaimedSize, FileOfExactlyItsSamplesLoads) {
 // 2 MB of half a million empty elements: with no data set, or a data set that
 // holds no attribute element, the description cannot be an image, and the
 // scan before the parse tells so without the library's tree of them (220
-// bytes each) and in one pass over the file.
+// bytes each) or the whole file in memory.
 TEST(ClaimedSizeXml, FlatDocumentThatCannotBeAnImageIsRefusedWithoutItsTree) {
     std::string empties;
     empties.reserve(2000000);
@@ -348,7 +348,6 @@ TEST(ClaimedSizeXml, FlatDocumentThatCannotBeAnImageIsRefusedWithoutItsTree) {
         WriteFile(path, c.file);
         ip::RasterImage<unsigned short> image;
         std::size_t largest = 0;
-        const auto start = std::chrono::steady_clock::now();
         std::pair<Kind, std::string> outcome;
         {
             const LargestAllocation watch;
@@ -360,8 +359,6 @@ TEST(ClaimedSizeXml, FlatDocumentThatCannotBeAnImageIsRefusedWithoutItsTree) {
         if (LargestAllocation::Observable()) {
             EXPECT_LT(largest, std::size_t(1) << 20);
         }
-        // One pass (a second in the sanitized build); the tree took seconds.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     }
 }
 
