@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "foundation/exceptions.h"
@@ -121,6 +122,7 @@ private:
     static constexpr unsigned char kBlank = 1, kNameStart = 2, kName = 4;
     unsigned char table_[256];
 };
+
 bool SameIgnoringCase(unsigned char a, char b) {
     return std::tolower(a) == std::tolower(static_cast<unsigned char>(b));
 }
