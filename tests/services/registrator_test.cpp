@@ -2,13 +2,11 @@
 // the messages of a mismatch, instances sharing one file, unusable places,
 // failing writes said once.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -19,8 +17,10 @@
 #include "platform/dialog_service.h"
 #include "services/registrator.h"
 #include "support/child_process.h"
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 
+using testing_support::FileSizeLimit;
 using testing_support::ReadFile;
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;
@@ -203,28 +203,6 @@ TEST_F(RegistratorTest, AnUnwritablePlaceGivesFalseAndTheFirstStoreSaysWhy) {
     EXPECT_EQ(dialogs.boxes[0].text,
               "Settings value 'b' could not be written to " + dir.file("file/Quabe/VM") + ": Not a directory");
 }
-
-// While it stands, a write past bytes of any file fails with EFBIG, as on a
-// full disk (SIGXFSZ ignored, as the program does, so the write reports it).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(std::size_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = rlim_t(bytes);
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    void (*old_handler_)(int);
-    rlimit saved_{};
-};
 
 // A full disk fails every write with a text from the store; a folder that
 // cannot be written fails it before the store has anything to say. Either

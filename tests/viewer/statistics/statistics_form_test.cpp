@@ -10,11 +10,10 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "controls/visual_editable_float.h"
@@ -23,6 +22,7 @@
 #include "foundation/exceptions.h"
 #include "platform/application_state.h"
 #include "services/registrator.h"
+#include "support/file_size_limit.h"
 #include "support/program_case.h"
 #include "support/recording_canvas.h"
 #include "support/test_support.h"
@@ -187,18 +187,12 @@ TEST_F(StatisticsInProgram, TheMainWindowsCloseEndsTheExportAndShowsItsFailure) 
         Windows().statistics->RecordButton->click();
         const std::string before = testing_support::ReadFile(file);
         dialogs.boxes.clear();
-        rlimit saved{};
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        if (fails) {
-            rlimit limit = saved;
-            limit.rlim_cur = rlim_t(before.size());
-            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        {
+            std::optional<testing_support::FileSizeLimit> limit;
+            if (fails) limit.emplace(before.size());
+            Main().show();
+            EXPECT_TRUE(Main().close());
         }
-        Main().show();
-        EXPECT_TRUE(Main().close());
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, old_handler);
         EXPECT_EQ(testing_support::ReadFile(file), fails ? before : before + "\n\\\\end of session\n");
         // Beside the question about the viewed image's changes.
         const auto failures = std::count_if(dialogs.boxes.begin(), dialogs.boxes.end(), [](const auto& box) {

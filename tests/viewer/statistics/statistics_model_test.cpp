@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -18,6 +16,7 @@
 #include "foundation/exceptions.h"
 #include "platform/c_locale.h"
 #include "services/registrator.h"
+#include "support/file_size_limit.h"
 #include "support/linked_edit_cases.h"
 #include "support/open_watch.h"
 #include "support/recording_canvas.h"
@@ -31,6 +30,7 @@ namespace {
 using measurement::RoiKind;
 using statistics::StatEdit;
 using statistics::StatLabel;
+using testing_support::FileSizeLimit;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
@@ -566,28 +566,6 @@ TEST_F(StoredSettings, AFileThatCannotBeOpenedGivesTheBoxAtOnce) {
     EXPECT_FALSE(fifo_opens.Opened());
     EXPECT_EQ(testing_support::OpenDescriptorCount(), descriptors);
 }
-
-// While it stands, a write past bytes of any file fails with EFBIG, as on a
-// full disk (SIGXFSZ ignored, so the write reports it).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(std::size_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = rlim_t(bytes);
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    void (*old_handler_)(int);
-    rlimit saved_{};
-};
 
 // A write of the header, a row or the end line that the disk refuses is
 // reported once with the input/output text and ends the session: Record is
