@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdlib>
+#include <exception>
 
 #include "controls/visual_numeric_edit.h"
 #include "services/registrator.h"
@@ -9,10 +10,13 @@
 
 namespace testing_support {
 
-ProgramCase::ProgramCase() {
+ProgramCase::ProgramCase(Begin begin) {
     setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
     CreateAppRegistrator();
-    StartProgram({});
+    if (begin == Begin::started)
+        StartProgram({});
+    else
+        MakeProgram();
 }
 
 ProgramCase::~ProgramCase() {
@@ -24,6 +28,15 @@ ProgramCase::~ProgramCase() {
 std::string ProgramCase::LastLogged() const {
     const auto& lines = Windows().console->model.Lines();
     return lines.empty() ? std::string() : lines.back();
+}
+
+std::string ProgramCase::ErrorOf(const std::string& line) {
+    try {
+        Main().ExecuteCommand(line);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
 }
 
 void ProgramCase::Type(VisualNumericEdit* edit, const char* text) { edit->EnterText(QString::fromUtf8(text)); }

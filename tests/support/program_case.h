@@ -1,6 +1,7 @@
 // A test case in the whole program offscreen: its settings in a fresh folder,
-// the program started without arguments and every box recorded; the program
-// ended and the settings gone after the case. Needs the QApplication.
+// the program started without arguments (or only made, for a case that
+// shows what it needs itself) and every box recorded; the program ended and
+// the settings gone after the case. Needs the QApplication.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,8 +17,14 @@ namespace testing_support {
 
 class ProgramCase : public ::testing::Test, protected WithProgram {
 protected:
-    ProgramCase();
+    // How far the case takes the program before the test: started as
+    // without arguments, or made and wired with no window shown.
+    enum class Begin { started, made };
+    explicit ProgramCase(Begin begin = Begin::started);
     ~ProgramCase() override;
+
+    // The failure text of the line run on the main window, "" when it did not fail.
+    std::string ErrorOf(const std::string& line);
 
     // The log console's newest line ("" while it has none).
     std::string LastLogged() const;

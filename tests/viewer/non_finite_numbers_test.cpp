@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "services/registrator.h"
-#include "support/program_windows.h"
+#include "support/program_case.h"
 #include "support/test_support.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
@@ -27,12 +26,9 @@ std::vector<unsigned short> Pixels(const ip::RasterImage<unsigned short>& image)
     return std::vector<unsigned short>(image.data.begin(), image.data.end());
 }
 
-class NonFiniteNumbersTest : public ::testing::Test, protected testing_support::WithProgram {
+class NonFiniteNumbersTest : public testing_support::ProgramCase {
 protected:
-    NonFiniteNumbersTest() {
-        setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
-        CreateAppRegistrator();
-        MakeProgram();
+    NonFiniteNumbersTest() : ProgramCase(Begin::made) {
         Main().AllowImageOperations(true);
         TViewerForm& v = Main();
         v.image.resize(12, 9);
@@ -41,30 +37,13 @@ protected:
         v.OnImageReplaced();
         v.SaveImageAs(dir.file("plate.tif"), 1);
     }
-    ~NonFiniteNumbersTest() override {
-        EndProgram();
-        DeleteAppRegistrator();
-        unsetenv("VUMA_SETTINGS_FILE");
-    }
     void Run(const std::string& line) { ASSERT_NO_THROW(Main().ExecuteCommand(line)) << line; }
-    // The failure text of the line, "" when it did not fail.
-    std::string ErrorOf(const std::string& line) {
-        try {
-            Main().ExecuteCommand(line);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "";
-    }
     // What a saved dataset holds of the whole state.
     std::string SavedState() {
         const std::string file = dir.file("state.vms");
         Run("save_dataset_as \"" + file + "\"");
         return ReadFile(file);
     }
-
-    testing_support::TempDir dir;
-    testing_support::RecordingDialogs dialogs;
 };
 
 TEST_F(NonFiniteNumbersTest, EveryNumberTakingWordRefusesWithItsOwnTextAndChangesNothing) {

@@ -16,35 +16,17 @@
 #include "../../image_input/dicom_bytes.h"
 #include "foundation/image.h"
 #include "image_input/dicom_nesting.h"
-#include "services/registrator.h"
-#include "support/program_windows.h"
+#include "support/program_case.h"
 #include "support/test_support.h"
 #include "viewer/main_window/viewer_form.h"
 
 namespace {
 
-class DicomRoadsTest : public ::testing::Test, protected testing_support::WithProgram {
+class DicomRoadsTest : public testing_support::ProgramCase {
 protected:
-    DicomRoadsTest() {
-        setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
-        CreateAppRegistrator();
-        MakeProgram();
+    DicomRoadsTest() : ProgramCase(Begin::made) {
         Main().resize(800, 600);
         Main().show();
-    }
-    ~DicomRoadsTest() override {
-        EndProgram();
-        DeleteAppRegistrator();
-        unsetenv("VUMA_SETTINGS_FILE");
-    }
-    // The failure text of the line, "" when it did not fail.
-    std::string ErrorOf(const std::string& line) {
-        try {
-            Main().ExecuteCommand(line);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "";
     }
     // A 3 x 1 image of 10, 20, 30 viewed.
     void View() {
@@ -56,9 +38,6 @@ protected:
         Main().image = image;
         Main().OnImageReplaced();
     }
-
-    testing_support::TempDir dir;
-    testing_support::RecordingDialogs dialogs;
 };
 
 // The line for a file; a calibration configuration naming it as its

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "services/registrator.h"
-#include "support/program_windows.h"
+#include "support/program_case.h"
 #include "support/test_support.h"
 #include "viewer/main_window/viewer_form.h"
 
@@ -36,12 +35,9 @@ std::string Description(unsigned levels) {
            value + "</DICOM_ATTRIBUTE>\n</DICOM_DATASET>\n";
 }
 
-class NestedXmlTest : public ::testing::Test, protected testing_support::WithProgram {
+class NestedXmlTest : public testing_support::ProgramCase {
 protected:
-    NestedXmlTest() {
-        setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
-        CreateAppRegistrator();
-        MakeProgram();
+    NestedXmlTest() : ProgramCase(Begin::made) {
         std::string samples;
         for (int i = 0; i < 30; ++i) samples.push_back(static_cast<char>(i + 1));
         const std::vector<std::pair<const char*, std::string>> files = {
@@ -54,11 +50,6 @@ protected:
             WriteFile(dir.file(std::string(name) + ".raw"), samples);
         }
     }
-    ~NestedXmlTest() override {
-        EndProgram();
-        DeleteAppRegistrator();
-        unsetenv("VUMA_SETTINGS_FILE");
-    }
     void View() {
         Main().image.resize(6, 5);
         for (std::size_t i = 0; i < Main().image.data.size(); ++i)
@@ -68,21 +59,13 @@ protected:
     }
     // The failure text (the file's name as "NAME"), and the viewed pixels.
     std::string Outcome(const std::string& line, const std::string& path) {
-        std::string error;
-        try {
-            Main().ExecuteCommand(line);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
+        std::string error = ErrorOf(line);
         for (std::size_t at; (at = error.find(path)) != std::string::npos;) error.replace(at, path.size(), "NAME");
         std::string pixels;
         for (const unsigned short p : Main().image.data) pixels += std::to_string(p) + " ";
         return error + " | " + std::to_string(Main().image.width) + " x " + std::to_string(Main().image.height) +
                ": " + pixels;
     }
-
-    testing_support::TempDir dir;
-    testing_support::RecordingDialogs dialogs;
 };
 
 TEST_F(NestedXmlTest, EveryRoadReadsUpToTheLimitAndDeclinesBeyondIt) {

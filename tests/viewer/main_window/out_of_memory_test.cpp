@@ -8,9 +8,8 @@
 #include <string>
 
 #include "foundation/exceptions.h"
-#include "services/registrator.h"
 #include "support/failing_allocation.h"
-#include "support/program_windows.h"
+#include "support/program_case.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/main_window/viewer_form.h"
@@ -18,12 +17,9 @@
 
 namespace {
 
-class OutOfMemoryTest : public ::testing::Test, protected testing_support::WithProgram {
+class OutOfMemoryTest : public testing_support::ProgramCase {
 protected:
-    OutOfMemoryTest() {
-        setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
-        CreateAppRegistrator();
-        MakeProgram();
+    OutOfMemoryTest() : ProgramCase(Begin::made) {
         Main().ClearImage();
         // An image description, padded past the size of the reads' buffers.
         testing_support::WriteFile(image, "<DICOM_DATASET>\n<!--" + std::string(100000, ' ') +
@@ -33,17 +29,10 @@ protected:
                                               "</DICOM_DATASET>\n");
         testing_support::WriteFile(dir.file("weld.raw"), "\x05\x06");
     }
-    ~OutOfMemoryTest() override {
-        testing_support::StopFailingAllocations();
-        EndProgram();
-        DeleteAppRegistrator();
-        unsetenv("VUMA_SETTINGS_FILE");
-    }
+    ~OutOfMemoryTest() override { testing_support::StopFailingAllocations(); }
     // Every allocation of 64 KiB or more fails: the reads' buffers do.
     static void FailLargeAllocations() { testing_support::FailAllocations(64 * 1024, 0, 1000000); }
 
-    testing_support::TempDir dir;
-    testing_support::RecordingDialogs dialogs;
     const std::string image = dir.file("weld.xml");
     const std::string text = ubrix::memory_allocation_fault_message;
 };

@@ -23,9 +23,8 @@
 #include "foundation/exceptions.h"
 #include "foundation/image.h"
 #include "foundation/regular_file.h"
-#include "services/registrator.h"
 #include "support/open_watch.h"
-#include "support/program_windows.h"
+#include "support/program_case.h"
 #include "support/test_support.h"
 #include "viewer/console/text_console_form.h"
 #include "viewer/main_window/viewer_form.h"
@@ -68,33 +67,13 @@ std::vector<unsigned short> Pixels(const ip::RasterImage<unsigned short>& image)
     return std::vector<unsigned short>(image.data.begin(), image.data.end());
 }
 
-class SpecialFilesTest : public ::testing::Test, protected testing_support::WithProgram {
+class SpecialFilesTest : public testing_support::ProgramCase {
 protected:
-    SpecialFilesTest() {
-        setenv("VUMA_SETTINGS_FILE", dir.file("VM").c_str(), 1);
-        CreateAppRegistrator();
-        MakeProgram();
+    SpecialFilesTest() : ProgramCase(Begin::made) {
         Main().resize(800, 600);
         Main().show();
         Main().ClearImage();
     }
-    ~SpecialFilesTest() override {
-        EndProgram();
-        DeleteAppRegistrator();
-        unsetenv("VUMA_SETTINGS_FILE");
-    }
-    // The failure text of the line, "" when it did not fail.
-    std::string ErrorOf(const std::string& line) {
-        try {
-            Main().ExecuteCommand(line);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "";
-    }
-
-    testing_support::TempDir dir;
-    testing_support::RecordingDialogs dialogs;
 };
 
 // Resident memory of the process in bytes.
