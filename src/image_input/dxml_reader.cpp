@@ -62,8 +62,11 @@ bool MayBeXml(const ubrix::RegularFile& source) {
 // attribute, ...) and give an attribute element two or three attributes.
 // 256 levels take the parser under 64 KiB of stack (about 230 bytes a level
 // in the library, sanitized build or not), and cap its walk from each node up
-// to the document at 256 steps.
-constexpr image_input::XmlLimits kXmlLimits = {256, 64};
+// to the document at 256 steps. A mean level of 32 over the nodes (real ones
+// have 2 to 4) keeps the walks within a small multiple of the rest of the
+// parse; the allowance lets a small document nest anywhere within the depth
+// limit (4096 nodes all 256 deep).
+constexpr image_input::XmlLimits kXmlLimits = {256, 64, 32, 1u << 20};
 
 DxmlAttributes ReadAttributes(const ubrix::RegularFile& source) {
     if (!MayBeXml(source)) throw ubrix::format_mismatch(kNotDxmlText);

@@ -163,6 +163,10 @@ public:
                 Node();
             }
         }
+        // Judged on the whole: deep parts of a document shallow on the whole
+        // cost it no more than its mean level allows.
+        if (outline_.depth_total > outline_.nodes * limits_.depth_per_node + limits_.depth_allowance)
+            outline_.beyond_limits = true;
         if (!outline_.parse_bytes) outline_.parse_bytes = UINT64_MAX;
         return outline_;
     }
@@ -354,6 +358,8 @@ private:
 
     // At a '<' where the parser makes a node of what follows.
     void Node() {
+        ++outline_.nodes;
+        outline_.depth_total += depth_ + 1;
         const unsigned char next = Peek(1);
         if (next == '?' && Prefix("<?xml", true)) Declaration();
         else if (next == '!' && Prefix("<!--")) Skip(4, "-->");

@@ -11,18 +11,27 @@
 namespace image_input {
 
 // The library's parser recurses once per element level (about 230 bytes of
-// stack each), walks from every node up to the document (a cost that grows
-// with the depth) and looks up every attribute of a tag among those before
-// it (a cost that grows with their square). A document beyond these is no
-// image description; the scan stops at the first element past them.
+// stack each), walks from every node it makes at a '<' up to the document (a
+// cost that grows with the node's level) and looks up every attribute of a
+// tag among those before it (a cost that grows with their square). A
+// document beyond these is no image description; the scan stops at the
+// first element past the depth or attribute limit. The walks are bounded in
+// total: the levels of all those nodes (elements, comments, CDATA sections,
+// declarations and other "<!" / "<?" nodes) may add up to at most
+// depth_per_node for each such node plus depth_allowance.
 struct XmlLimits {
-    std::uint32_t depth;       // element levels, the top-level element being 1
-    std::uint32_t attributes;  // attributes of one start tag
+    std::uint32_t depth;            // element levels, the top-level element being 1
+    std::uint32_t attributes;       // attributes of one start tag
+    std::uint32_t depth_per_node;   // mean level allowed over all nodes ...
+    std::uint64_t depth_allowance;  // ... beyond this many levels in total
 };
 
 struct XmlOutline {
     bool beyond_limits = false;
     std::uint32_t deepest = 0;  // element levels reached by the scan
+    // Nodes made at a '<' and the sum of their levels, over what was scanned.
+    std::uint64_t nodes = 0;
+    std::uint64_t depth_total = 0;
     // The first top-level element named as asked, and whether one of its
     // direct children is an element of the child name asked.
     bool root_found = false;

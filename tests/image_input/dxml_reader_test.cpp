@@ -255,6 +255,12 @@ TEST(DxmlNesting, DeclinedBeyondTheLimitLoadedUpToIt) {
     std::string attributes_64 = "<DICOM_ATTRIBUTE TAG=\"0008:0008\"";
     for (int i = 1; i < 64; ++i) attributes_64 += " a" + std::to_string(i) + "=\"\"";
     const std::string attributes_65 = attributes_64 + " a64=\"\"";
+    // Each level within the limit, but 32896 levels in total for each 256
+    // nodes: beyond the mean of 32 and the allowance unless shallow nodes
+    // bring the mean down.
+    std::string deep_48, shallow;
+    for (int i = 0; i < 48; ++i) deep_48 += sequence(254);
+    for (int i = 0; i < 20000; ++i) shallow += "<x/>";
     const Case cases[] = {
         {"256 levels", DxmlFile(image, sequence(254)), true},
         {"257 levels", DxmlFile(image, sequence(255)), false},
@@ -264,6 +270,8 @@ TEST(DxmlNesting, DeclinedBeyondTheLimitLoadedUpToIt) {
         {"50000 levels after the data set", DxmlFile(image) + Nested("a", 50000), true},
         {"64 attributes in a tag", DxmlFile(image, attributes_64 + ">1</DICOM_ATTRIBUTE>\n"), true},
         {"65 attributes in a tag", DxmlFile(image, attributes_65 + ">1</DICOM_ATTRIBUTE>\n"), false},
+        {"48 times 256 levels", DxmlFile(image, deep_48), false},
+        {"48 times 256 levels among shallow elements", DxmlFile(image, deep_48 + shallow), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,7 +21,7 @@ using image_input::ScanXmlOutline;
 using image_input::XmlLimits;
 using image_input::XmlOutline;
 
-constexpr XmlLimits kWide = {100000, 100000};
+constexpr XmlLimits kWide = {100000, 100000, 100000, 0};
 
 struct MemoryFile {
     explicit MemoryFile(std::string bytes)
@@ -178,18 +178,38 @@ TEST(XmlOutline, NeverShallowerThanTheLibraryOnRandomPieces) {
 }
 
 TEST(XmlOutline, StopsAtTheLimitsAndAtTheEndOfTheElement) {
-    const auto nested = [](unsigned levels) {
+    const auto nested = [](unsigned levels, const std::string& inside = "") {
         std::string s;
         for (unsigned i = 0; i < levels; ++i) s += "<a>";
+        s += inside;
         for (unsigned i = 0; i < levels; ++i) s += "</a>";
         return s;
     };
-    const XmlLimits limits = {10, 3};
-    EXPECT_FALSE(Scan("<R>" + nested(9) + "</R>", limits).beyond_limits);
-    EXPECT_TRUE(Scan("<R>" + nested(10) + "</R>", limits).beyond_limits);
-    EXPECT_TRUE(Scan(nested(11), limits).beyond_limits);
-    EXPECT_FALSE(Scan("<R><a x='' y='' z=''/></R>", limits).beyond_limits);
-    EXPECT_TRUE(Scan("<R><a x='' y='' z='' w=''/></R>", limits).beyond_limits);
+    const XmlLimits limits = {10, 3, 100, 0};
+    // Levels in total at most twice the nodes plus 4: R and four levels in it
+    // (1 + 2 + 3 + 4 + 5 = 15 over 5 nodes) are one beyond.
+    const XmlLimits mean = {10, 3, 2, 4};
+    struct Case {
+        const char* name;
+        std::string document;
+        XmlLimits limits;
+        bool beyond;
+    };
+    const Case cases[] = {
+        {"10 levels", "<R>" + nested(9) + "</R>", limits, false},
+        {"11 levels", "<R>" + nested(10) + "</R>", limits, true},
+        {"11 levels outside the element", nested(11), limits, true},
+        {"3 attributes", "<R><a x='' y='' z=''/></R>", limits, false},
+        {"4 attributes", "<R><a x='' y='' z='' w=''/></R>", limits, true},
+        {"levels in total just beyond", "<R>" + nested(4) + "</R>", mean, true},
+        {"a node at the top brings them to the total", "<?pi?><R>" + nested(4) + "</R>", mean, false},
+        {"a comment counts at its level", "<R>" + nested(3, "<!---->") + "</R>", mean, true},
+        {"judged on the whole document", nested(5) + "<?pi?><R/>", mean, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Scan(c.document, c.limits).beyond_limits, c.beyond);
+    }
     // What follows the element is never parsed, so its nesting does not count.
     const std::string element = "<!-- -->\r\n<R a='1'>\r\n<C>2</C></R>";
     const XmlOutline o = Scan(element + nested(100), limits);
