@@ -244,6 +244,8 @@ FrameMargins GuessedFrameMargins() { return {4, 28, 4, 4}; }
 
 FormPlacement ClientRectOf(const QWidget* window) { return PlacementOf(window->geometry()); }
 
+FrameMargins OwnFrameMargins(const QWidget* window) { return OwnMargins(window); }
+
 void SetFrameMarginsReader(std::function<FrameMargins(const QWidget*)> reader) { MarginsReader() = std::move(reader); }
 
 FrameMargins FrameMarginsOf(const QWidget* window) {

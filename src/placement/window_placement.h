@@ -17,6 +17,10 @@ class QWidget;
 // none.
 FormPlacement ClientRectOf(const QWidget* window);
 FrameMargins FrameMarginsOf(const QWidget* window);
+// The window's own margins alone (through the reader below when one is set):
+// none drawn (FrameIsDrawn) until the window manager framed it, and none
+// while it shows the window without a frame (full screen).
+FrameMargins OwnFrameMargins(const QWidget* window);
 // Where a window's own frame margins are read: from Qt, which has them from
 // the window manager, unless another reader is set (a test plays a window
 // manager that frames late that way). An empty reader gives Qt's back.

@@ -41,6 +41,7 @@
 #include "viewer/profiler/pixel_size_form.h"
 #include "viewer/program.h"
 #include "viewer/remote/remote_controller_form.h"
+#include "viewer/widgets/tool_window_policy.h"
 
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;
@@ -163,69 +164,58 @@ TEST_F(ProgramTest, WithoutAStoredPlacementToolWindowsOpenBesideTheMainWindow) {
     }
 }
 
-// Opened one after another, each tool window goes where the placement rule
-// puts it beside the main window and the windows already open (over the
-// main window, below its bars), wholly on the screen and with no title bar
-// hidden under another window's.
+// Opened one after another, each tool window takes a first place that keeps
+// the placement rules: wholly on the screen, beside the main window or over
+// it off its title, menu and tool bars and its status bar, no two title bars
+// at one place, and every title bar of the windows open keeping in sight what
+// the rule asks under the windows above it. Where the main window is small,
+// the nine windows crowd the screen and no place keeps every rule; the first
+// of them, off the bars and on the screen, still holds.
 TEST_F(ProgramTest, ToolWindowsOpenedInTurnTakeTheFirstPlacesClearOfEachOther) {
-    StartProgram({});
-    Main().setGeometry(20, 20, 300, 250);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
-    const auto rect = [](const QRect& r) { return FormPlacement{r.x(), r.y(), r.width(), r.height()}; };
-    const FormPlacement main = rect(Main().frameGeometry());
-    const QRect area = Main().screen()->availableGeometry();
-    const QWidget* central = Main().centralWidget();
-    const int top_band = central->mapToGlobal(QPoint(0, 0)).y() - main.top;
-    const int bottom_band = main.top + main.height - central->mapToGlobal(QPoint(0, central->height())).y();
-    QWidget* const windows[] = {
-        Windows().levers,     Windows().console,  Windows().remote,
-        Windows().roi_list,   Windows().profiler, Windows().penetrameter,
-        Windows().statistics, Windows().crop,     Windows().meta_info};
-    std::vector<FormPlacement> open;
-    std::vector<QRect> titles;
-    for (QWidget* w : windows) {
-        const std::string name = w->windowTitle().toStdString();
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << name;
-        const QRect at = w->frameGeometry();
-        FirstPlacementRequest rq;
-        rq.main_frame = main;
-        rq.width = at.width();
-        rq.height = at.height();
-        rq.work_area = rect(area);
-        rq.others = open;
-        if (w == Windows().remote)
-            rq.sides = {MainWindowSide::Below, MainWindowSide::Right, MainWindowSide::Left};
-        rq.cascade_step = 20;  // the offscreen frames' title bars are thinner
-        rq.main_top_band = top_band;
-        rq.main_bottom_band = bottom_band;
-        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
-        rq.min_width = least.width() + at.width() - w->width();
-        rq.min_height = least.height() + at.height() - w->height();
-        // Room for the tallest tool window not shown yet, as the program keeps.
-        for (const QWidget* later : QApplication::topLevelWidgets()) {
-            if (later->isVisible() || !dynamic_cast<const ToolWindow*>(later)) continue;
-            const int least_height = later->minimumSizeHint().expandedTo(later->minimumSize()).height();
-            rq.room_to_keep = std::max(rq.room_to_keep, least_height + at.height() - w->height());
+    const struct {
+        const char* what;
+        QRect main;
+        bool room;  // for all the rules
+    } cases[] = {
+        {"a main window in the middle", {250, 40, 500, 700}, true},
+        {"a main window over the whole screen", {20, 20, 760, 740}, true},
+        {"a small main window", {20, 20, 300, 250}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartProgram({});
+        Main().setGeometry(c.main);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+        const QRect main = Main().frameGeometry();
+        const QRect area = Main().screen()->availableGeometry();
+        const QWidget* central = Main().centralWidget();
+        const QRect top_band(main.topLeft(), QPoint(main.right(), central->mapToGlobal(QPoint(0, 0)).y() - 1));
+        const QRect bottom_band(QPoint(main.left(), central->mapToGlobal(QPoint(0, central->height())).y()),
+                                main.bottomRight());
+        ASSERT_FALSE(top_band.isEmpty());
+        ASSERT_FALSE(bottom_band.isEmpty()) << "the status bar";
+        QWidget* const windows[] = {
+            Windows().levers,     Windows().console,  Windows().remote,
+            Windows().roi_list,   Windows().profiler, Windows().penetrameter,
+            Windows().statistics, Windows().crop,     Windows().meta_info};
+        std::vector<FormPlacement> open;
+        std::vector<std::string> names;
+        for (QWidget* w : windows) {
+            const std::string name = w->windowTitle().toStdString();
+            w->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << name;
+            const QRect at = w->frameGeometry();
+            EXPECT_TRUE(area.contains(at)) << name;
+            EXPECT_FALSE(at.intersects(top_band)) << name << " over the main window's bars";
+            for (std::size_t i = 0; i < open.size(); ++i)
+                EXPECT_NE(QPoint(open[i].left, open[i].top), at.topLeft()) << name << " on " << names[i];
+            open.push_back({at.x(), at.y(), at.width(), at.height()});
+            names.push_back(name);
+            if (!c.room) continue;
+            EXPECT_FALSE(at.intersects(bottom_band)) << name << " over the status bar";
+            ExpectEveryTitleBarInSight(open, names);
         }
-        const FormPlacement expected = FirstPlacement(rq);
-        // A window the rules made smaller was placed at the size it had
-        // before: its place is the rules', not the one its new size gets.
-        const bool as_modelled = at.topLeft() == QPoint(expected.left, expected.top);
-        if (!as_modelled) {
-            EXPECT_FALSE(at.intersects({main.left, main.top, main.width, top_band})) << name;
-        }
-        // Every title bar under it keeps what the rule asks in sight, unless
-        // no place and size does (the profiler after four windows crowd this
-        // small screen): then it takes the rules' place, the least hiding.
-        if (!as_modelled || KeepsTitleBarsInSight(expected, open, 20)) {
-            EXPECT_TRUE(KeepsTitleBarsInSight(rect(at), open, 20)) << name;
-        }
-        EXPECT_TRUE(area.contains(at) || at.left() == area.left() || at.top() == area.top()) << name;
-        const QRect title(at.topLeft(), QSize(at.width(), 20));
-        for (const QRect& t : titles) EXPECT_NE(t.topLeft(), title.topLeft()) << name;
-        titles.push_back(title);
-        open.push_back(rect(at));
+        EndProgram();
     }
 }
 
@@ -403,21 +393,16 @@ QRect TopBand(const TViewerForm& main) {
     return {frame.topLeft(), QSize(frame.width(), main.centralWidget()->mapToGlobal(QPoint(0, 0)).y() - frame.top())};
 }
 
-// The visible tool windows, the lowest in the stacking order first.
-std::vector<const ToolWindow*> ShownToolWindows() {
-    std::vector<const ToolWindow*> shown;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (const auto* tool = dynamic_cast<const ToolWindow*>(w); tool && tool->isVisible()) shown.push_back(tool);
-    std::sort(shown.begin(), shown.end(), [](const ToolWindow* a, const ToolWindow* b) { return a->Raised() < b->Raised(); });
-    return shown;
-}
+// The visible tool windows, the lowest in the stacking order first, as the
+// policy that keeps them (the one of any of them) has them.
+std::vector<ToolWindow*> ShownToolWindows(const ToolWindow& any) { return any.Policy()->Shown(); }
 
 // No visible tool window over the main window's bars, every title bar in
 // sight under the windows above.
-void ExpectTheBarsAndTitleBarsInSight(const TViewerForm& main) {
+void ExpectTheBarsAndTitleBarsInSight(const TViewerForm& main, const ToolWindow& any) {
     std::vector<FormPlacement> frames;
     std::vector<std::string> names;
-    for (const ToolWindow* w : ShownToolWindows()) {
+    for (const ToolWindow* w : ShownToolWindows(any)) {
         const QRect frame = w->frameGeometry();
         EXPECT_FALSE(frame.intersects(TopBand(main))) << w->windowTitle().toStdString() << " over the main window's bars";
         frames.push_back(Rect(frame));
@@ -478,7 +463,9 @@ TEST_F(ProgramTest, AMinimisedToolWindowStaysOpenAndItsItemBringsItBack) {
             EXPECT_TRUE(c.ticked->isChecked());
         }
         EXPECT_TRUE(c.item->isChecked() || !c.item->isCheckable());
-        EXPECT_GT(c.window->Raised(), other->Raised());
+        const std::vector<ToolWindow*> shown = ShownToolWindows(*c.window);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), c.window) << "on top";
         EXPECT_EQ(QApplication::activeWindow(), active);
         c.item->trigger();
         QApplication::processEvents();
@@ -503,7 +490,7 @@ TEST_F(ProgramTest, TheFullScreenCycleKeepsTheToolWindowsAboveAndOffTheMainWindo
     Main().RoiListMenuItem->trigger();
     QApplication::processEvents();
     const QRect levers = Windows().levers->frameGeometry(), roi_list = Windows().roi_list->frameGeometry();
-    ExpectTheBarsAndTitleBarsInSight(Main());
+    ExpectTheBarsAndTitleBarsInSight(Main(), *Windows().levers);
 
     Main().CycleFullScreenMenuItem->trigger();
     QApplication::processEvents();
@@ -518,18 +505,18 @@ TEST_F(ProgramTest, TheFullScreenCycleKeepsTheToolWindowsAboveAndOffTheMainWindo
     QApplication::processEvents();
     ASSERT_TRUE(Windows().profiler->isVisible());
     EXPECT_EQ(Windows().profiler->windowHandle()->transientParent(), Main().windowHandle());
-    ExpectTheBarsAndTitleBarsInSight(Main());
+    ExpectTheBarsAndTitleBarsInSight(Main(), *Windows().levers);
 
     Main().CycleFullScreenMenuItem->trigger();
     Main().CycleFullScreenMenuItem->trigger();
     QApplication::processEvents();
     ASSERT_FALSE(Main().isFullScreen());
-    for (const ToolWindow* w : ShownToolWindows())
+    for (const ToolWindow* w : ShownToolWindows(*Windows().levers))
         EXPECT_EQ(w->windowHandle()->transientParent(), Main().windowHandle()) << w->windowTitle().toStdString();
     EXPECT_EQ(Main().frameGeometry(), normal);
     EXPECT_EQ(Windows().levers->frameGeometry(), levers);
     EXPECT_EQ(Windows().roi_list->frameGeometry(), roi_list);
-    ExpectTheBarsAndTitleBarsInSight(Main());
+    ExpectTheBarsAndTitleBarsInSight(Main(), *Windows().levers);
 }
 
 // A place stored where the main window's bars now are (a smaller screen, a
@@ -553,7 +540,7 @@ TEST_F(ProgramTest, AStoredPlaceOverTheMainWindowsBarsComesBackBelowThem) {
     EXPECT_EQ(levers.topLeft(), QPoint(main.x() + 10, band.bottom() + 1));
     Windows().roi_list->show();
     QApplication::processEvents();
-    ExpectTheBarsAndTitleBarsInSight(Main());
+    ExpectTheBarsAndTitleBarsInSight(Main(), *Windows().levers);
     EXPECT_EQ(Windows().levers->frameGeometry(), levers);
     Windows().roi_list->hide();
     Windows().levers->hide();

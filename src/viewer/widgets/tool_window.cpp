@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -23,20 +22,10 @@
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/core/failure_boundary.h"
+#include "viewer/widgets/tool_window_policy.h"
 #include "viewer/widgets/whole_text.h"
 
 namespace {
-
-// The frame stored offsets count from: the main window's normal frame while
-// it is full screen, where the tool windows stay put.
-std::optional<FormPlacement> MainFrame(const QWidget* main) {
-    if (!main) return std::nullopt;
-    if (main->isFullScreen() && main->normalGeometry().isValid()) {
-        const QRect normal = main->normalGeometry();
-        return FrameAround({normal.x(), normal.y(), normal.width(), normal.height()}, FrameMarginsOf(main));
-    }
-    return FrameRectOf(main);
-}
 
 // The main window's central widget while it is shown, else null.
 const QWidget* ShownCentralWidget(const QWidget& main) {
@@ -63,45 +52,11 @@ int BottomBand(const QWidget& main) {
     return static_cast<int>(std::clamp<long long>(below, 0, frame.height));
 }
 
-// Counts the shows and activations of tool windows: the window that had the
-// latest stands on top of the others (all stay on top of the main window).
-long long raises = 0;
-
-// The visible tool windows (but window and main), the lowest in the stacking
-// order first.
-std::vector<ToolWindow*> ShownToolWindows(const QWidget* window, const QWidget* main) {
-    std::vector<ToolWindow*> shown;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* tool = dynamic_cast<ToolWindow*>(w);
-            tool && w != window && w != main && w->isVisible() && w->windowType() == Qt::Tool)
-            shown.push_back(tool);
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const ToolWindow* a, const ToolWindow* b) { return a->Raised() < b->Raised(); });
-    return shown;
-}
-
-// The frames of the other visible tool windows below the window (raised
-// before it), which it keeps clear of, the lowest first.
-std::vector<FormPlacement> ToolWindowsBelow(const ToolWindow* window, const QWidget* main) {
-    std::vector<FormPlacement> frames;
-    for (const ToolWindow* w : ShownToolWindows(window, main))
-        if (w->Raised() <= window->Raised()) frames.push_back(FrameRectOf(w));
-    return frames;
-}
-
-// The tallest least client height of the tool windows not shown (window
-// aside): what a window opened later may need over the main window.
-int TallestLeastNotShown(const QWidget& window) {
-    int tallest = 0;
-    for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w != &window && !w->isVisible() && dynamic_cast<const ToolWindow*>(w))
-            tallest = std::max(tallest, w->minimumSizeHint().expandedTo(w->minimumSize()).height());
-    return tallest;
-}
-
 // The rules' view of a window and the main window: sizes, the work area, the
-// title bar's height and the main window's bars; no other windows yet.
-FirstPlacementRequest RequestFor(const QWidget& window, const QWidget* main, const std::vector<MainWindowSide>& sides) {
+// title bar's height and the main window's bars, the room a window not shown
+// may need later; no other windows yet.
+FirstPlacementRequest RequestFor(const QWidget& window, const QWidget* main, const std::vector<MainWindowSide>& sides,
+                                 int tallest_not_shown) {
     FirstPlacementRequest request;
     if (main) request.main_frame = FrameRectOf(main);
     const FormPlacement frame = FrameRectOf(&window);
@@ -110,7 +65,7 @@ FirstPlacementRequest RequestFor(const QWidget& window, const QWidget* main, con
     const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
     request.min_width = least.width() + frame.width - window.width();
     request.min_height = least.height() + frame.height - window.height();
-    if (const int later = TallestLeastNotShown(window)) request.room_to_keep = later + frame.height - window.height();
+    if (tallest_not_shown) request.room_to_keep = tallest_not_shown + frame.height - window.height();
     request.work_area = WorkArea();
     // At a fractional scale factor frames are rounded to the screen's
     // pixels: a pixel less of the area keeps them wholly on it.
@@ -184,7 +139,7 @@ void ToolWindow::BringBack() {
     else
         show();
     raise();
-    raised_ = ++raises;
+    WentOnTop();
     // Also before the window manager's word comes that it is back.
     Tick(true);
 }
@@ -199,7 +154,7 @@ std::string ToolWindow::PlacementName(const char* suffix) const { return std::st
 
 std::vector<std::pair<std::string, int>> ToolWindow::PlacementValues() const {
     if (!placement_.prefix || !shown_beside_main_) return {};
-    const CornerOffsets at = OffsetsFromMainCorner(FrameRectOf(this), MainFrame(MainWindow()));
+    const CornerOffsets at = OffsetsFromMainCorner(FrameRectOf(this), CornerFrame());
     std::vector<std::pair<std::string, int>> values = {{PlacementName("_top"), at.top},
                                                        {PlacementName("_left"), at.left}};
     if (placement_.size) {
@@ -247,16 +202,16 @@ void ToolWindow::KeepPlace(std::optional<int> left, std::optional<int> top) {
     QWidget* main = MainWindow();
     // Before the main window is seen there are no bars to keep clear.
     const bool rules = main && main->isVisible();
-    const std::vector<FormPlacement> others = rules ? ToolWindowsBelow(this, main) : std::vector<FormPlacement>{};
+    const std::vector<FormPlacement> others = rules ? FramesBelow() : std::vector<FormPlacement>{};
     // Asked again once the window is framed: the frames are known then.
     MoveFrameTo(this, [this, main = QPointer<QWidget>(main), left, top, rules, others] {
         const FormPlacement frame = FrameRectOf(this);
-        const FormPlacement at = FrameAtOffsets(frame, MainFrame(main), left, top);
+        const FormPlacement at = FrameAtOffsets(frame, CornerFrame(), left, top);
         if (!rules || !main) {
             const FormPlacement kept = KeepInWorkArea(at, WorkArea());
             return QPoint(kept.left, kept.top);
         }
-        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides);
+        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides, TallestLeastNotShown());
         request.others = others;
         const FormPlacement kept = KeptPlacement(request, at);
         ShrinkTo(*this, frame, kept);
@@ -270,6 +225,20 @@ void ToolWindow::PlaceFrameAt(int left, int top) {
     MoveFrameTo(this, kept.left, kept.top);
     placed_ = true;
 }
+
+void ToolWindow::WentOnTop() {
+    if (policy_) policy_->WentOnTop(*this);
+}
+
+std::optional<FormPlacement> ToolWindow::CornerFrame() const {
+    return policy_ ? policy_->MainFrame() : CornerFrameOf(MainWindow(), {});
+}
+
+std::vector<FormPlacement> ToolWindow::FramesBelow() const {
+    return policy_ ? policy_->FramesBelow(*this) : std::vector<FormPlacement>{};
+}
+
+int ToolWindow::TallestLeastNotShown() const { return policy_ ? policy_->TallestLeastNotShown(*this) : 0; }
 
 void ToolWindow::Tick(bool on) {
     for (const QPointer<QAction>& action : toggles_)
@@ -300,7 +269,7 @@ void ToolWindow::FitToContents() {
 
 void ToolWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) raised_ = ++raises;
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) WentOnTop();
 }
 
 bool ToolWindow::event(QEvent* event) {
@@ -314,7 +283,7 @@ bool ToolWindow::event(QEvent* event) {
 
 void ToolWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        raised_ = ++raises;
+        WentOnTop();
         // The show event comes before the window is mapped, when the window
         // manager reads whose window it is: the main window's, which keeps it
         // above that window in every state, full screen too, and takes it
@@ -340,10 +309,10 @@ void ToolWindow::showEvent(QShowEvent* event) {
 
 void ToolWindow::PlaceBesideMainWindow(QWidget* main) {
     // Asked again once the window is framed: the frames are known then.
-    const std::vector<FormPlacement> others = ToolWindowsBelow(this, main);
+    const std::vector<FormPlacement> others = FramesBelow();
     MoveFrameTo(this, [this, main = QPointer<QWidget>(main), others] {
         const FormPlacement frame = FrameRectOf(this);
-        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides);
+        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides, TallestLeastNotShown());
         request.others = others;
         const FormPlacement at = FirstPlacement(request);
         // Made smaller to keep the main window's bars and the title bars in sight.

@@ -22,10 +22,12 @@ class QHideEvent;
 class QKeyEvent;
 class QShowEvent;
 class Registrator;
+class ToolWindowPolicy;
 
 // Every tool window hears the main window's change notices (all ignored
 // unless the window overrides them). What the main window's moves, full
-// screen and minimise do to the windows is ToolWindowPolicy's.
+// screen and minimise do to the windows is ToolWindowPolicy's, and so is
+// their stacking order: a window it keeps asks it which windows stand below.
 class ToolWindow : public QWidget, public viewer::ToolWindowObserver {
 public:
     // main_window: the window this one opens beside and belongs to (the
@@ -34,6 +36,8 @@ public:
 
     // Null when there is none or it is gone.
     QWidget* MainWindow() const { return main_window_; }
+    // The policy that keeps the window; null: none (a window alone).
+    const ToolWindowPolicy* Policy() const { return policy_; }
 
     // A main-window action ticked while this window is open (its menu item,
     // a tool button); the program adds them. A minimised window is open.
@@ -87,9 +91,10 @@ public:
     // title bars of the visible tool windows below it.
     void KeepInPlace() { KeepPlace(); }
 
-    // Grows with each show and activation of any tool window: the window
-    // with the greatest stands on top.
-    long long Raised() const { return raised_; }
+    // The main window's moves and the application's loss of the focus are
+    // the policy's alone: no window answers them by itself.
+    void MainWindowMoved(int /*dx*/, int /*dy*/) final {}
+    void ApplicationDeactivated() final {}
 
 protected:
     struct Placement {
@@ -124,9 +129,21 @@ private:
 
     void Tick(bool on);
     std::string PlacementName(const char* suffix) const;
+    // Tells the policy the window went on top of the others.
+    void WentOnTop();
+    // The frame stored offsets count from (the policy's, which knows the
+    // main window's normal frame while it is full screen).
+    std::optional<FormPlacement> CornerFrame() const;
+    // The frames of the visible tool windows below this one, the lowest
+    // first, and the tallest least client height of those not shown: none
+    // without a policy.
+    std::vector<FormPlacement> FramesBelow() const;
+    int TallestLeastNotShown() const;
 
+    // Set and cleared by the policy that keeps the window.
+    friend class ToolWindowPolicy;
+    ToolWindowPolicy* policy_ = nullptr;
     QPointer<QWidget> main_window_;
-    long long raised_ = 0;
     bool placed_ = false;
     bool fitted_ = false;
     bool shown_beside_main_ = false;

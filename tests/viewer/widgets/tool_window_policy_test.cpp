@@ -1,11 +1,14 @@
 // The tool windows' policy over a main window and a few tool windows
-// offscreen: the way back from full screen (every window shifted before any
-// is put in place, then one place and one raise each, the lowest first), the
-// main window's minimise taking the open windows along and its restore
-// bringing them back in their order, and the placements kept in one write.
+// offscreen: the stacking order it keeps, full screen (one raise each, the
+// lowest first, on the way in; on the way back every window shifted as far
+// as the main window's corner really moved before any is put in place, then
+// one place and one raise each), the main window's minimise taking the open
+// windows along and its restore bringing them back in their order and to
+// their frames however often, and the placements kept in one write.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,11 +19,15 @@
 #include <QPoint>
 #include <QTest>
 
+#include "placement/window_placement.h"
 #include "services/registrator.h"
 #include "support/file_replacements.h"
 #include "support/test_support.h"
 #include "viewer/widgets/tool_window.h"
 #include "viewer/widgets/tool_window_policy.h"
+
+// Failures show the points themselves.
+void PrintTo(const QPoint& p, std::ostream* os) { *os << p.x() << "," << p.y(); }
 
 using testing_support::FileReplacements;
 using testing_support::RecordingDialogs;
@@ -85,6 +92,11 @@ protected:
         for (const ToolWindow* w : windows) frames.push_back(w->frameGeometry().topLeft());
         return frames;
     }
+    std::vector<std::string> Requests() const {
+        std::vector<std::string> got;
+        for (const auto& r : policy.requests) got.push_back(r.what);
+        return got;
+    }
     // Shows a, b and c in that order, each at a place of its own; d stays hidden.
     void ShowThree() {
         int left = 360;
@@ -107,24 +119,58 @@ protected:
 
 }  // namespace
 
-TEST_F(ToolWindowPolicyTest, BackFromFullScreenAllShiftFirstThenEachIsPlacedAndRaisedOnceLowestFirst) {
+TEST_F(ToolWindowPolicyTest, TheStackingOrderIsThePolicysShowsBringBacksAndActivationsPutAWindowOnTop) {
+    EXPECT_TRUE(policy.Shown().empty());
+    ShowThree();
+    EXPECT_EQ(policy.Shown(), (std::vector<ToolWindow*>{&a, &b, &c}));
+    EXPECT_EQ(a.Policy(), &policy);
+
+    a.BringBack();
+    EXPECT_EQ(policy.Shown(), (std::vector<ToolWindow*>{&b, &c, &a}));
+    QApplication::setActiveWindow(&b);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+    EXPECT_EQ(policy.Shown(), (std::vector<ToolWindow*>{&c, &a, &b}));
+
+    // Below a window: the visible ones under it; a hidden one keeps its rank.
+    c.hide();
+    const auto frame = [](const ToolWindow& w) { return FrameRectOf(&w); };
+    const std::vector<FormPlacement> below_b = policy.FramesBelow(b);
+    ASSERT_EQ(below_b.size(), 1u);
+    EXPECT_EQ(below_b[0].left, frame(a).left);
+    EXPECT_TRUE(policy.FramesBelow(a).empty());
+    c.show();
+    EXPECT_EQ(policy.Shown(), (std::vector<ToolWindow*>{&a, &b, &c}));
+
+    // The tallest least height of the windows not shown, the asking one aside.
+    d.setMinimumHeight(140);
+    a.hide();
+    a.setMinimumHeight(170);
+    EXPECT_EQ(policy.TallestLeastNotShown(b), 170);
+    EXPECT_EQ(policy.TallestLeastNotShown(a), 140);
+}
+
+TEST_F(ToolWindowPolicyTest, FullScreenRaisesEachInOrderAndTheWayBackFollowsTheCornersRealMove) {
     ShowThree();
     const std::vector<QPoint> before = Frames();
 
     main.showFullScreen();
     QApplication::processEvents();
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"raise A", "raise B", "raise C"}))
+        << "the window manager restacks the full-screen window's windows: raised again in their order";
+    policy.requests.clear();
     policy.MainWindowMoved(200, 150);
     policy.MainWindowMoved(10, 5);
     EXPECT_EQ(Frames(), before) << "the windows stay where they are while the main window is full screen";
     EXPECT_TRUE(policy.requests.empty());
 
+    // Back at a corner 20, 15 further on; the notices add up to 10, 5 (the
+    // main window was moved once without one, as a drag moves it).
     main.showNormal();
+    main.setGeometry(50, 55, 300, 220);
     QApplication::processEvents();
-    policy.MainWindowMoved(-190, -140);
+    policy.MainWindowMoved(-200, -150);
     const std::vector<std::string> expected = {"place A", "place B", "place C", "raise A", "raise B", "raise C"};
-    std::vector<std::string> got;
-    for (const auto& r : policy.requests) got.push_back(r.what);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(Requests(), expected);
     // The hidden window followed the corner as well.
     ASSERT_FALSE(policy.requests.empty());
     for (std::size_t i = 0; i < windows.size(); ++i)
@@ -134,6 +180,83 @@ TEST_F(ToolWindowPolicyTest, BackFromFullScreenAllShiftFirstThenEachIsPlacedAndR
     policy.requests.clear();
     policy.MainWindowMoved(5, 5);
     EXPECT_TRUE(policy.requests.empty());
+    EXPECT_EQ(Frames()[0], before[0] + QPoint(25, 20));
+}
+
+namespace {
+
+// Plays a window manager that frames like openbox: the main window with a
+// handle at its foot, the tool windows with a thin border; nothing (as Qt
+// may read it) while a window is hidden, minimised or full screen.
+class OpenboxFrames {
+public:
+    OpenboxFrames() {
+        SetFrameMarginsReader([](const QWidget* w) {
+            if (!w->isVisible() || w->isMinimized() || w->isFullScreen()) return FrameMargins{};
+            return w->windowType() == Qt::Tool ? FrameMargins{1, 20, 1, 1} : FrameMargins{1, 20, 1, 5};
+        });
+    }
+    ~OpenboxFrames() { SetFrameMarginsReader({}); }
+    OpenboxFrames(const OpenboxFrames&) = delete;
+    OpenboxFrames& operator=(const OpenboxFrames&) = delete;
+};
+
+}  // namespace
+
+// Minimised and restored again and again, full screen or not, each window
+// comes back to its frame, and the place it stores is the same every time.
+TEST_F(ToolWindowPolicyTest, MinimiseAndRestoreBringEachWindowBackToItsFrameEveryTime) {
+    OpenboxFrames wm;
+    // Places that keep the rules of a kept place: every title bar in sight.
+    const QPoint places[] = {{360, 300}, {560, 300}, {360, 440}};
+    for (int i = 0; i < 3; ++i) {
+        Panel* w = std::vector<Panel*>{&a, &b, &c}[static_cast<std::size_t>(i)];
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        w->move(places[i]);
+    }
+    QApplication::processEvents();
+    const auto frames = [&] {
+        std::vector<QPoint> at;
+        for (const ToolWindow* w : {&a, &b, &c}) at.push_back({FrameRectOf(w).left, FrameRectOf(w).top});
+        return at;
+    };
+    const auto stored = [&] {
+        std::vector<int> values;
+        for (const char* name : {"a_panel_left", "a_panel_top", "b_panel_left", "b_panel_top", "c_panel_left",
+                                 "c_panel_top"}) {
+            int v = 0;
+            EXPECT_TRUE(AppRegistrator->FetchInt(name, &v)) << name;
+            values.push_back(v);
+        }
+        return values;
+    };
+    const std::vector<QPoint> before = frames();
+    for (const bool full_screen : {true, false}) {
+        SCOPED_TRACE(full_screen ? "full screen" : "normal");
+        if (full_screen) main.showFullScreen();
+        QApplication::processEvents();
+        std::vector<int> first;
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            SCOPED_TRACE(cycle);
+            main.setWindowState(main.windowState() | Qt::WindowMinimized);
+            QApplication::processEvents();
+            ASSERT_FALSE(a.isVisible());
+            if (cycle == 0) first = stored();
+            EXPECT_EQ(stored(), first);
+            main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
+            QApplication::processEvents();
+            EXPECT_EQ(frames(), before);
+            EXPECT_EQ(policy.Shown(), (std::vector<ToolWindow*>{&a, &b, &c}));
+        }
+        if (full_screen) {
+            main.showNormal();
+            QApplication::processEvents();
+            policy.MainWindowMoved(0, 0);
+            EXPECT_EQ(frames(), before);
+        }
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(ToolWindowPolicyTest, MinimisingTheMainWindowTakesTheOpenWindowsAlongAndRestoringBringsThemBack) {
@@ -146,7 +269,6 @@ TEST_F(ToolWindowPolicyTest, MinimisingTheMainWindowTakesTheOpenWindowsAlongAndR
     // Minimised on its own it is still open, and comes back with the others.
     b.setWindowState(b.windowState() | Qt::WindowMinimized);
     QApplication::processEvents();
-    const long long raised_before = c.Raised();
 
     FileReplacements writes(AppRegistrator->file());
     main.setWindowState(main.windowState() | Qt::WindowMinimized);
@@ -162,9 +284,7 @@ TEST_F(ToolWindowPolicyTest, MinimisingTheMainWindowTakesTheOpenWindowsAlongAndR
     main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
     for (const ToolWindow* w : {&a, &b, &c}) EXPECT_TRUE(w->ShownNormally()) << w->windowTitle().toStdString();
     EXPECT_FALSE(d.isVisible());
-    EXPECT_GT(a.Raised(), raised_before);
-    EXPECT_LT(a.Raised(), b.Raised());
-    EXPECT_LT(b.Raised(), c.Raised());
+    EXPECT_EQ(policy.Shown(), (std::vector<ToolWindow*>{&a, &b, &c})) << "in the order they stood";
     EXPECT_TRUE(item_a.isChecked());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
