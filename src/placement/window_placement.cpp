@@ -27,9 +27,18 @@ std::function<FrameMargins(const QWidget*)>& MarginsReader() {
     return reader;
 }
 
+// A widget keeps the frame margins its window had at its last move or
+// resize: a window framed after that (as on a busy machine) keeps none, or a
+// frame not sized yet, until it moves again. Its window reads the margins the
+// window manager announces, but sometimes none for a framed window; the
+// first of the two that is drawn is the frame.
 FrameMargins OwnMargins(const QWidget* w) {
     if (const auto& reader = MarginsReader()) return reader(w);
-    return MarginsBetween(PlacementOf(w->frameGeometry()), PlacementOf(w->geometry()));
+    const FrameMargins widget = MarginsBetween(PlacementOf(w->frameGeometry()), PlacementOf(w->geometry()));
+    if (FrameIsDrawn(widget) || !w->isVisible() || !w->windowHandle()) return widget;
+    const QMargins m = w->windowHandle()->frameMargins();
+    const FrameMargins announced{m.left(), m.top(), m.right(), m.bottom()};
+    return FrameIsDrawn(announced) ? announced : widget;
 }
 
 bool IsPlacedWindow(const QWidget* w) {

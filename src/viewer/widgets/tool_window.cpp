@@ -248,6 +248,9 @@ void ToolWindow::Tick(bool on) {
 void ToolWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (hiding_along_) return;
+    // The window system's word that a window the program hid is gone comes
+    // when its frame is no longer known: the place was kept at the hide.
+    if (event->spontaneous() && !isVisible()) return;
     // The window system's hide is a minimise: the window is still open.
     if (!event->spontaneous()) Tick(false);
     viewer::RunReported(*AppMessaging, nullptr, [this] { SavePlacement(AppRegistrator); });

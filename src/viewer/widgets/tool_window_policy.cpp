@@ -144,9 +144,12 @@ void ToolWindowPolicy::Store(const std::vector<ToolWindow*>& windows) {
 }
 
 void ToolWindowPolicy::ApplicationDeactivated() {
+    // A hidden window kept its place when it hid (it follows the main
+    // window's corner since, so the offsets hold); its frame is no longer
+    // known for sure (the window manager took it away).
     std::vector<ToolWindow*> keeping;
     for (const QPointer<ToolWindow>& w : windows_)
-        if (w && w->KeepsPlacementAtDeactivation()) keeping.push_back(w);
+        if (w && w->isVisible() && w->KeepsPlacementAtDeactivation()) keeping.push_back(w);
     Store(keeping);
 }
 

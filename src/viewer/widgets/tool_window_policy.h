@@ -49,8 +49,9 @@ public:
     // in place (KeepInPlace), the lowest first, and raised once each in their
     // order.
     void MainWindowMoved(int dx, int dy) override;
-    // The placements of the windows that keep theirs at deactivation, in one
-    // write to AppRegistrator; a failure is reported and ends nothing.
+    // The placements of the visible windows that keep theirs at
+    // deactivation, in one write to AppRegistrator; a failure is reported
+    // and ends nothing.
     void ApplicationDeactivated() override;
 
     // The stacking order as the program made it: a window shown, brought

@@ -289,7 +289,7 @@ TEST_F(ToolWindowPolicyTest, MinimisingTheMainWindowTakesTheOpenWindowsAlongAndR
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(ToolWindowPolicyTest, DeactivationKeepsEveryPlacementInOneWrite) {
+TEST_F(ToolWindowPolicyTest, DeactivationKeepsTheVisibleWindowsPlacementsInOneWrite) {
     FileReplacements writes(AppRegistrator->file());
     policy.ApplicationDeactivated();
     EXPECT_EQ(writes.Count(), 0) << "no window was ever shown: nothing to keep";
@@ -307,7 +307,15 @@ TEST_F(ToolWindowPolicyTest, DeactivationKeepsEveryPlacementInOneWrite) {
             EXPECT_EQ(stored, value) << name;
         }
 
-    // Hidden, each window keeps its own in one write.
+    // Hidden, each window keeps its own in one write; deactivation leaves
+    // it alone then (its frame is no longer known for sure).
     a.hide();
     EXPECT_EQ(writes.Count(), so_far + 2);
+    int top = 0;
+    ASSERT_TRUE(AppRegistrator->FetchInt("a_panel_top", &top));
+    a.move(a.pos() + QPoint(0, 30));
+    policy.ApplicationDeactivated();
+    int now = 0;
+    EXPECT_TRUE(AppRegistrator->FetchInt("a_panel_top", &now));
+    EXPECT_EQ(now, top);
 }
