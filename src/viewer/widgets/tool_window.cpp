@@ -148,6 +148,7 @@ void ToolWindow::HideAlong() {
     hiding_along_ = true;
     hide();
     hiding_along_ = false;
+    hidden_along_ = true;
 }
 
 std::string ToolWindow::PlacementName(const char* suffix) const { return std::string(placement_.prefix) + suffix; }
@@ -201,7 +202,7 @@ void ToolWindow::LoadPlacement(Registrator* store) {
 void ToolWindow::KeepPlace(std::optional<int> left, std::optional<int> top) {
     QWidget* main = MainWindow();
     // Before the main window is seen there are no bars to keep clear.
-    const bool rules = main && main->isVisible();
+    const bool rules = main && main->isVisible() && !hidden_along_;
     const std::vector<FormPlacement> others = rules ? FramesBelow() : std::vector<FormPlacement>{};
     // Asked again once the window is framed: the frames are known then.
     MoveFrameTo(this, [this, main = QPointer<QWidget>(main), left, top, rules, others] {
@@ -308,6 +309,7 @@ void ToolWindow::showEvent(QShowEvent* event) {
     }
     // A stored place takes precedence over the first one.
     viewer::RunReported(*AppMessaging, nullptr, [this] { LoadPlacement(AppRegistrator); });
+    hidden_along_ = false;
 }
 
 void ToolWindow::PlaceBesideMainWindow(QWidget* main) {

@@ -52,7 +52,10 @@ public:
     // keyboard stays with the window that has it.
     void BringBack();
     // Hidden with the main window's minimise: still open, its items ticked,
-    // its placement kept by the caller.
+    // its placement kept by the caller. Its next show puts it back there
+    // (kept in the work area) without the rules of a kept place: it stood
+    // there, and the windows below it, shown again with it, are not framed
+    // yet, so the rules would see them a pixel off at times.
     void HideAlong();
 
     // The placement under the names KeepPlacement gave: prefix_top and
@@ -148,6 +151,7 @@ private:
     bool fitted_ = false;
     bool shown_beside_main_ = false;
     bool hiding_along_ = false;
+    bool hidden_along_ = false;
     Placement placement_;
     std::vector<QPointer<QAction>> toggles_;
 };

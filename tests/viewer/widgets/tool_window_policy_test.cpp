@@ -269,6 +269,8 @@ TEST_F(ToolWindowPolicyTest, MinimisingTheMainWindowTakesTheOpenWindowsAlongAndR
     // Minimised on its own it is still open, and comes back with the others.
     b.setWindowState(b.windowState() | Qt::WindowMinimized);
     QApplication::processEvents();
+    // B and C hide most of the title bar below: a kept place would move them.
+    const std::vector<QPoint> before = Frames();
 
     FileReplacements writes(AppRegistrator->file());
     main.setWindowState(main.windowState() | Qt::WindowMinimized);
@@ -285,6 +287,7 @@ TEST_F(ToolWindowPolicyTest, MinimisingTheMainWindowTakesTheOpenWindowsAlongAndR
     for (const ToolWindow* w : {&a, &b, &c}) EXPECT_TRUE(w->ShownNormally()) << w->windowTitle().toStdString();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(policy.Shown(), (std::vector<ToolWindow*>{&a, &b, &c})) << "in the order they stood";
+    EXPECT_EQ(Frames(), before) << "where they stood";
     EXPECT_TRUE(item_a.isChecked());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
