@@ -401,6 +401,7 @@ DicomNesting MeasureDicomNesting(int fd, std::uint64_t size, unsigned limit) {
     reader.Seek(start);
     FileStream file(reader);
     Scanner scanner(file, limit);
+    scanner.result().preamble = preamble;
     if (six_got >= 2 && six[0] == 0x02 && six[1] == 0x00) {
         const DicomNesting meta = scanner.Walk(Guess(six, six_got), true);
         if (meta.verdict != DicomVerdict::parse || !meta.followed) return meta;

@@ -25,8 +25,9 @@ enum class DicomVerdict {
 
 struct DicomNesting {
     DicomVerdict verdict = DicomVerdict::parse;
-    unsigned depth = 0;    // the deepest level seen
-    bool followed = true;  // false: part of the stream was only bounded, by its item tags
+    unsigned depth = 0;     // the deepest level seen
+    bool followed = true;   // false: part of the stream was only bounded, by its item tags
+    bool preamble = false;  // the 128 bytes and "DICM" stand before the meta group
 };
 
 // Scans [0, size) of fd, read with pread only.

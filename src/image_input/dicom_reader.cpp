@@ -1,7 +1,5 @@
 #include "image_input/dicom_reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -270,12 +268,6 @@ void ReadMetadata(DcmDataset* ds, float* size_x, float* size_y, std::vector<ip::
         records->emplace_back(ip::MetaPiece::dicom_tag, ubrix::FormatC("%#06hx:%#06hx", group, elem),
                               ValueTypeOf(tag.getEVR()), std::move(value));
     }
-}
-
-bool HasDicmPreamble(int fd) {
-    char magic[4] = {};
-    const ssize_t n = ::pread(fd, magic, sizeof magic, 128);
-    return n == 4 && std::memcmp(magic, "DICM", 4) == 0;
 }
 
 // The library's input stream over a descriptor that is already open: read in
@@ -630,7 +622,7 @@ DcmDataset* ReadDataset(const ubrix::RegularFile& source, DcmFileFormat* file) {
     // The library also parses files without the preamble, so small raw files of
     // other formats can look like a dataset; without Rows and Pixel Data they
     // belong to a later slot.
-    if (!ds->tagExists(DCM_Rows, OFFalse) && !ds->tagExists(DCM_PixelData, OFFalse) && !HasDicmPreamble(source.fd()))
+    if (!ds->tagExists(DCM_Rows, OFFalse) && !ds->tagExists(DCM_PixelData, OFFalse) && !nesting.preamble)
         throw ubrix::format_mismatch(kNotDicomText);
     return ds;
 }
