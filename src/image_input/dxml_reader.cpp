@@ -61,12 +61,12 @@ bool MayBeXml(const ubrix::RegularFile& source) {
 // Real descriptions nest a few levels (an attribute, a sequence item, an
 // attribute, ...) and give an attribute element two or three attributes.
 // 256 levels take the parser under 64 KiB of stack (about 230 bytes a level
-// in the library, sanitized build or not), and cap its walk from each node up
-// to the document at 256 steps. A mean level of 32 over the nodes (real ones
-// have 2 to 4) keeps the walks within a small multiple of the rest of the
-// parse; the allowance lets a small document nest anywhere within the depth
-// limit (4096 nodes all 256 deep).
-constexpr image_input::XmlLimits kXmlLimits = {256, 64, 32, 1u << 20};
+// in the library, sanitized build or not). The parser's walks take it 15 to
+// 45 ns a level (Release, on a busy machine): the budget of 2^25 levels in
+// total holds them to 0.5 to 1.5 s, whatever the file holds.
+// A description as large and deep as 200 000 attributes 42 levels deep (13 MB)
+// adds up to 8.4 million levels.
+constexpr image_input::XmlLimits kXmlLimits = {256, 64, std::uint64_t(1) << 25};
 
 DxmlAttributes ReadAttributes(const ubrix::RegularFile& source) {
     if (!MayBeXml(source)) throw ubrix::format_mismatch(kNotDxmlText);

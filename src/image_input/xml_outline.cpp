@@ -12,10 +12,38 @@
 namespace image_input {
 namespace {
 
-// The file's bytes as the library's LoadFile hands them to its parser: CR LF
-// and a lone CR read as LF, and the text ends at the first NUL (Peek gives 0
-// from there on). Read in large chunks; a few bytes of look-ahead, as the
-// parser's prefix tests need.
+// Appends raw bytes to `text` as the library's LoadFile hands them to its
+// parser: CR LF and a lone CR read as LF, and the text ends at the first
+// NUL. False once a NUL was met. `after_cr` carries a CR at the end of one
+// read over to the next; `dropped` is told of each LF of a CR LF left out.
+template <class Text, class Dropped>
+bool AppendAsParsed(const unsigned char* p, const unsigned char* end, bool& after_cr, Text& text, Dropped dropped) {
+    bool ended = false;
+    if (const void* nul = std::memchr(p, 0, std::size_t(end - p))) {
+        end = static_cast<const unsigned char*>(nul);
+        ended = true;
+    }
+    while (p != end) {
+        if (after_cr && *p == '\n') {
+            dropped();
+            ++p;
+        }
+        after_cr = false;
+        const void* cr = std::memchr(p, '\r', std::size_t(end - p));
+        const unsigned char* run_end = cr ? static_cast<const unsigned char*>(cr) : end;
+        text.insert(text.end(), p, run_end);
+        p = run_end;
+        if (p != end) {
+            text.push_back('\n');
+            after_cr = true;
+            ++p;
+        }
+    }
+    return !ended;
+}
+
+// The parser's text, read in large chunks; a few bytes of look-ahead, as the
+// parser's prefix tests need, and Peek gives 0 from the text's end on.
 class ParserText {
 public:
     explicit ParserText(std::FILE* file) : file_(file), raw_(kChunk) {
@@ -50,31 +78,12 @@ private:
             if (at_ > 0) Compact();
             const std::size_t got = std::fread(raw_.data(), 1, raw_.size(), file_);
             if (got < raw_.size() && std::ferror(file_)) throw ubrix::io_error(ubrix::io_error_message);
-            if (got == 0) ended_ = true;
-            const unsigned char* p = raw_.data();
-            const unsigned char* end = p + got;
-            if (const void* nul = std::memchr(p, 0, got)) {
-                end = static_cast<const unsigned char*>(nul);
-                ended_ = true;
-            }
-            while (p != end) {
-                if (after_cr_ && *p == '\n') {
-                    // The LF that stands for CR LF took two bytes.
-                    if (text_.empty()) ++text_start_;  // advanced over already
-                    else pairs_.push_back(text_.size() - 1);
-                    ++p;
-                }
-                after_cr_ = false;
-                const void* cr = std::memchr(p, '\r', std::size_t(end - p));
-                const unsigned char* run_end = cr ? static_cast<const unsigned char*>(cr) : end;
-                text_.insert(text_.end(), p, run_end);
-                p = run_end;
-                if (p != end) {
-                    text_.push_back('\n');
-                    after_cr_ = true;
-                    ++p;
-                }
-            }
+            const auto dropped = [this] {
+                // The LF that stands for CR LF took two bytes.
+                if (text_.empty()) ++text_start_;  // advanced over already
+                else pairs_.push_back(text_.size() - 1);
+            };
+            if (got == 0 || !AppendAsParsed(raw_.data(), raw_.data() + got, after_cr_, text_, dropped)) ended_ = true;
         }
         return true;
     }
@@ -163,10 +172,6 @@ public:
                 Node();
             }
         }
-        // Judged on the whole: deep parts of a document shallow on the whole
-        // cost it no more than its mean level allows.
-        if (outline_.depth_total > outline_.nodes * limits_.depth_per_node + limits_.depth_allowance)
-            outline_.beyond_limits = true;
         if (!outline_.parse_bytes) outline_.parse_bytes = UINT64_MAX;
         return outline_;
     }
@@ -359,7 +364,8 @@ private:
     // At a '<' where the parser makes a node of what follows.
     void Node() {
         ++outline_.nodes;
-        outline_.depth_total += depth_ + 1;
+        outline_.levels_total += depth_ + 1;
+        if (outline_.levels_total > limits_.levels_total) return Refuse();
         const unsigned char next = Peek(1);
         if (next == '?' && Prefix("<?xml", true)) Declaration();
         else if (next == '!' && Prefix("<!--")) Skip(4, "-->");
@@ -393,25 +399,22 @@ private:
 }  // namespace
 
 XmlOutline ScanXmlOutline(std::FILE* file, std::string_view root, std::string_view child, XmlLimits limits) {
-    return Scanner(file, root, child, limits).Run();
+    const XmlOutline outline = Scanner(file, root, child, limits).Run();
+    if (XmlOutlineHookForTesting) XmlOutlineHookForTesting(outline);
+    return outline;
 }
 
 std::string ReadParserText(std::FILE* file, std::uint64_t bytes) {
     if (std::fseek(file, 0, SEEK_SET) != 0) throw ubrix::io_error(ubrix::io_error_message);
     std::string text;
-    std::vector<char> raw(64 * 1024);
+    std::vector<unsigned char> raw(64 * 1024);
     bool after_cr = false;
     while (bytes > 0) {
         const std::size_t want = std::size_t(std::min<std::uint64_t>(bytes, raw.size()));
         const std::size_t got = std::fread(raw.data(), 1, want, file);
         if (got < want && std::ferror(file)) throw ubrix::io_error(ubrix::io_error_message);
         bytes -= got;
-        const char* const end = std::find(raw.data(), raw.data() + got, '\0');
-        for (const char* p = raw.data(); p != end; ++p) {
-            if (!(after_cr && *p == '\n')) text.push_back(*p == '\r' ? '\n' : *p);
-            after_cr = *p == '\r';
-        }
-        if (end != raw.data() + got || got < want) break;
+        if (!AppendAsParsed(raw.data(), raw.data() + got, after_cr, text, [] {}) || got < want) break;
     }
     text.append(8, '\0');
     return text;

@@ -11,27 +11,27 @@
 namespace image_input {
 
 // The library's parser recurses once per element level (about 230 bytes of
-// stack each), walks from every node it makes at a '<' up to the document (a
-// cost that grows with the node's level) and looks up every attribute of a
-// tag among those before it (a cost that grows with their square). A
-// document beyond these is no image description; the scan stops at the
-// first element past the depth or attribute limit. The walks are bounded in
-// total: the levels of all those nodes (elements, comments, CDATA sections,
-// declarations and other "<!" / "<?" nodes) may add up to at most
-// depth_per_node for each such node plus depth_allowance.
+// stack each), looks up every attribute of a tag among those before it (a
+// cost that grows with their square) and, for every node it makes at a '<'
+// (elements, comments, CDATA sections, declarations and other "<!" / "<?"
+// nodes), walks from the node up to the document four or five times: a cost
+// that grows with the node's level. Text nodes
+// are walked before they are linked, from themselves alone. A document
+// beyond these limits is no image description; the scan stops at the first
+// element past the depth or attribute limit, and at the first node that
+// takes the levels of all those nodes, added up, past `levels_total`.
 struct XmlLimits {
-    std::uint32_t depth;            // element levels, the top-level element being 1
-    std::uint32_t attributes;       // attributes of one start tag
-    std::uint32_t depth_per_node;   // mean level allowed over all nodes ...
-    std::uint64_t depth_allowance;  // ... beyond this many levels in total
+    std::uint32_t depth;         // element levels, the top-level element being 1
+    std::uint32_t attributes;    // attributes of one start tag
+    std::uint64_t levels_total;  // the parser's walks: a node inside an element of level n is of level n + 1
 };
 
 struct XmlOutline {
     bool beyond_limits = false;
     std::uint32_t deepest = 0;  // element levels reached by the scan
-    // Nodes made at a '<' and the sum of their levels, over what was scanned.
+    // Nodes made at a '<' and their levels added up, over what was scanned.
     std::uint64_t nodes = 0;
-    std::uint64_t depth_total = 0;
+    std::uint64_t levels_total = 0;
     // The first top-level element named as asked, and whether one of its
     // direct children is an element of the child name asked.
     bool root_found = false;
@@ -51,6 +51,12 @@ struct XmlOutline {
 // on: its depth is never below the library's. Throws ubrix::io_error when
 // the file cannot be read.
 XmlOutline ScanXmlOutline(std::FILE* file, std::string_view root, std::string_view child, XmlLimits limits);
+
+// The tests' seam: told of every outline the scan returns, so a test can
+// count how far a reader's scan went. Only the tests define it; in the
+// program the weak reference stays unresolved and costs one comparison a
+// scan.
+void XmlOutlineHookForTesting(const XmlOutline& outline) __attribute__((weak));
 
 // The first `bytes` raw bytes of the file as the library's LoadFile hands
 // them to its parser (line ends as LF, ending at the first NUL), followed by

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <clocale>
+#include <cstdint>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -15,6 +15,7 @@
 
 #include "foundation/exceptions.h"
 #include "image_input/load_image.h"
+#include "image_input/xml_outline.h"
 #include "reader_test_util.h"
 #include "support/test_support.h"
 
@@ -33,6 +34,15 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// What the reader's scans found, as counts of how far each went.
+std::vector<image_input::XmlOutline> g_scans;
+
+}  // namespace
+
+void image_input::XmlOutlineHookForTesting(const XmlOutline& outline) { g_scans.push_back(outline); }
+
+namespace {
 
 // A description with one DICOM_ATTRIBUTE element per (tag, text) pair.
 std::string DxmlFile(const Attributes& attributes, const std::string& extra = "") {
@@ -238,10 +248,17 @@ std::string Nested(const std::string& name, unsigned levels, const std::string& 
     return s;
 }
 
+// The one scan the last load made.
+image_input::XmlOutline OnlyScan() {
+    EXPECT_EQ(g_scans.size(), 1u);
+    return g_scans.empty() ? image_input::XmlOutline() : g_scans.back();
+}
+
 // The parser recurses once a level: beyond 256 levels (the data set being
 // the first) a description is declined as a damaged one is, at once, and
 // never parsed; up to them it loads. What follows the data set is never
-// parsed, however deep.
+// parsed, however deep. "At once": the scan stops at the first element past
+// a limit, or at the data set's end, having met a few hundred nodes at most.
 TEST(DxmlNesting, DeclinedBeyondTheLimitLoadedUpToIt) {
     struct Case {
         const char* name;
@@ -255,12 +272,6 @@ TEST(DxmlNesting, DeclinedBeyondTheLimitLoadedUpToIt) {
     std::string attributes_64 = "<DICOM_ATTRIBUTE TAG=\"0008:0008\"";
     for (int i = 1; i < 64; ++i) attributes_64 += " a" + std::to_string(i) + "=\"\"";
     const std::string attributes_65 = attributes_64 + " a64=\"\"";
-    // Each level within the limit, but 32896 levels in total for each 256
-    // nodes: beyond the mean of 32 and the allowance unless shallow nodes
-    // bring the mean down.
-    std::string deep_48, shallow;
-    for (int i = 0; i < 48; ++i) deep_48 += sequence(254);
-    for (int i = 0; i < 20000; ++i) shallow += "<x/>";
     const Case cases[] = {
         {"256 levels", DxmlFile(image, sequence(254)), true},
         {"257 levels", DxmlFile(image, sequence(255)), false},
@@ -270,8 +281,6 @@ TEST(DxmlNesting, DeclinedBeyondTheLimitLoadedUpToIt) {
         {"50000 levels after the data set", DxmlFile(image) + Nested("a", 50000), true},
         {"64 attributes in a tag", DxmlFile(image, attributes_64 + ">1</DICOM_ATTRIBUTE>\n"), true},
         {"65 attributes in a tag", DxmlFile(image, attributes_65 + ">1</DICOM_ATTRIBUTE>\n"), false},
-        {"48 times 256 levels", DxmlFile(image, deep_48), false},
-        {"48 times 256 levels among shallow elements", DxmlFile(image, deep_48 + shallow), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,9 +288,11 @@ TEST(DxmlNesting, DeclinedBeyondTheLimitLoadedUpToIt) {
         WriteFile(dir.file("n.xml"), c.xml);
         WriteFile(dir.file("n.raw"), "\x05\x06");
         auto image = Sentinel<unsigned short>();
-        const auto start = std::chrono::steady_clock::now();
+        g_scans.clear();
         const auto [kind, text] = RunDxml(dir.file("n.xml"), &image);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        const image_input::XmlOutline scan = OnlyScan();
+        EXPECT_LE(scan.deepest, 257u);
+        EXPECT_LE(scan.nodes, 300u);
         if (c.loads) {
             EXPECT_EQ(kind, Kind::none) << text;
             EXPECT_EQ(image.width, 2u);
@@ -289,6 +300,111 @@ TEST(DxmlNesting, DeclinedBeyondTheLimitLoadedUpToIt) {
             EXPECT_EQ(kind, Kind::mismatch);
             EXPECT_EQ(text, "The file is not a DXML (DICOM XML) image.");
             EXPECT_TRUE(IsSentinel(image));
+        }
+    }
+}
+
+// The budget of the parser's walks: the levels of all nodes the parse
+// makes at a '<', added up, as the README states it.
+constexpr std::uint64_t kLevelBudget = std::uint64_t(1) << 25;
+
+// `attributes` attributes `levels` deep (the data set being the first), in
+// sequences of items, before the image's own attributes: large, deep and
+// valid, as descriptions of a multi-frame data set can be.
+std::string DeepDescription(unsigned levels, unsigned attributes) {
+    std::string open, close;
+    unsigned level = 2;  // of the next element
+    for (; level + 1 < levels; level += 2) {
+        open += "<DICOM_ATTRIBUTE TAG=\"5200:9230\" VR=\"SQ\">\n<Item number=\"1\">\n";
+        close = "</Item>\n</DICOM_ATTRIBUTE>\n" + close;
+    }
+    if (level < levels) {
+        open += "<Item number=\"1\">\n";
+        close = "</Item>\n" + close;
+    }
+    std::string deep = open;
+    for (unsigned i = 0; i < attributes; ++i)
+        deep += "<DICOM_ATTRIBUTE TAG=\"0020:9157\" VR=\"UL\">" + std::to_string(i) + "</DICOM_ATTRIBUTE>\n";
+    return DxmlFile(Geometry(3, 2, 16, "0.1 0.2"), deep + close);
+}
+
+// `<!>` nodes 257 levels deep (each inside 255 nested elements in the data
+// set, so within the depth limit), the parser's costliest walk for the
+// fewest bytes; the levels of all nodes add up to `levels` exactly, the rest
+// made up of `<!>` nodes at the top.
+std::string DeepNodes(std::uint64_t levels) {
+    const std::uint64_t around = 1 + 1 + 4 * 2 + (2 + 256) * 255 / 2;  // declaration, data set, image, nest
+    const std::uint64_t deep = (levels - around) / 257;
+    std::string nodes;
+    nodes.reserve(std::size_t(deep) * 3);
+    for (std::uint64_t i = 0; i < deep; ++i) nodes += "<!>";
+    std::string top;
+    for (std::uint64_t i = around + deep * 257; i < levels; ++i) top += "<!>";
+    return top + DxmlFile(Geometry(2, 1, 8), Nested("a", 255, nodes));
+}
+
+// Large deep descriptions load; a mean level per node refused both. Nodes
+// deep throughout are refused at the first node past the budget, however
+// much of the file follows.
+TEST(DxmlNesting, WalksWithinTheBudgetLoadWhateverTheirMeanLevel) {
+    struct Valid {
+        const char* name;
+        unsigned levels, attributes;
+    };
+    const Valid valid[] = {
+        {"200000 attributes 42 levels deep", 42, 200000},
+        {"60000 attributes 60 levels deep", 60, 60000},
+    };
+    for (const Valid& v : valid) {
+        SCOPED_TRACE(v.name);
+        TempDir dir;
+        WriteFile(dir.file("d.xml"), DeepDescription(v.levels, v.attributes));
+        WriteFile(dir.file("d.raw"), Counting(12));
+        ip::RasterImage<unsigned short> image;
+        g_scans.clear();
+        LoadDXML<unsigned short>(dir.file("d.xml").c_str(), &image, nullptr);
+        ASSERT_EQ(image.width, 3u);
+        ASSERT_EQ(image.height, 2u);
+        EXPECT_EQ(image.data[0], 0x0201);
+        EXPECT_EQ(image.data[5], 0x0C0B);
+        EXPECT_FLOAT_EQ(image.pixel_size_x, 100.0f);
+        EXPECT_FLOAT_EQ(image.pixel_size_y, 200.0f);
+        ASSERT_EQ(g_scans.size(), 1u);
+        const image_input::XmlOutline& scan = g_scans[0];
+        EXPECT_EQ(scan.deepest, v.levels);
+        EXPECT_GT(scan.levels_total, 32 * scan.nodes + (1u << 20));
+        EXPECT_LT(scan.levels_total, kLevelBudget / 3);
+    }
+
+    struct Hostile {
+        const char* name;
+        std::uint64_t levels;
+        bool loads;
+    };
+    const Hostile hostile[] = {
+        {"levels at the budget", kLevelBudget, true},
+        {"one level beyond", kLevelBudget + 1, false},
+        {"four times the budget", 4 * kLevelBudget, false},
+    };
+    for (const Hostile& h : hostile) {
+        SCOPED_TRACE(h.name);
+        TempDir dir;
+        WriteFile(dir.file("h.xml"), DeepNodes(h.levels));
+        WriteFile(dir.file("h.raw"), "\x05\x06");
+        auto image = Sentinel<unsigned short>();
+        g_scans.clear();
+        const auto [kind, text] = RunDxml(dir.file("h.xml"), &image);
+        const image_input::XmlOutline scan = OnlyScan();
+        if (h.loads) {
+            EXPECT_EQ(kind, Kind::none) << text;
+            EXPECT_EQ(image.width, 2u);
+            EXPECT_EQ(scan.levels_total, h.levels);
+        } else {
+            EXPECT_EQ(kind, Kind::mismatch);
+            EXPECT_TRUE(IsSentinel(image));
+            // Stopped at the node that took the total past the budget.
+            EXPECT_GT(scan.levels_total, kLevelBudget);
+            EXPECT_LE(scan.levels_total, kLevelBudget + 257);
         }
     }
 }

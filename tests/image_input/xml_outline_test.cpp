@@ -1,6 +1,6 @@
 // ScanXmlOutline against the library it stands before: on documents made of
-// the pieces its rules are about, the depth it finds is never below the
-// depth the library's parse reaches, it finds the element the library finds,
+// the pieces its rules are about, the depth it finds and the levels it adds
+// up are never below those of the library's parse, it finds the element the library finds,
 // and the library builds that element alike from the bytes the scan hands on.
 #include "image_input/xml_outline.h"
 
@@ -8,6 +8,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -21,7 +22,7 @@ using image_input::ScanXmlOutline;
 using image_input::XmlLimits;
 using image_input::XmlOutline;
 
-constexpr XmlLimits kWide = {100000, 100000, 100000, 0};
+constexpr XmlLimits kWide = {100000, 100000, UINT64_MAX};
 
 struct MemoryFile {
     explicit MemoryFile(std::string bytes)
@@ -45,6 +46,18 @@ unsigned Depth(const TiXmlNode* node) {
     return deepest;
 }
 
+// The levels of the nodes the library made at a '<' (all but plain text),
+// added up: what its walks up to the document grow with.
+std::uint64_t Levels(const TiXmlNode* node, std::uint64_t level = 1) {
+    std::uint64_t total = 0;
+    for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling()) {
+        const TiXmlText* text = c->ToText();
+        if (!text || text->CDATA()) total += level;
+        total += Levels(c, level + 1);
+    }
+    return total;
+}
+
 // The element as the library would write it, to compare two parses.
 std::string Printed(const TiXmlElement* element) {
     if (!element) return "(none)";
@@ -60,6 +73,7 @@ std::string Printed(const TiXmlElement* element) {
 // that parse stops there. Without either both are the same.
 struct LibraryView {
     unsigned depth;
+    std::uint64_t levels;
     std::string root;
     bool has_child;
 };
@@ -79,7 +93,7 @@ LibraryView Library(const std::string& document) {
         EXPECT_EQ(a.Str(), b.Str());
     }
     const TiXmlElement* root = d.FirstChildElement("R");
-    return {Depth(&d), Printed(root), root && root->FirstChildElement("C")};
+    return {Depth(&d), Levels(&d), Printed(root), root && root->FirstChildElement("C")};
 }
 
 // Parses what the scan hands on and checks it against the library's view of
@@ -90,6 +104,7 @@ void ExpectAgreement(const std::string& document) {
     ASSERT_FALSE(o.beyond_limits);
     if (!o.root_found) {
         EXPECT_GE(o.deepest, whole.depth);
+        EXPECT_GE(o.levels_total, whole.levels);
         EXPECT_EQ(whole.root, "(none)");
         return;
     }
@@ -98,6 +113,7 @@ void ExpectAgreement(const std::string& document) {
     TiXmlDocument part;
     part.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     EXPECT_GE(o.deepest, Depth(&part));
+    EXPECT_GE(o.levels_total, Levels(&part));
     EXPECT_EQ(Printed(part.FirstChildElement("R")), whole.root);
     if (whole.has_child) {
         EXPECT_TRUE(o.child_found);
@@ -185,10 +201,9 @@ TEST(XmlOutline, StopsAtTheLimitsAndAtTheEndOfTheElement) {
         for (unsigned i = 0; i < levels; ++i) s += "</a>";
         return s;
     };
-    const XmlLimits limits = {10, 3, 100, 0};
-    // Levels in total at most twice the nodes plus 4: R and four levels in it
-    // (1 + 2 + 3 + 4 + 5 = 15 over 5 nodes) are one beyond.
-    const XmlLimits mean = {10, 3, 2, 4};
+    const XmlLimits limits = {10, 3, 100};
+    // Levels in total at most 15: R and four levels in it (1 + 2 + 3 + 4 + 5).
+    const XmlLimits budget = {10, 3, 15};
     struct Case {
         const char* name;
         std::string document;
@@ -201,15 +216,26 @@ TEST(XmlOutline, StopsAtTheLimitsAndAtTheEndOfTheElement) {
         {"11 levels outside the element", nested(11), limits, true},
         {"3 attributes", "<R><a x='' y='' z=''/></R>", limits, false},
         {"4 attributes", "<R><a x='' y='' z='' w=''/></R>", limits, true},
-        {"levels in total just beyond", "<R>" + nested(4) + "</R>", mean, true},
-        {"a node at the top brings them to the total", "<?pi?><R>" + nested(4) + "</R>", mean, false},
-        {"a comment counts at its level", "<R>" + nested(3, "<!---->") + "</R>", mean, true},
-        {"judged on the whole document", nested(5) + "<?pi?><R/>", mean, false},
+        {"levels in total at the budget", "<R>" + nested(4) + "</R>", budget, false},
+        {"a node at the top takes them beyond", "<?pi?><R>" + nested(4) + "</R>", budget, true},
+        {"a declaration counts", "<?xml version='1.0'?><R>" + nested(4) + "</R>", budget, true},
+        {"a comment counts at its level", "<R>" + nested(3, "<!---->") + "</R>", budget, false},
+        {"and a second one beyond", "<R>" + nested(3, "<!----><![CDATA[]]>") + "</R>", budget, true},
+        {"text is no such node", "<R>" + nested(4, "text &amp; more") + "</R>", budget, false},
+        {"what follows the element is not parsed", "<R>" + nested(4) + "</R><!---->", budget, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Scan(c.document, c.limits).beyond_limits, c.beyond);
     }
+    // The scan stops at the node that takes the total beyond, however much
+    // follows it: the sixth node, of level 6.
+    std::string many;
+    for (int i = 0; i < 100000; ++i) many += "<!>";
+    const XmlOutline stopped = Scan("<R>" + nested(4, many) + "</R>", budget);
+    EXPECT_TRUE(stopped.beyond_limits);
+    EXPECT_EQ(stopped.nodes, 6u);
+    EXPECT_EQ(stopped.levels_total, 21u);
     // What follows the element is never parsed, so its nesting does not count.
     const std::string element = "<!-- -->\r\n<R a='1'>\r\n<C>2</C></R>";
     const XmlOutline o = Scan(element + nested(100), limits);
@@ -232,6 +258,35 @@ TEST(XmlOutline, StopsAtTheLimitsAndAtTheEndOfTheElement) {
     }
     EXPECT_FALSE(Scan("<R><a><C/></a></R>").child_found);
     EXPECT_FALSE(Scan("<a><R><C/></R></a>").root_found);
+}
+
+// The parser's text made byte by byte: the library's line ends, cut at a
+// NUL or after `bytes` raw bytes, then the NULs ReadParserText pads with.
+std::string ParserTextByByte(const std::string& raw, std::uint64_t bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < raw.size() && i < bytes && raw[i] != '\0'; ++i) {
+        if (raw[i] == '\n' && i > 0 && raw[i - 1] == '\r') continue;
+        text.push_back(raw[i] == '\r' ? '\n' : raw[i]);
+    }
+    return text + std::string(8, '\0');
+}
+
+// Line ends and NULs on either side of the reads' chunks (64 KiB), and a
+// byte count that cuts a CR LF in two.
+TEST(XmlOutline, ParserTextMatchesTheByteByByteText) {
+    const std::string tails[] = {"\r\n<a/>", "\r\r\n\n\r", "\r", std::string("x\r\0\r\n", 5), "\n\r\n\r\r"};
+    for (const std::size_t filler : {std::size_t(0), std::size_t(65533), std::size_t(65534), std::size_t(65535),
+                                     std::size_t(65536), std::size_t(131071), std::size_t(131072)}) {
+        for (const std::string& tail : tails) {
+            const std::string raw = std::string(filler, 'x') + tail + "<R/>";
+            for (const std::uint64_t bytes : {std::uint64_t(UINT64_MAX), std::uint64_t(filler + 1),
+                                              std::uint64_t(filler + 2), std::uint64_t(raw.size())}) {
+                SCOPED_TRACE(std::to_string(filler) + " " + Escaped(tail) + " " + std::to_string(bytes));
+                MemoryFile f(raw);
+                EXPECT_EQ(ReadParserText(f.file.get(), bytes), ParserTextByByte(raw, bytes));
+            }
+        }
+    }
 }
 
 }  // namespace

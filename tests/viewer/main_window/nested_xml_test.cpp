@@ -2,22 +2,32 @@
 // description nested three levels deep, through every road that reads an
 // image (load, load_image, the overlay mask, the pixel arithmetic operand, a
 // calibration reference, the command line); one nested beyond the limit, or
-// 50000 levels deep, reads as a file that is no image at all, at once. Before
-// the limit was measured, 50000 levels ended the program.
+// 50000 levels deep, reads as a file that is no image at all, at once: the
+// reader's scan stops at the first element past the limit. Before the limit
+// was measured, 50000 levels ended the program.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/program_case.h"
+#include "image_input/xml_outline.h"
 #include "support/test_support.h"
 #include "viewer/main_window/viewer_form.h"
 
 namespace {
 
 using testing_support::WriteFile;
+
+// How far each scan of a description went.
+std::vector<image_input::XmlOutline> g_scans;
+
+}  // namespace
+
+void image_input::XmlOutlineHookForTesting(const XmlOutline& outline) { g_scans.push_back(outline); }
+
+namespace {
 
 // A 6 x 5 description with an extra attribute whose value is nested `levels`
 // elements deep; the data set and that attribute are the first two levels.
@@ -75,7 +85,12 @@ TEST_F(NestedXmlTest, EveryRoadReadsUpToTheLimitAndDeclinesBeyondIt) {
     };
     for (const char* pattern : lines) {
         std::vector<std::string> outcomes;
-        for (const char* name : {"flat", "at", "beyond", "deep", "other"}) {
+        // The levels each scan reaches: beyond the limit it stops at the
+        // first element past it, whatever follows.
+        const std::pair<const char*, unsigned> files[] = {
+            {"flat", 3}, {"at", 256}, {"beyond", 257}, {"deep", 257}, {"other", 1},
+        };
+        for (const auto& [name, deepest] : files) {
             const std::string path = dir.file(std::string(name) + ".xml");
             std::string line = pattern;
             if (const auto at = line.find('%'); at != std::string::npos) line.replace(at, 1, path);
@@ -85,9 +100,10 @@ TEST_F(NestedXmlTest, EveryRoadReadsUpToTheLimitAndDeclinesBeyondIt) {
             }
             SCOPED_TRACE(line);
             View();
-            const auto start = std::chrono::steady_clock::now();
+            g_scans.clear();
             outcomes.push_back(Outcome(line, path));
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+            EXPECT_FALSE(g_scans.empty());
+            for (const image_input::XmlOutline& scan : g_scans) EXPECT_EQ(scan.deepest, deepest);
         }
         SCOPED_TRACE(pattern);
         EXPECT_EQ(outcomes[1], outcomes[0]);
