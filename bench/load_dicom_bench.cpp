@@ -1,6 +1,7 @@
-// A 4096 x 4096 uncompressed 16-bit DICOM file (page-cached) through
-// LoadDICOM<unsigned short>, side by side with the library's own read of the
-// same file (loadFile plus getUint16Array), the floor it has to stay near.
+// Uncompressed 16-bit DICOM files of 4096 x 4096 (32 MB) and 7168 x 7168
+// (100 MB), page-cached, through LoadDICOM<unsigned short>, side by side
+// with the library's own read of the same file (loadFile plus
+// getUint16Array), the floor it has to stay near.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -22,66 +23,79 @@
 
 namespace {
 
-constexpr std::uint16_t kSide = 4096;
-
 std::uint16_t Expected(std::size_t i) { return static_cast<std::uint16_t>(i * 2654435761u >> 16); }
 
-const std::string& FilePath() {
-    static const std::string path = [] {
-        const std::string p =
-            (std::filesystem::temp_directory_path() / ("vuma_bench_dicom_" + std::to_string(getpid()) + ".dcm"))
-                .string();
-        std::vector<std::uint16_t> pixels(std::size_t(kSide) * kSide);
-        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = Expected(i);
-        DcmFileFormat file;
-        DcmDataset* ds = file.getDataset();
-        ds->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
-        ds->putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.2.1143.7");
-        ds->putAndInsertString(DCM_Modality, "DX");
-        ds->putAndInsertString(DCM_PixelSpacing, "0.1\\0.1");
-        ds->putAndInsertUint16(DCM_Rows, kSide);
-        ds->putAndInsertUint16(DCM_Columns, kSide);
-        ds->putAndInsertUint16(DCM_BitsAllocated, 16);
-        ds->putAndInsertUint16(DCM_BitsStored, 16);
-        ds->putAndInsertUint16(DCM_HighBit, 15);
-        ds->putAndInsertUint16(DCM_PixelRepresentation, 0);
-        ds->putAndInsertUint16(DCM_SamplesPerPixel, 1);
-        ds->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-        ds->putAndInsertUint16Array(DCM_PixelData, pixels.data(), pixels.size());
-        if (file.saveFile(p.c_str(), EXS_LittleEndianExplicit).bad()) std::abort();
-        // Into the page cache.
-        std::ifstream in(p, std::ios::binary);
-        std::vector<char> buffer(1 << 20);
-        while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
-        }
-        std::atexit([] { std::filesystem::remove(FilePath()); });
-        return p;
-    }();
+std::vector<std::string>& Made() {
+    static std::vector<std::string> made;
+    return made;
+}
+
+std::string MakeFile(std::uint16_t side) {
+    const std::string p = (std::filesystem::temp_directory_path() /
+                           ("vuma_bench_dicom_" + std::to_string(getpid()) + "_" + std::to_string(side) + ".dcm"))
+                              .string();
+    std::vector<std::uint16_t> pixels(std::size_t(side) * side);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = Expected(i);
+    DcmFileFormat file;
+    DcmDataset* ds = file.getDataset();
+    ds->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+    ds->putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.2.1143.7");
+    ds->putAndInsertString(DCM_Modality, "DX");
+    ds->putAndInsertString(DCM_PixelSpacing, "0.1\\0.1");
+    ds->putAndInsertUint16(DCM_Rows, side);
+    ds->putAndInsertUint16(DCM_Columns, side);
+    ds->putAndInsertUint16(DCM_BitsAllocated, 16);
+    ds->putAndInsertUint16(DCM_BitsStored, 16);
+    ds->putAndInsertUint16(DCM_HighBit, 15);
+    ds->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    ds->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    ds->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+    ds->putAndInsertUint16Array(DCM_PixelData, pixels.data(), pixels.size());
+    if (file.saveFile(p.c_str(), EXS_LittleEndianExplicit).bad()) std::abort();
+    // Into the page cache.
+    std::ifstream in(p, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+    }
+    if (Made().empty())
+        std::atexit([] {
+            for (const std::string& made : Made()) std::filesystem::remove(made);
+        });
+    Made().push_back(p);
+    return p;
+}
+
+const std::string& FilePath(std::uint16_t side) {
+    static std::string small, large;
+    std::string& path = side == 4096 ? small : large;
+    if (path.empty()) path = MakeFile(side);
     return path;
 }
 
-void SetRate(benchmark::State& state) {
+void SetRate(benchmark::State& state, std::uint16_t side) {
     state.counters["MP/s"] =
-        benchmark::Counter(double(kSide) * kSide / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(double(side) * side / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_LoadDICOM(benchmark::State& state) {
-    const std::string& path = FilePath();
+    const auto side = static_cast<std::uint16_t>(state.range(0));
+    const std::string& path = FilePath(side);
     for (auto _ : state) {
         ip::RasterImage<unsigned short> image;
         LoadDICOM<unsigned short>(path.c_str(), &image, nullptr);
-        benchmark::DoNotOptimize(image.data.data()[std::size_t(kSide) * kSide - 1]);
+        benchmark::DoNotOptimize(image.data.data()[std::size_t(side) * side - 1]);
     }
     // The figure only counts if the pixels are the file's.
     ip::RasterImage<unsigned short> image;
     LoadDICOM<unsigned short>(path.c_str(), &image, nullptr);
     for (std::size_t i = 0; i < image.data.size(); i += 4093)
         if (image.data[i] != Expected(i)) state.SkipWithError("wrong pixels");
-    SetRate(state);
+    SetRate(state, side);
 }
 
 void BM_DcmtkLoadFileGetUint16Array(benchmark::State& state) {
-    const std::string& path = FilePath();
+    const auto side = static_cast<std::uint16_t>(state.range(0));
+    const std::string& path = FilePath(side);
     for (auto _ : state) {
         DcmFileFormat file;
         if (file.loadFile(path.c_str()).bad()) state.SkipWithError("loadFile");
@@ -89,12 +103,12 @@ void BM_DcmtkLoadFileGetUint16Array(benchmark::State& state) {
         if (file.getDataset()->findAndGetUint16Array(DCM_PixelData, pixels).bad() || !pixels)
             state.SkipWithError("getUint16Array");
         else
-            benchmark::DoNotOptimize(pixels[std::size_t(kSide) * kSide - 1]);
+            benchmark::DoNotOptimize(pixels[std::size_t(side) * side - 1]);
     }
-    SetRate(state);
+    SetRate(state, side);
 }
 
-BENCHMARK(BM_DcmtkLoadFileGetUint16Array)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadDICOM)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DcmtkLoadFileGetUint16Array)->Arg(4096)->Arg(7168)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDICOM)->Arg(4096)->Arg(7168)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

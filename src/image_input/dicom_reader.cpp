@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -16,7 +17,6 @@
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcfcache.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcistrma.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
@@ -29,14 +29,13 @@
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 #include "services/messaging.h"
-#include "image_input/descriptor_reader.h"
-#include "image_input/dicom_nesting.h"
+#include "image_input/dicom_parse.h"
 #include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 
 namespace {
 
-const char* const kNotDicomText = "The file cannot be treated as a DICOM image (status code: 0)";
+using image_input::kNotDicomText;
 
 // The JPEG and RLE decoders are process-wide library state; they exist only
 // for the duration of one read and are removed (RLE first) on every path.
@@ -247,6 +246,30 @@ bool ScanSpacing(const std::string& text, float* size_x, float* size_y) {
     return false;
 }
 
+// The text of a value as the library writes it (hex for OB), up to its first
+// zero character. That is 3 to 12 characters a byte for binary and numeric
+// values: one longer than kLongestValueAsText keeps its record, and its text
+// holds its first kLeadingBytes in hex and its length, "00\1f\... (67108864
+// bytes)", read without loading the rest. Real files hold such values of a
+// few kilobytes (overlays, private headers), which keep their whole text.
+constexpr Uint32 kLongestValueAsText = Uint32(64) << 10;
+constexpr Uint32 kLeadingBytes = 16;
+
+bool ValueText(DcmElement* element, std::string* text) {
+    if (!element->isaString() && element->getLength() > kLongestValueAsText) {
+        Uint8 lead[kLeadingBytes];
+        DcmFileCache cache;
+        if (element->getPartialValue(lead, 0, kLeadingBytes, &cache, EBO_LittleEndian).bad()) return false;
+        for (const Uint8 byte : lead) *text += ubrix::FormatC("%02x\\", unsigned(byte));
+        *text += ubrix::FormatC("... (%lu bytes)", static_cast<unsigned long>(element->getLength()));
+        return true;
+    }
+    OFString all;
+    if (element->getOFStringArray(all, OFTrue).bad()) return false;
+    *text = all.c_str();
+    return true;
+}
+
 // Every top-level element except the image attributes becomes a record; the
 // spacing attributes also give the pixel size (Pixel Spacing first).
 void ReadMetadata(DcmDataset* ds, float* size_x, float* size_y, std::vector<ip::MetaPiece>* records) {
@@ -255,9 +278,8 @@ void ReadMetadata(DcmDataset* ds, float* size_x, float* size_y, std::vector<ip::
         if (!element) continue;
         const DcmTag tag = element->getTag();
         if (IsImageAttribute(tag)) continue;
-        OFString text;
-        if (element->getOFStringArray(text, OFTrue).bad()) continue;
-        std::string value(text.c_str());  // up to the first zero character
+        std::string value;
+        if (!element->isLeaf() || !ValueText(element, &value)) continue;
         if (tag == DCM_PixelSpacing) {
             if (!ScanSpacing(value, size_x, size_y)) continue;
         } else if (tag == DCM_ImagerPixelSpacing || tag == DCM_DetectorElementSpacing) {
@@ -268,73 +290,6 @@ void ReadMetadata(DcmDataset* ds, float* size_x, float* size_y, std::vector<ip::
         records->emplace_back(ip::MetaPiece::dicom_tag, ubrix::FormatC("%#06hx:%#06hx", group, elem),
                               ValueTypeOf(tag.getEVR()), std::move(value));
     }
-}
-
-// The library's input stream over a descriptor that is already open: read in
-// 16 KiB blocks from a position of its own (the parse asks for two to four
-// bytes at a time), and able to make more streams over the same descriptor,
-// so values too long to read at once are read later from the same file
-// (never opened again by name).
-class DescriptorProducer : public DcmProducer {
-public:
-    DescriptorProducer(int fd, offile_off_t size, offile_off_t offset)
-        : reader_(fd, static_cast<std::uint64_t>(size), static_cast<std::uint64_t>(offset)) {}
-    OFBool good() const override { return status_.good(); }
-    OFCondition status() const override { return status_; }
-    OFBool eos() override { return reader_.remaining() == 0; }
-    offile_off_t avail() override { return static_cast<offile_off_t>(reader_.remaining()); }
-    offile_off_t read(void* buf, offile_off_t buflen) override {
-        if (!status_.good() || buflen <= 0) return 0;
-        const std::size_t got = reader_.Read(buf, static_cast<std::size_t>(buflen));
-        if (reader_.failed()) status_ = EC_InvalidStream;
-        return static_cast<offile_off_t>(got);
-    }
-    offile_off_t skip(offile_off_t skiplen) override {
-        return skiplen <= 0 ? 0 : static_cast<offile_off_t>(reader_.Skip(static_cast<std::uint64_t>(skiplen)));
-    }
-    void putback(offile_off_t num) override {
-        if (num < 0 || static_cast<std::uint64_t>(num) > reader_.position())
-            status_ = EC_PutbackFailed;
-        else
-            reader_.Seek(reader_.position() - static_cast<std::uint64_t>(num));
-    }
-
-private:
-    image_input::DescriptorReader reader_;
-    OFCondition status_ = EC_Normal;
-};
-
-class DescriptorInputStream : public DcmInputStream {
-public:
-    // The base only keeps the producer's address, as the library's own file stream does.
-    DescriptorInputStream(int fd, offile_off_t size, offile_off_t offset)
-        : DcmInputStream(&producer_), producer_(fd, size, offset), fd_(fd), size_(size), start_(offset) {}
-    DcmInputStreamFactory* newFactory() const override;
-
-private:
-    DescriptorProducer producer_;
-    int fd_;
-    offile_off_t size_;
-    offile_off_t start_;
-};
-
-class DescriptorStreamFactory : public DcmInputStreamFactory {
-public:
-    DescriptorStreamFactory(int fd, offile_off_t size, offile_off_t offset) : fd_(fd), size_(size), offset_(offset) {}
-    DcmInputStream* create() const override { return new DescriptorInputStream(fd_, size_, offset_); }
-    DcmInputStreamFactory* clone() const override { return new DescriptorStreamFactory(*this); }
-    DcmInputStreamFactoryType ident() const override { return DFT_DcmInputFileStreamFactory; }
-
-private:
-    int fd_;
-    offile_off_t size_;
-    offile_off_t offset_;
-};
-
-DcmInputStreamFactory* DescriptorInputStream::newFactory() const {
-    // Behind a decompression filter positions are not file offsets: the library then reads values at once.
-    if (currentProducer() != &producer_) return nullptr;
-    return new DescriptorStreamFactory(fd_, size_, start_ + tell());
 }
 
 [[noreturn]] void ThrowNoPixelArray() {
@@ -582,49 +537,19 @@ void DecodeIfCompressed(DcmDataset* ds, DicomHeader* h, const DecoderRegistratio
     if (h->samples > 1 && FindUint16(ds, DCM_PlanarConfiguration, &planar)) h->planar = planar;
 }
 
-// The whole file parsed from the open descriptor; the dataset, or
-// format_mismatch when the file is no DICOM file.
-DcmDataset* ReadDataset(const ubrix::RegularFile& source, DcmFileFormat* file) {
-    // The parse recurses once a level and takes a file of zeros for a stream
-    // of empty elements: both are measured over the bytes first.
-    image_input::DicomNesting nesting;
-    try {
-        nesting = image_input::MeasureDicomNesting(source.fd(), source.size());
-    } catch (const std::bad_alloc&) {
-        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
-    }
-    if (nesting.verdict == image_input::DicomVerdict::not_dicom) throw ubrix::format_mismatch(kNotDicomText);
-    if (nesting.verdict == image_input::DicomVerdict::too_deep)
-        throw ubrix::format_mismatch(
-            ubrix::FormatC("The file cannot be treated as a DICOM image (sequences nested deeper than %u levels)",
-                           image_input::kMaxDicomNesting));
-    OFCondition status;
-    try {
-        DescriptorInputStream stream(source.fd(), static_cast<offile_off_t>(source.size()), 0);
-        file->transferInit();
-        status = file->read(stream, EXS_Unknown, EGL_noChange, 4096);
-        file->transferEnd();
-    } catch (const std::bad_alloc&) {
-        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
-    } catch (...) {
-        throw ubrix::io_error(ubrix::io_error_message);
-    }
-    // The library's own value buffers are allocated without exceptions; a
-    // failed one ends the read with this status.
-    if (status == EC_MemoryExhausted) throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
-    if (status.bad())
-        throw ubrix::format_mismatch(
-            ubrix::FormatC("The file cannot be treated as a DICOM image (status code: %u)", unsigned(status.code())));
-
-    DcmDataset* ds = file->getDataset();
+// The whole file parsed from the open descriptor, values over 4 KB left in
+// the file until they are read.
+std::unique_ptr<DcmFileFormat> ReadDataset(const ubrix::RegularFile& source) {
+    image_input::DicomParse parse = image_input::ParseDicomFile(source, 4096);
+    DcmDataset* ds = parse.file->getDataset();
     if (!ds) throw ubrix::format_error("No dataset can be extracted from the DICOM file.");
 
     // The library also parses files without the preamble, so small raw files of
     // other formats can look like a dataset; without Rows and Pixel Data they
     // belong to a later slot.
-    if (!ds->tagExists(DCM_Rows, OFFalse) && !ds->tagExists(DCM_PixelData, OFFalse) && !nesting.preamble)
+    if (!ds->tagExists(DCM_Rows, OFFalse) && !ds->tagExists(DCM_PixelData, OFFalse) && !parse.preamble)
         throw ubrix::format_mismatch(kNotDicomText);
-    return ds;
+    return std::move(parse.file);
 }
 
 // Pixel Data, holding the frames up to h.frame: checked before the image is
@@ -664,8 +589,8 @@ void LoadDICOM(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubri
         AppMessaging->Warning("No data dictionary loaded, check environment variable: DCMDICTPATH");
 
     DecoderRegistration decoders;
-    DcmFileFormat file;  // destroyed before the decoders are removed
-    DcmDataset* ds = ReadDataset(source, &file);
+    const std::unique_ptr<DcmFileFormat> file = ReadDataset(source);  // destroyed before the decoders are removed
+    DcmDataset* ds = file->getDataset();
     DicomHeader h = ReadHeader(ds, path);
 
     if (progress) {

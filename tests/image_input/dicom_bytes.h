@@ -1,9 +1,16 @@
 // Byte-exact DICOM streams, for what the library's own writer cannot make:
 // sequences nested thousands deep (its writer recurses too), first elements
-// that no dataset starts with. Explicit or implicit VR, either byte order.
+// that no dataset starts with, meta groups that lie about their length.
+// Explicit or implicit VR, either byte order; a thread of a chosen stack to
+// run a load on.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace dicom_bytes {
@@ -96,14 +103,54 @@ private:
     std::string bytes_;
 };
 
-// The preamble, "DICM" and the meta group naming the transfer syntax.
-inline std::string Part10(const char* transfer_syntax, const std::string& dataset) {
+// The preamble, "DICM" and a meta group of the given elements (explicit
+// little endian) whose (0002,0000) claims their size plus `extra` bytes.
+inline std::string Part10Of(const std::string& elements, const std::string& dataset, std::int64_t extra = 0) {
+    Stream meta;
+    meta.Header(0x0002, 0x0000, "UL", 4).U32(std::uint32_t(std::int64_t(elements.size()) + extra));
+    return std::string(128, '\0') + "DICM" + meta.bytes() + elements + dataset;
+}
+
+// The meta group's version and Transfer Syntax UID.
+inline std::string MetaElements(const std::string& transfer_syntax) {
     Stream body;
     body.Header(0x0002, 0x0001, "OB", 2).Raw(std::string("\0\1", 2));
     body.Text(0x0002, 0x0010, "UI", transfer_syntax);
-    Stream meta;
-    meta.Header(0x0002, 0x0000, "UL", 4).U32(std::uint32_t(body.bytes().size()));
-    return std::string(128, '\0') + "DICM" + meta.bytes() + body.bytes() + dataset;
+    return body.bytes();
+}
+
+// The preamble, "DICM" and the meta group naming the transfer syntax.
+inline std::string Part10(const char* transfer_syntax, const std::string& dataset) {
+    return Part10Of(MetaElements(transfer_syntax), dataset);
+}
+
+// Runs work on a thread with a stack of the given size, waiting for it; its
+// exception is thrown here.
+inline void OnThread(std::size_t stack_bytes, const std::function<void()>& work) {
+    struct Context {
+        const std::function<void()>* work;
+        std::exception_ptr error;
+    } context{&work, nullptr};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stack_bytes);
+    pthread_t thread;
+    const int made = pthread_create(
+        &thread, &attr,
+        [](void* p) -> void* {
+            auto* c = static_cast<Context*>(p);
+            try {
+                (*c->work)();
+            } catch (...) {
+                c->error = std::current_exception();
+            }
+            return nullptr;
+        },
+        &context);
+    pthread_attr_destroy(&attr);
+    if (made != 0) throw std::runtime_error("no thread");
+    pthread_join(thread, nullptr);
+    if (context.error) std::rethrow_exception(context.error);
 }
 
 // A width x 1 image whose dataset nests `pairs` sequences between its

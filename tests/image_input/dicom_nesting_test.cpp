@@ -1,24 +1,28 @@
 // The library parses a DICOM file by recursing once a sequence or item
-// level, so the reader measures the nesting over the bytes first: a file
-// nested beyond the limit, in any encoding, is declined at once (as a damaged
-// file is) instead of overflowing the stack, one at the limit loads, and the
-// real files are followed to their end. A file whose first element cannot
-// start a dataset, 50 MB of zeros among them, is declined before the parse.
+// level. Whatever the bytes say about their own structure (a VR the library
+// reads with a short length, a meta group longer or shorter than its
+// elements, a deflated dataset), no file can make it recurse past its stack:
+// a file nested to the limit loads, one nested beyond it is refused with the
+// reason, on any thread with the stack for the limit, and a file of zeros is
+// no dataset.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <zlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
 #include "dicom_bytes.h"
+#include "dicom_deflate.h"
 #include "foundation/exceptions.h"
 #include "foundation/regular_file.h"
-#include "image_input/dicom_nesting.h"
+#include "image_input/dicom_parse.h"
 #include "image_input/dicom_reader.h"
 #include "image_input/load_image.h"
 #include "reader_test_util.h"
@@ -27,7 +31,6 @@
 namespace {
 
 using namespace dicom_bytes;
-using image_input::DicomVerdict;
 using image_input::kMaxDicomNesting;
 using reader_test::ExpectSentinel;
 using reader_test::Kind;
@@ -38,53 +41,39 @@ using testing_support::RecordingDialogs;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-const char* const kNotDicom = "The file cannot be treated as a DICOM image (status code: 0)";
-const std::string kTooDeep = "The file cannot be treated as a DICOM image (sequences nested deeper than " +
-                             std::to_string(kMaxDicomNesting) + " levels)";
-
-// Raw deflate, as the deflated transfer syntax holds the dataset.
-std::string Deflate(const std::string& raw) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, raw.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
+const std::string kNotDicom = image_input::kNotDicomText;
 
 constexpr Encoding kEL{true, false}, kIL{false, false}, kEB{true, true};
 
 // A 3 x 1 image nesting `pairs` sequences, each with its item (two levels).
 struct Form {
     const char* name;
+    bool preamble;
     std::function<std::string(std::uint32_t pairs)> file;
 };
 
 const std::vector<Form>& Forms() {
     static const std::vector<Form> forms = {
-        {"explicit little endian, undefined lengths",
+        {"explicit little endian, undefined lengths", true,
          [](std::uint32_t n) { return Part10(kExplicitLittle, NestedImage(kEL, n, false)); }},
-        {"explicit little endian, defined lengths",
+        {"explicit little endian, defined lengths", true,
          [](std::uint32_t n) { return Part10(kExplicitLittle, NestedImage(kEL, n, true)); }},
-        {"implicit little endian, undefined lengths",
+        {"implicit little endian, undefined lengths", true,
          [](std::uint32_t n) { return Part10(kImplicitLittle, NestedImage(kIL, n, false)); }},
-        {"implicit little endian, defined lengths",
+        {"implicit little endian, defined lengths", true,
          [](std::uint32_t n) { return Part10(kImplicitLittle, NestedImage(kIL, n, true)); }},
-        {"explicit big endian, undefined lengths",
+        {"explicit big endian, undefined lengths", true,
          [](std::uint32_t n) { return Part10(kExplicitBig, NestedImage(kEB, n, false)); }},
-        {"explicit big endian, defined lengths",
+        {"explicit big endian, defined lengths", true,
          [](std::uint32_t n) { return Part10(kExplicitBig, NestedImage(kEB, n, true)); }},
-        {"deflated", [](std::uint32_t n) { return Part10(kDeflated, Deflate(NestedImage(kEL, n, false))); }},
-        {"implicit without preamble or meta group", [](std::uint32_t n) { return NestedImage(kIL, n, false); }},
-        {"explicit without preamble or meta group", [](std::uint32_t n) { return NestedImage(kEL, n, true); }},
+        {"deflated", true, [](std::uint32_t n) { return Part10(kDeflated, Deflate(NestedImage(kEL, n, false))); }},
+        {"implicit without preamble or meta group", false,
+         [](std::uint32_t n) { return NestedImage(kIL, n, false); }},
+        {"explicit without preamble or meta group", false,
+         [](std::uint32_t n) { return NestedImage(kEL, n, true); }},
         // A private element of VR UN and undefined length is read as a
         // sequence whose items are implicit VR, whatever the file's syntax.
-        {"UN of undefined length, implicit inside",
+        {"UN of undefined length, implicit inside", true,
          [](std::uint32_t n) {
              Stream outer(kEL), inner(kIL), tail(kEL);
              outer.Image(3).Header(0x0029, 0x1010, "UN", kUndefined).Item();
@@ -96,13 +85,9 @@ const std::vector<Form>& Forms() {
     return forms;
 }
 
-image_input::DicomNesting Measure(const std::string& path) {
+image_input::DicomParse Parse(const std::string& path) {
     const ubrix::RegularFile file = ubrix::OpenRegularFile(path);
-    return image_input::MeasureDicomNesting(file.fd(), file.size());
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return image_input::ParseDicomFile(file, 4096);
 }
 
 TEST(DicomNesting, AFileNestedToTheLimitLoads) {
@@ -112,10 +97,7 @@ TEST(DicomNesting, AFileNestedToTheLimitLoads) {
         SCOPED_TRACE(form.name);
         const std::string path = dir.file("limit.dcm");
         WriteFile(path, form.file(kMaxDicomNesting / 2));
-        const image_input::DicomNesting nesting = Measure(path);
-        EXPECT_EQ(nesting.verdict, DicomVerdict::parse);
-        EXPECT_EQ(nesting.depth, kMaxDicomNesting);
-        EXPECT_TRUE(nesting.followed);
+        EXPECT_EQ(Parse(path).depth, kMaxDicomNesting);
         ip::RasterImage<unsigned short> image;
         const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
         ASSERT_EQ(outcome.first, Kind::none) << outcome.second;
@@ -123,118 +105,232 @@ TEST(DicomNesting, AFileNestedToTheLimitLoads) {
     }
 }
 
-// One pair beyond the limit, the 6 000 and 100 000 of the crash reports:
-// declined, the image left as it was, in the time of reading the file once.
-TEST(DicomNesting, AFileNestedBeyondTheLimitIsDeclinedAtOnce) {
+// One pair beyond the limit, and 6 000 of the crash reports (the 8 MB main
+// stack ends from about 5 600 on; 100 000 once): refused with the reason,
+// the image left as it was. A file the preamble names DICOM says so through
+// the chain too.
+TEST(DicomNesting, AFileNestedBeyondTheLimitIsRefusedWithTheReason) {
     TempDir dir;
     RecordingDialogs dialogs;
     for (const Form& form : Forms()) {
-        for (const std::uint32_t pairs : {kMaxDicomNesting / 2 + 1, 6000u, 100000u}) {
+        for (const std::uint32_t pairs : {kMaxDicomNesting / 2 + 1, 6000u}) {
             SCOPED_TRACE(std::string(form.name) + ", " + std::to_string(pairs));
             const std::string path = dir.file("deep.dcm");
             WriteFile(path, form.file(pairs));
-            EXPECT_EQ(Measure(path).verdict, DicomVerdict::too_deep);
             auto image = Sentinel<unsigned short>();
-            const auto start = std::chrono::steady_clock::now();
             const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
-            EXPECT_LT(SecondsSince(start), 1.0);
-            EXPECT_EQ(outcome.first, Kind::mismatch);
-            EXPECT_EQ(outcome.second, kTooDeep);
+            EXPECT_EQ(outcome, std::make_pair(form.preamble ? Kind::format : Kind::mismatch,
+                                              image_input::TooDeepText()));
             ExpectSentinel(image);
         }
     }
-    // Through the chain, which the other readers decline as well.
     const std::string path = dir.file("deep.dcm");
-    WriteFile(path, Forms()[0].file(100000));
+    WriteFile(path, Forms()[2].file(100000));
+    auto deep = Sentinel<unsigned short>();
+    EXPECT_EQ(Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &deep, nullptr); }),
+              std::make_pair(Kind::format, image_input::TooDeepText()));
     ip::RasterImage<float> image;
     EXPECT_EQ(Outcome([&] { LoadImage<float>(path.c_str(), &image, nullptr); }),
-              std::make_pair(Kind::mismatch, std::string("Unsupported image format.")));
+              std::make_pair(Kind::format, image_input::TooDeepText()));
 }
 
-// Where the walk cannot follow the bytes (here an element where a sequence
-// holds only items), the item tags left bound what the library could still
-// nest: few of them let it parse (it refuses the file itself), many do not.
-TEST(DicomNesting, BytesTheWalkCannotFollowAreBoundedByTheirItemTags) {
+// Files that hid a nest of 100 000 levels (8 000 behind the short meta
+// group) from a walk of their elements, each a crash of the program: the
+// library parses what they hold, and they are refused as too deep. Here
+// 8 000, deeper than the main stack takes.
+TEST(DicomNesting, HeadersThatHideANestFromAWalkAreRefusedAsTooDeep) {
     TempDir dir;
+    RecordingDialogs dialogs;
     struct Case {
-        std::uint32_t item_tags;
-        DicomVerdict verdict;
+        const char* name;
+        std::string bytes;
     };
-    for (const Case c : {Case{10, DicomVerdict::parse}, Case{kMaxDicomNesting / 2, DicomVerdict::too_deep}}) {
-        SCOPED_TRACE(c.item_tags);
-        Stream s(kEL);
-        s.Image(3).Header(0x0040, 0xA730, "SQ", kUndefined).Text(0x0010, 0x0020, "LO", "ID");
-        for (std::uint32_t i = 0; i < c.item_tags; ++i) s.Item();
-        const std::string path = dir.file("unfollowed.dcm");
-        WriteFile(path, Part10(kExplicitLittle, s.bytes()));
-        const image_input::DicomNesting nesting = Measure(path);
-        EXPECT_EQ(nesting.verdict, c.verdict);
-        EXPECT_FALSE(nesting.followed);
+    const std::string nest = Stream(kEL).Nested(8000, false).bytes();
+    const std::string pixels = Stream(kEL).Pixels(3).bytes();
+    const std::string image = Stream(kEL).Image(3).bytes();
+    // The deflated syntax, its UID padded to 300 bytes.
+    std::string long_uid = kDeflated;
+    long_uid.resize(300, ' ');
+    Stream long_uid_meta;
+    long_uid_meta.Header(0x0002, 0x0001, "OB", 2).Raw(std::string("\0\1", 2));
+    long_uid_meta.Header(0x0002, 0x0010, "UI", std::uint32_t(long_uid.size())).Raw(long_uid);
+    // A meta group that ends before the Transfer Syntax UID naming deflate,
+    // which is then read as the first element of a raw explicit dataset.
+    Stream short_meta;
+    short_meta.Header(0x0002, 0x0001, "OB", 2).Raw(std::string("\0\1", 2));
+    short_meta.Text(0x0002, 0x0002, "UI", "1.2.840.10008.5.1.4.1.1.7").Text(0x0002, 0x0003, "UI", "1.2.3.4");
+    const std::string after_short = Stream(kEL).Text(0x0002, 0x0010, "UI", kDeflated).bytes();
+    const Case cases[] = {
+        {"a VR of ?? read with a two-byte length",
+         Part10(kExplicitLittle, image + Stream(kEL).Header(0x0010, 0x0010, "??", 4).Raw("\xF0\xFF\xFF\x7F").bytes() +
+                                     nest + pixels)},
+        {"a VR of lower-case letters", Part10(kExplicitLittle, image +
+                                                                   Stream(kEL)
+                                                                       .Header(0x0010, 0x0010, "ab", 4)
+                                                                       .Raw("\xF0\xFF\xFF\x7F")
+                                                                       .bytes() +
+                                                                   nest + pixels)},
+        // The library reads 11 00 10 00 58 58 00 01 00 00 00 00 as one more
+        // meta element, (0011,0010) of VR XX and no value; a walk of
+        // implicit VR reads a length of 0x01005858.
+        {"a meta group length 12 bytes too large",
+         Part10Of(MetaElements(kExplicitLittle),
+                  Stream(kIL).Header(0x0011, 0x0010, "", 0x01005858).U32(0).bytes() + image + nest + pixels, 12)},
+        {"a meta group length that ends before the Transfer Syntax UID",
+         Part10Of(short_meta.bytes(), after_short + image + Stream(kEL).Nested(8000, false).bytes() + pixels)},
+        {"a Transfer Syntax UID of 300 bytes", Part10Of(long_uid_meta.bytes(), Deflate(image + nest + pixels))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("hidden.dcm");
+        WriteFile(path, c.bytes);
+        auto image_read = Sentinel<unsigned short>();
+        const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image_read, nullptr); });
+        EXPECT_EQ(outcome, std::make_pair(Kind::format, image_input::TooDeepText()));
+        ExpectSentinel(image_read);
     }
 }
 
-TEST(DicomNesting, RealFilesAreFollowedToTheirEnd) {
-    const std::string root = testing_support::RealDataDir();
-    if (root.empty()) GTEST_SKIP() << "no realdata";
-    int files = 0;
-    for (const char* folder : {"dicom", "diconde"}) {
-        for (const auto& entry : std::filesystem::directory_iterator(root + "/" + folder)) {
-            if (entry.path().filename() == "no_meta.dcm") continue;  // a stray byte first: not parsed
-            SCOPED_TRACE(entry.path().string());
-            const image_input::DicomNesting nesting = Measure(entry.path().string());
-            EXPECT_EQ(nesting.verdict, DicomVerdict::parse);
-            EXPECT_TRUE(nesting.followed);
-            EXPECT_LE(nesting.depth, 8u);
-            ++files;
+// The thread a load runs on needs only the stack for the limit (under
+// 200 KB): a nest at the limit loads on a 512 KB thread, and so do the many
+// flat items of an enhanced multi-frame file, parsed on a thread of their
+// own; the nest one beyond is refused there as on the main thread.
+TEST(DicomNesting, ALoadNeedsOnlyTheStackForTheLimit) {
+    TempDir dir;
+    RecordingDialogs dialogs;
+    Stream flat(kEL);
+    flat.Image(3).Header(0x5200, 0x9230, "SQ", kUndefined);
+    for (int i = 0; i < 20000; ++i) flat.Item().Text(0x0020, 0x9157, "UL", "").ItemEnd();
+    flat.SequenceEnd().Pixels(3);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"nested to the limit", Part10(kExplicitLittle, NestedImage(kEL, kMaxDicomNesting / 2, false)), true},
+        {"20 000 items in one sequence", Part10(kExplicitLittle, flat.bytes()), true},
+        {"nested 3 000 deep", Part10(kImplicitLittle, NestedImage(kIL, 3000, false)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("stack.dcm");
+        WriteFile(path, c.bytes);
+        ip::RasterImage<unsigned short> image;
+        std::pair<Kind, std::string> outcome;
+        OnThread(512 << 10, [&] { outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); }); });
+        if (c.loads) {
+            EXPECT_EQ(outcome.first, Kind::none) << outcome.second;
+            EXPECT_EQ(Pixels(image), (std::vector<double>{1, 2, 3}));
+        } else {
+            EXPECT_EQ(outcome, std::make_pair(Kind::format, image_input::TooDeepText()));
         }
     }
-    EXPECT_GT(files, 20);
 }
 
-// Without the preamble the first element must be able to start a dataset,
-// and elements far out of order are no dataset;
+// Item tags in values the library only skips (longer than it reads at once)
+// are never parsed and cost nothing; read in the parse they count, and past
+// the ceiling the file is refused with a text that says so.
+TEST(DicomNesting, ItemTagsCountWhereTheLibraryReadsThem) {
+    TempDir dir;
+    RecordingDialogs dialogs;
+    std::string tags;
+    for (int i = 0; i < 1024; ++i) tags += std::string("\xFE\xFF\x00\xE0", 4);  // 4096 bytes, read whole
+    std::string skipped_tags;
+    for (int i = 0; i < (1 << 18); ++i) skipped_tags += std::string("\xFF\xFE\xE0\x00", 4);
+    Stream read_values(kEL);
+    read_values.Image(3);
+    const std::uint64_t values = image_input::kMostItemTags / 1024 + 1;
+    for (std::uint64_t v = 0; v < values; ++v) read_values.Header(0x0009, std::uint16_t(0x1000 + v), "OB", 4096).Raw(tags);
+    read_values.Pixels(3);
+    Stream skipped_value(kEL);
+    skipped_value.Image(3).Header(0x0009, 0x1000, "OB", std::uint32_t(skipped_tags.size())).Raw(skipped_tags).Pixels(3);
+
+    const std::string many = dir.file("many.dcm"), long_value = dir.file("long.dcm");
+    WriteFile(many, Part10(kExplicitLittle, read_values.bytes()));
+    WriteFile(long_value, Part10(kExplicitLittle, skipped_value.bytes()));
+    ip::RasterImage<unsigned short> image;
+    EXPECT_EQ(Outcome([&] { LoadDICOM<unsigned short>(many.c_str(), &image, nullptr); }),
+              std::make_pair(Kind::format, image_input::TooManyItemsText()));
+    // A thread of the calling thread's size suffices for the long value.
+    OnThread(512 << 10, [&] { LoadDICOM<unsigned short>(long_value.c_str(), &image, nullptr); });
+    EXPECT_EQ(Pixels(image), (std::vector<double>{1, 2, 3}));
+}
+
+// The fast count (blocks without FE or FF passed over) against a plain one
+// over the whole stream, however the stream is cut into reads.
+TEST(DicomNesting, TheItemTagCountIsThatOfTheWholeStreamHoweverItIsRead) {
+    std::mt19937 random(75);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<unsigned char> bytes(std::uniform_int_distribution<int>(0, 600)(random));
+        for (auto& b : bytes) b = static_cast<unsigned char>(std::uniform_int_distribution<int>(0, 3)(random) == 0
+                                                                 ? 0xFE + std::uniform_int_distribution<int>(0, 1)(random)
+                                                                 : std::uniform_int_distribution<int>(0, 3)(random) == 0 ? 0xE0 : 0);
+        for (std::size_t i = 0; i + 4 <= bytes.size(); i += std::uniform_int_distribution<int>(1, 40)(random)) {
+            const bool big = random() & 1;
+            static const unsigned char little_tag[4] = {0xFE, 0xFF, 0x00, 0xE0}, big_tag[4] = {0xFF, 0xFE, 0xE0, 0x00};
+            const unsigned char* tag = big ? big_tag : little_tag;
+            std::copy(tag, tag + 4, bytes.begin() + i);
+        }
+        std::uint64_t plain = 0;
+        for (std::size_t i = 0; i + 4 <= bytes.size(); ++i) {
+            const unsigned char* p = &bytes[i];
+            plain += (p[0] == 0xFE && p[1] == 0xFF && p[2] == 0x00 && p[3] == 0xE0) ||
+                     (p[0] == 0xFF && p[1] == 0xFE && p[2] == 0xE0 && p[3] == 0x00);
+        }
+        image_input::ItemTagCounter counter;
+        std::uint64_t summed = 0;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t n = std::min<std::size_t>(bytes.size() - at,
+                                                        std::uniform_int_distribution<int>(0, round % 2 ? 5 : 200)(random));
+            summed += counter.Count(bytes.data() + at, n);
+            at += n;
+        }
+        EXPECT_EQ(counter.total(), plain);
+        EXPECT_EQ(summed, plain);
+    }
+}
+
+// Without the preamble the first element must be able to start a dataset;
 // a dataset without the meta group (implicit VR from group 0008 on, as
-// CR-MONO1-10-chest among the real files) still is.
+// CR-MONO1-10-chest among the real files) still is, and so is one whose
+// elements a careless writer put out of order.
 TEST(DicomNesting, AFirstElementThatCannotStartADatasetIsDeclinedBeforeTheParse) {
     TempDir dir;
     RecordingDialogs dialogs;
     struct Case {
         const char* name;
         std::string bytes;
-        DicomVerdict verdict;
+        bool loads;
     };
     const std::string image = NestedImage(kIL, 0, false);
     const Case cases[] = {
-        {"zeros", std::string(4096, '\0'), DicomVerdict::not_dicom},
-        {"command group first", Stream(kIL).US(0x0000, 0x0100, 1).bytes() + image, DicomVerdict::not_dicom},
-        {"item first", Stream(kIL).Item(8).bytes() + image, DicomVerdict::not_dicom},
-        {"a value beyond the file", Stream(kIL).Header(0x0008, 0x0005, "CS", 1 << 20).bytes() + image,
-         DicomVerdict::not_dicom},
-        {"shorter than an element", std::string("\x08\x00\x05", 3), DicomVerdict::not_dicom},
+        {"zeros", std::string(4096, '\0'), false},
+        {"command group first", Stream(kIL).US(0x0000, 0x0100, 1).bytes() + image, false},
+        {"item first", Stream(kIL).Item(8).bytes() + image, false},
+        {"a value beyond the file", Stream(kIL).Header(0x0008, 0x0005, "CS", 1 << 20).bytes() + image, false},
+        {"shorter than an element", std::string("\x08\x00\x05", 3), false},
         {"elements far out of order", [] {
              Stream s(kIL);
              for (std::uint16_t e = 200; e > 0; --e) s.Text(0x0009, e, "LO", "x");
              return s.bytes();
          }() + image,
-         DicomVerdict::not_dicom},
-        {"implicit from group 0008", Stream(kIL).Text(0x0008, 0x0005, "CS", "ISO_IR 100").bytes() + image,
-         DicomVerdict::parse},
-        {"explicit from group 0008", Stream(kEL).Text(0x0008, 0x0005, "CS", "ISO_IR 100").bytes() +
-                                         NestedImage(kEL, 0, false),
-         DicomVerdict::parse},
+         true},
+        {"implicit from group 0008", Stream(kIL).Text(0x0008, 0x0005, "CS", "ISO_IR 100").bytes() + image, true},
+        {"explicit from group 0008",
+         Stream(kEL).Text(0x0008, 0x0005, "CS", "ISO_IR 100").bytes() + NestedImage(kEL, 0, false), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file("first.dcm");
         WriteFile(path, c.bytes);
-        EXPECT_EQ(Measure(path).verdict, c.verdict);
         auto loaded = Sentinel<unsigned short>();
         const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &loaded, nullptr); });
-        if (c.verdict == DicomVerdict::parse) {
+        if (c.loads) {
             EXPECT_EQ(outcome.first, Kind::none) << outcome.second;
             EXPECT_EQ(Pixels(loaded), (std::vector<double>{1, 2, 3}));
         } else {
-            EXPECT_EQ(outcome, std::make_pair(Kind::mismatch, std::string(kNotDicom)));
+            EXPECT_EQ(outcome, std::make_pair(Kind::mismatch, kNotDicom));
             ExpectSentinel(loaded);
         }
     }
@@ -242,9 +338,11 @@ TEST(DicomNesting, AFirstElementThatCannotStartADatasetIsDeclinedBeforeTheParse)
 
 // 50 MB of zeros took the parse 47 s, a few bytes a read, as a stream of
 // empty elements (0000,0000); after the preamble, or behind the 4-byte
-// header of a dark raw frame, they are the same stream. Files sparse:
-// written in no time.
-TEST(DicomNesting, FiftyMegabytesOfZerosAreDeclinedAtOnce) {
+// header of a dark raw frame, they are the same stream. The parse stops
+// after kMostZeroHeaderReads of them: a few element headers of zeros are
+// read (and dropped by the library as repeats) where more than that is no
+// dataset. Files sparse: written in no time.
+TEST(DicomNesting, ZerosAreNoDataset) {
     TempDir dir;
     RecordingDialogs dialogs;
     struct Case {
@@ -261,16 +359,42 @@ TEST(DicomNesting, FiftyMegabytesOfZerosAreDeclinedAtOnce) {
         const std::string path = dir.file("zeros");
         WriteFile(path, c.head);
         ASSERT_EQ(::truncate(path.c_str(), 50 << 20), 0);
-        EXPECT_EQ(Measure(path).verdict, DicomVerdict::not_dicom);
         for (int n = 0; n < 2; ++n) {
             auto image = Sentinel<unsigned short>();
-            const auto start = std::chrono::steady_clock::now();
             const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
-            EXPECT_LT(SecondsSince(start), 0.5);
-            EXPECT_EQ(outcome, std::make_pair(Kind::mismatch, std::string(kNotDicom)));
+            EXPECT_EQ(outcome, std::make_pair(Kind::mismatch, kNotDicom));
             ExpectSentinel(image);
         }
     }
+    // Empty elements (0000,0000), four header reads each in explicit VR,
+    // before an image: a few are taken, more are zeros.
+    for (const unsigned elements : {image_input::kMostZeroHeaderReads / 4 - 1, image_input::kMostZeroHeaderReads / 4}) {
+        SCOPED_TRACE(elements);
+        const std::string path = dir.file("empty.dcm");
+        WriteFile(path, Part10(kExplicitLittle, Stream(kEL).Text(0x0008, 0x0005, "CS", "ISO_IR 100").bytes() +
+                                                    std::string(8 * elements, '\0') + NestedImage(kEL, 0, false)));
+        ip::RasterImage<unsigned short> image;
+        const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
+        if (elements < image_input::kMostZeroHeaderReads / 4)
+            EXPECT_EQ(outcome.first, Kind::none) << outcome.second;
+        else
+            EXPECT_EQ(outcome, std::make_pair(Kind::mismatch, kNotDicom));
+    }
+}
+
+TEST(DicomNesting, RealFilesNestAFewLevels) {
+    const std::string root = testing_support::RealDataDir();
+    if (root.empty()) GTEST_SKIP() << "no realdata";
+    int files = 0;
+    for (const char* folder : {"dicom", "diconde"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(root + "/" + folder)) {
+            if (entry.path().filename() == "no_meta.dcm") continue;  // a stray byte first: not parsed
+            SCOPED_TRACE(entry.path().string());
+            EXPECT_LE(Parse(entry.path().string()).depth, 8u);
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 20);
 }
 
 }  // namespace

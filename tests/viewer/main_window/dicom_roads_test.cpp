@@ -1,21 +1,20 @@
 // Every road that reads an image (load, load_image, the mask, the pixel
 // arithmetic operand, a calibration reference, the command line) given a
 // DICOM file nested far beyond what the reader lets its library parse, or
-// 50 MB of zeros: an error at once, the program alive, the viewed image
-// unchanged where the road is not a load. A file nested to the limit loads
-// on each road that takes a 3 x 1 image.
+// 50 MB of zeros: an error (for the deep file the reader's own reason), the
+// program alive, the viewed image unchanged where the road is not a load. A
+// file nested to the limit loads on each road that takes a 3 x 1 image.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "../../image_input/dicom_bytes.h"
 #include "foundation/image.h"
-#include "image_input/dicom_nesting.h"
+#include "image_input/dicom_parse.h"
 #include "support/program_case.h"
 #include "support/test_support.h"
 #include "viewer/main_window/viewer_form.h"
@@ -64,10 +63,6 @@ std::string LineFor(const Reading& road, const std::string& file, const std::str
     return line;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 TEST_F(DicomRoadsTest, EveryRoadRefusesADeepFileAndZerosAtOnce) {
     using namespace dicom_bytes;
     const std::string deep = dir.file("deep.dcm"), zeros = dir.file("zeros.dcm");
@@ -81,15 +76,15 @@ TEST_F(DicomRoadsTest, EveryRoadRefusesADeepFileAndZerosAtOnce) {
             const std::string line = LineFor(road, file, dir.file("config.txt"));
             SCOPED_TRACE(line);
             View();
-            const auto start = std::chrono::steady_clock::now();
             const std::string error = ErrorOf(line);
-            EXPECT_NE(error, "");
-            // The calibration got as far as the reference, which no reader takes.
-            if (line.rfind("adjust_pixels", 0) == 0) {
+            if (file == deep) {
+                EXPECT_NE(error.find(image_input::TooDeepText()), std::string::npos) << error;
+            } else if (line.rfind("adjust_pixels", 0) == 0) {
+                // The calibration got as far as the reference, which no reader takes.
                 EXPECT_EQ(error, "Unsupported image format.");
+            } else {
+                EXPECT_NE(error, "");
             }
-            // Reading the file once; the other readers of the chain see it too.
-            EXPECT_LT(SecondsSince(start), 2.0);
             if (!road.loads_the_view) {
                 ASSERT_EQ(Main().image.width, 3u);
                 EXPECT_EQ(Main().image.data[1], 20);

@@ -1,0 +1,482 @@
+#include "image_input/dicom_parse.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrma.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+#include <dcmtk/dcmdata/dctag.h>
+#include <dcmtk/dcmdata/dcvr.h>
+
+#include "foundation/exceptions.h"
+#include "image_input/descriptor_reader.h"
+#include "image_input/reader_support.h"
+#include "platform/c_locale.h"
+
+namespace image_input {
+
+std::string TooDeepText() {
+    return ubrix::FormatC("The file cannot be treated as a DICOM image (sequences nested deeper than %u levels)",
+                          kMaxDicomNesting);
+}
+std::string TooManyItemsText() {
+    return ubrix::FormatC("The file cannot be treated as a DICOM image (more than %llu sequence items)",
+                          static_cast<unsigned long long>(kMostItemTags));
+}
+std::string InflatesTooFarText(std::uint64_t budget) {
+    return ubrix::FormatC(
+        "The file cannot be treated as a DICOM image (its deflated data set inflates to more than the %llu bytes "
+        "its image and metadata may take)",
+        static_cast<unsigned long long>(budget));
+}
+
+std::uint64_t ItemTagCounter::Count(const unsigned char* p, std::size_t n) {
+    // Little-endian FE FF 00 E0 and big-endian FF FE E0 00, read as one
+    // little-endian word each.
+    constexpr std::uint32_t kLittle = 0xE000FFFEu, kBig = 0x00E0FEFFu;
+    std::uint64_t found = 0;
+    // Tags that began in the bytes before.
+    unsigned char joint[6];
+    const std::size_t head = std::min<std::size_t>(n, 3);
+    std::memcpy(joint, tail_, tail_bytes_);
+    std::memcpy(joint + tail_bytes_, p, head);
+    for (std::size_t i = 0; i + 4 <= tail_bytes_ + head; ++i) {
+        if (i >= tail_bytes_) break;  // starts inside p: counted below
+        const std::uint32_t w = Le32(joint + i);
+        found += (w == kLittle) + (w == kBig);
+    }
+    // Blocks without a byte of FE or FF are passed over at once (the test
+    // vectorises).
+    std::size_t i = 0;
+    constexpr std::size_t kBlock = 64;
+    while (i + 4 <= n) {
+        if (i + kBlock + 3 <= n) {
+            unsigned char high = 0;
+            for (std::size_t k = 0; k < kBlock; ++k) high |= static_cast<unsigned char>(p[i + k] >= 0xFE);
+            if (!high) {
+                i += kBlock;
+                continue;
+            }
+            for (std::size_t end = i + kBlock; i < end; ++i) {
+                const std::uint32_t w = Le32(p + i);
+                found += (w == kLittle) + (w == kBig);
+            }
+            continue;
+        }
+        const std::uint32_t w = Le32(p + i);
+        found += (w == kLittle) + (w == kBig);
+        ++i;
+    }
+    // The last three bytes seen, for the next call.
+    if (n >= 3) {
+        std::memcpy(tail_, p + n - 3, 3);
+        tail_bytes_ = 3;
+    } else {
+        const std::size_t keep = std::min<std::size_t>(3 - n, tail_bytes_);
+        unsigned char t[3];
+        std::memcpy(t, tail_ + tail_bytes_ - keep, keep);
+        std::memcpy(t + keep, p, n);
+        std::memcpy(tail_, t, keep + n);
+        tail_bytes_ = keep + n;
+    }
+    total_ += found;
+    return found;
+}
+
+unsigned DicomDepth(DcmFileFormat& file) {
+    // Each container with the level it stands at and the child last visited.
+    struct Open {
+        DcmObject* container;
+        unsigned level;
+        DcmObject* child;
+    };
+    unsigned deepest = 0;
+    std::vector<Open> open;
+    DcmDataset* ds = file.getDataset();
+    DcmMetaInfo* meta = file.getMetaInfo();
+    if (ds) open.push_back({ds, 0, nullptr});
+    if (meta) open.push_back({meta, 0, nullptr});
+    while (!open.empty()) {
+        Open& top = open.back();
+        DcmObject* next = top.container->nextInContainer(top.child);
+        if (!next) {
+            open.pop_back();
+            continue;
+        }
+        top.child = next;
+        const unsigned level = top.level;
+        const DcmEVR kind = next->ident();
+        // Items of sequences and the sequences themselves are levels; pixel
+        // items and plain elements are leaves.
+        if (kind == EVR_SQ || kind == EVR_pixelSQ || kind == EVR_item || kind == EVR_dirRecord) {
+            deepest = std::max(deepest, level + 1);
+            if (kind != EVR_pixelSQ) open.push_back({next, level + 1, nullptr});
+        }
+    }
+    return deepest;
+}
+
+namespace {
+
+enum class Stop { none, item_tags, zeros, inflated };
+
+struct Limits {
+    std::uint64_t item_tags = kItemTagsOnCallingThread;
+    std::uint64_t inflated = kInflatedMetadataAllowance;
+    bool until_pixels = false;  // stop before Pixel Data (to learn what the image needs)
+};
+
+// What the parse reads, watched: its item tags, headers of zeros, and what
+// it inflates.
+class ParseGuard {
+public:
+    explicit ParseGuard(const Limits& limits) : limits_(limits) {}
+
+    // After the library read these bytes; false: the stream must end.
+    bool Read(const unsigned char* p, std::size_t n) {
+        if (items_.Count(p, n) > 0 && items_.total() > limits_.item_tags) return Halt(Stop::item_tags);
+        if (n <= 4) {
+            bool zeros = n > 0;
+            for (std::size_t i = 0; i < n; ++i) zeros = zeros && p[i] == 0;
+            if (zeros) {
+                if (++zero_reads_ >= kMostZeroHeaderReads) return Halt(Stop::zeros);
+            } else {
+                zero_reads_ = 0;
+            }
+        } else if (std::any_of(p, p + n, [](unsigned char b) { return b != 0; })) {
+            zero_reads_ = 0;
+        }
+        return true;
+    }
+    // Bytes the library may still take from an inflated stream that has
+    // handed it `inflated` (UINT64_MAX while nothing is inflated).
+    std::uint64_t InflatedLeft(std::uint64_t inflated) const {
+        return inflated >= limits_.inflated ? 0 : limits_.inflated - inflated;
+    }
+    bool Halt(Stop why) {
+        if (stop_ == Stop::none) stop_ = why;
+        return false;
+    }
+    Stop stop() const { return stop_; }
+
+private:
+    Limits limits_;
+    ItemTagCounter items_;
+    unsigned zero_reads_ = 0;
+    Stop stop_ = Stop::none;
+};
+
+// The library's input stream over a descriptor that is already open: read in
+// 16 KiB blocks from a position of its own (the parse asks for two to four
+// bytes at a time), and able to make more streams over the same descriptor,
+// so values too long to read at once are read later from the same file
+// (never opened again by name).
+class DescriptorProducer : public DcmProducer {
+public:
+    DescriptorProducer(int fd, offile_off_t size, offile_off_t offset)
+        : reader_(fd, static_cast<std::uint64_t>(size), static_cast<std::uint64_t>(offset)) {}
+    OFBool good() const override { return status_.good(); }
+    OFCondition status() const override { return status_; }
+    OFBool eos() override { return reader_.remaining() == 0; }
+    offile_off_t avail() override { return static_cast<offile_off_t>(reader_.remaining()); }
+    offile_off_t read(void* buf, offile_off_t buflen) override {
+        if (!status_.good() || buflen <= 0) return 0;
+        const std::size_t got = reader_.Read(buf, static_cast<std::size_t>(buflen));
+        if (reader_.failed()) status_ = EC_InvalidStream;
+        return static_cast<offile_off_t>(got);
+    }
+    offile_off_t skip(offile_off_t skiplen) override {
+        return skiplen <= 0 ? 0 : static_cast<offile_off_t>(reader_.Skip(static_cast<std::uint64_t>(skiplen)));
+    }
+    void putback(offile_off_t num) override {
+        if (num < 0 || static_cast<std::uint64_t>(num) > reader_.position())
+            status_ = EC_PutbackFailed;
+        else
+            reader_.Seek(reader_.position() - static_cast<std::uint64_t>(num));
+    }
+
+private:
+    DescriptorReader reader_;
+    OFCondition status_ = EC_Normal;
+};
+
+const OFConditionConst kHaltedConst(OFM_dcmdata, 0xF1, OF_error, "the parse was halted");
+const OFCondition kHalted(kHaltedConst);
+
+class DescriptorInputStream : public DcmInputStream {
+public:
+    // The base only keeps the producer's address, as the library's own file
+    // stream does. A guard watches a parse; a value read later has none.
+    DescriptorInputStream(int fd, offile_off_t size, offile_off_t offset, ParseGuard* guard = nullptr)
+        : DcmInputStream(&producer_), producer_(fd, size, offset), fd_(fd), size_(size), start_(offset),
+          guard_(guard) {}
+    DcmInputStreamFactory* newFactory() const override;
+
+    OFBool good() const override { return !halted_ && DcmInputStream::good(); }
+    OFCondition status() const override { return halted_ ? kHalted : DcmInputStream::status(); }
+    OFBool eos() override { return halted_ || DcmInputStream::eos(); }
+    offile_off_t avail() override { return halted_ ? 0 : DcmInputStream::avail(); }
+
+    offile_off_t read(void* buf, offile_off_t buflen) override {
+        if (halted_) return 0;
+        if (!guard_) return DcmInputStream::read(buf, buflen);
+        buflen = Budget(buflen);
+        const offile_off_t got = buflen > 0 ? DcmInputStream::read(buf, buflen) : 0;
+        if (got > 0 && !guard_->Read(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got)))
+            halted_ = true;
+        return halted_ ? 0 : got;
+    }
+    offile_off_t skip(offile_off_t skiplen) override {
+        if (halted_) return 0;
+        if (guard_) skiplen = Budget(skiplen);
+        return skiplen > 0 ? DcmInputStream::skip(skiplen) : 0;
+    }
+    // The library asks for the inflater where its own reading of the meta
+    // group puts the dataset: what follows is what it inflates.
+    OFCondition installCompressionFilter(E_StreamCompression filter) override {
+        const OFCondition installed = DcmInputStream::installCompressionFilter(filter);
+        if (installed.good()) inflated_from_ = tell();
+        return installed;
+    }
+
+private:
+    // What may be taken of want bytes; halts at the inflation budget.
+    offile_off_t Budget(offile_off_t want) {
+        if (inflated_from_ < 0 || want <= 0) return want;
+        const std::uint64_t left = guard_->InflatedLeft(static_cast<std::uint64_t>(tell() - inflated_from_));
+        if (static_cast<std::uint64_t>(want) <= left) return want;
+        guard_->Halt(Stop::inflated);
+        halted_ = true;
+        return 0;
+    }
+
+    DescriptorProducer producer_;
+    int fd_;
+    offile_off_t size_;
+    offile_off_t start_;
+    ParseGuard* guard_;
+    bool halted_ = false;
+    offile_off_t inflated_from_ = -1;  // tell() where inflation began
+};
+
+class DescriptorStreamFactory : public DcmInputStreamFactory {
+public:
+    DescriptorStreamFactory(int fd, offile_off_t size, offile_off_t offset) : fd_(fd), size_(size), offset_(offset) {}
+    DcmInputStream* create() const override { return new DescriptorInputStream(fd_, size_, offset_); }
+    DcmInputStreamFactory* clone() const override { return new DescriptorStreamFactory(*this); }
+    DcmInputStreamFactoryType ident() const override { return DFT_DcmInputFileStreamFactory; }
+
+private:
+    int fd_;
+    offile_off_t size_;
+    offile_off_t offset_;
+};
+
+DcmInputStreamFactory* DescriptorInputStream::newFactory() const {
+    // Behind a decompression filter positions are not file offsets: the library then reads values at once.
+    if (currentProducer() != &producer_) return nullptr;
+    return new DescriptorStreamFactory(fd_, size_, start_ + tell());
+}
+
+// One parse under the limits, on the thread it is called on; what it built
+// is destroyed there unless it is complete and within the nesting limit.
+struct Attempt {
+    std::unique_ptr<DcmFileFormat> file;
+    OFCondition status;
+    Stop stop = Stop::none;
+    unsigned depth = 0;
+};
+
+Attempt ParseOnce(const ubrix::RegularFile& source, const Limits& limits, std::uint32_t max_read_length) {
+    Attempt a;
+    ParseGuard guard(limits);
+    a.file = std::make_unique<DcmFileFormat>();
+    {
+        DescriptorInputStream stream(source.fd(), static_cast<offile_off_t>(source.size()), 0, &guard);
+        a.file->transferInit();
+        a.status = a.file->readUntilTag(stream, EXS_Unknown, EGL_noChange, max_read_length,
+                                        limits.until_pixels ? DCM_PixelData : DCM_UndefinedTagKey);
+        a.file->transferEnd();
+    }
+    a.stop = guard.stop();
+    // Zeros after Pixel Data are padding the library reads as empty
+    // elements: the dataset ends there.
+    DcmDataset* ds = a.file->getDataset();
+    if (a.stop == Stop::zeros && ds && ds->tagExists(DCM_PixelData, OFFalse)) {
+        a.stop = Stop::none;
+        a.status = EC_Normal;
+    }
+    a.depth = DicomDepth(*a.file);
+    if (a.stop != Stop::none || a.depth > kMaxDicomNesting) a.file.reset();
+    return a;
+}
+
+// Runs work on a thread of its own with the given stack, the caller waiting;
+// its exception is thrown here.
+template <class Work>
+void RunWithStack(std::size_t stack_bytes, Work& work) {
+    struct Context {
+        Work* work;
+        std::exception_ptr error;
+    } context{&work, nullptr};
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) throw std::bad_alloc();
+    const int sized = pthread_attr_setstacksize(&attr, stack_bytes);
+    pthread_t thread;
+    const int made = sized != 0 ? sized
+                                : pthread_create(
+                                      &thread, &attr,
+                                      [](void* p) -> void* {
+                                          auto* c = static_cast<Context*>(p);
+                                          try {
+                                              (*c->work)();
+                                          } catch (...) {
+                                              c->error = std::current_exception();
+                                          }
+                                          return nullptr;
+                                      },
+                                      &context);
+    pthread_attr_destroy(&attr);
+    if (made != 0) throw std::bad_alloc();  // no stack of that size to be had
+    pthread_join(thread, nullptr);
+    if (context.error) std::rethrow_exception(context.error);
+}
+
+Attempt Run(const ubrix::RegularFile& source, const Limits& limits, std::uint32_t max_read_length) {
+    if (limits.item_tags <= kItemTagsOnCallingThread) return ParseOnce(source, limits, max_read_length);
+    Attempt a;
+    auto work = [&] { a = ParseOnce(source, limits, max_read_length); };
+    RunWithStack(static_cast<std::size_t>(limits.item_tags) * kStackBytesPerItemTag + kStackMargin, work);
+    return a;
+}
+
+bool FindUint16(DcmDataset* ds, const DcmTagKey& tag, std::uint64_t* value) {
+    Uint16 v = 0;
+    if (ds->findAndGetUint16(tag, v, 0, OFFalse).bad()) return false;
+    *value = v;
+    return true;
+}
+
+// Rows x Columns x Samples per Pixel x bytes a sample x Number of Frames, as
+// far as the attributes are there; UINT64_MAX when that overflows.
+std::uint64_t ImageNeed(DcmFileFormat* file) {
+    DcmDataset* ds = file ? file->getDataset() : nullptr;
+    if (!ds) return 0;
+    std::uint64_t rows = 0, columns = 0, samples = 1, bits = 16;
+    FindUint16(ds, DCM_Rows, &rows);
+    FindUint16(ds, DCM_Columns, &columns);
+    FindUint16(ds, DCM_SamplesPerPixel, &samples);
+    FindUint16(ds, DCM_BitsAllocated, &bits);
+    std::uint64_t frames = 1;
+    const char* text = nullptr;
+    if (ds->findAndGetString(DCM_NumberOfFrames, text, OFFalse).good() && text) {
+        const long long n = ubrix::StrToLongLongC(text, nullptr, 10);
+        if (n > 1) frames = static_cast<std::uint64_t>(n);
+    }
+    std::uint64_t need = ImageBytes(rows, columns, samples * ((bits + 7) / 8));
+    if (need == UINT64_MAX || __builtin_mul_overflow(need, frames, &need)) return UINT64_MAX;
+    return need;
+}
+
+// The first element of a file without the preamble: a tag of the command
+// group (zeros read so), of a group reserved from private use or of an item
+// cannot start a dataset, nor a value longer than the file. The encoding is
+// the library's guess from the first six bytes: a standard VR after the tag
+// means explicit VR, and the tag read big-endian is taken when only that
+// reading is in the dictionary.
+bool KnownTag(std::uint16_t group, std::uint16_t element) { return DcmTag(group, element).error().good(); }
+
+bool CanStartDataset(const unsigned char* b, std::size_t got, std::uint64_t size) {
+    if (got < 8) return false;
+    const bool big = !KnownTag(Le16(b), Le16(b + 2)) && KnownTag(Be16(b), Be16(b + 2));
+    const char vr_text[3] = {char(b[4]), char(b[5]), 0};
+    const DcmVR vr(vr_text);
+    const bool explicit_vr = vr.isStandard();
+    const std::uint16_t group = big ? Be16(b) : Le16(b);
+    if (group == 0x0000 || group == 0x0001 || group == 0x0003 || group == 0x0005 || group == 0x0007 ||
+        group == 0xFFFE || group == 0xFFFF)
+        return false;
+    std::uint64_t header = 8, length = big ? Be32(b + 4) : Le32(b + 4);
+    if (explicit_vr) {
+        if (vr.usesExtendedLengthEncoding()) {
+            if (got < 12) return false;
+            header = 12;
+            length = big ? Be32(b + 8) : Le32(b + 8);
+        } else {
+            length = big ? Be16(b + 6) : Le16(b + 6);
+        }
+    }
+    return length == 0xFFFFFFFFu || header + length <= size;
+}
+
+[[noreturn]] void Refuse(bool preamble, const std::string& text) {
+    if (preamble) throw ubrix::format_error(text);
+    throw ubrix::format_mismatch(text);
+}
+
+}  // namespace
+
+DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_read_length) {
+    DicomParse parse;
+    unsigned char head[132] = {};
+    DescriptorReader reader(source.fd(), source.size());
+    const std::size_t got = reader.Read(head, sizeof head);
+    parse.preamble = got == sizeof head && std::memcmp(head + 128, "DICM", 4) == 0;
+    if (!parse.preamble && !CanStartDataset(head, got, source.size())) throw ubrix::format_mismatch(kNotDicomText);
+
+    Limits limits;
+    bool need_known = false;
+    for (;;) {
+        Attempt a;
+        try {
+            a = Run(source, limits, max_read_length);
+        } catch (const std::bad_alloc&) {
+            throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+        } catch (...) {
+            throw ubrix::io_error(ubrix::io_error_message);
+        }
+        if (a.stop == Stop::zeros) throw ubrix::format_mismatch(kNotDicomText);
+        if (a.stop == Stop::item_tags) {
+            if (limits.item_tags >= kMostItemTags) Refuse(parse.preamble, TooManyItemsText());
+            limits.item_tags = std::min(kMostItemTags, std::max<std::uint64_t>(16384, limits.item_tags * 8));
+            continue;
+        }
+        if (a.stop == Stop::inflated) {
+            if (limits.until_pixels || need_known) Refuse(parse.preamble, InflatesTooFarText(limits.inflated));
+            limits.until_pixels = true;  // what does the image need?
+            continue;
+        }
+        if (a.depth > kMaxDicomNesting) Refuse(parse.preamble, TooDeepText());
+        // The library's own value buffers are allocated without exceptions; a
+        // failed one ends the read with this status.
+        if (a.status == EC_MemoryExhausted)
+            throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+        if (limits.until_pixels) {
+            const std::uint64_t need = ImageNeed(a.file.get());
+            limits.inflated = need > UINT64_MAX - kInflatedMetadataAllowance ? UINT64_MAX
+                                                                              : need + kInflatedMetadataAllowance;
+            limits.until_pixels = false;
+            need_known = true;
+            continue;
+        }
+        if (a.status.bad())
+            throw ubrix::format_mismatch(ubrix::FormatC("The file cannot be treated as a DICOM image (status code: %u)",
+                                                        unsigned(a.status.code())));
+        parse.file = std::move(a.file);
+        parse.depth = a.depth;
+        return parse;
+    }
+}
+
+}  // namespace image_input

@@ -1,0 +1,159 @@
+// Files that the library and other DICOM tools read load with their pixels:
+// what a careless writer, a network store or the library's own converter
+// makes (private sequences in implicit VR, elements out of order, zero
+// padding after the dataset, VRs that are no standard VR).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
+
+#include "dicom_bytes.h"
+#include "image_input/dicom_reader.h"
+#include "reader_test_util.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace dicom_bytes;
+using reader_test::Kind;
+using reader_test::Outcome;
+using reader_test::Pixels;
+
+constexpr Encoding kEL{true, false}, kIL{false, false};
+
+// A sequence of `items` items, each holding the given elements.
+std::string Items(Encoding e, std::uint16_t group, std::uint16_t element, const char* vr, int items,
+                  const std::function<void(Stream&)>& item) {
+    Stream s(e);
+    s.Header(group, element, vr, kUndefined);
+    for (int i = 0; i < items; ++i) {
+        s.Item();
+        item(s);
+        s.ItemEnd();
+    }
+    s.SequenceEnd();
+    return s.bytes();
+}
+
+std::string ImplicitPrivateSequence(int items, bool defined) {
+    Stream head(kIL);
+    head.Image(3).Text(0x0029, 0x0010, "LO", "ACME 1.1");
+    Stream body(kIL);
+    for (int i = 0; i < items; ++i) {
+        Stream item(kIL);
+        item.Text(0x0029, 0x1001, "LO", "value " + std::to_string(i));
+        body.Item(defined ? std::uint32_t(item.bytes().size()) : kUndefined).Raw(item.bytes());
+        if (!defined) body.ItemEnd();
+    }
+    if (!defined) body.SequenceEnd();
+    Stream seq(kIL);
+    seq.Header(0x0029, 0x1010, "", defined ? std::uint32_t(body.bytes().size()) : kUndefined).Raw(body.bytes());
+    return Part10(kImplicitLittle, head.bytes() + seq.bytes() + Stream(kIL).Pixels(3).bytes());
+}
+
+// (0010,0021) before (0010,0020) in each item.
+std::string OutOfOrderItems(int items) {
+    Stream head(kEL);
+    head.Image(3);
+    return Part10(kExplicitLittle, head.bytes() + Items(kEL, 0x0040, 0xA730, "SQ", items, [](Stream& s) {
+                                       s.Text(0x0010, 0x0021, "LO", "issuer").Text(0x0010, 0x0020, "LO", "ID");
+                                   }) + Stream(kEL).Pixels(3).bytes());
+}
+
+std::string Padded(Encoding e, const char* syntax, std::size_t zeros) {
+    return Part10(syntax, NestedImage(e, 1, false)) + std::string(zeros, '\0');
+}
+
+// An explicit file holding a private UN sequence of items, converted to
+// implicit VR by the library, as its converter does.
+std::string ConvertedToImplicit(int items) {
+    Stream head(kEL);
+    head.Image(3);
+    Stream un(kEL);
+    un.Header(0x0029, 0x1010, "UN", kUndefined);
+    Stream inner(kIL);
+    for (int i = 0; i < items; ++i) inner.Item().Text(0x0029, 0x1001, "LO", "x").ItemEnd();
+    inner.SequenceEnd();
+    const std::string explicit_file = Part10(kExplicitLittle, head.bytes() + Stream(kEL).Text(0x0029, 0x0010, "LO", "ACME 1.1").bytes() +
+                                                                   un.bytes() + inner.bytes() + Stream(kEL).Pixels(3).bytes());
+    DcmInputBufferStream in;
+    in.setBuffer(explicit_file.data(), offile_off_t(explicit_file.size()));
+    in.setEos();
+    DcmFileFormat file;
+    file.transferInit();
+    EXPECT_TRUE(file.read(in).good());
+    file.transferEnd();
+    testing_support::TempDir dir;
+    const std::string path = dir.file("converted.dcm");
+    EXPECT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianImplicit).good());
+    return testing_support::ReadFile(path);
+}
+
+// 500 frames whose per-frame items hold Pixel Measures before Frame Content.
+std::string ManyFramesOutOfOrder() {
+    Stream head(kEL);
+    head.US(0x0028, 0x0002, 1).Text(0x0028, 0x0004, "CS", "MONOCHROME2").Text(0x0028, 0x0008, "IS", "500");
+    head.US(0x0028, 0x0010, 1).US(0x0028, 0x0011, 3);
+    head.US(0x0028, 0x0100, 8).US(0x0028, 0x0101, 8).US(0x0028, 0x0102, 7).US(0x0028, 0x0103, 0);
+    const std::string groups = Items(kEL, 0x5200, 0x9230, "SQ", 500, [](Stream& s) {
+        s.Raw(Items(kEL, 0x0028, 0x9110, "SQ", 1, [](Stream& m) { m.Text(0x0028, 0x0030, "DS", "0.1\\0.1"); }));
+        s.Raw(Items(kEL, 0x0020, 0x9111, "SQ", 1, [](Stream& c) { c.Text(0x0020, 0x9157, "UL", ""); }));
+    });
+    std::string pixels;
+    for (int f = 0; f < 500; ++f) pixels += std::string("\1\2\3", 3);
+    return Part10(kExplicitLittle, head.bytes() + groups +
+                                       Stream(kEL).Header(0x7FE0, 0x0010, "OB", std::uint32_t(pixels.size())).Raw(pixels).bytes());
+}
+
+// The library's private dictionary knows (0009,xx00) of this creator as a
+// sequence, so in implicit VR it parses the value as one.
+std::string KnownPrivateSequence(int items) {
+    Stream head(kIL);
+    head.Image(3).Text(0x0009, 0x0010, "LO", "DCMTK_ANONYMIZER");
+    Stream seq(kIL);
+    seq.Header(0x0009, 0x1000, "", kUndefined);
+    for (int i = 0; i < items; ++i) seq.Item().Text(0x0009, 0x1010, "LO", "x").ItemEnd();
+    seq.SequenceEnd();
+    return Part10(kImplicitLittle, head.bytes() + seq.bytes() + Stream(kIL).Pixels(3).bytes());
+}
+
+TEST(DicomLeniency, FilesTheLibraryReadsLoadWithTheirPixels) {
+    testing_support::TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"an implicit private sequence of 200 items", ImplicitPrivateSequence(200, false)},
+        {"an implicit private sequence of 200 items, defined lengths", ImplicitPrivateSequence(200, true)},
+        {"a flat implicit private sequence of 128 items", ImplicitPrivateSequence(128, false)},
+        {"65 items with elements out of order", OutOfOrderItems(65)},
+        {"explicit, 1000 zero bytes after", Padded(kEL, kExplicitLittle, 1000)},
+        {"explicit, 4096 zero bytes after", Padded(kEL, kExplicitLittle, 4096)},
+        {"implicit, 768 zero bytes after", Padded(kIL, kImplicitLittle, 768)},
+        {"a 1000-item UN sequence converted to implicit VR", ConvertedToImplicit(1000)},
+        {"500 frames, per-frame items out of order", ManyFramesOutOfOrder()},
+        {"a private sequence the dictionary knows, 130 items in implicit VR", KnownPrivateSequence(130)},
+        {"a VR of ?? with a two-byte length",
+         Part10(kExplicitLittle, Stream(kEL).Header(0x0010, 0x0010, "??", 4).Raw("ABCD").bytes() +
+                                     NestedImage(kEL, 0, false))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("lenient.dcm");
+        testing_support::WriteFile(path, c.bytes);
+        ip::RasterImage<unsigned short> image;
+        const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
+        ASSERT_EQ(outcome.first, Kind::none) << outcome.second;
+        EXPECT_EQ(Pixels(image), (std::vector<double>{1, 2, 3}));
+    }
+}
+
+}  // namespace
