@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -129,7 +130,7 @@ unsigned DicomDepth(DcmFileFormat& file) {
 
 namespace {
 
-enum class Stop { none, item_tags, zeros, inflated };
+enum class Stop { none, item_tags, zeros, inflated, too_deep };
 
 struct Limits {
     std::uint64_t item_tags = kItemTagsOnCallingThread;
@@ -141,7 +142,17 @@ struct Limits {
 // it inflates.
 class ParseGuard {
 public:
-    explicit ParseGuard(const Limits& limits) : limits_(limits) {}
+    // stack_top: the frame of the call that runs the parse.
+    ParseGuard(const Limits& limits, const void* stack_top)
+        : limits_(limits), stack_top_(reinterpret_cast<std::uintptr_t>(stack_top)) {}
+
+    // From a frame inside the parse; false: the stream must end.
+    bool Within(const void* frame) {
+        // The stack grows down on every target this builds for.
+        const auto at = reinterpret_cast<std::uintptr_t>(frame);
+        if (at < stack_top_ && stack_top_ - at > kMostParseStack) return Halt(Stop::too_deep);
+        return true;
+    }
 
     // After the library read these bytes; false: the stream must end.
     bool Read(const unsigned char* p, std::size_t n) {
@@ -160,7 +171,7 @@ public:
         return true;
     }
     // Bytes the library may still take from an inflated stream that has
-    // handed it `inflated` (UINT64_MAX while nothing is inflated).
+    // handed it `inflated`.
     std::uint64_t InflatedLeft(std::uint64_t inflated) const {
         return inflated >= limits_.inflated ? 0 : limits_.inflated - inflated;
     }
@@ -172,6 +183,7 @@ public:
 
 private:
     Limits limits_;
+    std::uintptr_t stack_top_;
     ItemTagCounter items_;
     unsigned zero_reads_ = 0;
     Stop stop_ = Stop::none;
@@ -231,6 +243,10 @@ public:
     offile_off_t read(void* buf, offile_off_t buflen) override {
         if (halted_) return 0;
         if (!guard_) return DcmInputStream::read(buf, buflen);
+        if (!guard_->Within(__builtin_frame_address(0))) {
+            halted_ = true;
+            return 0;
+        }
         buflen = Budget(buflen);
         const offile_off_t got = buflen > 0 ? DcmInputStream::read(buf, buflen) : 0;
         if (got > 0 && !guard_->Read(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got)))
@@ -300,7 +316,7 @@ struct Attempt {
 
 Attempt ParseOnce(const ubrix::RegularFile& source, const Limits& limits, std::uint32_t max_read_length) {
     Attempt a;
-    ParseGuard guard(limits);
+    ParseGuard guard(limits, __builtin_frame_address(0));
     a.file = std::make_unique<DcmFileFormat>();
     {
         DescriptorInputStream stream(source.fd(), static_cast<offile_off_t>(source.size()), 0, &guard);
@@ -447,6 +463,7 @@ DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_re
             throw ubrix::io_error(ubrix::io_error_message);
         }
         if (a.stop == Stop::zeros) throw ubrix::format_mismatch(kNotDicomText);
+        if (a.stop == Stop::too_deep) Refuse(parse.preamble, TooDeepText());
         if (a.stop == Stop::item_tags) {
             if (limits.item_tags >= kMostItemTags) Refuse(parse.preamble, TooManyItemsText());
             limits.item_tags = std::min(kMostItemTags, std::max<std::uint64_t>(16384, limits.item_tags * 8));

@@ -36,6 +36,10 @@ namespace image_input {
 //   than kMaxDicomNesting levels is refused ("sequences nested deeper than
 //   256 levels"), and so is a file whose parse reads more than
 //   kMostItemTags item tags.
+// - A parse whose reads come from more than kMostParseStack below its
+//   start has nested beyond the limit (at 1490 bytes a level pair, 256
+//   levels take 190 KB): it ends there and the file is refused as too deep,
+//   without building the rest of the nest.
 inline constexpr unsigned kMaxDicomNesting = 256;
 inline constexpr std::uint64_t kItemTagsOnCallingThread = (kMaxDicomNesting - 1) / 2;
 // A nested sequence and its item take the library as packaged 1490 bytes of
@@ -44,6 +48,7 @@ inline constexpr std::uint64_t kItemTagsOnCallingThread = (kMaxDicomNesting - 1)
 // which does not see into the library).
 inline constexpr std::size_t kStackBytesPerItemTag = 2048;
 inline constexpr std::size_t kStackMargin = std::size_t(1) << 20;
+inline constexpr std::size_t kMostParseStack = std::size_t(1) << 20;
 // Enhanced multi-frame files hold tens of thousands of items.
 inline constexpr std::uint64_t kMostItemTags = std::uint64_t(1) << 20;
 
