@@ -4,6 +4,7 @@
 
 #include "foundation/exceptions.h"
 #include "measurement/profile.h"
+#include "measurement/value_text.h"
 #include "platform/c_locale.h"
 #include "services/international_ini_file.h"
 
@@ -96,21 +97,27 @@ void WriteStatisticsWindow(SectionWriter& w, const StatisticsWindow& s) {
     w.Coordinate("end_y", s.end_y);
 }
 
-void WriteAnotation(SectionWriter& w, const Anotation& a) {
+// An annotation's text: the user's own as written, the one the program made
+// (its size) with its numbers in the C form.
+std::string AnotationFileText(const std::string& text, bool custom_text, char decimal_separator) {
+    return custom_text ? text : RoiValueFileText(text, decimal_separator);
+}
+
+void WriteAnotation(SectionWriter& w, const Anotation& a, char decimal_separator) {
     w.FloatCoordinate("start_x", a.frame.origin.x);
     w.FloatCoordinate("start_y", a.frame.origin.y);
     w.FloatCoordinate("end_x", a.frame.diagonal_corner.x);
     w.FloatCoordinate("end_y", a.frame.diagonal_corner.y);
     w.Float("angle", a.frame.angle);
-    w.Text("text", a.text);
+    w.Text("text", AnotationFileText(a.text, a.custom_text, decimal_separator));
     w.Bool("custom_text", a.custom_text);
 }
 
-void WriteCircAnotation(SectionWriter& w, const CircAnotation& c) {
+void WriteCircAnotation(SectionWriter& w, const CircAnotation& c, char decimal_separator) {
     w.Coordinate("centre_x", c.centre_x);
     w.Coordinate("centre_y", c.centre_y);
     w.Int("radius", c.radius);
-    w.Text("text", c.text);
+    w.Text("text", AnotationFileText(c.text, c.custom_text, decimal_separator));
     w.Bool("custom_text", c.custom_text);
 }
 
@@ -170,7 +177,7 @@ void WriteRoiGeneralKeys(std::ostream& out, const std::vector<RoiRecord>& record
     out << "rois_count=" << ubrix::FormatC("%zu", records.size()) << '\n';
 }
 
-void WriteRoiSections(std::ostream& out, const std::vector<RoiRecord>& records) {
+void WriteRoiSections(std::ostream& out, const std::vector<RoiRecord>& records, char decimal_separator) {
     for (std::size_t i = 0; i < records.size(); ++i) {
         const RoiRecord& r = records[i];
         out << '[' << RoiSectionName(i) << "]\n";
@@ -178,7 +185,10 @@ void WriteRoiSections(std::ostream& out, const std::vector<RoiRecord>& records) 
         w.Text("roi_type", RoiKindWord(r.roi.kind));
         w.Text("roi_id", r.id);
         w.Text("roi_description", r.description);
-        w.Text("roi_value", r.value);
+        // An annotation's cell is its text, the user's own when custom_text is set.
+        const bool users_text = (r.roi.kind == RoiKind::rectangular_anotation && r.roi.anotation.custom_text) ||
+                                (r.roi.kind == RoiKind::circular_anotation && r.roi.circ_anotation.custom_text);
+        w.Text("roi_value", users_text ? r.value : RoiValueFileText(r.value, decimal_separator));
         switch (r.roi.kind) {
         case RoiKind::profiling:
             WriteProfile(w, r.roi.profile);
@@ -190,10 +200,10 @@ void WriteRoiSections(std::ostream& out, const std::vector<RoiRecord>& records) 
             WriteStatisticsWindow(w, r.roi.statistics_window);
             break;
         case RoiKind::rectangular_anotation:
-            WriteAnotation(w, r.roi.anotation);
+            WriteAnotation(w, r.roi.anotation, decimal_separator);
             break;
         case RoiKind::circular_anotation:
-            WriteCircAnotation(w, r.roi.circ_anotation);
+            WriteCircAnotation(w, r.roi.circ_anotation, decimal_separator);
             break;
         case RoiKind::none:
             break;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "measurement/roi.h"
+#include "platform/ui_locale.h"
 
 class InternationalIniFile;
 
@@ -51,6 +52,10 @@ void LoadRoiDataset(InternationalIniFile& ini, std::vector<RoiRecord>* records);
 void WriteRoiGeneralKeys(std::ostream& out, const std::vector<RoiRecord>& records);
 // One [roi_N] section per record: its kind, its cells and the keys of the part
 // its kind selects, in the C locale, so that LoadRoiDataset reads them back.
-void WriteRoiSections(std::ostream& out, const std::vector<RoiRecord>& records);
+// The texts the program made (the Value cells, an annotation's text unless
+// the user wrote it) hold their numbers with '.' where the windows show
+// decimal_separator.
+void WriteRoiSections(std::ostream& out, const std::vector<RoiRecord>& records,
+                      char decimal_separator = platform::UiDecimalSeparator());
 
 }  // namespace measurement

@@ -1,5 +1,7 @@
 #include "measurement/value_text.h"
 
+#include <cctype>
+
 #include "controls/float_format.h"
 
 namespace measurement {
@@ -19,6 +21,15 @@ std::string RoiValueNumberText(float value, const std::string& unit, char decima
 std::string RoiValuePairText(float a, const std::string& unit_a, float b, const std::string& unit_b,
                              char decimal_separator) {
     return FormatRoiNumber(a, decimal_separator) + unit_a + FormatRoiNumber(b, decimal_separator) + unit_b;
+}
+
+std::string RoiValueFileText(const std::string& text, char decimal_separator) {
+    std::string out = text;
+    if (decimal_separator == '.') return out;
+    const auto digit = [&](std::size_t i) { return std::isdigit(static_cast<unsigned char>(text[i])) != 0; };
+    for (std::size_t i = 1; i + 1 < text.size(); ++i)
+        if (text[i] == decimal_separator && digit(i - 1) && digit(i + 1)) out[i] = '.';
+    return out;
 }
 
 }  // namespace measurement

@@ -18,4 +18,9 @@ std::string RoiValueNumberText(float value, const std::string& unit,
 std::string RoiValuePairText(float a, const std::string& unit_a, float b, const std::string& unit_b,
                              char decimal_separator = platform::UiDecimalSeparator());
 
+// A Value cell's text as files hold it: each decimal_separator between two
+// digits (where the functions above and the windows' number fields put it)
+// becomes '.', whatever the user's locale; the rest stays as it is.
+std::string RoiValueFileText(const std::string& text, char decimal_separator = platform::UiDecimalSeparator());
+
 }  // namespace measurement

@@ -5,9 +5,12 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
+
+#include <exception>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -60,21 +63,39 @@ public:
     }
 };
 
-}  // namespace
-
-void KeepAboveToolWindows(QWidget& dialog) { dialog.installEventFilter(new RaiseOnActivation(&dialog)); }
-
-QWidget* DialogOwner() {
-    if (!HaveWidgets()) return nullptr;
-    if (QWidget* active = QApplication::activeWindow()) return active;
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    // The user is in another program: the box still belongs to ours.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
-    return nullptr;
+QPointer<QWidget>& MainWindow() {
+    static QPointer<QWidget> main_window;
+    return main_window;
 }
 
-std::unique_ptr<QMessageBox> MakeMessageBox(MessageKind kind, const std::string& text, Buttons buttons) {
+// Whether the loop of the application that exists now has run and returned:
+// nothing queued on it runs any more. Watched from the service's making on,
+// per application object (tests make several in turn).
+struct LoopWatch {
+    QPointer<QCoreApplication> application;
+    bool ended = false;
+};
+
+LoopWatch& Watch() {
+    static LoopWatch watch;
+    return watch;
+}
+
+void WatchLoopEnd() {
+    QCoreApplication* application = QCoreApplication::instance();
+    LoopWatch& watch = Watch();
+    if (!application || watch.application == application) return;
+    watch.application = application;
+    watch.ended = false;
+    QObject::connect(application, &QCoreApplication::aboutToQuit, application, [] { Watch().ended = true; });
+}
+
+bool LoopEnded() {
+    WatchLoopEnd();
+    return Watch().ended;
+}
+
+std::unique_ptr<QMessageBox> MakeBox(MessageKind kind, const std::string& text, Buttons buttons, QWidget* owner) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption;
     switch (kind) {
@@ -99,12 +120,69 @@ std::unique_ptr<QMessageBox> MakeMessageBox(MessageKind kind, const std::string&
         break;
     }
     auto box = std::make_unique<QMessageBox>(icon, caption, QString::fromUtf8(text.data(), qsizetype(text.size())),
-                                             ButtonSet(buttons), DialogOwner());
+                                             ButtonSet(buttons), owner);
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(FirstButton(buttons));
     KeepAboveToolWindows(*box);
     return box;
 }
+
+// A box nobody waits for, queued for the event loop. A call the loop never
+// runs is deleted with the application: the text then goes to standard error.
+class PendingBox {
+public:
+    PendingBox(MessageKind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+    ~PendingBox() {
+        if (!done_) StderrDialogs().Show(kind_, text_);
+    }
+    PendingBox(const PendingBox&) = delete;
+    PendingBox& operator=(const PendingBox&) = delete;
+
+    void Show() {
+        done_ = true;
+        if (!HaveWidgets() || LoopEnded()) return StderrDialogs().Show(kind_, text_);
+        try {
+            QMessageBox* box = MakeBox(kind_, text_, Buttons::Ok, MainWindow()).release();
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            box->show();
+        } catch (const std::exception&) {
+            // Run from the event loop: nothing may pass into it.
+            StderrDialogs().Show(kind_, text_);
+        }
+    }
+
+private:
+    MessageKind kind_;
+    std::string text_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+void KeepAboveToolWindows(QWidget& dialog) { dialog.installEventFilter(new RaiseOnActivation(&dialog)); }
+
+void SetDialogMainWindow(QWidget* main_window) { MainWindow() = main_window; }
+
+QWidget* DialogOwner() {
+    if (!HaveWidgets()) return nullptr;
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner) owner = QApplication::activeModalWidget();
+    // A window that goes when it is closed (a box nobody waits for) would
+    // delete the dialog with it: its own owner takes the dialog.
+    while (owner && owner->testAttribute(Qt::WA_DeleteOnClose))
+        owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+    if (owner) return owner;
+    // The user is in another program: the box still belongs to ours.
+    QWidget* main_window = MainWindow();
+    return main_window && main_window->isVisible() ? main_window : nullptr;
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(MessageKind kind, const std::string& text, Buttons buttons) {
+    return MakeBox(kind, text, buttons, DialogOwner());
+}
+
+QtDialogService::QtDialogService() { WatchLoopEnd(); }
 
 void QtDialogService::Show(MessageKind kind, const std::string& text) {
     if (!HaveWidgets()) return StderrDialogs().Show(kind, text);
@@ -112,17 +190,9 @@ void QtDialogService::Show(MessageKind kind, const std::string& text) {
 }
 
 void QtDialogService::ShowWithoutWaiting(MessageKind kind, const std::string& text) {
-    if (!HaveWidgets()) return StderrDialogs().Show(kind, text);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [kind, text] {
-            if (!HaveWidgets()) return StderrDialogs().Show(kind, text);
-            QMessageBox* box = MakeMessageBox(kind, text, Buttons::Ok).release();
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::NonModal);
-            box->show();
-        },
-        Qt::QueuedConnection);
+    if (!HaveWidgets() || LoopEnded()) return StderrDialogs().Show(kind, text);
+    auto pending = std::make_shared<PendingBox>(kind, text);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [pending] { pending->Show(); }, Qt::QueuedConnection);
 }
 
 Answer QtDialogService::Ask(MessageKind kind, const std::string& text, Buttons buttons) {
@@ -196,6 +266,7 @@ std::string QtDialogService::SaveFile(const std::string& folder, const std::vect
 }
 
 void InstallQtDialogService() {
+    WatchLoopEnd();
     static QtDialogService service;
     SetDialogService(&service);
 }

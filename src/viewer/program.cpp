@@ -9,6 +9,7 @@
 
 #include "foundation/program_identity.h"
 #include "image_input/twain/acquire.h"
+#include "platform/qt_dialog_service.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/console/text_console_form.h"
@@ -124,6 +125,8 @@ void Program::CreateWindows() {
     ToolWindowSet& w = windows_;
     auto* v = new TViewerForm(*road_, w);
     main_ = v;
+    // Boxes nobody waits for belong to it, and every box while the user is in another program.
+    platform::SetDialogMainWindow(v);
     region_xor_ = std::make_unique<RegionXor>(v->display, v,
                                               [&w] { return w.profiler && w.profiler->IsDraggingOsdMarkers(); });
     const MainWindowParts parts = PartsOf(v, region_xor_.get(), *road_);

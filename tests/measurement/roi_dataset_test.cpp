@@ -363,13 +363,16 @@ TEST(RoiDataset, WrittenRegionsOfEveryKindReadBackUnderEitherLocale) {
         std::vector<RoiRecord> read;
         LoadRoiDataset(d.ini(), &read);
         ASSERT_EQ(read.size(), written.size()) << out.str();
+        // The profile's Value cell comes back with the file's '.'.
+        std::vector<RoiRecord> expected = written;
+        if (separator == ',') expected[1].value = "3.14mm";
         for (std::size_t i = 0; i < read.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_TRUE(read[i] == written[i]) << "the whole record, every part of every kind";
-            EXPECT_EQ(read[i].roi.kind, written[i].roi.kind);
-            EXPECT_EQ(read[i].id, written[i].id);
-            EXPECT_EQ(read[i].description, written[i].description);
-            EXPECT_EQ(read[i].value, written[i].value);
+            EXPECT_TRUE(read[i] == expected[i]) << "the whole record, every part of every kind";
+            EXPECT_EQ(read[i].roi.kind, expected[i].roi.kind);
+            EXPECT_EQ(read[i].id, expected[i].id);
+            EXPECT_EQ(read[i].description, expected[i].description);
+            EXPECT_EQ(read[i].value, expected[i].value);
         }
         const Profile& p = read[1].roi.profile;
         const Profile& wp = written[1].roi.profile;
@@ -420,6 +423,56 @@ TEST(RoiDataset, WrittenRegionsOfEveryKindReadBackUnderEitherLocale) {
         EXPECT_EQ(c.radius, 33);
         EXPECT_EQ(c.text, "pore");
         EXPECT_FALSE(c.custom_text);
+    }
+}
+
+// The texts the program made hold '.' in the file whatever separator the
+// windows show: the Value cells and an annotation's size; what the user
+// wrote (ids, descriptions, an annotation's own text) is kept as written.
+TEST(RoiDataset, TheTextsTheProgramMadeHoldAPointAndTheUsersOwnAreKept) {
+    const struct {
+        const char* what;
+        RoiKind kind;
+        bool custom_text;
+        const char* value;
+        const char* file_value;
+    } cases[] = {
+        {"a penetrameter's thickness", RoiKind::relative_penetrametry, false, "11,06 +/- 0,22 mm",
+         "11.06 +/- 0.22 mm"},
+        {"a profile's distance", RoiKind::profiling, false, "3,14mm", "3.14mm"},
+        {"a statistics window's empty cell", RoiKind::statistics_in_window, false, "", ""},
+        {"a rectangle's size", RoiKind::rectangular_anotation, false, "1,5x22,25mm", "1.5x22.25mm"},
+        {"a circle's diameter", RoiKind::circular_anotation, false, "2,5mm D", "2.5mm D"},
+        {"a rectangle's own text", RoiKind::rectangular_anotation, true, "Riss 2,5 mm, 3 Stellen",
+         "Riss 2,5 mm, 3 Stellen"},
+        {"a circle's own text", RoiKind::circular_anotation, true, "Pore 0,4", "Pore 0,4"},
+        {"a comma that is no decimal", RoiKind::profiling, false, ",5 1, 2,", ",5 1, 2,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RoiRecord> records(1);
+        RoiRecord& r = records[0];
+        r.roi.kind = c.kind;
+        r.id = "Roi 1,5";
+        r.description = "weld 2,5";
+        r.value = c.value;
+        r.roi.anotation.text = c.value;
+        r.roi.anotation.custom_text = c.custom_text;
+        r.roi.circ_anotation.text = c.value;
+        r.roi.circ_anotation.custom_text = c.custom_text;
+        r.roi.circ_anotation.radius = 4;
+        std::ostringstream out;
+        measurement::WriteRoiSections(out, records, ',');
+        const std::string text = out.str();
+        EXPECT_NE(text.find("roi_value=\"" + std::string(c.file_value) + "\"\n"), std::string::npos) << text;
+        if (c.kind == RoiKind::rectangular_anotation || c.kind == RoiKind::circular_anotation) {
+            EXPECT_NE(text.find("\ntext=\"" + std::string(c.file_value) + "\"\n"), std::string::npos) << text;
+        }
+        EXPECT_NE(text.find("roi_id=\"Roi 1,5\"\nroi_description=\"weld 2,5\"\n"), std::string::npos) << text;
+        // With '.' as the separator every text is written as it is.
+        std::ostringstream point;
+        measurement::WriteRoiSections(point, records, '.');
+        EXPECT_NE(point.str().find("roi_value=\"" + std::string(c.value) + "\"\n"), std::string::npos) << point.str();
     }
 }
 

@@ -3,6 +3,7 @@
 // other program, and the button pressed coming back as the answer.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,15 +137,21 @@ TEST(QtDialogService, ShowWithoutWaitingReturnsAtOnceAndLeavesAnOpenBox) {
 // one the user works in, else the modal dialog open, else the main window
 // (a box that a remote line or a batch job opens while the user is in
 // another program), so none floats free or above other programs; and each is
-// raised when it becomes active.
+// raised when it becomes active. A box nobody waits for is passed over: it
+// goes when it is closed.
 TEST(QtDialogService, BoxesAndFileDialogsBelongToAWindowOfTheProgram) {
     QMainWindow main;
     main.resize(300, 200);
     main.show();
+    platform::SetDialogMainWindow(&main);
     QWidget tool(nullptr, Qt::Tool);
     tool.resize(100, 80);
     tool.show();
     QDialog modal(&main);
+    QMessageBox unwaited(QMessageBox::NoIcon, "", "not waited for", QMessageBox::Ok, &tool);
+    unwaited.setAttribute(Qt::WA_DeleteOnClose);  // never closed here: it is on the stack
+    QMessageBox lone_unwaited(QMessageBox::NoIcon, "", "not waited for", QMessageBox::Ok);
+    lone_unwaited.setAttribute(Qt::WA_DeleteOnClose);
     const struct {
         const char* what;
         QWidget* active;
@@ -155,10 +162,13 @@ TEST(QtDialogService, BoxesAndFileDialogsBelongToAWindowOfTheProgram) {
         {"a tool window is active", &tool, false, &tool},
         {"no window is active", nullptr, false, &main},
         {"no window is active, a modal dialog is open", nullptr, true, &modal},
+        {"a box nobody waits for is active", &unwaited, false, &tool},
+        {"a box nobody waits for without an owner is active", &lone_unwaited, false, &main},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.modal_open) modal.open();
+        if (c.active) c.active->show();
         QApplication::setActiveWindow(c.active);
         EXPECT_EQ(platform::DialogOwner(), c.owner);
         auto box = platform::MakeMessageBox(MessageKind::Warning, "?", Buttons::Ok);
@@ -174,11 +184,70 @@ TEST(QtDialogService, BoxesAndFileDialogsBelongToAWindowOfTheProgram) {
             w->hide();
         }
         modal.hide();
+        unwaited.hide();
+        lone_unwaited.hide();
     }
     main.hide();
     tool.hide();
     QApplication::setActiveWindow(nullptr);
     EXPECT_EQ(platform::DialogOwner(), nullptr) << "the program shows no window";
+}
+
+// A box nobody waits for belongs to the main window, whichever window is
+// active when it comes: that window (another such box, a dialog deleted once
+// answered) may go first, and the box stays open.
+TEST(QtDialogService, ABoxNobodyWaitsForOutlivesTheWindowActiveWhenItCame) {
+    QMainWindow main;
+    main.resize(300, 200);
+    main.show();
+    platform::SetDialogMainWindow(&main);
+    platform::QtDialogService service;
+    const auto open_box = [](const char* text) -> QMessageBox* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text() == text) return box;
+        return nullptr;
+    };
+    const auto shown = [&](const char* text) {
+        service.ShowWithoutWaiting(MessageKind::Plain, text);
+        QCoreApplication::processEvents();
+        return open_box(text);
+    };
+    const struct {
+        const char* what;
+        // Opens the window active when the box comes; closing it deletes it.
+        std::function<QWidget*()> open;
+        std::function<void(QWidget*)> close;
+    } cases[] = {
+        {"another box nobody waits for", [&]() -> QWidget* { return shown("Settings value 'a' could not be written"); },
+         [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); }},
+        {"a dialog deleted once answered",
+         [&]() -> QWidget* {
+             auto* dialog = new QFileDialog(&main);
+             dialog->open();
+             return dialog;
+         },
+         [](QWidget* w) { delete w; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QApplication::setActiveWindow(&main);
+        QPointer<QWidget> active = c.open();
+        ASSERT_FALSE(active.isNull());
+        QApplication::setActiveWindow(active);
+        QPointer<QMessageBox> box = shown("Settings value 'b' could not be written");
+        ASSERT_FALSE(box.isNull());
+        EXPECT_EQ(box->parentWidget(), &main);
+        EXPECT_EQ(box->windowHandle()->transientParent(), main.windowHandle());
+        c.close(active);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(active.isNull());
+        ASSERT_FALSE(box.isNull()) << "went with the window active when it came";
+        EXPECT_TRUE(box->isVisible());
+        box->button(QMessageBox::Ok)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(box.isNull());
+    }
+    QApplication::setActiveWindow(nullptr);
 }
 
 TEST(QtDialogService, FileFiltersKeepTheirOrderAndPatterns) {

@@ -6,9 +6,13 @@
 // batch job made from the log keep '.'.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -231,14 +235,65 @@ TEST_F(CommaLocale, TheDialogsTakeBothSeparatorsAndRunTheirLinesWithAPoint) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-// A decimal number with ',' anywhere in a text ("0,05"; "1, 2" is no number).
-bool HasCommaNumber(const std::string& text) {
+// A decimal number with the separator sep anywhere in a text ("0,05"; "1, 2" is no number).
+bool HasNumberWith(const std::string& text, char sep) {
     for (std::size_t i = 1; i + 1 < text.size(); ++i)
-        if (text[i] == ',' && std::isdigit(static_cast<unsigned char>(text[i - 1])) &&
+        if (text[i] == sep && std::isdigit(static_cast<unsigned char>(text[i - 1])) &&
             std::isdigit(static_cast<unsigned char>(text[i + 1])))
             return true;
     return false;
 }
+
+// With the image shown and every tool window open, no field, readout, label
+// or button shows a number with '.': the levers' gamma reset button reads
+// "1,0" beside the gamma field's "1,49".
+TEST_F(CommaLocale, NoFieldLabelOrButtonShowsANumberWithAPoint) {
+    TViewerForm& v = Main();
+    v.ExecuteCommand("set_pixelsize 0.05");
+    v.ExecuteCommand("set_gamma 1.49");
+    v.ExecuteCommand("statistics_win 10 10 40 60");
+    v.ExecuteCommand("add_roi");
+    v.ExecuteCommand("penetrameter_geometry 30 50 11 150 50 11");
+    v.ExecuteCommand("penetrameter_ref_th 10 0.1");
+    v.ExecuteCommand("penetrameter_mue 0.05 0.005");
+    v.ExecuteCommand("add_roi");
+    v.ProfilerMouseModeMenuItem->trigger();
+    v.ExecuteCommand("profile_startend 10 10 200 150");
+    v.ExecuteCommand("profile_markers 10 60");
+    for (QAction* item : {v.LeversPanelMenuItem, v.PixelsizeMenuItem, v.RoiListMenuItem, v.TextConsoleMenuItem,
+                          v.MetaInfoMenuItem})
+        if (!item->isChecked()) item->trigger();
+    Windows().calibrator->show();
+    Windows().profiler->ProfilePlotPaintBox->grab();
+    QApplication::processEvents();
+    EXPECT_EQ(Windows().levers->G1Button->text().trimmed().toStdString(), "1,0");
+    EXPECT_EQ(Windows().levers->Gamma->text().toStdString(), "1,49");
+    std::vector<QWidget*> windows = {&v};
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &v && w->isVisible()) windows.push_back(w);
+    int texts = 0;
+    for (QWidget* window : windows) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window)) continue;
+            QString text;
+            if (auto* edit = qobject_cast<QLineEdit*>(w))
+                text = edit->text();
+            else if (auto* label = qobject_cast<QLabel*>(w))
+                text = label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                text = button->text();
+            else
+                continue;
+            ++texts;
+            EXPECT_FALSE(HasNumberWith(text.toStdString(), '.'))
+                << window->windowTitle().toStdString() << ": " << w->metaObject()->className() << " "
+                << w->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+        }
+    }
+    EXPECT_GT(texts, 50);
+}
+
+bool HasCommaNumber(const std::string& text) { return HasNumberWith(text, ','); }
 
 // What the user reads shows ',' (the readouts, the status bar and the ROI
 // table the user copies); what the program writes keeps '.': the dataset,
@@ -271,11 +326,11 @@ TEST_F(CommaLocale, ReadoutsAndTheRoiTableShowACommaWhileFilesRepliesAndTheBatch
     const std::string dataset = dir.file("plate.vms");
     v.ExecuteCommand("save_dataset_as \"" + dataset + "\"");
     std::string saved = testing_support::ReadFile(dataset);
-    // The Value cell is kept as the text the table shows; every number is the C form.
-    const std::string cell = "roi_value=\"" + value + "\"";
-    const std::size_t at = saved.find(cell);
-    ASSERT_NE(at, std::string::npos) << saved;
-    saved.erase(at, cell.size());
+    // The Value cell holds the text the table shows with '.', as every number in the file.
+    std::string file_value = value;
+    for (char& ch : file_value)
+        if (ch == ',') ch = '.';
+    EXPECT_NE(saved.find("roi_value=\"" + file_value + "\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("pixelsize=0.05"), std::string::npos) << saved;
     EXPECT_FALSE(HasCommaNumber(saved)) << saved;
 

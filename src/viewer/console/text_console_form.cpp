@@ -194,9 +194,13 @@ void TTextConsoleForm::ShowAllLines() {
 }
 
 void TTextConsoleForm::CaretToEnd() {
-    Console->moveCursor(QTextCursor::End);
-    // From the first column: a short line after a long one shows whole, a
-    // long last line still brings its end into view.
+    // At the start of the newest line, with the view at the first column: a
+    // wide line (a long error) would otherwise scroll the view sideways to its
+    // end, and every line would show from its middle.
+    QTextCursor caret = Console->textCursor();
+    caret.movePosition(QTextCursor::End);
+    caret.movePosition(QTextCursor::StartOfBlock);
+    Console->setTextCursor(caret);
     Console->horizontalScrollBar()->setValue(0);
     Console->ensureCursorVisible();
     // The last line at the bottom of the view, not merely somewhere in it.
@@ -205,7 +209,7 @@ void TTextConsoleForm::CaretToEnd() {
 }
 
 void TTextConsoleForm::KeepEndInView() {
-    if (!Console->textCursor().atEnd()) return;  // the user looks elsewhere
+    if (Console->textCursor().block() != Console->document()->lastBlock()) return;  // the user looks elsewhere
     QScrollBar* vertical = Console->verticalScrollBar();
     vertical->setValue(vertical->maximum());
 }

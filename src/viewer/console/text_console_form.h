@@ -73,8 +73,9 @@ private:
     void ShowChange(const shell::LogChange& change);
     // Puts every line of the model into the widget at once.
     void ShowAllLines();
+    // The caret to the start of the newest line, the line in view from its first character.
     void CaretToEnd();
-    // Scrolls the newest line back into view while the caret is at the end.
+    // Scrolls the newest line back into view while the caret is on it.
     void KeepEndInView();
 
     // The widget mirrors the model only while the window is shown: laying out

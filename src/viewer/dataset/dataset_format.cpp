@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <set>
 #include <sstream>
 
@@ -134,6 +135,7 @@ GeneralNumbers ReadGeneralNumbers(InternationalIniFile& ini) {
 
 void WriteDataset(const std::string& file_name, const DatasetContent& c) {
     std::ostringstream out;
+    out.imbue(std::locale::classic());  // the counts, whatever global locale a library sets
     out << "[identity]\n"
         << "key=" << IniText(kMagic) << "\n\n"
         << "[general_data]\n"

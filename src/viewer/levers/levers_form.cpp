@@ -21,6 +21,7 @@
 #include "controls/visual_editable_int.h"
 #include "foundation/rounding.h"
 #include "platform/canvas.h"
+#include "platform/ui_locale.h"
 #include "services/registrator.h"
 #include "viewer/display/image_drawing.h"
 #include "viewer/levers/levers_math.h"
@@ -218,7 +219,9 @@ QVBoxLayout* TLeversForm::BuildGammaColumn() {
     GammaTrackBar->setInvertedAppearance(true);  // the smallest gamma at the top
     GammaTrackBar->setToolTip(QStringLiteral("set viewer gamma"));
     Gamma = NumberEdit<VisualEditableFloat>(this, 4, "viewer gamma");
-    G1Button = new QPushButton(QStringLiteral("1.0 "), this);
+    // Beside the gamma field, in the same separator.
+    G1Button = new QPushButton(QStringLiteral("1") + QLatin1Char(platform::UiDecimalSeparator()) + QStringLiteral("0 "),
+                               this);
     G1Button->setToolTip(QStringLiteral("reset viewer gamma"));
     auto* gamma_column = new QVBoxLayout;
     gamma_column->addWidget(GammaTrackBar, 1, Qt::AlignHCenter);

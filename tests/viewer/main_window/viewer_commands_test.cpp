@@ -137,7 +137,7 @@ TEST_F(ViewerCommandsTest, AHiddenConsoleCatchesUpWhenShown) {
     c.show();
     ExpectMirrored();
     EXPECT_EQ(c.Console->document()->blockCount(), 3);
-    EXPECT_TRUE(c.Console->textCursor().atEnd());
+    EXPECT_EQ(c.Console->textCursor().block(), c.Console->document()->lastBlock());
     EXPECT_EQ(c.Console->document()->availableUndoSteps(), 0);
     // Cleared while hidden: shown empty.
     c.hide();
@@ -146,10 +146,11 @@ TEST_F(ViewerCommandsTest, AHiddenConsoleCatchesUpWhenShown) {
     ExpectMirrored();
 }
 
-// A new line brings the caret to the end and shows the line from its first
-// column, also after a line wider than the console; only a wide last line
-// scrolls the view sideways to its end.
-TEST_F(ViewerCommandsTest, ANewLineIsShownFromItsFirstColumn) {
+// A new line brings the caret to the start of the newest line and shows every
+// line from its first column, also after a line wider than the console and
+// with a wide line last (a long error): the view never scrolls sideways by
+// itself, so no line shows from its middle.
+TEST_F(ViewerCommandsTest, EveryLineIsShownFromItsFirstColumn) {
     TTextConsoleForm& c = *Windows().console;
     c.resize(550, 200);
     c.show();
@@ -162,27 +163,36 @@ TEST_F(ViewerCommandsTest, ANewLineIsShownFromItsFirstColumn) {
     while (metrics.horizontalAdvance(QString::fromStdString("load " + barely)) < view + metrics.horizontalAdvance("ww"))
         barely += 'w';
     const std::string wide(400, 'w');
+    const std::string error = "# --> Error: the file \"/data/" + wide + "/weld.tif\" is no image";
     const struct {
         const char* name;
         std::vector<std::string> args;
-        bool from_first_column;
+        std::string appended;  // a text appended after the lines, "" for none
     } cases[] = {
-        {"short lines", {"a.tif", "b.tif"}, true},
-        {"a short line after a barely wider one", {"a.tif", barely, "b.tif"}, true},
-        {"a short line after a wide one", {"a.tif", wide, "b.tif"}, true},
-        {"a wide line last", {"a.tif", wide}, false},
-        {"a barely wider line last", {"a.tif", barely}, false},
+        {"short lines", {"a.tif", "b.tif"}, ""},
+        {"a short line after a barely wider one", {"a.tif", barely, "b.tif"}, ""},
+        {"a short line after a wide one", {"a.tif", wide, "b.tif"}, ""},
+        {"a wide line last", {"a.tif", wide}, ""},
+        {"a barely wider line last", {"a.tif", barely}, ""},
+        {"a long error last", {"a.tif"}, error},
+        {"lines after a long error", {"a.tif"}, error + "\r\n# next\r\n"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
         c.OnClearButtonClick();
         for (const std::string& a : t.args) c.LogCommand("load", a, false);
+        if (!t.appended.empty()) c.AppendText(t.appended);
         QApplication::processEvents();
         ExpectMirrored();
-        EXPECT_TRUE(c.Console->textCursor().atEnd());
-        EXPECT_EQ(c.Console->horizontalScrollBar()->value() == 0, t.from_first_column)
-            << c.Console->horizontalScrollBar()->value();
+        const QTextCursor caret = c.Console->textCursor();
+        EXPECT_EQ(caret.block(), c.Console->document()->lastBlock());
+        EXPECT_TRUE(caret.atBlockStart());
+        EXPECT_EQ(c.Console->horizontalScrollBar()->value(), c.Console->horizontalScrollBar()->minimum());
+        EXPECT_EQ(c.Console->cursorRect().left(), c.Console->cursorRect(QTextCursor(c.Console->document())).left())
+            << "the newest line's first character where the first line's is";
     }
+    // The scroll bar still lets the user see the rest of a wide line.
+    EXPECT_GT(c.Console->horizontalScrollBar()->maximum(), 0);
 }
 
 // The newest line is within the view after every way lines arrive: one by
