@@ -172,16 +172,23 @@ std::string Join(const Document& doc) {
 
 // Only a regular file is opened at the store's names: a FIFO would hold the
 // open (and so the program's start), a device such as a link to /dev/zero
-// would never end a read, and opening a device can act on it.
-OpenResult ReadWhole(const std::string& path, std::string* content) {
+// would never end a read, and opening a device can act on it. *error gets
+// the reason of a failure (EINVAL for something other than a regular file).
+OpenResult ReadWhole(const std::string& path, std::string* content, int* error) {
     OpenedFile opened = OpenRegular(path, O_RDONLY);
-    if (opened.result != OpenResult::Opened) return opened.result;
+    if (opened.result != OpenResult::Opened) {
+        *error = opened.error != 0 ? opened.error : EINVAL;
+        return opened.result;
+    }
     content->clear();
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(opened.fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return OpenResult::Failed;
+        if (n < 0) {
+            *error = errno;
+            return OpenResult::Failed;
+        }
         if (n == 0) break;
         content->append(buffer, static_cast<size_t>(n));
     }
@@ -190,50 +197,64 @@ OpenResult ReadWhole(const std::string& path, std::string* content) {
 
 std::string LockFileOf(const std::string& file) { return file + ".lock"; }
 
-// An exclusive flock on "<file>.lock" for one read-modify-write; the lock file
-// stays, so every instance locks the same inode whatever the rename does.
+// An exclusive flock on "<file>.lock" (file resolved) for one
+// read-modify-write; the lock file stays, so every instance locks the same
+// inode whatever the rename does.
 class FileLock {
 public:
-    explicit FileLock(const std::string& file) {
-        OpenedFile opened = OpenRegular(LockFileOf(file), O_RDWR, Creation::IfMissing);
-        if (opened.result != OpenResult::Opened) return;
-        while (::flock(opened.fd.get(), LOCK_EX) != 0)
-            if (errno != EINTR) return;
+    explicit FileLock(const std::string& resolved) {
+        OpenedFile opened = OpenRegular(LockFileOf(resolved), O_RDWR, Creation::IfMissing);
+        if (opened.result != OpenResult::Opened) {
+            error_ = opened.error != 0 ? opened.error : EINVAL;
+            return;
+        }
+        while (::flock(opened.fd.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error_ = errno;
+                return;
+            }
+        }
         fd_ = std::move(opened.fd);
     }
     bool held() const { return fd_.valid(); }
+    // Why the lock is not held.
+    int error() const { return error_; }
 
 private:
     FileDescriptor fd_;  // closing it releases the lock
+    int error_ = 0;
 };
 
-bool EnsureFolder(const std::string& file) {
+// 0, or why the folder of file is not there.
+int EnsureFolder(const std::string& file) {
     const std::filesystem::path parent = std::filesystem::path(file).parent_path();
-    if (parent.empty()) return true;
-    std::error_code ec;
-    std::filesystem::create_directories(parent, ec);
-    return std::filesystem::is_directory(parent, ec);
+    if (parent.empty()) return 0;
+    std::error_code made, seen;
+    std::filesystem::create_directories(parent, made);
+    if (std::filesystem::is_directory(parent, seen)) return 0;
+    // Something other than a folder at the folder's name, or on the way to it.
+    if (made) return made.value();
+    return seen ? seen.value() : ENOTDIR;
 }
 
 [[noreturn]] void ThrowWriteError(const std::string& name, const std::string& file, int error) {
-    throw settings_error("Settings value '" + name + "' could not be written to " + file + ": " +
-                         std::strerror(error));
+    throw settings_error(
+        "Settings value '" + name + "' could not be written to " + file + ": " + std::strerror(error), error);
 }
 
-// Replaces the file (the file a link names, the link staying) through
-// "<file>.tmp": a fixed name, as only the lock holder writes it and a
-// leftover of a killed writer is simply made anew. False when the temporary
-// file cannot be created; settings_error for a failure after.
-bool ReplaceFile(const std::string& file, const std::string& content, const std::string& name) {
+// Replaces the file (resolved: its links followed) through "<file>.tmp": a
+// fixed name, as only the lock holder writes it and a leftover of a killed
+// writer is simply made anew. The error number when the temporary file
+// cannot be created; settings_error for a failure after. shown is the name
+// the failure's text names.
+int ReplaceFile(const std::string& resolved, const std::string& content, const std::string& name,
+                const std::string& shown) {
     FileReplacement replacement;
-    if (const int error = replacement.Begin(file, FileReplacement::Temporary::Fixed); error != 0) {
-        errno = error;  // the reason, for a caller that tells it
-        return false;
-    }
+    if (const int error = replacement.Begin(resolved, FileReplacement::Temporary::Fixed); error != 0) return error;
     if (const int error = WriteAll(replacement.fd(), content.data(), content.size()); error != 0)
-        ThrowWriteError(name, file, error);
-    if (const int error = replacement.Commit(); error != 0) ThrowWriteError(name, file, error);
-    return true;
+        ThrowWriteError(name, shown, error);
+    if (const int error = replacement.Commit(); error != 0) ThrowWriteError(name, shown, error);
+    return 0;
 }
 
 // True when something stands at path that an open of the store refuses; a
@@ -361,26 +382,27 @@ std::string SettingsStore::UnusableName() const {
     if (file_.empty()) return std::string();
     struct stat st {};
     if (::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return file_;
-    if (InTheWay(LockFileOf(file_), true)) return LockFileOf(file_);
     std::string resolved;
     if (ResolveLinks(file_, &resolved) != 0) return std::string();
+    if (InTheWay(LockFileOf(resolved), true)) return LockFileOf(resolved);
     const std::string temp = FixedTemporaryOf(resolved);
     return InTheWay(temp, false) ? temp : std::string();
 }
 
-bool SettingsStore::CreateEmpty() const {
-    if (!EnsureFolder(file_)) return false;
-    FileLock lock(file_);
+bool SettingsStore::CreateEmpty(const std::string& resolved) const {
+    if (EnsureFolder(file_) != 0) return false;
+    FileLock lock(resolved);
     if (!lock.held()) return false;
     std::string content;
-    switch (ReadWhole(file_, &content)) {
+    int error = 0;
+    switch (ReadWhole(resolved, &content, &error)) {
     case OpenResult::Opened: return true;  // another instance was quicker
     case OpenResult::NotRegular:
     case OpenResult::Failed: return false;
     case OpenResult::Missing: break;
     }
     try {
-        return ReplaceFile(file_, kHeader, std::string());
+        return ReplaceFile(resolved, kHeader, std::string(), file_) == 0;
     } catch (const settings_error&) {
         return false;  // creating the store is opening it: no message
     }
@@ -389,14 +411,17 @@ bool SettingsStore::CreateEmpty() const {
 bool SettingsStore::Fetch(const std::string& name, std::optional<SettingValue>* value) const {
     if (file_.empty()) return false;
     std::string content;
-    switch (ReadWhole(file_, &content)) {
+    int error = 0;
+    switch (ReadWhole(file_, &content, &error)) {
     case OpenResult::Opened: break;
     case OpenResult::NotRegular:
     case OpenResult::Failed: return false;
-    case OpenResult::Missing:
-        if (!CreateEmpty()) return false;
+    case OpenResult::Missing: {
+        std::string resolved;
+        if (ResolveLinks(file_, &resolved) != 0 || !CreateEmpty(resolved)) return false;
         value->reset();
         return true;
+    }
     }
     const Document doc = Split(content);
     std::string n;
@@ -411,21 +436,36 @@ bool SettingsStore::Fetch(const std::string& name, std::optional<SettingValue>* 
     return true;
 }
 
-bool SettingsStore::Store(const std::string& name, const SettingValue& value) const {
-    return Store({{name, value}});
+bool SettingsStore::Store(const std::string& name, const SettingValue& value, int* error) const {
+    return Store({{name, value}}, error);
 }
 
-bool SettingsStore::Store(const std::vector<std::pair<std::string, SettingValue>>& values) const {
+bool SettingsStore::Store(const std::vector<std::pair<std::string, SettingValue>>& values, int* error) const {
+    int ignored = 0;
+    int& reason = error ? *error : ignored;
+    reason = 0;
     if (values.empty()) return true;
-    if (file_.empty() || !EnsureFolder(file_)) return false;
-    FileLock lock(file_);
-    if (!lock.held()) return false;
+    if (file_.empty()) {
+        reason = ENOENT;
+        return false;
+    }
+    if ((reason = EnsureFolder(file_)) != 0) return false;
+    // Resolved once for the whole write, so that its lock, its read and its
+    // replacement are of one file: two instances, one through a link and one
+    // through the file's own name, lock the same "<file>.lock".
+    std::string resolved;
+    if ((reason = ResolveLinks(file_, &resolved)) != 0) return false;
+    FileLock lock(resolved);
+    if (!lock.held()) {
+        reason = lock.error();
+        return false;
+    }
     std::string content;
-    switch (ReadWhole(file_, &content)) {
+    switch (ReadWhole(resolved, &content, &reason)) {
     case OpenResult::Opened: break;
     case OpenResult::NotRegular:
     case OpenResult::Failed: return false;
-    case OpenResult::Missing: content = kHeader; break;
+    case OpenResult::Missing: content = kHeader; reason = 0; break;
     }
     Document doc = Split(content);
     std::string n;
@@ -442,7 +482,8 @@ bool SettingsStore::Store(const std::vector<std::pair<std::string, SettingValue>
         }
         if (!replaced) doc.lines.push_back(FormatSettingLine(name, value));
     }
-    return ReplaceFile(file_, Join(doc), values.front().first);
+    reason = ReplaceFile(resolved, Join(doc), values.front().first, file_);
+    return reason == 0;
 }
 
 }  // namespace platform

@@ -28,10 +28,15 @@ struct SettingValue {
 };
 
 // A read or write that failed on a store that could be opened; the text
-// names the value and is shown to the user as it is.
+// names the value. error() is the system's error number behind a failed
+// write, 0 for a value the store holds in another kind than asked.
 class settings_error : public std::runtime_error {
 public:
-    explicit settings_error(const std::string& what) : std::runtime_error(what) {}
+    explicit settings_error(const std::string& what, int error = 0) : std::runtime_error(what), error_(error) {}
+    int error() const { return error_; }
+
+private:
+    int error_;
 };
 
 // The environment variable that names another settings file.
@@ -54,25 +59,28 @@ public:
     bool Fetch(const std::string& name, std::optional<SettingValue>* value) const;
 
     // Creates or replaces the value. False when the store can neither be opened
-    // nor created; settings_error when writing the new store fails. The new
-    // store replaces the file a link names (the link stays) and keeps its
-    // mode and, where permitted, its owner.
-    bool Store(const std::string& name, const SettingValue& value) const;
+    // nor created, with the reason's error number in *error when given (0 on
+    // success); settings_error when writing the new store fails. The name is
+    // resolved once, its links followed: the lock ("<file>.lock"), the read
+    // and the replacement are all of the file it leads to, so a link and the
+    // file's own name share one lock. The new store replaces that file (the
+    // link stays) and keeps its mode and, where permitted, its owner.
+    bool Store(const std::string& name, const SettingValue& value, int* error = nullptr) const;
     // Creates or replaces every value, in order, with one replacement of the
     // file (a list written as many values costs one write, not one each).
     // settings_error names the first value.
-    bool Store(const std::vector<std::pair<std::string, SettingValue>>& values) const;
+    bool Store(const std::vector<std::pair<std::string, SettingValue>>& values, int* error = nullptr) const;
 
     // The name of the first of the store's files at which something other
     // than a regular file stands (a FIFO, a device, a folder, a link to one
     // or to nothing), "" when none: the store never opens such a thing. At
     // the file's own name every access then gives false at once; at its lock
-    // ("<file>.lock") or its temporary ("<file>.tmp" beside the file a link
-    // names, where a link is in the way too) every write does.
+    // or its temporary ("<file>.lock", "<file>.tmp" beside the file a link
+    // names; at the temporary a link is in the way too) every write does.
     std::string UnusableName() const;
 
 private:
-    bool CreateEmpty() const;
+    bool CreateEmpty(const std::string& resolved) const;
     std::string file_;
 };
 

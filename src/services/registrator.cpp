@@ -1,6 +1,5 @@
 #include "services/registrator.h"
 
-#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -96,21 +95,19 @@ bool Registrator::StoreInts(const std::vector<std::pair<std::string, int>>& valu
 
 bool Registrator::Write(const std::vector<std::pair<std::string, SettingValue>>& values) {
     if (values.empty()) return true;
-    std::string failure;
+    // The store hands back its reason, whether it could not open or create
+    // its files (a read-only or missing folder, a lock it may not create) or
+    // failed to write the new file (a full disk).
+    int error = 0;
     try {
-        errno = 0;
-        if (store_.Store(values)) {
+        if (store_.Store(values, &error)) {
             write_failure_shown_ = false;
             return true;
         }
-        // The store gives no text when it cannot open or create its files (a
-        // read-only or missing folder, a lock it may not create): the reason
-        // is what the failed call left in errno.
-        const int error = errno;
-        failure = UnwrittenText(values.front().first, error);
     } catch (const platform::settings_error& e) {
-        failure = e.what();
+        error = e.error();
     }
+    const std::string failure = UnwrittenText(error);
     if (!failure.empty() && !write_failure_shown_) {
         write_failure_shown_ = true;
         platform::ShowMessageWithoutWaiting(failure);
@@ -118,11 +115,12 @@ bool Registrator::Write(const std::vector<std::pair<std::string, SettingValue>>&
     return false;
 }
 
-std::string Registrator::UnwrittenText(const std::string& name, int error) const {
+std::string Registrator::UnwrittenText(int error) const {
     // No place at all, or a file start-up has already named as unusable.
     if (store_.file().empty() || !UnusableFileNotice().empty()) return std::string();
-    return "Settings value '" + name + "' could not be written to " + store_.file() + ": " +
-           (error != 0 ? std::strerror(error) : "the file or its lock cannot be opened or created");
+    return "The settings file\n\n" + store_.file() + "\n\ncould not be written: " +
+           (error != 0 ? std::strerror(error) : "the file or its lock cannot be opened or created") +
+           ".\n\nSettings are not kept until the cause is mended.";
 }
 
 // A bool is stored as an integer, so it is fetched as one.

@@ -24,8 +24,9 @@ public:
     // a store that cannot be opened gives false silently. A fetch that fails
     // leaves *value unchanged, so the caller's default stays.
     // A failed write gives false and is shown once, naming the file and the
-    // reason; later failures are not shown until a write has succeeded (a full
-    // or read-only folder fails every write, at every switch between programs).
+    // reason and saying that settings are not kept until that is mended;
+    // later failures are not shown until a write has succeeded (a full or
+    // read-only folder fails every write, at every switch between programs).
     // No box waits to be closed: a store inside a command holds up no reply.
     bool StoreBool(const std::string& name, bool value);
     bool StoreInt(const std::string& name, int value);
@@ -54,9 +55,10 @@ public:
 
 private:
     bool Write(const std::vector<std::pair<std::string, platform::SettingValue>>& values);
-    // The message of a write the store refused without a text; "" when there
-    // is nothing to say beyond what start-up says.
-    std::string UnwrittenText(const std::string& name, int error) const;
+    // The message of a failed write, from the store's error number: the
+    // file, the reason, and that nothing is kept until that is mended; ""
+    // when there is nothing to say beyond what start-up says.
+    std::string UnwrittenText(int error) const;
 
     platform::SettingsStore store_;
     bool write_failure_shown_ = false;  // since the last write that succeeded

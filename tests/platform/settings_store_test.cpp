@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/file_size_signal.h"
 #include "platform/settings_store.h"
@@ -194,20 +196,33 @@ TEST(SettingsStore, AnUnusablePlaceGivesFalseForEveryAccess) {
     TempDir dir;
     WriteFile(dir.file("plain_file"), "not a folder");
     // A path below a regular file can never be created, whoever runs the test.
-    const std::string places[] = {dir.file("plain_file/Quabe/VM"), dir.file("plain_file/VM"), ""};
-    for (const auto& place : places) {
+    // The store says why, for the caller to tell.
+    const struct {
+        std::string place;
+        int error;
+    } places[] = {{dir.file("plain_file/Quabe/VM"), ENOTDIR}, {dir.file("plain_file/VM"), ENOTDIR}, {"", ENOENT}};
+    for (const auto& [place, reason] : places) {
         const SettingsStore store(place);
         std::optional<SettingValue> v = SettingValue::Integer(3);
         EXPECT_FALSE(store.Fetch("x", &v)) << place;
         EXPECT_EQ(v->integer, 3) << place;
-        EXPECT_FALSE(store.Store("x", SettingValue::Integer(1))) << place;
+        int error = -1;
+        EXPECT_FALSE(store.Store("x", SettingValue::Integer(1), &error)) << place;
+        EXPECT_EQ(error, reason) << place;
     }
     // A folder where the file should be cannot be read as a store either.
     std::filesystem::create_directory(dir.file("VM"));
     const SettingsStore store(dir.file("VM"));
     std::optional<SettingValue> v;
     EXPECT_FALSE(store.Fetch("x", &v));
-    EXPECT_FALSE(store.Store("x", SettingValue::Integer(1)));
+    int error = 0;
+    EXPECT_FALSE(store.Store("x", SettingValue::Integer(1), &error));
+    EXPECT_EQ(error, EINVAL);
+    // A write that succeeds has no reason.
+    const SettingsStore good(dir.file("good"));
+    error = -1;
+    EXPECT_TRUE(good.Store("x", SettingValue::Integer(1), &error));
+    EXPECT_EQ(error, 0);
 }
 
 TEST(SettingsStore, AFailedWriteLeavesTheOldStoreAndNamesTheValue) {
@@ -228,7 +243,8 @@ TEST(SettingsStore, AFailedWriteLeavesTheOldStoreAndNamesTheValue) {
                 store.Store("lost", SettingValue::Text(std::string(100000, 'x')));
             } catch (const platform::settings_error& e) {
                 if (std::string(e.what()).find("Settings value 'lost' could not be written to " + file +
-                                               ": File too large") != 0)
+                                               ": File too large") != 0 ||
+                    e.error() != EFBIG)
                     return 2;
                 return testing_support::OpenDescriptorCount() == descriptors ? 0 : 4;
             }
@@ -483,4 +499,74 @@ TEST(SettingsStore, ConcurrentWritersLoseNoValue) {
             ASSERT_TRUE(v.has_value()) << w << " " << i;
             EXPECT_EQ(v->integer, i);
         }
+}
+
+// Two instances of one file, one through a link (or a chain of them, one
+// relative from another folder) and one through the file's own name, lock
+// one lock beside the file: every write goes through, no value is lost, and
+// no lock appears beside a link.
+TEST(SettingsStore, ALinkAndTheFilesOwnNameShareOneLock) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // (name, what it holds), in order of making
+        std::string other_name;                                    // the second instance's name of the file
+    };
+    const Case cases[] = {
+        {"a link beside the file", {{"link.ini", "vm.ini"}}, "link.ini"},
+        {"a chain of links, one from another folder",
+         {{"sub/second.ini", "../vm.ini"}, {"first.ini", "sub/second.ini"}}, "first.ini"},
+    };
+    const int per_writer = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::filesystem::create_directory(dir.file("sub"));
+        WriteFile(dir.file("vm.ini"), "int kept = 4\n");
+        for (const auto& [name, target] : c.links) std::filesystem::create_symlink(target, dir.file(name));
+        const std::string names[] = {dir.file("vm.ini"), dir.file(c.other_name)};
+        pid_t children[2];
+        for (int w = 0; w < 2; ++w) {
+            children[w] = fork();
+            ASSERT_GE(children[w], 0);
+            if (children[w] == 0) {
+                const SettingsStore store(names[w]);
+                bool ok = true;
+                try {
+                    // Each its own switch toggled, and a value of its own each time.
+                    for (int i = 0; i < per_writer; ++i)
+                        ok = store.Store({{w == 0 ? "latitude_warning" : "negative_representation",
+                                           SettingValue::Integer(i % 2)},
+                                          {std::string(1, char('a' + w)) + std::to_string(i),
+                                           SettingValue::Integer(i)}}) &&
+                             ok;
+                } catch (const platform::settings_error&) {
+                    ok = false;
+                }
+                _exit(ok ? 0 : 1);
+            }
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const SettingsStore store(dir.file(c.other_name));
+        EXPECT_EQ(FetchOrFail(store, "kept")->integer, 4);
+        EXPECT_EQ(FetchOrFail(store, "latitude_warning")->integer, (per_writer - 1) % 2);
+        EXPECT_EQ(FetchOrFail(store, "negative_representation")->integer, (per_writer - 1) % 2);
+        for (int w = 0; w < 2; ++w)
+            for (int i = 0; i < per_writer; ++i) {
+                const auto v = FetchOrFail(store, std::string(1, char('a' + w)).append(std::to_string(i)));
+                ASSERT_TRUE(v.has_value()) << w << " " << i;
+                EXPECT_EQ(v->integer, i);
+            }
+        // The links stay links; the one lock is the file's, no temporary is left.
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (!entry.is_symlink() && entry.is_regular_file())
+                left.push_back(std::filesystem::relative(entry.path(), dir.path()).string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"vm.ini", "vm.ini.lock"}));
+        for (const auto& [name, target] : c.links) EXPECT_EQ(std::filesystem::read_symlink(dir.file(name)), target);
+    }
 }

@@ -83,6 +83,12 @@ Outcome Fetch(Registrator& r, Kind kind, const std::string& name) {
     return {};
 }
 
+// The box of a failed write: the file, the reason, and what it means.
+std::string WriteFailure(const std::string& file, const std::string& reason) {
+    return "The settings file\n\n" + file + "\n\ncould not be written: " + reason +
+           ".\n\nSettings are not kept until the cause is mended.";
+}
+
 class RegistratorTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -200,8 +206,9 @@ TEST_F(RegistratorTest, AnUnwritablePlaceGivesFalseAndTheFirstStoreSaysWhy) {
     EXPECT_EQ(Fetch(r, Kind::Int, "i").value, "4242");
     // The reads say nothing (the defaults stay); the writes, one box.
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text,
-              "Settings value 'b' could not be written to " + dir.file("file/Quabe/VM") + ": Not a directory");
+    EXPECT_EQ(dialogs.boxes[0].text, WriteFailure(dir.file("file/Quabe/VM"), "Not a directory"));
+    // The box names no internal key of the value.
+    EXPECT_EQ(dialogs.boxes[0].text.find("'b'"), std::string::npos);
 }
 
 // A full disk fails every write with a text from the store; a folder that
@@ -236,8 +243,7 @@ TEST_F(RegistratorTest, AFailingWriteIsShownOnceUntilAWriteSucceeds) {
         ScopedEnv place("VUMA_SETTINGS_FILE", c.file.c_str());
         Registrator r(kAppRegistryKeyPath);
         ASSERT_TRUE(r.StoreInt("kept", 1));
-        const std::string failure =
-            "Settings value 'first' could not be written to " + c.file + ": " + c.reason;
+        const std::string failure = WriteFailure(c.file, c.reason);
         for (int round = 0; round < 2; ++round) {
             {
                 const auto failing = c.fail();

@@ -595,8 +595,9 @@ TEST(CommandServer, AFailingSettingsStoreHoldsUpNoReply) {
         },
         5000));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0]->text().toStdString(), "Settings value 'load_history0' could not be written to " +
-                                                  dir.file("file/Quabe/VM") + ": Not a directory");
+    EXPECT_EQ(boxes[0]->text().toStdString(), "The settings file\n\n" + dir.file("file/Quabe/VM") +
+                                                  "\n\ncould not be written: Not a directory.\n\nSettings are "
+                                                  "not kept until the cause is mended.");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     delete boxes[0];
     platform::SetDialogService(nullptr);
