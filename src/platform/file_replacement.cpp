@@ -1,6 +1,9 @@
 #include "platform/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,10 +53,87 @@ std::string RandomSuffix() {
     return s;
 }
 
+// The part of the target's name its temporary names carry: a target name
+// near the 255-byte limit gives up its tail, as the temporary name adds
+// eight characters to it.
+std::string TemporaryBase(const fs::path& target) {
+    std::string base = target.filename().string();
+    if (base.size() > 255 - 8) base.resize(255 - 8);
+    return base;
+}
+
+bool IsSuffixChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// Whether name is one of the unique temporaries of the target whose base it is.
+bool IsTemporaryName(const std::string& name, const std::string& base) {
+    if (name.size() != base.size() + 8 || name[0] != '.' || name.compare(1, base.size(), base) != 0 ||
+        name[base.size() + 1] != '.')
+        return false;
+    for (std::size_t i = base.size() + 2; i < name.size(); ++i)
+        if (!IsSuffixChar(name[i])) return false;
+    return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A replacement holds an exclusive flock on its temporary from its making
+// until it is renamed or removed, so a temporary nobody holds is the
+// leftover of a killed save. Removes those of the target (folder/base),
+// never one a live replacement holds, nor anything but a regular file of
+// exactly that name form. A file system without flock keeps them all.
+void RemoveLeftTemporaries(const fs::path& folder, const std::string& base) {
+    const std::string at = folder.empty() ? std::string(".") : folder.string();
+    FileDescriptor dir(::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return;
+    // The stream owns a duplicate, so the descriptor stays for the removals.
+    FileDescriptor listed(::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0));
+    DIR* stream = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
+    if (!stream) return;
+    listed.Release();
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(stream))
+        if (IsTemporaryName(entry->d_name, base)) candidates.emplace_back(entry->d_name);
+    ::closedir(stream);
+    for (const std::string& name : candidates) {
+        struct stat named {}, opened {};
+        if (::fstatat(dir.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+        // Opening a regular file acts on nothing; a name changed to anything
+        // else since is not followed (O_NOFOLLOW) nor waited on (O_NONBLOCK).
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        FileDescriptor fd(::openat(dir.get(), name.c_str(), O_RDONLY | flags));
+        if (!fd.valid()) fd = FileDescriptor(::openat(dir.get(), name.c_str(), O_WRONLY | flags));
+        if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(named, opened))
+            continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a live save's, or no flock here
+        // Still the file at the name while the lock is ours: no maker can
+        // have taken it since (a maker checks its name once it holds the lock).
+        if (::fstatat(dir.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, opened))
+            continue;
+        ::unlinkat(dir.get(), name.c_str(), 0);
+    }
+}
+
+// Holds the temporary at name, made as fd, for its maker: 0 once held and
+// still at its name; EAGAIN when a remover took it before the lock was ours
+// (then the maker tries another name). A file system without flock leaves
+// the temporary unheld, and its removers keep it too.
+int HoldTemporary(const std::string& name, const FileDescriptor& fd) {
+    int r;
+    do r = ::flock(fd.get(), LOCK_EX);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) return 0;
+    struct stat named {}, held {};
+    if (::fstat(fd.get(), &held) != 0) return errno;
+    if (::lstat(name.c_str(), &named) != 0 || !SameFile(named, held)) return EAGAIN;
+    return 0;
+}
+
 // Creates the temporary, never through a link nor over anything that stands
 // at its name (0666 less the umask, as a plain create would make the file).
+// A unique one is held (HoldTemporary) through a duplicate in *hold, kept
+// until the temporary is renamed or removed.
 int CreateTemporary(const std::string& target, FileReplacement::Temporary temporary, std::string* temp,
-                    FileDescriptor* fd) {
+                    FileDescriptor* fd, FileDescriptor* hold) {
     // *temp names the temporary only once it is this replacement's, as the
     // replacement removes what it names.
     if (temporary == FileReplacement::Temporary::Fixed) {
@@ -71,20 +151,34 @@ int CreateTemporary(const std::string& target, FileReplacement::Temporary tempor
         return 0;
     }
     const fs::path t(target);
-    // The temporary name adds eight characters to the target's; a target name
-    // near the 255-byte limit gives up its tail so that its temporary fits.
-    std::string base = t.filename().string();
-    if (base.size() > 255 - 8) base.resize(255 - 8);
+    const std::string base = TemporaryBase(t);
     const fs::path folder = t.has_parent_path() ? t.parent_path() : fs::path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = (folder / ("." + base + "." + RandomSuffix())).string();
         OpenedFile made = OpenRegular(name, O_WRONLY, Creation::Only);
-        if (made.result == OpenResult::Opened) {
-            *temp = name;
-            *fd = std::move(made.fd);
-            return 0;
+        if (made.result != OpenResult::Opened) {
+            if (made.error != EEXIST) return made.error != 0 ? made.error : EINVAL;
+            continue;
         }
-        if (made.error != EEXIST) return made.error != 0 ? made.error : EINVAL;
+        const int held = HoldTemporary(name, made.fd);
+        if (held == EAGAIN) continue;
+        if (held != 0) {
+            ::unlink(name.c_str());
+            return held;
+        }
+        FileDescriptor copy(::fcntl(made.fd.get(), F_DUPFD_CLOEXEC, 0));
+        if (!copy.valid()) {
+            const int error = errno;
+            ::unlink(name.c_str());
+            return error;
+        }
+        *temp = name;
+        *fd = std::move(made.fd);
+        *hold = std::move(copy);
+        // Ours is held now, so the leftovers of killed saves can go, before
+        // this one needs the room they take.
+        RemoveLeftTemporaries(folder, base);
+        return 0;
     }
     return EEXIST;
 }
@@ -112,8 +206,10 @@ int ResolveLinks(const std::string& target, std::string* resolved) {
 }
 
 FileReplacement::~FileReplacement() {
-    fd_.Close();
+    // Removed while still held, so no remover takes it for a leftover first.
     if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+    fd_.Close();
+    hold_.Close();
 }
 
 int FileReplacement::Begin(const std::string& given, Temporary temporary) {
@@ -126,7 +222,7 @@ int FileReplacement::Begin(const std::string& given, Temporary temporary) {
         if (!S_ISREG(existing.st_mode)) return EINVAL;
         if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return errno;
     }
-    if (const int error = CreateTemporary(target_, temporary, &temp_, &fd_); error != 0) return error;
+    if (const int error = CreateTemporary(target_, temporary, &temp_, &fd_, &hold_); error != 0) return error;
     if (!exists) return 0;
     // The replacement keeps what its owner set: a file kept private (0600)
     // stays private, one of another owner keeps that owner where the system
@@ -154,8 +250,11 @@ int FileReplacement::Commit() {
     const int closed = fd_.Close();
     if (error == 0) error = closed;
     if (error != 0) return error;
+    // The hold lasts through the rename: the temporary stays this
+    // replacement's until it is the target.
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) return errno;
     committed_ = true;
+    hold_.Close();
     // The rename itself lives in the folder. A folder without read permission
     // cannot be opened to flush; nothing to do then.
     FileDescriptor folder(::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -13,9 +13,12 @@ namespace platform {
 class FileReplacement {
 public:
     // How the temporary is named: a fresh name (".<name>.XXXXXX") for every
-    // replacement; or "<name>.tmp" for a writer that holds a lock over all
+    // replacement, held with an flock from its making until it is renamed
+    // or removed, so that the leftovers of killed replacements of the same
+    // file (those nobody holds) are removed by the next one instead of
+    // piling up; or "<name>.tmp" for a writer that holds a lock over all
     // writers of the file, so that a leftover of a killed writer is taken
-    // again instead of piling up.
+    // again.
     enum class Temporary { Unique, Fixed };
 
     FileReplacement() = default;
@@ -31,8 +34,9 @@ public:
     // FIFO or a folder would be no save), and only one that may be written
     // (the rename would get round its missing permission). Creates the
     // temporary beside it with the target's mode, and its owner and group
-    // where permitted, or 0666 less the umask for a new file. 0, or the
-    // error number (EINVAL for a target of another kind).
+    // where permitted, or 0666 less the umask for a new file; a unique one
+    // then removes the target's temporaries that no live replacement holds.
+    // 0, or the error number (EINVAL for a target of another kind).
     int Begin(const std::string& target, Temporary temporary = Temporary::Unique);
 
     // The temporary's descriptor, where the writer writes (directly or
@@ -51,6 +55,7 @@ private:
     std::string target_;
     std::string temp_;
     FileDescriptor fd_;
+    FileDescriptor hold_;  // a duplicate of fd_ holding the flock past fd_'s close
     bool committed_ = false;
 };
 

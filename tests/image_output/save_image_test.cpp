@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <iterator>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundation/exceptions.h"
 #include "foundation/image.h"
@@ -14,6 +18,7 @@
 #include "image_output/save_image.h"
 #include "platform/file_size_signal.h"
 #include "support/child_process.h"
+#include "support/open_watch.h"
 #include "support/test_support.h"
 
 namespace {
@@ -209,6 +214,61 @@ TEST(SaveImageAs, RefusesWhatItCannotSave) {
     wide.data.fill(1);
     EXPECT_THROW(SaveImageAs(wide, dir.file("wide.dba").c_str(), SaveFormatDba), ubrix::format_error);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A save killed once its temporary exists leaves it beside the file; the
+// next save of the file removes it, in every format.
+TEST(SaveImageAs, ASaveRemovesWhatKilledSavesOfTheFileLeft) {
+    TempDir dir;
+    const Image image = TestImage();
+    const int codes[] = {SaveFormatTiff, SaveFormatLzwTiff, SaveFormatVff, SaveFormatDba, SaveFormatLmg,
+                         SaveFormatBmpLowByte};
+    for (int code : codes) {
+        SCOPED_TRACE(code);
+        const std::string name = "out" + std::to_string(code);
+        const std::string path = dir.file(name);
+        {
+            int said[2];
+            ASSERT_EQ(pipe(said), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // Stops for good once the save's temporary is open.
+                testing_support::SetOpenHook([&](platform::OpenStage stage, const std::string& opened) {
+                    if (stage != platform::OpenStage::AfterCheck ||
+                        std::filesystem::path(opened).filename().string().rfind("." + name + ".", 0) != 0)
+                        return;
+                    if (write(said[1], "t", 1) != 1) _exit(1);
+                    for (;;) pause();
+                });
+                try {
+                    SaveImageAs(image, path.c_str(), code);
+                } catch (...) {
+                }
+                _exit(2);
+            }
+            close(said[1]);
+            char byte = 0;
+            const bool stopped = read(said[0], &byte, 1) == 1;
+            close(said[0]);
+            kill(child, SIGKILL);
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(stopped);
+        }
+        int left = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir.path()))
+            left += e.path().filename().string().rfind("." + name + ".", 0) == 0;
+        ASSERT_EQ(left, 1);
+        SaveImageAs(image, path.c_str(), code);
+        Image back;
+        LoadImage(path.c_str(), &back, nullptr);
+        EXPECT_EQ(back.width, image.width);
+    }
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), std::size(codes));
+    for (const auto& n : names) EXPECT_NE(n[0], '.') << n;
 }
 
 TEST(SaveImageAs, FailureLeavesTheTargetAndNoTemporaryFile) {
