@@ -1,10 +1,12 @@
 #include "foundation/regular_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "foundation/exceptions.h"
 
@@ -36,15 +38,72 @@ RegularFile OpenRegularFile(const std::string& path) {
     return RegularFile(std::move(opened.fd), std::move(name), static_cast<std::uint64_t>(opened.status.st_size));
 }
 
+namespace {
+
+// An exclusive flock on an export file while one record is written: every
+// instance appending to the file takes it, so no other instance's record
+// lands amid this one, nor between this one's write and its taking back. A
+// holder that never lets go (another program) is waited for about a second;
+// the record is then written without it.
+class RecordLock {
+public:
+    explicit RecordLock(int fd) : fd_(fd) {
+        constexpr int kTries = 200;
+        const timespec pause{0, 5'000'000};
+        for (int tries = 0; tries < kTries;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return;  // no flock on this file system
+            ::nanosleep(&pause, nullptr);
+            ++tries;
+        }
+    }
+    ~RecordLock() {
+        if (held_) ::flock(fd_, LOCK_UN);
+    }
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+}  // namespace
+
 void AppendingFile::Write(const std::string& text) {
     if (!fd_.valid()) throw io_error(io_error_message);
-    struct stat before {};
-    if (::fstat(fd_.get(), &before) != 0) throw io_error(io_error_message);
-    if (platform::WriteAll(fd_.get(), text.data(), text.size()) != 0) {
-        // Shortening needs no room, so it works where the write did not.
-        const bool taken_back = ::ftruncate(fd_.get(), before.st_size) == 0;
-        (void)taken_back;
-        throw io_error(io_error_message);
+    const RecordLock lock(fd_.get());
+    // Where this record's bytes went: each write of O_APPEND lands at the
+    // file's end and leaves the offset after it. Only a record whose pieces
+    // stand together at the file's end is taken back, so bytes another
+    // writer appended meanwhile (one that takes no lock) are never cut.
+    off_t first = -1, end = -1;
+    bool together = true;
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_.get(), p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            struct stat now {};
+            // Shortening needs no room, so it works where the write did not.
+            if (first >= 0 && together && ::fstat(fd_.get(), &now) == 0 && now.st_size == end) {
+                const bool taken_back = ::ftruncate(fd_.get(), first) == 0;
+                (void)taken_back;
+            }
+            throw io_error(io_error_message);
+        }
+        const off_t after = ::lseek(fd_.get(), 0, SEEK_CUR);
+        const off_t start = after - static_cast<off_t>(n);
+        if (after < 0 || (first >= 0 && start != end)) together = false;
+        if (first < 0) first = start;
+        end = after;
+        p += n;
+        left -= static_cast<std::size_t>(n);
     }
 }
 

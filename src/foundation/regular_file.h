@@ -71,9 +71,12 @@ public:
     AppendingFile(AppendingFile&& other) noexcept = default;
     AppendingFile& operator=(AppendingFile&&) = delete;
 
-    // All of text, or ubrix::io_error with the standard text and the file cut
-    // back to its length before the write: a record the disk refused (full,
-    // or past a file-size limit) leaves nothing of itself.
+    // All of text, or ubrix::io_error with the standard text and this
+    // record's bytes taken back: a record the disk refused (full, or past a
+    // file-size limit) leaves nothing of itself. Another instance may append
+    // to the same file: each record is written under an flock of the file,
+    // and only bytes of this record that still end the file are cut, never
+    // another writer's.
     void Write(const std::string& text);
     // Closes the file; ubrix::io_error when the close reports a failure. The
     // descriptor is released either way: a later Close does nothing, a later

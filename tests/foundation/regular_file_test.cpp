@@ -1,12 +1,16 @@
 // Capped text lines, the one open of files that scripts name, and the one
-// open of files the program appends to.
+// open of files the program appends to. The binary links with --wrap=write,
+// so a test can cut the program's writes short and act between them.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -22,6 +26,28 @@
 #include "support/failing_allocation.h"
 #include "support/open_watch.h"
 #include "support/test_support.h"
+
+namespace {
+
+// While set: called before each write of a descriptor the test wrote
+// through the program, with the call's index; what it returns, if not
+// negative, is the largest piece that write may put down (0: the write
+// fails with ENOSPC, as on a full disk).
+std::function<long(int fd, int call)> write_plan;
+int write_calls = 0;
+
+}  // namespace
+
+extern "C" ssize_t __real_write(int fd, const void* data, size_t size);
+extern "C" ssize_t __wrap_write(int fd, const void* data, size_t size) {
+    if (!write_plan) return __real_write(fd, data, size);
+    const long piece = write_plan(fd, write_calls++);
+    if (piece == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return __real_write(fd, data, piece < 0 ? size : std::min(size, size_t(piece)));
+}
 
 namespace {
 
@@ -350,3 +376,63 @@ TEST(OpenRegularFile, AFailedAllocationAfterTheOpenLeaksNoDescriptor) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string PathOfDescriptor(int fd) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+}
+
+}  // namespace
+
+// Another instance may append to the same export file. A record is written
+// under the file's lock, so no instance's record gets in between its pieces;
+// a record the disk refuses is taken back only while its pieces still end
+// the file, so what a writer that takes no lock appended meanwhile stays.
+TEST(OpenRegularFileToAppend, AFailedWriteTakesBackOnlyItsOwnBytes) {
+    enum class Other { None, BeforeTheRecord, BetweenItsPieces };
+    const struct {
+        const char* what;
+        Other other;
+        std::string after;  // the file after the failed record
+    } cases[] = {
+        {"alone", Other::None, "head\n"},
+        {"another row before the record's pieces", Other::BeforeTheRecord, "head\nother\n"},
+        {"another row between the record's pieces", Other::BetweenItsPieces,
+         "head\n" + std::string(10, 'r') + "other\n" + std::string(10, 'r')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir dir;
+        const std::string file = std::filesystem::canonical(dir.path()).string() + "/rows.txt";
+        testing_support::WriteFile(file, "head\n");
+        ubrix::AppendingFile out = ubrix::OpenRegularFileToAppend(file);
+        // Another instance's open of the same file: its own lock, its own offset.
+        const platform::FileDescriptor other(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        ASSERT_TRUE(other.valid());
+        int locked_out = 0;
+        write_calls = 0;
+        write_plan = [&](int fd, int call) -> long {
+            if (PathOfDescriptor(fd) != file) return -1;
+            // The record holds the lock at every piece.
+            if (::flock(other.get(), LOCK_EX | LOCK_NB) == 0)
+                ::flock(other.get(), LOCK_UN);
+            else if (errno == EWOULDBLOCK)
+                ++locked_out;
+            const bool now = (c.other == Other::BeforeTheRecord && call == 0) ||
+                             (c.other == Other::BetweenItsPieces && call == 1);
+            if (now && __real_write(other.get(), "other\n", 6) != 6) ADD_FAILURE() << "other row";
+            return call < 2 ? 10 : 0;  // two pieces of ten, then the disk is full
+        };
+        EXPECT_THROW(out.Write(std::string(40, 'r') + "\n"), ubrix::io_error);
+        write_plan = nullptr;
+        EXPECT_EQ(locked_out, 3);
+        EXPECT_EQ(testing_support::ReadFile(file), c.after);
+        // The lock is let go with the record: the other instance writes next.
+        EXPECT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+        ::flock(other.get(), LOCK_UN);
+        out.Write("next\n");
+        EXPECT_EQ(testing_support::ReadFile(file), c.after + "next\n");
+    }
+}
