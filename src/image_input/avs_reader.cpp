@@ -281,9 +281,12 @@ void LoadAVS(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
 
     {
         const image_input::ClearOnFailure clear_on_failure(image);
-        image_input::CheckPixelCount(h.dim1, h.dim2);
         const SampleType<T> type = SampleTypeOf<T>(h);
+        // A file that cannot hold the samples is refused as its short read
+        // would be, whatever the size; only a file that does hold them can
+        // claim more pixels than an image has.
         image_input::RequireSamplesAhead(samples, h.dim1, h.dim2, type.bytes);
+        image_input::CheckPixelCount(h.dim1, h.dim2);
         image->resize(h.dim1, h.dim2);
         const std::string message = ubrix::FormatC("Loading %u x %u AVS Field", image->width, image->height);
         type.read(samples.get(), type.order, 1.0f, 0.0f, image, progress, message.c_str(), path);

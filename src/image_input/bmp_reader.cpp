@@ -44,12 +44,13 @@ BmpLayout ReadBmpHeader(image_input::InputFile& file) {
     if (header_size >= 40) {
         // Larger headers (108, 124 bytes) begin with the same 40 bytes.
         file.ReadOrThrow(ih + 12, 28);
-        const auto w = static_cast<std::int32_t>(Le32(ih + 4));
-        const auto h = static_cast<std::int32_t>(Le32(ih + 8));
-        negative_width = w < 0;
-        b.width = negative_width ? 0u - std::uint32_t(w) : std::uint32_t(w);
-        b.top_down = h < 0;
-        b.height = b.top_down ? 0u - std::uint32_t(h) : std::uint32_t(h);
+        // Signed 32-bit numbers; their size is taken in unsigned arithmetic,
+        // where that of INT_MIN (2^31) is defined as well.
+        const std::uint32_t w = Le32(ih + 4), h = Le32(ih + 8);
+        negative_width = (w >> 31) != 0;
+        b.width = negative_width ? 0u - w : w;
+        b.top_down = (h >> 31) != 0;
+        b.height = b.top_down ? 0u - h : h;
         b.planes = Le16(ih + 12);
         b.bits = Le16(ih + 14);
         if (ih[16] | ih[17] | ih[18] | ih[19]) throw ubrix::format_error("Compressed BMP images are not supported");
@@ -82,7 +83,6 @@ BmpLayout ReadBmpHeader(image_input::InputFile& file) {
             throw ubrix::format_error(ubrix::FormatC(
                 "Unsupported bits-per-pixel value (bpp=%i, !=1|2|4|8|24|32) in BMP file.", int(b.bits)));
     }
-    image_input::CheckPixelCount(b.width, b.height);
     return b;
 }
 
@@ -151,6 +151,7 @@ void LoadBMP(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
         // The rows stand from the data offset on: a file too short for them
         // fails as its first short row would, before the image is allocated.
         image_input::RequireSamplesAhead(file, row_bytes, b.height, 1);
+        image_input::CheckPixelCount(b.width, b.height);
         image->resize(b.width, b.height);
         const std::string headline =
             ubrix::FormatC("Loading %u x %u %ubpp BMP", image->width, image->height, b.bits);

@@ -68,7 +68,6 @@ void LoadVFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
     if (h.rawsize != 0 && std::uint64_t(h.width) * h.height * sample_bytes != h.rawsize)
         throw ubrix::format_error(
             "Inconsistency: rawsize from the header of VFF (SunVision) image differs from the calculated size!");
-    image_input::CheckPixelCount(h.width, h.height);
 
     {
         const image_input::ClearOnFailure clear_on_failure(image);
@@ -78,6 +77,7 @@ void LoadVFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
                 "supported at the moment).");
         const bool bytes = h.bits <= 8;
         image_input::RequireSamplesAhead(file, h.width, h.height, bytes ? 1 : 2);
+        image_input::CheckPixelCount(h.width, h.height);
         image->resize(h.width, h.height);
         const std::string headline =
             ubrix::FormatC("Loading %u x %u %ubpp VFF", image->width, image->height, h.bits);

@@ -316,6 +316,8 @@ TEST(AvsDataFile, VariableLineVariants) {
          {3, 4}},
         // a negative skip leaves the file at its start
         {"variable 1 file=d.raw filetype=binary skip=-4 endian=big-endian", Bytes().be16(11).be16(12), {11, 12}},
+        {"variable 1 file=d.raw filetype=binary skip=-2147483648 endian=big-endian", Bytes().be16(11).be16(12),
+         {11, 12}},
     };
     TempDir dir;
     const std::string path = dir.file("h.fld");

@@ -232,6 +232,9 @@ TEST(BmpReader, Refusals) {
         {"core height 0", BmpFile(core_zero), "BMP image has zero dimentions"},
         {"two planes", BmpFile(planes), "Multiplanes BMP images are not supported"},
         {"negative width", BmpFile(negative_w), "BMP images with a negative width are not supported"},
+        // INT_MIN, which has no negative in 32 bits, in the width's four bytes.
+        {"width INT_MIN", BmpFile(negative_w).replace(18, 4, std::string("\0\0\0\x80", 4)),
+         "BMP images with a negative width are not supported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,6 +284,8 @@ TEST(BmpReader, RecognitionAndShortHeaders) {
     }
 }
 
+// A size beyond the image model (100000 x 100000) in a file that cannot hold
+// it is the short file's input/output error, found before the resize.
 TEST(BmpReader, SizeBeyondTheImageModelIsRefusedBeforeTheResize) {
     std::string file = BmpFile([] {
         BmpLayout t;
@@ -296,8 +301,8 @@ TEST(BmpReader, SizeBeyondTheImageModelIsRefusedBeforeTheResize) {
     WriteFile(dir.file("f"), file);
     ip::RasterImage<unsigned short> image;
     image.resize(2, 2);
-    EXPECT_THROW(LoadBMP<unsigned short>(dir.file("f").c_str(), &image, nullptr), std::bad_alloc);
-    EXPECT_EQ(image.width, 2u);
+    EXPECT_THROW(LoadBMP<unsigned short>(dir.file("f").c_str(), &image, nullptr), ubrix::io_error);
+    EXPECT_EQ(image.width, 0u);
 }
 
 }  // namespace

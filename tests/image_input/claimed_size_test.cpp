@@ -186,6 +186,13 @@ std::string BmpClaim(std::uint32_t width, std::uint32_t height, unsigned bits, c
     return file;
 }
 
+// text with its first `from` made `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 constexpr unsigned kClaim = 30000;
 const Samples kFew(16, 7);  // far fewer than the claim, more than nothing
 
@@ -226,6 +233,24 @@ std::vector<Claim<T>> Claims() {
         {{"BMP, palette indices", &LoadBMP<T>, BmpClaim(kClaim, kClaim, 8, Bytes8(kFew))}, Kind::io, io},
         {{"BMP, one byte short of its rows", &LoadBMP<T>, BmpClaim(3, 2, 24, std::string(23, '\x10'))}, Kind::io,
          io},
+        // Signed header numbers at the ends of their range: INT_MIN has no
+        // negative in 32 bits, and neither end is a size a file holds.
+        {{"BMP, height INT_MIN (rows top-down)", &LoadBMP<T>, BmpClaim(3, 0x80000000u, 24, Bytes8(Samples(1124, 9)))},
+         Kind::io, io},
+        {{"BMP, height INT_MAX", &LoadBMP<T>, BmpClaim(3, 0x7FFFFFFFu, 24, Bytes8(kFew))}, Kind::io, io},
+        {{"BMP, width INT_MAX", &LoadBMP<T>, BmpClaim(0x7FFFFFFFu, 2, 8, Bytes8(kFew))}, Kind::io, io},
+        {{"AVS, dim1 INT_MIN", &LoadAVS<T>,
+          Replaced(AvsFile("short", 3, 2, Be16Samples(kFew)), "dim1=3\n", "dim1=-2147483648\n")},
+         Kind::io, io},
+        {{"AVS, dim1 and dim2 INT_MAX", &LoadAVS<T>, AvsFile("short", 2147483647u, 2147483647u, Be16Samples(kFew))},
+         Kind::io, io},
+        {{"AVS, data file from its byte INT_MAX", &LoadAVS<T>,
+          AvsFile("short", 3, 2, "", "variable 1 file=claim.raw filetype=binary skip=2147483647\n"), "claim.raw",
+          Be16Samples({1, 2, 3, 4, 5, 6})},
+         Kind::io, io},
+        {{"VFF, width -2147483648", &LoadVFF<T>, Replaced(VffFile(3, 2, 16, kFew), "size=3 ", "size=-2147483648 ")},
+         Kind::io, io},
+        {{"VFF, INT_MAX x INT_MAX", &LoadVFF<T>, VffFile(2147483647u, 2147483647u, 16, kFew)}, Kind::io, io},
         {{"ASCII, short rows", &LoadASCII<T>, n + " " + n + "\n1 2 3\n"}, Kind::format, missed},
         {{"ASCII, no rows", &LoadASCII<T>, n + " " + n + "\n"}, Kind::io, io},
         {{"ASCII, a value not a number", &LoadASCII<T>, n + " " + n + "\n1 x 3\n"}, Kind::format, not_a_number},

@@ -299,12 +299,13 @@ TEST(VffReader, HeaderRefusalsInOrder) {
         EXPECT_EQ(image.width, c.text == bits ? 0u : 4u);
     }
     EXPECT_EQ(FailureText<ubrix::format_error>(Format::VFF, base + "rawsize=2;\n\f\n\x01\x02"), "");
-    // A width x height beyond the image model is refused before the resize.
+    // A width x height beyond the image model, in a file that cannot hold
+    // it, is the short file's input/output error, found before the resize.
     ip::RasterImage<float> image;
     image.resize(4, 4);
-    EXPECT_EQ((FailureText<std::bad_alloc, float>(Format::VFF, VffFile(100000, 100000, 8, {}), &image)),
-              std::bad_alloc().what());
-    EXPECT_EQ(image.width, 4u);
+    EXPECT_EQ((FailureText<ubrix::io_error, float>(Format::VFF, VffFile(100000, 100000, 8, {}), &image)),
+              ubrix::io_error_message);
+    EXPECT_EQ(image.width, 0u);
 }
 
 TEST(VffReader, TerminatorLineSwallowsBytesUpToTheLineFeed) {
