@@ -413,6 +413,11 @@ bool FrameIsDrawn(const FrameMargins& m) {
     return m.left >= 0 && m.top >= 0 && m.right >= 0 && m.bottom >= 0 && (m.left || m.top || m.right || m.bottom);
 }
 
+FrameMargins OwnMarginsFrom(const FrameMargins& widget, const std::optional<FrameMargins>& announced) {
+    if (FrameIsDrawn(widget) || !announced) return widget;
+    return FrameIsDrawn(*announced) ? *announced : widget;
+}
+
 FrameMargins MarginsToUse(const FormPlacement& frame, const FormPlacement& client, const FrameMargins& shown_window) {
     const FrameMargins own = MarginsBetween(frame, client);
     return FrameIsDrawn(own) ? own : shown_window;

@@ -33,6 +33,15 @@ FormPlacement ClientWithin(const FormPlacement& frame, const FrameMargins& margi
 // there and none negative (a frame not sized yet is smaller than its window).
 bool FrameIsDrawn(const FrameMargins& margins);
 
+// A window's own frame margins from what two sources say: a widget keeps the
+// margins its window had at its last move or resize, so a window framed after
+// that (as on a busy machine) keeps none, or a frame not sized yet, until it
+// moves again; the window manager announces margins for a visible window
+// (announced: none for a hidden one or one without a native window), but
+// sometimes none for a framed one. The first of the two that is drawn is the
+// frame; the widget's when neither is.
+FrameMargins OwnMarginsFrom(const FrameMargins& widget, const std::optional<FrameMargins>& announced);
+
 // The margins to reckon a window's frame with: its own once the window manager
 // has framed it (its frame differs from its client area and is drawn); before
 // that (not yet shown, or no window manager) those of a window already shown,

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -27,18 +28,18 @@ std::function<FrameMargins(const QWidget*)>& MarginsReader() {
     return reader;
 }
 
-// A widget keeps the frame margins its window had at its last move or
-// resize: a window framed after that (as on a busy machine) keeps none, or a
-// frame not sized yet, until it moves again. Its window reads the margins the
-// window manager announces, but sometimes none for a framed window; the
-// first of the two that is drawn is the frame.
+// The widget's margins, or those the window manager announced (the rule of
+// OwnMarginsFrom).
 FrameMargins OwnMargins(const QWidget* w) {
     if (const auto& reader = MarginsReader()) return reader(w);
     const FrameMargins widget = MarginsBetween(PlacementOf(w->frameGeometry()), PlacementOf(w->geometry()));
-    if (FrameIsDrawn(widget) || !w->isVisible() || !w->windowHandle()) return widget;
-    const QMargins m = w->windowHandle()->frameMargins();
-    const FrameMargins announced{m.left(), m.top(), m.right(), m.bottom()};
-    return FrameIsDrawn(announced) ? announced : widget;
+    // Read only when needed: a frame not known yet is asked of the X server.
+    std::optional<FrameMargins> announced;
+    if (!FrameIsDrawn(widget) && w->isVisible() && w->windowHandle()) {
+        const QMargins m = w->windowHandle()->frameMargins();
+        announced = FrameMargins{m.left(), m.top(), m.right(), m.bottom()};
+    }
+    return OwnMarginsFrom(widget, announced);
 }
 
 bool IsPlacedWindow(const QWidget* w) {

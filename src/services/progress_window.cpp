@@ -1,12 +1,13 @@
 #include "services/progress_window.h"
 
 #include <QCloseEvent>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+
+#include "platform/qt_dialog_service.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ TProgressWindow::TProgressWindow(QWidget* owner)
                          Qt::MSWindowsFixedSizeDialogHint) {
     setWindowTitle(QStringLiteral("Action in progress"));
     setFixedSize(410, 105);
+    platform::KeepAboveToolWindows(*this);
     Infoline1 = MakeLabel(this, 10, 10, 391, 16, Qt::AlignLeft);
     Infoline2 = MakeLabel(this, 10, 30, 391, 16, Qt::AlignRight);
     ProgressBar = new QProgressBar(this);
@@ -46,14 +48,6 @@ void TProgressWindow::OnInterrupt() { interrupted = true; }
 void TProgressWindow::closeEvent(QCloseEvent* event) {
     interrupted = true;
     event->accept();
-}
-
-void TProgressWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // A window manager that restacks the owner's windows (leaving the
-    // full-screen layer) may leave it under the tool windows: in view again
-    // as soon as the user comes to it.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) raise();
 }
 
 void TProgressWindow::CentreOnOwner() {

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QCloseEvent;
-class QEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -14,7 +13,9 @@ class QPushButton;
 class TProgressWindow : public QWidget {
 public:
     // A top-level window transient for owner (may be null): it opens above
-    // the owner's tool windows, never above other programs.
+    // the owner's tool windows, never above other programs, and is raised
+    // whenever it becomes the active window, as the program's boxes are
+    // (platform::KeepAboveToolWindows).
     explicit TProgressWindow(QWidget* owner);
 
     // Centres the window over its owner's frame, or over the primary screen.
@@ -32,6 +33,4 @@ public:
 protected:
     // OnClose: the window is hidden, as the default close action does.
     void closeEvent(QCloseEvent* event) override;
-    // Raised whenever it becomes the active window.
-    void changeEvent(QEvent* event) override;
 };

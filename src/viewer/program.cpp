@@ -153,7 +153,7 @@ void Program::WireWindows() {
     const std::vector<ToolWindow*> all = {w.console,  w.remote,   w.pixel_size,   w.calibrator, w.meta_info, w.levers,
                                           w.roi_list, w.profiler, w.penetrameter, w.statistics, w.crop};
     for (ToolWindow* t : all) v->observers.Add(t);
-    policy_ = std::make_unique<ToolWindowPolicy>(*v, all);
+    policy_ = std::make_unique<ToolWindowPolicy>(*v, all, AppRegistrator, *AppMessaging);
     v->observers.Add(policy_.get());
     TLeversForm::MainParts levers;
     levers.display = v->display;

@@ -91,6 +91,33 @@ TEST(FrameMargins, AnUnframedWindowReckonsWithAShownWindowsMargins) {
     }
 }
 
+// A widget framed after its last move keeps no margins, or a frame not sized
+// yet; the window manager's announced ones serve then, unless they are none
+// too (it announces none at times for a framed window).
+TEST(FrameMargins, AWindowsOwnMarginsAreTheFirstDrawnOfTheWidgetsAndTheAnnouncedOnes) {
+    const FrameMargins not_sized{0, 0, -97, -74};
+    const struct {
+        const char* what;
+        FrameMargins widget;
+        std::optional<FrameMargins> announced;
+        FrameMargins expected;
+    } cases[] = {
+        {"the widget's drawn: those", kOpenbox, FrameMargins{2, 30, 2, 2}, kOpenbox},
+        {"the widget's none: the announced", kNone, kOpenbox, kOpenbox},
+        {"the widget's not sized yet: the announced", not_sized, kOpenbox, kOpenbox},
+        {"both none: none", kNone, kNone, kNone},
+        {"the announced not drawn either: the widget's", not_sized, not_sized, not_sized},
+        {"hidden (nothing announced): the widget's", kNone, std::nullopt, kNone},
+    };
+    for (const auto& c : cases) {
+        const FrameMargins m = OwnMarginsFrom(c.widget, c.announced);
+        EXPECT_EQ(m.left, c.expected.left) << c.what;
+        EXPECT_EQ(m.top, c.expected.top) << c.what;
+        EXPECT_EQ(m.right, c.expected.right) << c.what;
+        EXPECT_EQ(m.bottom, c.expected.bottom) << c.what;
+    }
+}
+
 TEST(KeepInWorkArea, MovesOnlyWhatSticksOut) {
     const struct {
         const char* what;

@@ -137,7 +137,9 @@ void TMetaInfoForm::OnDeleteSelectedMetaCommand() {
 void TMetaInfoForm::RunEditor(metainfo::MetaRecordEditor& editor) {
     // An add shows its new row before the editor opens.
     ShowRows();
-    TMetaRecordEditorForm dialog(editor, this);
+    // The main window's, as every modal window is: a window of a tool window
+    // would stay away when the tool window is hidden with a minimise.
+    TMetaRecordEditorForm dialog(editor, MainWindow() ? MainWindow() : this);
     if (dialog_runner_) dialog_runner_(dialog);
 }
 

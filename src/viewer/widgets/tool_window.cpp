@@ -23,6 +23,7 @@
 #include "services/registrator.h"
 #include "viewer/core/failure_boundary.h"
 #include "viewer/widgets/tool_window_policy.h"
+#include "viewer/widgets/tool_window_policy_model.h"
 #include "viewer/widgets/whole_text.h"
 
 namespace {
@@ -248,13 +249,9 @@ void ToolWindow::Tick(bool on) {
 
 void ToolWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (hiding_along_) return;
-    // The window system's word that a window the program hid is gone comes
-    // when its frame is no longer known: the place was kept at the hide.
-    if (event->spontaneous() && !isVisible()) return;
-    // The window system's hide is a minimise: the window is still open.
-    if (!event->spontaneous()) Tick(false);
-    viewer::RunReported(*AppMessaging, nullptr, [this] { SavePlacement(AppRegistrator); });
+    const tool_windows::HideAnswer answer = tool_windows::AnswerToHide(hiding_along_, event->spontaneous(), isVisible());
+    if (answer.untick) Tick(false);
+    if (answer.keep_place) viewer::RunReported(*AppMessaging, nullptr, [this] { SavePlacement(AppRegistrator); });
 }
 
 void ToolWindow::FitToContents() {

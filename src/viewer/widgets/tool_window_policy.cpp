@@ -1,9 +1,11 @@
 #include "viewer/widgets/tool_window_policy.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QRect>
-#include <QSize>
 #include <QWidget>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
@@ -20,35 +22,62 @@ namespace {
 
 constexpr Qt::WindowStates kNotNormal = Qt::WindowFullScreen | Qt::WindowMinimized | Qt::WindowMaximized;
 
-// Qt's normal geometry of a full-screen window, when it has one.
-std::optional<FormPlacement> QtNormalClient(const QWidget& main) {
-    const QRect normal = main.normalGeometry();
-    if (!normal.isValid()) return std::nullopt;
-    return FormPlacement{normal.x(), normal.y(), normal.width(), normal.height()};
+tool_windows::MainWindowView ViewOf(const QWidget& main) {
+    tool_windows::MainWindowView view;
+    view.minimised = main.isMinimized();
+    view.full_screen = main.isFullScreen();
+    view.maximised = main.isMaximized();
+    view.client = ClientRectOf(&main);
+    view.margins = FrameMarginsOf(&main);
+    if (const QRect normal = main.normalGeometry(); normal.isValid())
+        view.library_normal_client = FormPlacement{normal.x(), normal.y(), normal.width(), normal.height()};
+    return view;
+}
+
+// A window the user sees as a box or dialog of the program: a top-level
+// window of its own (no menu, tooltip or pop-up), owned by one of the
+// program's windows or modal.
+bool IsOtherWindow(const QWidget& w) {
+    if (!w.isWindow() || !w.isVisible()) return false;
+    const Qt::WindowType type = w.windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool && type != Qt::Sheet) return false;
+    return w.parentWidget() || w.isModal();
 }
 
 }  // namespace
 
 std::optional<FormPlacement> CornerFrameOf(const QWidget* main, const NormalMainWindow& normal) {
     if (!main) return std::nullopt;
-    if (main->isMinimized() && !main->isFullScreen() && !main->isMaximized() && normal.margins)
-        return FrameAround(ClientRectOf(main), *normal.margins);
-    if (!main->isFullScreen()) return FrameRectOf(main);
-    const std::optional<FormPlacement> client = normal.client ? normal.client : QtNormalClient(*main);
-    if (!client) return FrameRectOf(main);
-    return FrameAround(*client, normal.margins ? *normal.margins : FrameMarginsOf(main));
+    return tool_windows::CornerFrame(ViewOf(*main), normal);
 }
 
-ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*> windows) : main_(&main_window) {
+ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*> windows, Registrator* store,
+                                   ubrix::MessagingInterface& messages)
+    : main_(&main_window), store_(store), messages_(messages), order_(0) {
     windows_.reserve(windows.size());
     for (ToolWindow* w : windows)
         if (w) {
             windows_.emplace_back(w);
             w->policy_ = this;
         }
-    order_ = windows_;
+    order_ = tool_windows::StackingOrder(windows_.size());
     if (!(main_window.windowState() & kNotNormal)) NoteNormalMainWindow(true);
     main_window.installEventFilter(this);
+    raise_others_.setSingleShot(true);
+    raise_others_.setInterval(0);
+    connect(&raise_others_, &QTimer::timeout, this, [this] { RaiseOthers(); });
+    // Going to another program and coming back, the window manager may stack
+    // the main window's windows anew (it takes a full-screen window out of
+    // its layer while another program is active, and puts it back).
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (!main_ || main_->isMinimized()) return;
+            viewer::RunReported(messages_, nullptr, [&] {
+                if (state != Qt::ApplicationActive) return;
+                if (main_->isFullScreen()) RaiseInOrder();
+                RaiseOthersLater(false);
+            });
+        });
 }
 
 ToolWindowPolicy::~ToolWindowPolicy() {
@@ -56,25 +85,34 @@ ToolWindowPolicy::~ToolWindowPolicy() {
         if (w && w->policy_ == this) w->policy_ = nullptr;
 }
 
+std::optional<std::size_t> ToolWindowPolicy::IndexOf(const ToolWindow& window) const {
+    for (std::size_t i = 0; i < windows_.size(); ++i)
+        if (windows_[i] == &window) return i;
+    return std::nullopt;
+}
+
+std::vector<bool> ToolWindowPolicy::Visible() const {
+    std::vector<bool> visible(windows_.size());
+    for (std::size_t i = 0; i < windows_.size(); ++i) visible[i] = windows_[i] && windows_[i]->isVisible();
+    return visible;
+}
+
 void ToolWindowPolicy::WentOnTop(ToolWindow& window) {
-    const auto at = std::find(order_.begin(), order_.end(), &window);
-    if (at == order_.end()) return;
-    std::rotate(at, at + 1, order_.end());
+    if (const std::optional<std::size_t> i = IndexOf(window)) order_.WentOnTop(*i);
+    RaiseOthersLater(false);
 }
 
 std::vector<ToolWindow*> ToolWindowPolicy::Shown() const {
     std::vector<ToolWindow*> shown;
-    for (const QPointer<ToolWindow>& w : order_)
-        if (w && w->isVisible()) shown.push_back(w);
+    for (const std::size_t i : order_.Shown(Visible())) shown.push_back(windows_[i]);
     return shown;
 }
 
 std::vector<FormPlacement> ToolWindowPolicy::FramesBelow(const ToolWindow& window) const {
+    const std::optional<std::size_t> at = IndexOf(window);
     std::vector<FormPlacement> frames;
-    for (const QPointer<ToolWindow>& w : order_) {
-        if (w == &window) break;
-        if (w && w->isVisible()) frames.push_back(FrameRectOf(w));
-    }
+    for (const std::size_t i : order_.Below(at ? *at : windows_.size(), Visible()))
+        frames.push_back(FrameRectOf(windows_[i]));
     return frames;
 }
 
@@ -88,58 +126,100 @@ int ToolWindowPolicy::TallestLeastNotShown(const ToolWindow& window) const {
 
 std::optional<FormPlacement> ToolWindowPolicy::MainFrame() const { return CornerFrameOf(main_, normal_); }
 
+std::vector<QWidget*> ToolWindowPolicy::OtherWindows() const {
+    std::vector<QWidget*> others;
+    std::vector<tool_windows::OtherWindow> kinds;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return others;
+    const QWidget* active_modal = QApplication::activeModalWidget();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == main_ || !IsOtherWindow(*w)) continue;
+        if (const auto* tool = dynamic_cast<const ToolWindow*>(w); tool && IndexOf(*tool)) continue;
+        others.push_back(w);
+        kinds.push_back({.modal = w->isModal(), .active_modal = w == active_modal});
+    }
+    std::vector<QWidget*> ordered;
+    for (const std::size_t i : tool_windows::RaiseOrder(kinds)) ordered.push_back(others[i]);
+    return ordered;
+}
+
 void ToolWindowPolicy::NoteNormalMainWindow(bool client) {
     if (!main_) return;
     if (client) normal_.client = ClientRectOf(main_);
     if (const FrameMargins own = OwnFrameMargins(main_); FrameIsDrawn(own)) normal_.margins = own;
 }
 
+tool_windows::MainWindowView ToolWindowPolicy::View() const { return ViewOf(*main_); }
+
+std::vector<std::optional<FormPlacement>> ToolWindowPolicy::ShownFrames() const {
+    std::vector<std::optional<FormPlacement>> frames(windows_.size());
+    for (std::size_t i = 0; i < windows_.size(); ++i)
+        if (windows_[i] && windows_[i]->isVisible()) frames[i] = FrameRectOf(windows_[i]);
+    return frames;
+}
+
 void ToolWindowPolicy::MainWindowMoved(int dx, int dy) {
     if (!main_) return;
-    if (main_->isFullScreen()) {
-        if (!away_) {
-            const std::optional<FormPlacement> from = normal_.client ? normal_.client : QtNormalClient(*main_);
-            const FormPlacement at = from ? *from : ClientRectOf(main_);
-            away_right_ = at.left + at.width;
-            away_bottom_ = at.top + at.height;
-        }
-        away_ = true;
-        return;
-    }
-    const bool back = std::exchange(away_, false);
-    if (back) {
-        const FormPlacement now = ClientRectOf(main_);
-        dx = now.left + now.width - away_right_;
-        dy = now.top + now.height - away_bottom_;
-    }
+    // Read before any window follows: the frames they stood at.
+    const std::vector<std::optional<FormPlacement>> frames = ShownFrames();
+    const std::optional<tool_windows::FullScreenTrip::Follow> follow = trip_.Moved(dx, dy, View(), normal_);
+    if (!follow) return;
     for (const QPointer<ToolWindow>& w : windows_)
-        if (w && w->FollowsMainWindow()) w->FollowMainWindow(dx, dy);
-    if (!back) return;
+        if (w && w->FollowsMainWindow()) w->FollowMainWindow(follow->dx, follow->dy);
+    if (!follow->back) return;
     // Opened or moved while the main window was full screen, a window may
     // stand over its bars now; each is kept clear of the ones below it, which
     // are done. Leaving the full-screen layer, the window manager stacks them
     // anew: raised again in their order.
+    const std::vector<bool> anew = trip_.PlaceAnew(frames);
     const std::vector<ToolWindow*> shown = Shown();
-    for (ToolWindow* w : shown) KeepInPlace(*w);
+    for (ToolWindow* w : shown)
+        if (const std::optional<std::size_t> i = IndexOf(*w); i && anew[*i]) KeepInPlace(*w);
     for (ToolWindow* w : shown) Raise(*w);
+    RaiseOthersLater(false);
 }
 
 void ToolWindowPolicy::Raise(ToolWindow& window) { window.raise(); }
 
 void ToolWindowPolicy::KeepInPlace(ToolWindow& window) { window.KeepInPlace(); }
 
+void ToolWindowPolicy::RaiseOther(QWidget& window, bool keyboard) {
+    // Minimised with the window it belongs to, or with one that was hidden
+    // meanwhile, it would stay away while the program waits for it.
+    if (window.isMinimized()) window.showNormal();
+    window.raise();
+    if (keyboard) window.activateWindow();
+}
+
 void ToolWindowPolicy::RaiseInOrder() {
     for (ToolWindow* w : Shown()) Raise(*w);
 }
 
+void ToolWindowPolicy::RaiseOthersLater(bool keyboard) {
+    give_keyboard_ = give_keyboard_ || keyboard;
+    raise_others_.start();
+}
+
+void ToolWindowPolicy::RaiseOthers() {
+    if (!main_ || main_->isMinimized()) return;
+    viewer::RunReported(messages_, nullptr, [&] {
+        // Raised, they would come over the program the user is in (the
+        // window manager raises the main window's whole family); they are
+        // raised, and the keyboard given, when the program is active again.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
+        const bool keyboard = std::exchange(give_keyboard_, false);
+        const QWidget* active_modal = QApplication::activeModalWidget();
+        for (QWidget* w : OtherWindows()) RaiseOther(*w, keyboard && w == active_modal);
+    });
+}
+
 void ToolWindowPolicy::Store(const std::vector<ToolWindow*>& windows) {
-    viewer::RunReported(*AppMessaging, nullptr, [&] {
+    viewer::RunReported(messages_, nullptr, [&] {
         std::vector<std::pair<std::string, int>> values;
         for (const ToolWindow* w : windows) {
             std::vector<std::pair<std::string, int>> own = w->PlacementValues();
             values.insert(values.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
         }
-        if (AppRegistrator && !values.empty()) AppRegistrator->StoreInts(values);
+        if (store_ && !values.empty()) store_->StoreInts(values);
     });
 }
 
@@ -165,6 +245,9 @@ void ToolWindowPolicy::TakeAlong() {
 void ToolWindowPolicy::BringBackTaken() {
     for (const QPointer<ToolWindow>& w : std::exchange(taken_, {}))
         if (w && !w->isVisible()) w->BringBack();
+    // Shown again after the window manager brought back the main window's
+    // dialogs, the tool windows would cover them.
+    RaiseOthersLater(true);
 }
 
 bool ToolWindowPolicy::eventFilter(QObject* watched, QEvent* event) {
@@ -182,10 +265,14 @@ bool ToolWindowPolicy::eventFilter(QObject* watched, QEvent* event) {
             if (!(old & kNotNormal)) NoteNormalMainWindow(false);
             const bool was_minimised = old & Qt::WindowMinimized, minimised = main_->isMinimized();
             const bool full_screen_reached = !(old & Qt::WindowFullScreen) && main_->isFullScreen() && !minimised;
-            viewer::RunReported(*AppMessaging, nullptr, [&] {
+            viewer::RunReported(messages_, nullptr, [&] {
                 if (!was_minimised && minimised) TakeAlong();
                 if (was_minimised && !minimised) BringBackTaken();
-                if (full_screen_reached) RaiseInOrder();
+                if (full_screen_reached) {
+                    trip_.Entered(ShownFrames());
+                    RaiseInOrder();
+                    RaiseOthersLater(false);
+                }
             });
             break;
         }

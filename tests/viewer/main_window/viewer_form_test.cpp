@@ -20,6 +20,7 @@
 
 #include "controls/visual_editable_float.h"
 #include "platform/application_state.h"
+#include "services/messaging.h"
 #include "services/registrator.h"
 #include "support/file_replacements.h"
 #include "support/program_windows.h"
@@ -176,7 +177,7 @@ TEST_F(ViewerFormTest, ToolWindowsFollowTheMainWindowsLowerRightCorner) {
     form.resize(400, 300);
     form.MoveToolWindowsAlong();  // records the edges as they are now
     TLeversForm levers(form_alone.road.Road(), &form);
-    ToolWindowPolicy policy(form, {&levers});
+    ToolWindowPolicy policy(form, {&levers}, AppRegistrator, *AppMessaging);
     form.observers.Add(&policy);
     levers.move(100, 100);
     const QPoint before = levers.pos();

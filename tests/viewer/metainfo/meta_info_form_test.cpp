@@ -1,6 +1,6 @@
 // The meta information window and its record editor offscreen: the grid as
 // designed over the records, the context menu, a double click that opens
-// the editor (a modal window of it, on top of nothing else), the dialog
+// the editor (a modal window of the main window, on top of nothing else), the dialog
 // following what the user types, the View item, the
 // placement beside a moved main window, and a public DICOM sample named.
 #include <gmock/gmock.h>
@@ -52,11 +52,13 @@ std::vector<std::string> Items(const QComboBox* box) {
 
 // A window over its own records whose editor dialog is answered by a script.
 struct Window {
-    explicit Window(std::vector<MetaPiece> r)
-        : records(std::move(r)), form([this](TMetaRecordEditorForm& d) {
-              ++dialogs;
-              if (answer) answer(d);
-          }) {
+    explicit Window(std::vector<MetaPiece> r, QWidget* main_window = nullptr)
+        : records(std::move(r)), form(
+                                     [this](TMetaRecordEditorForm& d) {
+                                         ++dialogs;
+                                         if (answer) answer(d);
+                                     },
+                                     main_window) {
         form.meta_pieces = &records;
         form.FillGrid();
     }
@@ -135,19 +137,22 @@ TEST(MetaInfoForm, TheContextMenuRunsAddChangeAndDelete) {
 }
 
 TEST(MetaInfoForm, ADoubleClickOpensTheEditorOnThatRecord) {
-    Window w({{0, "A", 1, "a"}, {1, "0x131", 1, "App 2"}});
+    QWidget main;
+    main.show();
+    Window w({{0, "A", 1, "a"}, {1, "0x131", 1, "App 2"}}, &main);
     w.form.show();
-    w.answer = [&w](TMetaRecordEditorForm& d) {
+    w.answer = [&](TMetaRecordEditorForm& d) {
         EXPECT_EQ(d.windowTitle(), "Change meta record");
         EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
-        // A modal window of the meta information window: above it and the
-        // other tool windows, not above other programs.
+        // A modal window of the main window: above it and the tool windows,
+        // not above other programs; not the meta information window's, which
+        // a minimise hides (the window manager would not bring it back).
         EXPECT_FALSE(d.windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_TRUE(d.isModal());
-        EXPECT_EQ(d.parentWidget(), &w.form);
+        EXPECT_EQ(d.parentWidget(), &main);
         d.show();
         ASSERT_NE(d.windowHandle(), nullptr);
-        EXPECT_EQ(d.windowHandle()->transientParent(), w.form.windowHandle());
+        EXPECT_EQ(d.windowHandle()->transientParent(), main.windowHandle());
         EXPECT_EQ(testing_support::RaisesOnActivation(d), 1);
         EXPECT_EQ(d.KeyTypeComboBox->currentText(), "TIFF");
         EXPECT_EQ(d.KeyComboBox->currentText(), "Software");

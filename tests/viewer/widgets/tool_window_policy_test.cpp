@@ -1,13 +1,18 @@
 // The tool windows' policy over a main window and a few tool windows
 // offscreen: the stacking order it keeps, full screen (one raise each, the
-// lowest first, on the way in; on the way back every window shifted as far
-// as the main window's corner really moved before any is put in place, then
-// one place and one raise each), the main window's minimise taking the open
-// windows along and its restore bringing them back in their order and to
-// their frames however often, and the placements kept in one write.
+// lowest first, on the way in and back from another program; on the way
+// back every window shifted as far as the main window's corner really moved
+// before the ones opened or moved meanwhile are put in place, then one raise
+// each), the main window's minimise taking the open windows along and its
+// restore bringing them back in their order and to their frames however
+// often, the placements kept in one write, and the program's modal windows,
+// boxes and progress window kept above the tool windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -15,14 +20,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPoint>
 #include <QTest>
 
+#include "metainfo/meta_record_editor.h"
 #include "placement/window_placement.h"
+#include "platform/qt_dialog_service.h"
+#include "services/progress_window.h"
+#include "services/messaging.h"
 #include "services/registrator.h"
 #include "support/file_replacements.h"
 #include "support/test_support.h"
+#include "viewer/core/command_road.h"
+#include "viewer/dialogs/running_win_form.h"
+#include "viewer/dialogs/running_win_model.h"
+#include "viewer/main_window/about_box.h"
+#include "viewer/metainfo/meta_record_editor_form.h"
 #include "viewer/widgets/tool_window.h"
 #include "viewer/widgets/tool_window_policy.h"
 
@@ -51,7 +67,7 @@ public:
     };
 
     RecordingPolicy(QWidget& main, std::vector<ToolWindow*> windows)
-        : ToolWindowPolicy(main, windows), windows_(std::move(windows)) {}
+        : ToolWindowPolicy(main, windows, AppRegistrator, *AppMessaging), windows_(std::move(windows)) {}
     std::vector<Request> requests;
 
 protected:
@@ -73,18 +89,27 @@ private:
     std::vector<ToolWindow*> windows_;
 };
 
+// The program's settings in a file of the test's own, from before the
+// policy is made (it is handed the store) to after it is gone.
+struct TestSettings {
+    explicit TestSettings(const TempDir& dir) {
+        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
+        CreateAppRegistrator();
+    }
+    ~TestSettings() {
+        DeleteAppRegistrator();
+        unsetenv("VUMA_SETTINGS_FILE");
+    }
+    TestSettings(const TestSettings&) = delete;
+    TestSettings& operator=(const TestSettings&) = delete;
+};
+
 class ToolWindowPolicyTest : public ::testing::Test {
 protected:
     ToolWindowPolicyTest() {
-        setenv("VUMA_SETTINGS_FILE", dir.file("settings.ini").c_str(), 1);
-        CreateAppRegistrator();
         main.setGeometry(30, 40, 300, 220);
         main.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
-    }
-    ~ToolWindowPolicyTest() override {
-        DeleteAppRegistrator();
-        unsetenv("VUMA_SETTINGS_FILE");
     }
 
     std::vector<QPoint> Frames() const {
@@ -110,6 +135,7 @@ protected:
     }
 
     TempDir dir;
+    TestSettings settings{dir};
     RecordingDialogs dialogs;
     QMainWindow main;
     Panel a{"A", &main, "a_panel"}, b{"B", &main, "b_panel"}, c{"C", &main, "c_panel"}, d{"D", &main, "d_panel"};
@@ -163,18 +189,29 @@ TEST_F(ToolWindowPolicyTest, FullScreenRaisesEachInOrderAndTheWayBackFollowsTheC
     EXPECT_EQ(Frames(), before) << "the windows stay where they are while the main window is full screen";
     EXPECT_TRUE(policy.requests.empty());
 
+    // Opened and moved while full screen: put in place on the way back.
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    b.move(b.pos() + QPoint(0, 10));
+    QApplication::processEvents();
+    policy.requests.clear();
+    std::vector<QPoint> moved = Frames();
+
     // Back at a corner 20, 15 further on; the notices add up to 10, 5 (the
     // main window was moved once without one, as a drag moves it).
     main.showNormal();
     main.setGeometry(50, 55, 300, 220);
     QApplication::processEvents();
     policy.MainWindowMoved(-200, -150);
-    const std::vector<std::string> expected = {"place A", "place B", "place C", "raise A", "raise B", "raise C"};
+    // A and C stood where they stood: restored, not placed anew.
+    const std::vector<std::string> expected = {"place B", "place D", "raise A", "raise B", "raise C", "raise D"};
     EXPECT_EQ(Requests(), expected);
-    // The hidden window followed the corner as well.
+    // Every window followed the corner before any was placed (D, opened at
+    // the work area's foot, is kept in it).
     ASSERT_FALSE(policy.requests.empty());
-    for (std::size_t i = 0; i < windows.size(); ++i)
-        EXPECT_EQ(policy.requests[0].frames[i], before[i] + QPoint(20, 15)) << i;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(policy.requests[0].frames[i], moved[i] + QPoint(20, 15)) << i;
+    EXPECT_EQ(Frames()[0], before[0] + QPoint(20, 15));
+    EXPECT_EQ(Frames()[2], before[2] + QPoint(20, 15));
 
     // A move after that is a move, no new placing or raising.
     policy.requests.clear();
@@ -321,4 +358,204 @@ TEST_F(ToolWindowPolicyTest, DeactivationKeepsTheVisibleWindowsPlacementsInOneWr
     int now = 0;
     EXPECT_TRUE(AppRegistrator->FetchInt("a_panel_top", &now));
     EXPECT_EQ(now, top);
+}
+
+namespace {
+
+// The order in which the program's windows were raised (the offscreen
+// platform, with no stacking of its own, still tells each raise).
+class RaiseLog : public QObject {
+public:
+    RaiseLog() { qApp->installEventFilter(this); }
+    ~RaiseLog() override { qApp->removeEventFilter(this); }
+    RaiseLog(const RaiseLog&) = delete;
+    RaiseLog& operator=(const RaiseLog&) = delete;
+    // The windows raised, by title, in the order of their last raise.
+    std::vector<std::string> Order() const { return order_; }
+    void Clear() { order_.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ZOrderChange && watched->isWidgetType()) {
+            const auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow()) {
+                const std::string title = w->windowTitle().toStdString();
+                order_.erase(std::remove(order_.begin(), order_.end(), title), order_.end());
+                order_.push_back(title);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::string> order_;
+};
+
+class NoInterpreter final : public viewer::CommandRoad::Interpreter {
+public:
+    bool ExecuteCommand(const std::string&, std::string*) override { return true; }
+    void LogCommand(const std::string&, const std::string&, bool) override {}
+};
+class NoMirror final : public viewer::CommandRoad::Mirror {
+public:
+    bool CategoryTicked(MirrorCategory) const override { return false; }
+    void ForwardCommand(const std::string&, const std::string&) override {}
+};
+
+// Lets the event loop run what the policy left for it.
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(1);
+    }
+}
+
+}  // namespace
+
+// Each kind of modal window of the program, open while the main window is
+// minimised and restored (normal and full screen): the window manager took it
+// away with its owner (and does not bring back one whose owner was hidden
+// meanwhile); it comes back mapped, above every tool window, with the keyboard.
+TEST_F(ToolWindowPolicyTest, EveryModalWindowComesBackOnTopWithTheKeyboardAfterAMinimise) {
+    NoInterpreter interpreter;
+    NoMirror mirror;
+    viewer::CommandRoad road(interpreter, mirror, *AppMessaging);
+    dialogs::RunningWinModel running_win(nullptr);
+    std::vector<ip::KnownPrivateCreatorItem> reservations;
+    metainfo::MetaRecordEditor record;
+    record.reservations = &reservations;
+    metainfo::LoadRecordIntoEditor({2, "0x0010:0x0010", 1, "v"}, &record);
+
+    struct Kind {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const Kind kinds[] = {
+        {"the record editor, the main window's",
+         [&] { return std::make_unique<TMetaRecordEditorForm>(record, &main); }},
+        {"the record editor of a tool window", [&] { return std::make_unique<TMetaRecordEditorForm>(record, &c); }},
+        {"a box", [] {
+             return std::unique_ptr<QWidget>(
+                 platform::MakeMessageBox(platform::MessageKind::Warning, "Look", platform::Buttons::Ok).release());
+         }},
+        {"a parameter dialog", [&] { return std::make_unique<TRunningWinForm>(running_win, road, &main, nullptr); }},
+        {"a file dialog", [] {
+             return std::unique_ptr<QWidget>(
+                 platform::MakeFileDialog(platform::FileDialogKind::Open, "", {}, 0).release());
+         }},
+        {"the about box", [&] { return std::make_unique<TAboutBox>(&main); }},
+    };
+    ShowThree();
+    RaiseLog raises;
+    for (const bool full_screen : {false, true}) {
+        if (full_screen) main.showFullScreen();
+        Settle();
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + (full_screen ? ", full screen" : ", normal"));
+            QApplication::setActiveWindow(&main);
+            const std::unique_ptr<QWidget> modal = kind.make();
+            modal->setWindowModality(Qt::ApplicationModal);
+            modal->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(modal.get()));
+            ASSERT_EQ(QApplication::activeModalWidget(), modal.get());
+
+            main.setWindowState(main.windowState() | Qt::WindowMinimized);
+            QApplication::processEvents();
+            ASSERT_FALSE(c.isVisible());
+            // What the window manager does to the main window's own windows.
+            modal->setWindowState(modal->windowState() | Qt::WindowMinimized);
+            QApplication::setActiveWindow(nullptr);
+            raises.Clear();
+
+            main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
+            QApplication::setActiveWindow(&main);
+            Settle();
+            EXPECT_TRUE(c.ShownNormally());
+            EXPECT_TRUE(modal->isVisible());
+            EXPECT_FALSE(modal->isMinimized());
+            EXPECT_EQ(QApplication::activeWindow(), modal.get());
+            const std::vector<std::string> order = raises.Order();
+            ASSERT_FALSE(order.empty());
+            EXPECT_EQ(order.back(), modal->windowTitle().toStdString()) << "raised after every tool window";
+            EXPECT_NE(std::find(order.begin(), order.end(), "C"), order.end());
+            modal->hide();
+        }
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A box nobody waits for and the progress window stay above the tool
+// windows: over one shown or activated later, and over those a restore
+// brings back; they are not given the keyboard.
+TEST_F(ToolWindowPolicyTest, BoxesNobodyWaitsForAndTheProgressWindowStayAboveTheToolWindows) {
+    a.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
+    std::unique_ptr<QMessageBox> box =
+        platform::MakeMessageBox(platform::MessageKind::Error, "Settings are not kept", platform::Buttons::Ok);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    TProgressWindow progress(&main);
+    progress.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    RaiseLog raises;
+    QApplication::setActiveWindow(&main);
+
+    const auto on_top = [&](const char* what) {
+        SCOPED_TRACE(what);
+        Settle();
+        const std::vector<std::string> order = raises.Order();
+        ASSERT_GE(order.size(), 2u);
+        std::vector<std::string> top(order.end() - 2, order.end());
+        std::sort(top.begin(), top.end());
+        EXPECT_EQ(top, (std::vector<std::string>{"Action in progress", box->windowTitle().toStdString()}));
+        // (The offscreen platform activates every window shown.)
+        EXPECT_NE(QApplication::activeWindow(), box.get()) << "not given the keyboard";
+        EXPECT_NE(QApplication::activeWindow(), &progress);
+        raises.Clear();
+    };
+    b.show();
+    on_top("a tool window shown");
+    QApplication::setActiveWindow(&a);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    QApplication::setActiveWindow(&main);
+    on_top("a tool window activated");
+    main.setWindowState(main.windowState() | Qt::WindowMinimized);
+    QApplication::processEvents();
+    main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
+    QApplication::setActiveWindow(&main);
+    on_top("the tool windows brought back");
+}
+
+// Back from another program in full screen, the window manager may have
+// stacked the main window's windows anew: raised again in their order, the
+// modal window over them.
+TEST_F(ToolWindowPolicyTest, ComingBackFromAnotherProgramInFullScreenRestacksTheWindowsInTheirOrder) {
+    ShowThree();
+    b.BringBack();
+    main.showFullScreen();
+    TAboutBox about(&main);
+    about.setWindowModality(Qt::ApplicationModal);
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    Settle();
+    RaiseLog raises;
+    policy.requests.clear();
+
+    // What the platform tells when the user comes back from another program.
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    Settle();
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"raise A", "raise C", "raise B"}));
+    const std::vector<std::string> order = raises.Order();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back(), about.windowTitle().toStdString());
+
+    // Not full screen, the window manager keeps the order: nothing raised
+    // but the dialogs over them.
+    about.hide();
+    main.showNormal();
+    Settle();
+    policy.requests.clear();
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    Settle();
+    EXPECT_TRUE(policy.requests.empty());
 }

@@ -1,0 +1,100 @@
+#include "viewer/widgets/tool_window_policy_model.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace tool_windows {
+
+namespace {
+
+bool Visible(const std::vector<bool>& visible, std::size_t window) {
+    return window < visible.size() && visible[window];
+}
+
+bool SameFrame(const FormPlacement& a, const FormPlacement& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+}  // namespace
+
+StackingOrder::StackingOrder(std::size_t count) : order_(count) {
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+}
+
+void StackingOrder::WentOnTop(std::size_t window) {
+    const auto at = std::find(order_.begin(), order_.end(), window);
+    if (at != order_.end()) std::rotate(at, at + 1, order_.end());
+}
+
+std::vector<std::size_t> StackingOrder::Shown(const std::vector<bool>& visible) const {
+    std::vector<std::size_t> shown;
+    for (const std::size_t w : order_)
+        if (Visible(visible, w)) shown.push_back(w);
+    return shown;
+}
+
+std::vector<std::size_t> StackingOrder::Below(std::size_t window, const std::vector<bool>& visible) const {
+    std::vector<std::size_t> below;
+    for (const std::size_t w : order_) {
+        if (w == window) break;
+        if (Visible(visible, w)) below.push_back(w);
+    }
+    return below;
+}
+
+FormPlacement CornerFrame(const MainWindowView& main, const NormalMainWindow& normal) {
+    if (main.minimised && !main.full_screen && !main.maximised && normal.margins)
+        return FrameAround(main.client, *normal.margins);
+    if (!main.full_screen) return FrameAround(main.client, main.margins);
+    const std::optional<FormPlacement> client = normal.client ? normal.client : main.library_normal_client;
+    if (!client) return FrameAround(main.client, main.margins);
+    return FrameAround(*client, normal.margins ? *normal.margins : main.margins);
+}
+
+std::optional<FullScreenTrip::Follow> FullScreenTrip::Moved(int dx, int dy, const MainWindowView& main,
+                                                            const NormalMainWindow& normal) {
+    if (main.full_screen) {
+        if (!away_) {
+            const std::optional<FormPlacement> from = normal.client ? normal.client : main.library_normal_client;
+            const FormPlacement at = from ? *from : main.client;
+            away_right_ = at.left + at.width;
+            away_bottom_ = at.top + at.height;
+        }
+        away_ = true;
+        return std::nullopt;
+    }
+    if (!std::exchange(away_, false)) return Follow{dx, dy, false};
+    return Follow{main.client.left + main.client.width - away_right_, main.client.top + main.client.height - away_bottom_,
+                  true};
+}
+
+void FullScreenTrip::Entered(std::vector<std::optional<FormPlacement>> frames) { entered_ = std::move(frames); }
+
+std::vector<bool> FullScreenTrip::PlaceAnew(const std::vector<std::optional<FormPlacement>>& now) const {
+    std::vector<bool> anew(now.size(), false);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (!now[i]) continue;
+        const bool stood = i < entered_.size() && entered_[i] && SameFrame(*entered_[i], *now[i]);
+        anew[i] = !stood;
+    }
+    return anew;
+}
+
+std::vector<std::size_t> RaiseOrder(const std::vector<OtherWindow>& windows) {
+    const auto rank = [&](std::size_t i) { return windows[i].active_modal ? 2 : windows[i].modal ? 1 : 0; };
+    std::vector<std::size_t> order;
+    order.reserve(windows.size());
+    for (int r = 0; r <= 2; ++r)
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            if (rank(i) == r) order.push_back(i);
+    return order;
+}
+
+HideAnswer AnswerToHide(bool hiding_along, bool spontaneous, bool still_visible) {
+    if (hiding_along) return {};
+    if (spontaneous && !still_visible) return {};
+    return {.untick = !spontaneous, .keep_place = true};
+}
+
+}  // namespace tool_windows

@@ -1,0 +1,200 @@
+// The tool windows' policy without windows: the stacking order, the frame
+// stored places count from in each state of the main window, the way back
+// from full screen (how far the windows follow, which are placed anew), the
+// order the program's other windows are raised in, and what a hide means.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "viewer/widgets/tool_window_policy_model.h"
+
+using tool_windows::AnswerToHide;
+using tool_windows::CornerFrame;
+using tool_windows::FullScreenTrip;
+using tool_windows::MainWindowView;
+using tool_windows::NormalMainWindow;
+using tool_windows::OtherWindow;
+using tool_windows::RaiseOrder;
+using tool_windows::StackingOrder;
+
+bool operator==(const FormPlacement& a, const FormPlacement& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+void PrintTo(const FormPlacement& p, std::ostream* os) {
+    *os << p.left << "," << p.top << " " << p.width << "x" << p.height;
+}
+
+using Order = std::vector<std::size_t>;
+
+TEST(StackingOrder, AWindowThatWentOnTopIsTheHighestAndTheOthersKeepTheirOrder) {
+    StackingOrder order(4);
+    EXPECT_EQ(order.LowestFirst(), (Order{0, 1, 2, 3})) << "registered order first";
+    order.WentOnTop(1);
+    order.WentOnTop(0);
+    EXPECT_EQ(order.LowestFirst(), (Order{2, 3, 1, 0}));
+    order.WentOnTop(0);
+    EXPECT_EQ(order.LowestFirst(), (Order{2, 3, 1, 0})) << "already on top";
+    order.WentOnTop(9);
+    EXPECT_EQ(order.LowestFirst(), (Order{2, 3, 1, 0})) << "a window not known is left alone";
+
+    // Hidden windows keep their rank; shown again without going on top they
+    // come back to it.
+    const std::vector<bool> visible = {true, true, false, true};
+    EXPECT_EQ(order.Shown(visible), (Order{3, 1, 0}));
+    EXPECT_EQ(order.Below(1, visible), (Order{3}));
+    EXPECT_EQ(order.Below(3, visible), (Order{}));
+    EXPECT_EQ(order.Below(0, visible), (Order{3, 1}));
+    EXPECT_EQ(order.Below(7, visible), (Order{3, 1, 0})) << "not known: all visible ones";
+    EXPECT_EQ(order.Shown({true}), (Order{0})) << "missing entries are not visible";
+    EXPECT_EQ(StackingOrder(0).Shown({}), (Order{}));
+}
+
+namespace {
+
+MainWindowView View(bool minimised, bool full_screen, bool maximised, const FormPlacement& client,
+                    const FrameMargins& margins, std::optional<FormPlacement> library_normal = std::nullopt) {
+    MainWindowView view;
+    view.minimised = minimised;
+    view.full_screen = full_screen;
+    view.maximised = maximised;
+    view.client = client;
+    view.margins = margins;
+    view.library_normal_client = library_normal;
+    return view;
+}
+
+NormalMainWindow Known(std::optional<FormPlacement> client, std::optional<FrameMargins> margins) {
+    NormalMainWindow normal;
+    normal.client = client;
+    normal.margins = margins;
+    return normal;
+}
+
+MainWindowView Normal(const FormPlacement& client) { return View(false, false, false, client, {1, 20, 1, 5}); }
+MainWindowView FullScreen() { return View(false, true, false, {0, 0, 1600, 1000}, {}); }
+
+}  // namespace
+
+// Where stored offsets count from: always the main window's normal frame,
+// read from what is known in each state.
+TEST(CornerFrame, EachStateOfTheMainWindowGivesItsNormalFrame) {
+    const FormPlacement client{100, 60, 500, 400};
+    const FrameMargins openbox{1, 20, 1, 5};
+    const FormPlacement normal_frame{99, 40, 502, 425};
+    const FormPlacement screen{0, 0, 1600, 1000};
+    struct Case {
+        const char* name;
+        MainWindowView main;
+        NormalMainWindow normal;
+        FormPlacement expected;
+    };
+    const Case cases[] = {
+        {"normal: its frame as it reads", View(false, false, false, client, openbox), {}, normal_frame},
+        {"minimised: its client area with the normal margins (it has none now)",
+         View(true, false, false, client, {}), Known(std::nullopt, openbox), normal_frame},
+        {"minimised, the margins never seen: as it reads", View(true, false, false, client, {}), {},
+         FrameAround(client, {})},
+        {"full screen: the normal client area and margins", View(false, true, false, screen, {}),
+         Known(client, openbox), normal_frame},
+        {"full screen before a normal client area was seen: the library's",
+         View(false, true, false, screen, openbox, client), {}, normal_frame},
+        {"full screen and minimised: still the normal frame", View(true, true, false, screen, {}),
+         Known(client, openbox), normal_frame},
+        {"full screen knowing nothing: the screen", View(false, true, false, screen, {}), {}, screen},
+        {"maximised and minimised: as it reads", View(true, false, true, client, openbox),
+         Known(std::nullopt, FrameMargins{9, 9, 9, 9}), normal_frame},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CornerFrame(c.main, c.normal), c.expected) << c.name;
+}
+
+TEST(FullScreenTrip, TheWayBackFollowsTheCornersRealMoveNotTheNotices) {
+    FullScreenTrip trip;
+    const NormalMainWindow normal = Known(FormPlacement{100, 60, 500, 400}, FrameMargins{1, 20, 1, 5});
+    // Normal: each notice is followed as it is.
+    auto follow = trip.Moved(3, -2, Normal({103, 58, 500, 400}), normal);
+    ASSERT_TRUE(follow);
+    EXPECT_EQ(follow->dx, 3);
+    EXPECT_EQ(follow->dy, -2);
+    EXPECT_FALSE(follow->back);
+
+    // Full screen: nothing follows, whatever the notices say.
+    EXPECT_FALSE(trip.Moved(1000, 600, FullScreen(), normal));
+    EXPECT_FALSE(trip.Moved(7, 7, FullScreen(), normal));
+    // Back 20, 15 further on than the normal client area's corner (a move
+    // of its own without a notice): that, not the notices' sum.
+    follow = trip.Moved(-1000, -600, Normal({120, 75, 500, 400}), normal);
+    ASSERT_TRUE(follow);
+    EXPECT_EQ(follow->dx, 20);
+    EXPECT_EQ(follow->dy, 15);
+    EXPECT_TRUE(follow->back);
+    // Once back, notices again.
+    follow = trip.Moved(5, 5, Normal({125, 80, 500, 400}), normal);
+    ASSERT_TRUE(follow);
+    EXPECT_EQ(follow->dx, 5);
+    EXPECT_FALSE(follow->back);
+
+    // Before a normal client area was noted the library's serves; without
+    // either, the client area at the first full-screen notice.
+    FullScreenTrip fresh;
+    MainWindowView away = FullScreen();
+    away.library_normal_client = FormPlacement{10, 10, 300, 200};
+    EXPECT_FALSE(fresh.Moved(0, 0, away, {}));
+    follow = fresh.Moved(0, 0, Normal({10, 10, 300, 200}), {});
+    ASSERT_TRUE(follow);
+    EXPECT_EQ(follow->dx, 0);
+    EXPECT_EQ(follow->dy, 0);
+    EXPECT_TRUE(follow->back);
+}
+
+// Back from full screen only the windows opened or moved meanwhile are
+// placed anew: a crowded screen's first places may cover a title bar, and
+// the rules, run again on every way back, moved such a window each time.
+TEST(FullScreenTrip, TheWayBackRestoresTheWindowsThatStoodAndPlacesTheOthersAnew) {
+    FullScreenTrip trip;
+    const FormPlacement a{10, 10, 200, 100}, b{50, 90, 200, 100}, c{400, 10, 200, 100};
+    trip.Entered({a, b, std::nullopt, c});
+    const FormPlacement b_moved{50, 74, 200, 100}, c_resized{400, 10, 180, 100};
+    const std::vector<std::optional<FormPlacement>> now = {a, b_moved, FormPlacement{0, 0, 50, 50}, c_resized,
+                                                           FormPlacement{1, 1, 1, 1}};
+    EXPECT_EQ(trip.PlaceAnew(now), (std::vector<bool>{false, true, true, true, true}))
+        << "a stood; b moved; the third and the fifth were opened meanwhile; c changed size";
+    EXPECT_EQ(trip.PlaceAnew({std::nullopt, b}), (std::vector<bool>{false, false})) << "a hidden window is not placed";
+    EXPECT_EQ(FullScreenTrip().PlaceAnew({a}), (std::vector<bool>{true})) << "full screen never noted: all anew";
+}
+
+TEST(RaiseOrder, BoxesNobodyWaitsForFirstThenTheModalOnesTheActiveModalWindowLast) {
+    struct Case {
+        const char* name;
+        std::vector<OtherWindow> windows;
+        std::vector<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"the active modal window first in the list", {{true, true}, {false, false}, {true, false}}, {1, 2, 0}},
+        {"not modal ones keep their order", {{false, false}, {true, true}, {false, false}}, {0, 2, 1}},
+        {"modal ones keep their order", {{true, false}, {true, false}}, {0, 1}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RaiseOrder(c.windows), c.expected) << c.name;
+}
+
+TEST(AnswerToHide, OnlyTheProgramsOwnHideClosesAWindowAndAFrameGoneKeepsNoPlace) {
+    struct Case {
+        const char* name;
+        bool hiding_along, spontaneous, still_visible;
+        bool untick, keep_place;
+    };
+    const Case cases[] = {
+        {"closed by the program or the user", false, false, false, true, true},
+        {"minimised by the window system: still open", false, true, true, false, true},
+        {"the window system's word after the program's hide: its frame is gone", false, true, false, false, false},
+        {"hidden with the main window's minimise: kept in one write, still open", true, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const tool_windows::HideAnswer a = AnswerToHide(c.hiding_along, c.spontaneous, c.still_visible);
+        EXPECT_EQ(a.untick, c.untick) << c.name;
+        EXPECT_EQ(a.keep_place, c.keep_place) << c.name;
+    }
+}
