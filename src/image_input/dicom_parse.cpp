@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ std::string TooDeepText() {
 std::string TooManyItemsText() {
     return ubrix::FormatC("The file cannot be treated as a DICOM image (more than %llu sequence items)",
                           static_cast<unsigned long long>(kMostItemTags));
+}
+std::string OutOfOrderText() {
+    return "The file cannot be treated as a DICOM image (elements too far out of order)";
 }
 std::string InflatesTooFarText(std::uint64_t budget) {
     return ubrix::FormatC(
@@ -130,7 +134,7 @@ unsigned DicomDepth(DcmFileFormat& file) {
 
 namespace {
 
-enum class Stop { none, item_tags, zeros, inflated, too_deep };
+enum class Stop { none, item_tags, zeros, inflated, too_deep, out_of_order };
 
 struct Limits {
     std::uint64_t item_tags = kItemTagsOnCallingThread;
@@ -154,8 +158,24 @@ public:
         return true;
     }
 
+    // The library marks the stream before each tag it reads (as two reads
+    // of two bytes), from a frame that tells the list (the dataset, an
+    // item) the element goes to.
+    void Mark(const void* frame) {
+        mark_frame_ = reinterpret_cast<std::uintptr_t>(frame);
+        tag_bytes_ = 0;
+    }
+
     // After the library read these bytes; false: the stream must end.
     bool Read(const unsigned char* p, std::size_t n) {
+        if (mark_frame_ != 0) {
+            if (n == 2) {
+                std::memcpy(tag_ + tag_bytes_, p, 2);
+                tag_bytes_ += 2;
+                if (tag_bytes_ == 4 && !Tag()) return false;
+            }
+            if (n != 2 || tag_bytes_ == 4) mark_frame_ = 0;
+        }
         if (items_.Count(p, n) > 0 && items_.total() > limits_.item_tags) return Halt(Stop::item_tags);
         if (n <= 4) {
             bool zeros = n > 0;
@@ -182,8 +202,47 @@ public:
     Stop stop() const { return stop_; }
 
 private:
+    // A list's element tags read little- and big-endian (the stream does not
+    // know which), the greatest of each and its count.
+    struct List {
+        std::uintptr_t frame;
+        std::uint32_t greatest_le, greatest_be;
+        std::uint64_t elements;
+    };
+
+    // The library inserts each element into its list in tag order, walking
+    // back from the end: one out of order costs up to the list's length, so
+    // elements in falling order cost the square of their number.
+    bool Tag() {
+        const std::uint32_t le = std::uint32_t(Le16(tag_)) << 16 | Le16(tag_ + 2);
+        const std::uint32_t be = std::uint32_t(Be16(tag_)) << 16 | Be16(tag_ + 2);
+        if (le >> 16 == 0xFFFE || be >> 16 == 0xFFFE) {
+            // An item: its elements, read from deeper frames, start lists of
+            // their own. Delimiters belong to no list.
+            if (le == 0xFFFEE000u || be == 0xFFFEE000u)
+                while (!lists_.empty() && lists_.back().frame < mark_frame_) lists_.pop_back();
+            return true;
+        }
+        auto it = lists_.end();
+        while (it != lists_.begin() && std::prev(it)->frame < mark_frame_) --it;
+        if (it == lists_.begin() || std::prev(it)->frame != mark_frame_) it = lists_.insert(it, {mark_frame_, 0, 0, 0}) + 1;
+        List& list = *std::prev(it);
+        if (le < list.greatest_le) out_of_order_le_ += list.elements;
+        list.greatest_le = std::max(list.greatest_le, le);
+        if (be < list.greatest_be) out_of_order_be_ += list.elements;
+        list.greatest_be = std::max(list.greatest_be, be);
+        ++list.elements;
+        if (std::min(out_of_order_le_, out_of_order_be_) > kMostOutOfOrderSteps) return Halt(Stop::out_of_order);
+        return true;
+    }
+
     Limits limits_;
     std::uintptr_t stack_top_;
+    std::uintptr_t mark_frame_ = 0;  // 0: no tag being read
+    unsigned char tag_[4] = {};
+    std::size_t tag_bytes_ = 0;
+    std::vector<List> lists_;  // by frame, the outermost first
+    std::uint64_t out_of_order_le_ = 0, out_of_order_be_ = 0;
     ItemTagCounter items_;
     unsigned zero_reads_ = 0;
     Stop stop_ = Stop::none;
@@ -252,6 +311,10 @@ public:
         if (got > 0 && !guard_->Read(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got)))
             halted_ = true;
         return halted_ ? 0 : got;
+    }
+    void mark() override {
+        DcmInputStream::mark();
+        if (guard_) guard_->Mark(__builtin_frame_address(0));
     }
     offile_off_t skip(offile_off_t skiplen) override {
         if (halted_) return 0;
@@ -464,6 +527,7 @@ DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_re
         }
         if (a.stop == Stop::zeros) throw ubrix::format_mismatch(kNotDicomText);
         if (a.stop == Stop::too_deep) Refuse(parse.preamble, TooDeepText());
+        if (a.stop == Stop::out_of_order) Refuse(parse.preamble, OutOfOrderText());
         if (a.stop == Stop::item_tags) {
             if (limits.item_tags >= kMostItemTags) Refuse(parse.preamble, TooManyItemsText());
             limits.item_tags = std::min(kMostItemTags, std::max<std::uint64_t>(16384, limits.item_tags * 8));

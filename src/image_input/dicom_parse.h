@@ -59,6 +59,12 @@ inline constexpr std::uint64_t kMostItemTags = std::uint64_t(1) << 20;
 // allowance) reads the image attributes.
 inline constexpr std::uint64_t kInflatedMetadataAllowance = std::uint64_t(64) << 20;
 
+// Elements out of tag order in one list (the dataset, an item) cost the
+// library's sorted insertion up to the list's length each; beyond this many
+// steps in all (a fraction of a second; some 11 600 elements in falling
+// order) the file is refused. A careless writer's few cost a few.
+inline constexpr std::uint64_t kMostOutOfOrderSteps = std::uint64_t(1) << 26;
+
 // A run of this many reads of an element header's size that find only
 // zeros is a file of zeros (or a dark raw frame): the library would take
 // every eight bytes for an empty element (0000,0000), for seconds a
@@ -69,6 +75,7 @@ inline constexpr unsigned kMostZeroHeaderReads = 256;
 inline constexpr const char kNotDicomText[] = "The file cannot be treated as a DICOM image (status code: 0)";
 std::string TooDeepText();
 std::string TooManyItemsText();
+std::string OutOfOrderText();
 std::string InflatesTooFarText(std::uint64_t budget);
 
 struct DicomParse {

@@ -1,10 +1,14 @@
 // Files that the library and other DICOM tools read load with their pixels:
 // what a careless writer, a network store or the library's own converter
 // makes (private sequences in implicit VR, elements out of order, zero
-// padding after the dataset, VRs that are no standard VR).
+// padding after the dataset, VRs that are no standard VR); only elements so
+// far out of order that sorting them would take the library minutes are
+// refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include <dcmtk/dcmdata/dcistrmb.h>
 
 #include "dicom_bytes.h"
+#include "image_input/dicom_parse.h"
 #include "image_input/dicom_reader.h"
 #include "reader_test_util.h"
 #include "support/test_support.h"
@@ -153,6 +158,58 @@ TEST(DicomLeniency, FilesTheLibraryReadsLoadWithTheirPixels) {
         const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
         ASSERT_EQ(outcome.first, Kind::none) << outcome.second;
         EXPECT_EQ(Pixels(image), (std::vector<double>{1, 2, 3}));
+    }
+}
+
+// The library sorts each element into its list, walking back from the end:
+// elements out of order cost up to the list's length each. Those of careless
+// writers, even a shuffled list of thousands or many short reversed items,
+// load; a list of 20 000 in falling order (400 million steps) is refused
+// after a bounded share of them, in either byte order.
+TEST(DicomLeniency, ElementsOutOfOrderLoadUntilTheirSortingCostsTooMuch) {
+    testing_support::TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+    std::vector<std::uint16_t> shuffled(3000);
+    for (std::size_t i = 0; i < shuffled.size(); ++i) shuffled[i] = std::uint16_t(0x1000 + i);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(75));
+    const auto list = [](Encoding e, const std::vector<std::uint16_t>& elements) {
+        Stream s(e);
+        for (const std::uint16_t element : elements) s.Text(0x0009, element, "LO", "x");
+        return s.bytes();
+    };
+    std::vector<std::uint16_t> falling(20000);
+    for (std::size_t i = 0; i < falling.size(); ++i) falling[i] = std::uint16_t(0xFFFF - i);
+    std::vector<std::uint16_t> reversed(10);
+    for (std::size_t i = 0; i < reversed.size(); ++i) reversed[i] = std::uint16_t(0x1010 - i);
+    Stream items(kEL);
+    items.Header(0x0040, 0xA730, "SQ", kUndefined);
+    for (int i = 0; i < 2000; ++i) items.Item().Raw(list(kEL, reversed)).ItemEnd();
+    items.SequenceEnd();
+    const Encoding kEB{true, true};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"3000 elements shuffled", Part10(kExplicitLittle, list(kEL, shuffled) + NestedImage(kEL, 0, false)), true},
+        {"2000 items of 10 reversed elements", Part10(kExplicitLittle, items.bytes() + NestedImage(kEL, 0, false)), true},
+        {"20 000 elements falling", Part10(kExplicitLittle, list(kEL, falling) + NestedImage(kEL, 0, false)), false},
+        {"20 000 elements falling, big endian", Part10(kExplicitBig, list(kEB, falling) + NestedImage(kEB, 0, false)),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("order.dcm");
+        testing_support::WriteFile(path, c.bytes);
+        ip::RasterImage<unsigned short> image;
+        const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
+        if (c.loads) {
+            ASSERT_EQ(outcome.first, Kind::none) << outcome.second;
+            EXPECT_EQ(Pixels(image), (std::vector<double>{1, 2, 3}));
+        } else {
+            EXPECT_EQ(outcome, std::make_pair(Kind::format, image_input::OutOfOrderText()));
+        }
     }
 }
 
