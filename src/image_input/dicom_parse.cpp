@@ -1,7 +1,5 @@
 #include "image_input/dicom_parse.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -24,6 +22,7 @@
 #include "foundation/exceptions.h"
 #include "image_input/descriptor_reader.h"
 #include "image_input/reader_support.h"
+#include "image_input/stack_thread.h"
 #include "platform/c_locale.h"
 
 namespace image_input {
@@ -399,37 +398,6 @@ Attempt ParseOnce(const ubrix::RegularFile& source, const Limits& limits, std::u
     a.depth = DicomDepth(*a.file);
     if (a.stop != Stop::none || a.depth > kMaxDicomNesting) a.file.reset();
     return a;
-}
-
-// Runs work on a thread of its own with the given stack, the caller waiting;
-// its exception is thrown here.
-template <class Work>
-void RunWithStack(std::size_t stack_bytes, Work& work) {
-    struct Context {
-        Work* work;
-        std::exception_ptr error;
-    } context{&work, nullptr};
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) throw std::bad_alloc();
-    const int sized = pthread_attr_setstacksize(&attr, stack_bytes);
-    pthread_t thread;
-    const int made = sized != 0 ? sized
-                                : pthread_create(
-                                      &thread, &attr,
-                                      [](void* p) -> void* {
-                                          auto* c = static_cast<Context*>(p);
-                                          try {
-                                              (*c->work)();
-                                          } catch (...) {
-                                              c->error = std::current_exception();
-                                          }
-                                          return nullptr;
-                                      },
-                                      &context);
-    pthread_attr_destroy(&attr);
-    if (made != 0) throw std::bad_alloc();  // no stack of that size to be had
-    pthread_join(thread, nullptr);
-    if (context.error) std::rethrow_exception(context.error);
 }
 
 Attempt Run(const ubrix::RegularFile& source, const Limits& limits, std::uint32_t max_read_length) {

@@ -5,13 +5,12 @@
 // run a load on.
 #pragma once
 
-#include <pthread.h>
-
+#include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <stdexcept>
 #include <string>
+
+#include "image_input/stack_thread.h"
 
 namespace dicom_bytes {
 
@@ -127,30 +126,7 @@ inline std::string Part10(const char* transfer_syntax, const std::string& datase
 // Runs work on a thread with a stack of the given size, waiting for it; its
 // exception is thrown here.
 inline void OnThread(std::size_t stack_bytes, const std::function<void()>& work) {
-    struct Context {
-        const std::function<void()>* work;
-        std::exception_ptr error;
-    } context{&work, nullptr};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, stack_bytes);
-    pthread_t thread;
-    const int made = pthread_create(
-        &thread, &attr,
-        [](void* p) -> void* {
-            auto* c = static_cast<Context*>(p);
-            try {
-                (*c->work)();
-            } catch (...) {
-                c->error = std::current_exception();
-            }
-            return nullptr;
-        },
-        &context);
-    pthread_attr_destroy(&attr);
-    if (made != 0) throw std::runtime_error("no thread");
-    pthread_join(thread, nullptr);
-    if (context.error) std::rethrow_exception(context.error);
+    image_input::RunWithStack(stack_bytes, work);
 }
 
 // A width x 1 image whose dataset nests `pairs` sequences between its
