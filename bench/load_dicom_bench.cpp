@@ -1,7 +1,9 @@
 // Uncompressed 16-bit DICOM files of 4096 x 4096 (32 MB) and 7168 x 7168
 // (100 MB), page-cached, through LoadDICOM<unsigned short>, side by side
 // with the library's own read of the same file (loadFile plus
-// getUint16Array), the floor it has to stay near.
+// getUint16Array), the floor it has to stay near. Also a small image behind
+// one sequence of 100 000 items (3 MB), where the parse is all the work,
+// beside the library's loadFile of it.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +19,8 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include "image_input/dicom_reader.h"
@@ -30,9 +34,11 @@ std::vector<std::string>& Made() {
     return made;
 }
 
-std::string MakeFile(std::uint16_t side) {
+// A 4 x 4 image when items is above 0, behind a sequence of that many items.
+std::string MakeFile(std::uint16_t side, long items = 0) {
     const std::string p = (std::filesystem::temp_directory_path() /
-                           ("vuma_bench_dicom_" + std::to_string(getpid()) + "_" + std::to_string(side) + ".dcm"))
+                           ("vuma_bench_dicom_" + std::to_string(getpid()) + "_" + std::to_string(side) + "_" +
+                            std::to_string(items) + ".dcm"))
                               .string();
     std::vector<std::uint16_t> pixels(std::size_t(side) * side);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = Expected(i);
@@ -51,6 +57,15 @@ std::string MakeFile(std::uint16_t side) {
     ds->putAndInsertUint16(DCM_SamplesPerPixel, 1);
     ds->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
     ds->putAndInsertUint16Array(DCM_PixelData, pixels.data(), pixels.size());
+    if (items > 0) {
+        auto* sequence = new DcmSequenceOfItems(DCM_ReferencedImageSequence);
+        for (long i = 0; i < items; ++i) {
+            auto* item = new DcmItem();
+            item->putAndInsertString(DCM_ReferencedSOPInstanceUID, "1.2.826.0.1.3680043.2.1143.8");
+            sequence->append(item);
+        }
+        ds->insert(sequence);
+    }
     if (file.saveFile(p.c_str(), EXS_LittleEndianExplicit).bad()) std::abort();
     // Into the page cache.
     std::ifstream in(p, std::ios::binary);
@@ -108,6 +123,38 @@ void BM_DcmtkLoadFileGetUint16Array(benchmark::State& state) {
     SetRate(state, side);
 }
 
+constexpr long kFlatItems = 100000;
+
+const std::string& FlatFilePath() {
+    static const std::string path = MakeFile(4, kFlatItems);
+    return path;
+}
+
+void BM_LoadDICOMFlatItems(benchmark::State& state) {
+    const std::string& path = FlatFilePath();
+    for (auto _ : state) {
+        ip::RasterImage<unsigned short> image;
+        LoadDICOM<unsigned short>(path.c_str(), &image, nullptr);
+        benchmark::DoNotOptimize(image.data.data()[15]);
+    }
+    ip::RasterImage<unsigned short> image;
+    LoadDICOM<unsigned short>(path.c_str(), &image, nullptr);
+    if (image.data.size() != 16 || image.data[15] != Expected(15)) state.SkipWithError("wrong pixels");
+    state.counters["items/s"] = benchmark::Counter(double(kFlatItems), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_DcmtkLoadFileFlatItems(benchmark::State& state) {
+    const std::string& path = FlatFilePath();
+    for (auto _ : state) {
+        DcmFileFormat file;
+        if (file.loadFile(path.c_str()).bad()) state.SkipWithError("loadFile");
+        benchmark::DoNotOptimize(file.getDataset());
+    }
+    state.counters["items/s"] = benchmark::Counter(double(kFlatItems), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_DcmtkLoadFileFlatItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDICOMFlatItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DcmtkLoadFileGetUint16Array)->Arg(4096)->Arg(7168)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadDICOM)->Arg(4096)->Arg(7168)->Unit(benchmark::kMillisecond)->UseRealTime();
 

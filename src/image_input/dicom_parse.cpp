@@ -50,49 +50,39 @@ std::uint64_t ItemTagCounter::Count(const unsigned char* p, std::size_t n) {
     // little-endian word each.
     constexpr std::uint32_t kLittle = 0xE000FFFEu, kBig = 0x00E0FEFFu;
     std::uint64_t found = 0;
-    // Tags that began in the bytes before.
-    unsigned char joint[6];
-    const std::size_t head = std::min<std::size_t>(n, 3);
-    std::memcpy(joint, tail_, tail_bytes_);
-    std::memcpy(joint + tail_bytes_, p, head);
-    for (std::size_t i = 0; i + 4 <= tail_bytes_ + head; ++i) {
-        if (i >= tail_bytes_) break;  // starts inside p: counted below
-        const std::uint32_t w = Le32(joint + i);
-        found += (w == kLittle) + (w == kBig);
+    // Byte by byte through the window of the last four bytes: tags that
+    // began in the bytes before, and the whole of the short reads the
+    // parse makes for every header.
+    const std::size_t rolled = n < 16 ? n : 3;
+    for (std::size_t i = 0; i < rolled; ++i) {
+        window_ = window_ >> 8 | std::uint32_t(p[i]) << 24;
+        if (++seen_ >= 4) found += (window_ == kLittle) + (window_ == kBig);
     }
-    // Blocks without a byte of FE or FF are passed over at once (the test
-    // vectorises).
-    std::size_t i = 0;
-    constexpr std::size_t kBlock = 64;
-    while (i + 4 <= n) {
-        if (i + kBlock + 3 <= n) {
-            unsigned char high = 0;
-            for (std::size_t k = 0; k < kBlock; ++k) high |= static_cast<unsigned char>(p[i + k] >= 0xFE);
-            if (!high) {
-                i += kBlock;
+    if (rolled < n) {
+        // Tags wholly inside p. Blocks without a byte of FE or FF are passed
+        // over at once (the test vectorises).
+        std::size_t i = 0;
+        constexpr std::size_t kBlock = 64;
+        while (i + 4 <= n) {
+            if (i + kBlock + 3 <= n) {
+                unsigned char high = 0;
+                for (std::size_t k = 0; k < kBlock; ++k) high |= static_cast<unsigned char>(p[i + k] >= 0xFE);
+                if (!high) {
+                    i += kBlock;
+                    continue;
+                }
+                for (std::size_t end = i + kBlock; i < end; ++i) {
+                    const std::uint32_t w = Le32(p + i);
+                    found += (w == kLittle) + (w == kBig);
+                }
                 continue;
             }
-            for (std::size_t end = i + kBlock; i < end; ++i) {
-                const std::uint32_t w = Le32(p + i);
-                found += (w == kLittle) + (w == kBig);
-            }
-            continue;
+            const std::uint32_t w = Le32(p + i);
+            found += (w == kLittle) + (w == kBig);
+            ++i;
         }
-        const std::uint32_t w = Le32(p + i);
-        found += (w == kLittle) + (w == kBig);
-        ++i;
-    }
-    // The last three bytes seen, for the next call.
-    if (n >= 3) {
-        std::memcpy(tail_, p + n - 3, 3);
-        tail_bytes_ = 3;
-    } else {
-        const std::size_t keep = std::min<std::size_t>(3 - n, tail_bytes_);
-        unsigned char t[3];
-        std::memcpy(t, tail_ + tail_bytes_ - keep, keep);
-        std::memcpy(t + keep, p, n);
-        std::memcpy(tail_, t, keep + n);
-        tail_bytes_ = keep + n;
+        window_ = Le32(p + n - 4);
+        seen_ += n - rolled;
     }
     total_ += found;
     return found;

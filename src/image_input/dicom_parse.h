@@ -96,7 +96,7 @@ DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_re
 unsigned DicomDepth(DcmFileFormat& file);
 
 // The item tags among [p, p + n), either byte order; the counter carries
-// the last three bytes, so a tag read in pieces counts.
+// the last bytes, so a tag read in pieces counts.
 class ItemTagCounter {
 public:
     std::uint64_t Count(const unsigned char* p, std::size_t n);
@@ -104,8 +104,8 @@ public:
 
 private:
     std::uint64_t total_ = 0;
-    unsigned char tail_[3] = {};
-    std::size_t tail_bytes_ = 0;
+    std::uint32_t window_ = 0;  // the last four bytes, the newest highest
+    std::uint64_t seen_ = 0;
 };
 
 }  // namespace image_input
