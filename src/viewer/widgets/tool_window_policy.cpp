@@ -8,6 +8,9 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -37,6 +40,20 @@ tool_windows::MainWindowView ViewOf(const QWidget& main) {
 // A window the user sees as a box or dialog of the program: a top-level
 // window of its own (no menu, tooltip or pop-up), owned by one of the
 // program's windows or modal.
+xcb_connection_t* X11Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Tells the window manager whose window a shown window is, leaving Qt's own
+// notion (written at the next map) as it is.
+void WriteOwner(xcb_connection_t* connection, const QWidget& window, const QWidget& owner) {
+    const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
+    const auto owner_id = static_cast<xcb_window_t>(owner.windowHandle()->winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &owner_id);
+}
+
 bool IsOtherWindow(const QWidget& w) {
     if (!w.isWindow() || !w.isVisible()) return false;
     const Qt::WindowType type = w.windowType();
@@ -66,6 +83,20 @@ ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*
     raise_others_.setSingleShot(true);
     raise_others_.setInterval(0);
     connect(&raise_others_, &QTimer::timeout, this, [this] { RaiseOthers(); });
+    relink_.setSingleShot(true);
+    relink_.setInterval(0);
+    connect(&relink_, &QTimer::timeout, this,
+            [this] { viewer::RunReported(messages_, nullptr, [this] { RelinkFamily(); }); });
+    relink_rest_.setSingleShot(true);
+    relink_rest_.setInterval(150);
+    connect(&relink_rest_, &QTimer::timeout, this,
+            [this] { viewer::RunReported(messages_, nullptr, [this] { RelinkRest(); }); });
+    // A window opened or gone on top gets the keyboard (a modal one, one
+    // clicked): the family's order may have changed.
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
+            if (w) RelinkFamilyLater();
+        });
     // Going to another program and coming back, the window manager may stack
     // the main window's windows anew (it takes a full-screen window out of
     // its layer while another program is active, and puts it back).
@@ -210,6 +241,59 @@ void ToolWindowPolicy::RaiseOthers() {
         const QWidget* active_modal = QApplication::activeModalWidget();
         for (QWidget* w : OtherWindows()) RaiseOther(*w, keyboard && w == active_modal);
     });
+    RelinkFamilyLater();
+}
+
+void ToolWindowPolicy::RelinkFamilyLater() { relink_.start(); }
+
+void ToolWindowPolicy::RelinkFamily() {
+    // While the first step waits, a second would read the owners it wrote:
+    // it runs after. Out of full screen the window manager keeps the
+    // family's stacking when another program is active.
+    if (relink_rest_.isActive()) {
+        relink_again_ = true;
+        return;
+    }
+    if (!main_ || !main_->isFullScreen() || main_->isMinimized()) return;
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) return;
+    // Lowest first: the tool windows in their order, then the other windows
+    // as they were raised; only those the window manager takes for the main
+    // window's own.
+    std::vector<QWidget*> family;
+    for (ToolWindow* w : Shown()) family.push_back(w);
+    for (QWidget* w : OtherWindows()) family.push_back(w);
+    const QWindow* main_handle = main_->windowHandle();
+    std::erase_if(family, [main_handle](const QWidget* w) {
+        return !w->windowHandle() || w->windowHandle()->transientParent() != main_handle || w->isMinimized();
+    });
+    std::vector<std::size_t> lowest_first(family.size());
+    for (std::size_t i = 0; i < family.size(); ++i) lowest_first[i] = i;
+    const std::optional<tool_windows::Relink> plan = tool_windows::RelinkPlan(lowest_first);
+    if (!plan) return;
+    // Owned by the topmost meanwhile, they stay in the main window's layer
+    // and where they stand.
+    QWidget* anchor = family[plan->anchor];
+    relinking_.clear();
+    for (const std::size_t i : plan->again) {
+        WriteOwner(connection, *family[i], *anchor);
+        relinking_.emplace_back(family[i]);
+    }
+    xcb_flush(connection);
+    // The window manager reads an owner when told it changed: written back at
+    // once, it would read the main window twice and change nothing.
+    relink_rest_.start();
+}
+
+void ToolWindowPolicy::RelinkRest() {
+    xcb_connection_t* connection = X11Connection();
+    const std::vector<QPointer<QWidget>> relinking = std::exchange(relinking_, {});
+    if (!connection || !main_ || !main_->windowHandle()) return;
+    for (const QPointer<QWidget>& w : relinking)
+        if (w && w->windowHandle()) WriteOwner(connection, *w, *main_);
+    xcb_flush(connection);
+    if (std::exchange(relink_again_, false)) RelinkFamilyLater();
 }
 
 void ToolWindowPolicy::Store(const std::vector<ToolWindow*>& windows) {

@@ -127,4 +127,13 @@ private:
     std::vector<QPointer<ToolWindow>> taken_;
     QTimer raise_others_;
     bool give_keyboard_ = false;
+    // Tells the window manager the family's order while the main window is
+    // full screen (tool_windows::RelinkPlan), in two steps a while apart.
+    void RelinkFamilyLater();
+    void RelinkFamily();
+    void RelinkRest();
+    QTimer relink_;
+    QTimer relink_rest_;
+    std::vector<QPointer<QWidget>> relinking_;
+    bool relink_again_ = false;
 };

@@ -97,4 +97,12 @@ HideAnswer AnswerToHide(bool hiding_along, bool spontaneous, bool still_visible)
     return {.untick = !spontaneous, .keep_place = true};
 }
 
+std::optional<Relink> RelinkPlan(const std::vector<std::size_t>& lowest_first) {
+    if (lowest_first.size() < 2) return std::nullopt;
+    Relink plan;
+    plan.anchor = lowest_first.back();
+    plan.again.assign(lowest_first.rbegin() + 1, lowest_first.rend());
+    return plan;
+}
+
 }  // namespace tool_windows

@@ -109,6 +109,21 @@ struct OtherWindow {
 // their order, the active modal window last, on top and given the keyboard.
 std::vector<std::size_t> RaiseOrder(const std::vector<OtherWindow>& windows);
 
+// Telling the window manager the order of the main window's family while it
+// is full screen. When the full-screen window loses the keyboard to another
+// program, the window manager (openbox) takes it out of its layer and stacks
+// its own windows again in the order they became its own, the newest lowest:
+// the modal window opened last would drop under every tool window. Given the
+// family lowest first, the plan keeps the topmost as it is (the anchor, the
+// others made its own meanwhile) and makes the others the main window's own
+// again from the top down, one round trip later, so the newest is the
+// lowest. Nothing to do for fewer than two windows.
+struct Relink {
+    std::size_t anchor = 0;
+    std::vector<std::size_t> again;
+};
+std::optional<Relink> RelinkPlan(const std::vector<std::size_t>& lowest_first);
+
 // What a tool window does when it is hidden.
 struct HideAnswer {
     // Its items go unticked: the window is closed.

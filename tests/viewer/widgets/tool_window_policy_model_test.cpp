@@ -198,3 +198,33 @@ TEST(AnswerToHide, OnlyTheProgramsOwnHideClosesAWindowAndAFrameGoneKeepsNoPlace)
         EXPECT_EQ(a.keep_place, c.keep_place) << c.name;
     }
 }
+
+// The window manager's side, as it behaves: a window made the main window's
+// own goes first in its list, and when the full-screen main window loses the
+// keyboard the family is stacked from that list, its first lowest.
+TEST(RelinkPlan, AfterThePlanTheWindowManagersListIsTheFamilyLowestFirst) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> lowest_first;
+        // The window manager's list before, the newest own window first.
+        std::vector<std::size_t> list_before;
+    };
+    const Case cases[] = {
+        {"a modal window opened last, over three tool windows", {0, 1, 2, 3}, {3, 2, 1, 0}},
+        {"a tool window gone on top", {1, 2, 0}, {2, 1, 0}},
+        {"already in order", {0, 1, 2}, {0, 1, 2}},
+        {"two windows", {1, 0}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::optional<tool_windows::Relink> plan = tool_windows::RelinkPlan(c.lowest_first);
+        ASSERT_TRUE(plan) << c.name;
+        std::vector<std::size_t> list = c.list_before;
+        // The first step takes them out of the main window's list, the second
+        // puts each first in it again, in the plan's order.
+        std::erase_if(list, [&](std::size_t w) { return w != plan->anchor; });
+        for (const std::size_t w : plan->again) list.insert(list.begin(), w);
+        EXPECT_EQ(list, c.lowest_first) << c.name;
+    }
+    EXPECT_FALSE(tool_windows::RelinkPlan({})) << "no family";
+    EXPECT_FALSE(tool_windows::RelinkPlan({4})) << "one window has no order to tell";
+}
