@@ -245,6 +245,23 @@ void ReadAttributes(const PngSession& s, ip::RasterImage<T>* image) {
     }
 }
 
+// Deflate makes at most 1032 bytes of one (zlib's bound), so no file holds
+// rows beyond that many times its size: a few bytes claiming 65535 x 65535
+// are refused before the image is taken, with the text a short read gives.
+// A file cut short that still holds a part of its rows loads with the
+// warning.
+void RequireStoredRowsFit(const PngSession& s, std::uint64_t file_size) {
+    constexpr std::uint64_t kMostInflation = 1032;
+    const bool palette = s.color_type == PNG_COLOR_TYPE_PALETTE;
+    const std::uint64_t channels = palette ? 1
+                                           : ((s.color_type & PNG_COLOR_MASK_COLOR) ? 3 : 1) +
+                                                 ((s.color_type & PNG_COLOR_MASK_ALPHA) ? 1 : 0);
+    // A filter byte, then the samples packed.
+    const std::uint64_t stored_row = 1 + (std::uint64_t(s.width) * channels * std::uint64_t(s.bit_depth) + 7) / 8;
+    if (image_input::ImageBytes(stored_row, s.height, 1) / kMostInflation > file_size)
+        throw ubrix::io_error(ubrix::io_error_message);
+}
+
 }  // namespace
 
 template <class T>
@@ -256,6 +273,7 @@ void LoadPNG(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix:
     const std::uint64_t row_bytes = ReadLayout(s);
 
     const image_input::ClearOnFailure clear_on_failure(image);
+    RequireStoredRowsFit(*s, source.size());
     image->resize(s->width, s->height);
     if (s->width == 0 || s->height == 0) return;
     if (ReadPixels(s, row_bytes, image, progress, source.name().c_str())) ReadAttributes(*s, image);

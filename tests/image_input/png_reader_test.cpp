@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 #include <tiffio.h>
 
 #include <csetjmp>
@@ -442,6 +443,39 @@ TYPED_TEST(PngReader, CutInsideTheImageDataWarnsAndKeepsTheRowsRead) {
         for (std::uint32_t y = 0; y < 64; ++y)
             for (std::uint32_t x = 0; x < 16; ++x)
                 ASSERT_EQ(image.at(x, y), y < k ? TypeParam(y + 1) : TypeParam(0)) << x << "," << y;
+    }
+}
+
+// A header whose rows no deflate stream of the file's size can hold (at
+// most 1032 bytes of one) is refused before the image is allocated, as a
+// short file is; the cut file above still loads its part.
+TYPED_TEST(PngReader, AClaimBeyondWhatTheBytesCanInflateToIsRefusedAtOnce) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        PngFile file;
+    } cases[] = {
+        {"grey 16 bits", Png(PNG_COLOR_TYPE_GRAY, 16, {1, 2, 3, 4})},
+        {"RGB 8 bits", Png(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
+        {"palette 2 bits", Palette(2, {0, 1, 2, 3})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WritePng(dir.file("small.png"), c.file);
+        std::string bytes = testing_support::ReadFile(dir.file("small.png"));
+        // IHDR's width and height (bytes 16 to 23) become 65535, its CRC
+        // (over the type and data, bytes 12 to 28) made anew.
+        for (int at : {16, 20}) bytes.replace(at, 4, std::string("\0\0\xFF\xFF", 4));
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17);
+        for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+        testing_support::WriteFile(dir.file("claim.png"), bytes);
+
+        RecordingDialogs dialogs;
+        ip::RasterImage<TypeParam> image = Filled<TypeParam>(9);
+        EXPECT_THROW(LoadPNG<TypeParam>(dir.file("claim.png").c_str(), &image, nullptr), ubrix::io_error);
+        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_EQ(image.width, 0u);
+        EXPECT_EQ(image.height, 0u);
     }
 }
 
