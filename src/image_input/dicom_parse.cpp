@@ -166,17 +166,10 @@ public:
             if (n != 2 || tag_bytes_ == 4) mark_frame_ = 0;
         }
         if (items_.Count(p, n) > 0 && items_.total() > limits_.item_tags) return Halt(Stop::item_tags);
-        if (n <= 4) {
-            bool zeros = n > 0;
-            for (std::size_t i = 0; i < n; ++i) zeros = zeros && p[i] == 0;
-            if (zeros) {
-                if (++zero_reads_ >= kMostZeroHeaderReads) return Halt(Stop::zeros);
-            } else {
-                zero_reads_ = 0;
-            }
-        } else if (std::any_of(p, p + n, [](unsigned char b) { return b != 0; })) {
-            zero_reads_ = 0;
-        }
+        // Header fields are read 2 or 4 bytes at a time; a longer read of
+        // zeros (a value) neither counts nor breaks the run.
+        if (std::any_of(p, p + n, [](unsigned char b) { return b != 0; })) zero_reads_ = 0;
+        else if (n <= 4 && ++zero_reads_ >= kMostZeroHeaderReads) return Halt(Stop::zeros);
         return true;
     }
     // Bytes the library may still take from an inflated stream that has
