@@ -37,9 +37,8 @@ tool_windows::MainWindowView ViewOf(const QWidget& main) {
     return view;
 }
 
-// A window the user sees as a box or dialog of the program: a top-level
-// window of its own (no menu, tooltip or pop-up), owned by one of the
-// program's windows or modal.
+// The application's X server connection; null without one (no application,
+// another platform).
 xcb_connection_t* X11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -54,6 +53,9 @@ void WriteOwner(xcb_connection_t* connection, const QWidget& window, const QWidg
                         &owner_id);
 }
 
+// A window the user sees as a box or dialog of the program: a top-level
+// window of its own (no menu, tooltip or pop-up), owned by one of the
+// program's windows or modal.
 bool IsOtherWindow(const QWidget& w) {
     if (!w.isWindow() || !w.isVisible()) return false;
     const Qt::WindowType type = w.windowType();
