@@ -16,6 +16,12 @@ bool SameFrame(const FormPlacement& a, const FormPlacement& b) {
     return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
 }
 
+// The main window's normal client area: as last seen normal, else the
+// library's, when either is known.
+std::optional<FormPlacement> NormalClient(const MainWindowView& main, const NormalMainWindow& normal) {
+    return normal.client ? normal.client : main.library_normal_client;
+}
+
 }  // namespace
 
 StackingOrder::StackingOrder(std::size_t count) : order_(count) {
@@ -47,7 +53,7 @@ FormPlacement CornerFrame(const MainWindowView& main, const NormalMainWindow& no
     if (main.minimised && !main.full_screen && !main.maximised && normal.margins)
         return FrameAround(main.client, *normal.margins);
     if (!main.full_screen) return FrameAround(main.client, main.margins);
-    const std::optional<FormPlacement> client = normal.client ? normal.client : main.library_normal_client;
+    const std::optional<FormPlacement> client = NormalClient(main, normal);
     if (!client) return FrameAround(main.client, main.margins);
     return FrameAround(*client, normal.margins ? *normal.margins : main.margins);
 }
@@ -56,7 +62,7 @@ std::optional<FullScreenTrip::Follow> FullScreenTrip::Moved(int dx, int dy, cons
                                                             const NormalMainWindow& normal) {
     if (main.full_screen) {
         if (!away_) {
-            const std::optional<FormPlacement> from = normal.client ? normal.client : main.library_normal_client;
+            const std::optional<FormPlacement> from = NormalClient(main, normal);
             const FormPlacement at = from ? *from : main.client;
             away_right_ = at.left + at.width;
             away_bottom_ = at.top + at.height;
