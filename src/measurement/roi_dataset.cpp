@@ -97,10 +97,10 @@ void WriteStatisticsWindow(SectionWriter& w, const StatisticsWindow& s) {
     w.Coordinate("end_y", s.end_y);
 }
 
-// An annotation's text: the user's own as written, the one the program made
-// (its size) with its numbers in the C form.
-std::string AnotationFileText(const std::string& text, bool custom_text, char decimal_separator) {
-    return custom_text ? text : RoiValueFileText(text, decimal_separator);
+// A text as the file holds it: the user's own as written, one the program
+// made (a Value cell, an annotation's size) with its numbers in the C form.
+std::string FileText(const std::string& text, bool users_own, char decimal_separator) {
+    return users_own ? text : RoiValueFileText(text, decimal_separator);
 }
 
 void WriteAnotation(SectionWriter& w, const Anotation& a, char decimal_separator) {
@@ -109,7 +109,7 @@ void WriteAnotation(SectionWriter& w, const Anotation& a, char decimal_separator
     w.FloatCoordinate("end_x", a.frame.diagonal_corner.x);
     w.FloatCoordinate("end_y", a.frame.diagonal_corner.y);
     w.Float("angle", a.frame.angle);
-    w.Text("text", AnotationFileText(a.text, a.custom_text, decimal_separator));
+    w.Text("text", FileText(a.text, a.custom_text, decimal_separator));
     w.Bool("custom_text", a.custom_text);
 }
 
@@ -117,7 +117,7 @@ void WriteCircAnotation(SectionWriter& w, const CircAnotation& c, char decimal_s
     w.Coordinate("centre_x", c.centre_x);
     w.Coordinate("centre_y", c.centre_y);
     w.Int("radius", c.radius);
-    w.Text("text", AnotationFileText(c.text, c.custom_text, decimal_separator));
+    w.Text("text", FileText(c.text, c.custom_text, decimal_separator));
     w.Bool("custom_text", c.custom_text);
 }
 
@@ -188,7 +188,7 @@ void WriteRoiSections(std::ostream& out, const std::vector<RoiRecord>& records, 
         // An annotation's cell is its text, the user's own when custom_text is set.
         const bool users_text = (r.roi.kind == RoiKind::rectangular_anotation && r.roi.anotation.custom_text) ||
                                 (r.roi.kind == RoiKind::circular_anotation && r.roi.circ_anotation.custom_text);
-        w.Text("roi_value", users_text ? r.value : RoiValueFileText(r.value, decimal_separator));
+        w.Text("roi_value", FileText(r.value, users_text, decimal_separator));
         switch (r.roi.kind) {
         case RoiKind::profiling:
             WriteProfile(w, r.roi.profile);
