@@ -172,12 +172,13 @@ std::string Join(const Document& doc) {
 
 // Only a regular file is opened at the store's names: a FIFO would hold the
 // open (and so the program's start), a device such as a link to /dev/zero
-// would never end a read, and opening a device can act on it. *error gets
-// the reason of a failure (EINVAL for something other than a regular file).
-OpenResult ReadWhole(const std::string& path, std::string* content, int* error) {
+// would never end a read, and opening a device can act on it. *error, when
+// given, gets the reason of a failure (EINVAL for something other than a
+// regular file).
+OpenResult ReadWhole(const std::string& path, std::string* content, int* error = nullptr) {
     OpenedFile opened = OpenRegular(path, O_RDONLY);
     if (opened.result != OpenResult::Opened) {
-        *error = opened.error != 0 ? opened.error : EINVAL;
+        if (error) *error = opened.error != 0 ? opened.error : EINVAL;
         return opened.result;
     }
     content->clear();
@@ -186,7 +187,7 @@ OpenResult ReadWhole(const std::string& path, std::string* content, int* error) 
         const ssize_t n = ::read(opened.fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            *error = errno;
+            if (error) *error = errno;
             return OpenResult::Failed;
         }
         if (n == 0) break;
@@ -394,8 +395,7 @@ bool SettingsStore::CreateEmpty(const std::string& resolved) const {
     FileLock lock(resolved);
     if (!lock.held()) return false;
     std::string content;
-    int error = 0;
-    switch (ReadWhole(resolved, &content, &error)) {
+    switch (ReadWhole(resolved, &content)) {
     case OpenResult::Opened: return true;  // another instance was quicker
     case OpenResult::NotRegular:
     case OpenResult::Failed: return false;
@@ -411,8 +411,7 @@ bool SettingsStore::CreateEmpty(const std::string& resolved) const {
 bool SettingsStore::Fetch(const std::string& name, std::optional<SettingValue>* value) const {
     if (file_.empty()) return false;
     std::string content;
-    int error = 0;
-    switch (ReadWhole(file_, &content, &error)) {
+    switch (ReadWhole(file_, &content)) {
     case OpenResult::Opened: break;
     case OpenResult::NotRegular:
     case OpenResult::Failed: return false;
