@@ -511,6 +511,9 @@ void TViewerForm::OnResizeWindowMenuItemClick(int which) {
         ReportFailures(nullptr, [&] {
             setGeometry(frame.left + m.left, frame.top + m.top, std::max(frame.width - m.left - m.right, 1),
                         std::max(frame.height - m.top - m.bottom, 1));
+            // A part smaller than the window's least size (a quarter at
+            // scale 2): the larger frame stays on the screen.
+            KeepFormInWorkArea(this);
             MoveToolWindowsAlong();
             observers.MainWindowPutInScreenPart();
         });
