@@ -221,6 +221,23 @@ void ToolWindow::KeepPlace(std::optional<int> left, std::optional<int> top) {
     });
 }
 
+void ToolWindow::PlaceAfterMainWindowPut() { PlaceByRule(&PlacementAfterMainWindowPut); }
+
+void ToolWindow::PlaceByRule(FormPlacement (*rule)(const FirstPlacementRequest&, const FormPlacement&)) {
+    QWidget* main = MainWindow();
+    if (!main || !main->isVisible() || hidden_along_) return;
+    const std::vector<FormPlacement> others = FramesBelow();
+    MoveFrameTo(this, [this, main = QPointer<QWidget>(main), others, rule] {
+        const FormPlacement frame = FrameRectOf(this);
+        if (!main) return QPoint(frame.left, frame.top);
+        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides, TallestLeastNotShown());
+        request.others = others;
+        const FormPlacement at = rule(request, frame);
+        ShrinkTo(*this, frame, at);
+        return QPoint(at.left, at.top);
+    });
+}
+
 void ToolWindow::PlaceFrameAt(int left, int top) {
     const FormPlacement frame = FrameRectOf(this);
     const FormPlacement kept = KeepInWorkArea({left, top, frame.width, frame.height}, WorkArea());

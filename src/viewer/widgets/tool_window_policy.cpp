@@ -211,7 +211,15 @@ void ToolWindowPolicy::MainWindowMoved(int dx, int dy) {
     RaiseOthersLater(false);
 }
 
+void ToolWindowPolicy::MainWindowPutInScreenPart() {
+    if (!main_ || main_->isFullScreen() || main_->isMinimized()) return;
+    for (ToolWindow* w : Shown())
+        if (w->FollowsMainWindow()) PlaceAfterMainWindowPut(*w);
+}
+
 void ToolWindowPolicy::Raise(ToolWindow& window) { window.raise(); }
+
+void ToolWindowPolicy::PlaceAfterMainWindowPut(ToolWindow& window) { window.PlaceAfterMainWindowPut(); }
 
 void ToolWindowPolicy::KeepInPlace(ToolWindow& window) { window.KeepInPlace(); }
 

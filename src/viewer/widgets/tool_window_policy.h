@@ -48,6 +48,10 @@ public:
     // stood. Then all are raised once each in their order, and the program's
     // other windows over them.
     void MainWindowMoved(int dx, int dy) override;
+    // The visible windows that follow the main window find their places
+    // again (PlaceAfterMainWindowPut), the lowest first, each above the ones
+    // done; not while the main window is full screen or minimised.
+    void MainWindowPutInScreenPart() override;
     // The placements of the visible windows that keep theirs at
     // deactivation, in one write; a failure is reported and ends nothing.
     void ApplicationDeactivated() override;
@@ -81,6 +85,7 @@ protected:
     // policy counts them).
     virtual void Raise(ToolWindow& window);
     virtual void KeepInPlace(ToolWindow& window);
+    virtual void PlaceAfterMainWindowPut(ToolWindow& window);
     // Brings one of the other windows back if the window manager took it
     // away (minimised with its owner), and raises it; with keyboard, also
     // gives it the keyboard.

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include <QLabel>
@@ -363,6 +364,26 @@ TEST_F(ViewerNavigationTest, EveryScreenPartItemPlacesTheWindowOnItsPart) {
         EXPECT_EQ(std::count(placed.begin(), placed.end(), expected), 0);
         placed.push_back(expected);
     }
+}
+
+// From full screen (its bars hidden) the item leaves full screen, gives the
+// bars back and puts the framed window on its part, as from a normal window.
+TEST_F(ViewerNavigationTest, AScreenPartFromFullScreenPlacesTheFramedWindowOnItsPart) {
+    ShowActive();
+    form->OnResizeWindowMenuItemClick(1);
+    const QRect expected = form->frameGeometry();
+    form->OnSwitchFullScreenModeClick();
+    form->OnSwitchFullScreenModeClick();
+    ASSERT_TRUE(form->isFullScreen());
+    ASSERT_FALSE(form->ToolBar->isVisible());
+    form->ResizeToRightHalfScreenMenuItem->trigger();
+    QElapsedTimer waited;
+    waited.start();
+    while (form->frameGeometry() != expected && waited.elapsed() < 5000) QTest::qWait(10);
+    EXPECT_FALSE(form->isFullScreen());
+    EXPECT_EQ(form->frameGeometry(), expected);
+    EXPECT_TRUE(form->ToolBar->isVisible());
+    EXPECT_TRUE(form->StatusBar->isVisible());
 }
 
 TEST_F(ViewerNavigationTest, KeysPanTheFocusedDisplayDirectly) {

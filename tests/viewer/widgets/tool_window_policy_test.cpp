@@ -79,6 +79,10 @@ protected:
         Record("place", window);
         ToolWindowPolicy::KeepInPlace(window);
     }
+    void PlaceAfterMainWindowPut(ToolWindow& window) override {
+        Record("put", window);
+        ToolWindowPolicy::PlaceAfterMainWindowPut(window);
+    }
 
 private:
     void Record(const char* what, const ToolWindow& window) {
@@ -557,5 +561,29 @@ TEST_F(ToolWindowPolicyTest, ComingBackFromAnotherProgramInFullScreenRestacksThe
     policy.requests.clear();
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     Settle();
+    EXPECT_TRUE(policy.requests.empty());
+}
+
+// The main window put in a part of the screen over the windows beside it:
+// each shown one, the lowest first, goes to the nearest place clear of it;
+// not while the main window is full screen.
+TEST_F(ToolWindowPolicyTest, APutInAScreenPartTakesTheShownWindowsOffTheMainWindowLowestFirst) {
+    ShowThree();
+    main.setGeometry(300, 250, 300, 220);
+    QApplication::processEvents();
+    policy.requests.clear();
+    policy.MainWindowPutInScreenPart();
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"put A", "put B", "put C"}));
+    const QRect main_frame = main.frameGeometry();
+    for (const ToolWindow* w : {&a, &b, &c}) {
+        const FormPlacement f = FrameRectOf(w);
+        EXPECT_FALSE(main_frame.intersects(QRect(f.left, f.top, f.width, f.height))) << w->windowTitle().toStdString();
+    }
+    EXPECT_FALSE(d.isVisible());
+
+    main.showFullScreen();
+    QApplication::processEvents();
+    policy.requests.clear();
+    policy.MainWindowPutInScreenPart();
     EXPECT_TRUE(policy.requests.empty());
 }
