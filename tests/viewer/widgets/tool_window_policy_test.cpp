@@ -635,6 +635,8 @@ TEST_F(ToolWindowPolicyTest, BoxesNobodyWaitsForAndTheProgressWindowStayAboveThe
 // over them and with the keyboard.
 TEST_F(ToolWindowPolicyTest, ComingBackFromAnotherProgramInFullScreenRestacksTheWindowsInTheirOrder) {
     ShowThree();
+    // (The offscreen platform activates each window shown, C last.)
+    Settle();
     b.BringBack();
     main.showFullScreen();
     TAboutBox about(&main);
