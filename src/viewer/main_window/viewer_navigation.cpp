@@ -481,11 +481,14 @@ void TViewerForm::ToggleLevers() { ToggleVisible(windows_.levers); }
 void TViewerForm::ToggleRoiList() { ToggleVisible(windows_.roi_list); }
 void TViewerForm::ToggleMetaInfo() { ToggleVisible(windows_.meta_info); }
 
-// Normal -> full screen with the bars -> display and menu bar only -> normal.
+// Normal or maximised -> full screen with the bars -> display and menu bar
+// only -> the state it started from. Only the full-screen flag changes: a
+// maximised window stays so beneath it, and the keyboard stays in the window
+// the key was pressed in (showFullScreen would activate this one).
 void TViewerForm::OnSwitchFullScreenModeClick() {
     setUpdatesEnabled(false);
     if (!isFullScreen()) {
-        showFullScreen();
+        setWindowState(windowState() | Qt::WindowFullScreen);
     } else if (ToolBar->isVisible()) {
         ToolBar->hide();
         ZoomSetting->hide();
@@ -494,7 +497,7 @@ void TViewerForm::OnSwitchFullScreenModeClick() {
         ToolBar->show();
         ZoomSetting->show();
         StatusBar->show();
-        showNormal();
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
     }
     setUpdatesEnabled(true);
 }

@@ -139,7 +139,9 @@ void ToolWindow::BringBack() {
         showNormal();
     else
         show();
-    raise();
+    // The policy raises it if it is not on top, and gives the keyboard back
+    // if the window manager gave it to the window raised.
+    if (!policy_) raise();
     WentOnTop();
     // Also before the window manager's word comes that it is back.
     Tick(true);
@@ -287,7 +289,7 @@ void ToolWindow::FitToContents() {
 
 void ToolWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) WentOnTop();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && policy_) policy_->Activated(*this);
 }
 
 bool ToolWindow::event(QEvent* event) {

@@ -443,6 +443,32 @@ TEST_F(ViewerNavigationTest, FullScreenCycleHasThreeStates) {
     EXPECT_TRUE(form->updatesEnabled());
 }
 
+// The cycle gives back the state it started from, and leaves the keyboard in
+// the window the key was pressed in (the main window's keys act from every
+// tool window).
+TEST_F(ViewerNavigationTest, FullScreenCycleGivesBackTheStateAndKeepsTheKeyboard) {
+    ShowActive();
+    Windows().levers->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Windows().levers));
+    for (const bool maximised : {false, true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        if (maximised)
+            form->showMaximized();
+        else
+            form->showNormal();
+        QApplication::processEvents();
+        QApplication::setActiveWindow(Windows().levers);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Windows().levers));
+        for (int step = 0; step < 3; ++step) {
+            QTest::keyClick(Windows().levers, Qt::Key_F11);
+            QApplication::processEvents();
+            EXPECT_EQ(QApplication::activeWindow(), Windows().levers) << step;
+            EXPECT_EQ(form->isFullScreen(), step < 2) << step;
+        }
+        EXPECT_EQ(form->isMaximized(), maximised);
+    }
+}
+
 TEST_F(ViewerNavigationTest, HalfScreenPlacementMovesTheToolWindowsAlong) {
     ShowActive();
     Windows().levers->show();
