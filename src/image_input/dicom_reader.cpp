@@ -1,6 +1,7 @@
 #include "image_input/dicom_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -230,20 +231,24 @@ std::uint8_t ValueTypeOf(DcmEVR vr) {
     }
 }
 
-// One or two millimetre values, "row spacing\column spacing"; false when none reads.
-bool ScanSpacing(const std::string& text, float* size_x, float* size_y) {
+// Only a positive finite number is a size: a spacing of 0, a negative one,
+// NaN or inf (or one that overflows in micrometres) leaves the sizes as they
+// were.
+bool IsSize(float micrometres) { return std::isfinite(micrometres) && micrometres > 0; }
+
+enum class Spacing { unread, no_size, size };
+
+// One or two millimetre values, "row spacing\column spacing".
+Spacing ScanSpacing(const std::string& text, float* size_x, float* size_y) {
     float first = 0, second = 0;
     const int n = ubrix::ScanC(text.c_str(), "%f\\%f", &first, &second);
-    if (n == 2) {
-        *size_y = first * 1000;
-        *size_x = second * 1000;
-        return true;
-    }
-    if (n == 1) {
-        *size_x = *size_y = first * 1000;
-        return true;
-    }
-    return false;
+    if (n < 1) return Spacing::unread;
+    const float y = first * 1000;
+    const float x = n == 2 ? second * 1000 : y;
+    if (!IsSize(x) || !IsSize(y)) return Spacing::no_size;
+    *size_x = x;
+    *size_y = y;
+    return Spacing::size;
 }
 
 // The text of a value as the library writes it (hex for OB), up to its first
@@ -281,9 +286,9 @@ void ReadMetadata(DcmDataset* ds, float* size_x, float* size_y, std::vector<ip::
         std::string value;
         if (!element->isLeaf() || !ValueText(element, &value)) continue;
         if (tag == DCM_PixelSpacing) {
-            if (!ScanSpacing(value, size_x, size_y)) continue;
+            if (ScanSpacing(value, size_x, size_y) == Spacing::unread) continue;
         } else if (tag == DCM_ImagerPixelSpacing || tag == DCM_DetectorElementSpacing) {
-            if (!(*size_x > 0) && !(*size_y > 0) && !ScanSpacing(value, size_x, size_y)) continue;
+            if (!(*size_x > 0) && !(*size_y > 0) && ScanSpacing(value, size_x, size_y) == Spacing::unread) continue;
         }
         const auto group = static_cast<unsigned short>(tag.getGroup());
         const auto elem = static_cast<unsigned short>(tag.getElement());
