@@ -22,6 +22,7 @@
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/oflog/oflog.h>
@@ -542,9 +543,21 @@ void DecodeIfCompressed(DcmDataset* ds, DicomHeader* h, const DecoderRegistratio
     if (h->samples > 1 && FindUint16(ds, DCM_PlanarConfiguration, &planar)) h->planar = planar;
 }
 
+// Converters that read implicit-VR files write the elements they know no VR
+// for as UN; the dictionary gives the VR back (Rows as US, Pixel Spacing as
+// DS). Process-wide, and every parse in the program wants it.
+void ReadUnknownAsDictionaryVR() {
+    static const bool set = [] {
+        dcmEnableUnknownVRConversion.set(OFTrue);
+        return true;
+    }();
+    (void)set;
+}
+
 // The whole file parsed from the open descriptor, values over 4 KB left in
 // the file until they are read.
 std::unique_ptr<DcmFileFormat> ReadDataset(const ubrix::RegularFile& source) {
+    ReadUnknownAsDictionaryVR();
     image_input::DicomParse parse = image_input::ParseDicomFile(source, 4096);
     DcmDataset* ds = parse.file->getDataset();
     if (!ds) throw ubrix::format_error("No dataset can be extracted from the DICOM file.");
