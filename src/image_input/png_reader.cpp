@@ -53,10 +53,11 @@ struct PngSession {
     int channels = 0, bits = 0;  // delivered layout, after the transformations
     std::size_t row_bytes = 0;
 
-    // What the library holds through AllocateForLibrary and the most it may
-    // hold while it reads chunks; the inflating its warnings were charged.
+    // What the library was given through AllocateForLibrary while it read
+    // chunks (never taken back: it bounds the work as well as the memory),
+    // the most it may be given, and the inflating its warnings were charged.
     // The rows are sized by the checked header and read unbounded.
-    std::size_t held = 0;
+    std::size_t given = 0;
     std::size_t allowance = 0;
     std::size_t inflating_charged = 0;
     bool bounded = true;
@@ -65,25 +66,24 @@ struct PngSession {
 // A chunk is read whole into one buffer the library sizes from the chunk's
 // length field, before it reads the data: 0x7F000000 in a file of 300 bytes
 // costs 2 GB zeroed. This library version only warns about a length beyond
-// its chunk limit, so the allocation itself is refused here. Stored chunk
-// data cannot exceed the file; inflated text (zTXt, iTXt, iCCP) gets 64 MB
-// beyond that in all. The chunk limit follows what is left, so inflating
-// stops there too. A chunk that inflates past the limit is dropped with a
-// warning and holds nothing, yet it cost the inflating: each warning takes
-// half of what is left of the 64 MB of inflating, so 1000 small chunks that
-// each inflate to 8 MB cost at most 128 MB of it, not 8 GB, and a file with a
-// few warnings (a known bad colour profile) still keeps most of it. Stored
-// chunk data is never charged a warning's share: it stays readable.
+// its chunk limit, so the allocation itself is refused here. What the
+// library is given while it reads chunks is bounded: twice the file (the
+// stored data in buffers that grow with the chunks, and text copied once
+// more) and 64 MB of inflated text (zTXt, iTXt, iCCP). The chunk limit
+// follows what is left, so inflating stops there too; an inflated text is
+// charged when it is given its buffer, even if it is freed again (a text of
+// zeros keeps nothing). A chunk that inflates past the limit is dropped with
+// a warning and is given nothing, yet it cost the inflating: each warning
+// takes half of what is left of the 64 MB, so 1000 small chunks that each
+// inflate to 8 MB cost some 200 MB of inflating, not 8 GB, and a file with
+// a few warnings (a known bad colour profile) still keeps most of it.
 constexpr std::size_t kInflatedTextAllowance = std::size_t(64) << 20;
 // The library's own defaults, pinned whatever its build says: text and
 // unknown chunks kept, and the widest and tallest image.
 constexpr png_uint_32 kMostCachedChunks = 1000;
 constexpr png_uint_32 kMostRowsOrColumns = 1000000;
 
-// Each block carries its size in front, so a free can take it off the count.
-constexpr std::size_t kSizeField = alignof(std::max_align_t);
-
-std::size_t AllowanceLeft(const PngSession& s) { return s.allowance > s.held ? s.allowance - s.held : 0; }
+std::size_t AllowanceLeft(const PngSession& s) { return s.allowance > s.given ? s.allowance - s.given : 0; }
 std::size_t InflatingLeft(const PngSession& s) { return kInflatedTextAllowance - s.inflating_charged; }
 
 void FollowAllowance(png_structp png, const PngSession& s) {
@@ -93,27 +93,15 @@ void FollowAllowance(png_structp png, const PngSession& s) {
     png_set_chunk_malloc_max(png, std::max<png_alloc_size_t>(left, 1));
 }
 
+// Blocks of std::malloc, so the library's own free releases them.
 png_voidp AllocateForLibrary(png_structp png, png_alloc_size_t size) {
     auto* s = static_cast<PngSession*>(png_get_mem_ptr(png));
-    if (size > SIZE_MAX - kSizeField) return nullptr;
     if (s->bounded && size > AllowanceLeft(*s)) return nullptr;
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kSizeField));
-    if (!block) return nullptr;
-    std::memcpy(block, &size, sizeof size);
-    s->held += size;
+    void* block = std::malloc(size);
+    if (!block || !s->bounded) return block;
+    s->given += size;
     FollowAllowance(png, *s);
-    return block + kSizeField;
-}
-
-void FreeForLibrary(png_structp png, png_voidp pointer) {
-    if (!pointer) return;
-    auto* s = static_cast<PngSession*>(png_get_mem_ptr(png));
-    unsigned char* block = static_cast<unsigned char*>(pointer) - kSizeField;
-    std::size_t size = 0;
-    std::memcpy(&size, block, sizeof size);
-    s->held -= size;
-    std::free(block);
-    FollowAllowance(png, *s);
+    return block;
 }
 
 // Said on standard error as the library's own warning does.
@@ -243,9 +231,10 @@ void OpenSession(const ubrix::RegularFile& source, PngSession* s) {
         throw ubrix::format_mismatch(kNotPng);
 
     const std::uint64_t size = source.size();
-    s->allowance = size > SIZE_MAX - kInflatedTextAllowance ? SIZE_MAX : std::size_t(size) + kInflatedTextAllowance;
+    const std::uint64_t stored = size > (SIZE_MAX - kInflatedTextAllowance) / 2 ? SIZE_MAX : 2 * size;
+    s->allowance = stored == SIZE_MAX ? SIZE_MAX : std::size_t(stored) + kInflatedTextAllowance;
     s->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, s, nullptr, WarnForLibrary, s, AllocateForLibrary,
-                                      FreeForLibrary);
+                                      nullptr);
     if (s->png) {
         png_set_chunk_cache_max(s->png, kMostCachedChunks);
         png_set_user_limits(s->png, kMostRowsOrColumns, kMostRowsOrColumns);

@@ -496,8 +496,6 @@ std::string Chunk(const char type[5], const std::string& data, std::uint32_t len
     return chunk;
 }
 
-std::string Length(std::uint32_t n) { return Chunk("xxxx", "", n).substr(0, 4); }
-
 // A 32 x 32 grey PNG with the chunks put between its IHDR and its image data.
 std::string GreyWithChunks(const std::string& chunks) {
     PngFile f = Png(PNG_COLOR_TYPE_GRAY, 8, std::vector<unsigned>(32 * 32, 7));
@@ -610,30 +608,34 @@ TYPED_TEST(PngReader, AChunkLongerThanTheFileIsRefusedAtOnce) {
 
 // Deflate makes up to 1032 bytes of one: 100 zTXt chunks of 8 KB that each
 // inflate to 8 MB of text would be 800 MB of text from a file of 800 KB.
-// What the library holds of such text is bounded by the file's size plus
-// 64 MB, and it stops inflating there; the image loads with the texts that
-// fit.
+// What the library is given for such text is bounded by twice the file's
+// size plus 64 MB, and it stops inflating there; the image loads with the
+// texts that fit. A text of zeros keeps nothing, yet costs the inflating.
 TYPED_TEST(PngReader, CompressedTextIsBoundedInAll) {
-    std::vector<Bytef> text(8000000, 'w');
-    std::vector<Bytef> packed(compressBound(uLong(text.size())));
-    uLongf packed_size = uLongf(packed.size());
-    ASSERT_EQ(compress2(packed.data(), &packed_size, text.data(), uLong(text.size()), 9), Z_OK);
-    const std::string body = std::string("Title\0\0", 7) + std::string(packed.begin(), packed.begin() + packed_size);
-    const std::string one = Chunk("zTXt", body, uInt(body.size()));
-    std::string chunks;
-    for (int i = 0; i < 100; ++i) chunks += one;
-    TempDir dir;
-    testing_support::WriteFile(dir.file("bombs.png"), GreyWithChunks(chunks));
+    for (const char byte : {'w', '\0'}) {
+        SCOPED_TRACE(int(byte));
+        std::vector<Bytef> text(8000000, Bytef(byte));
+        std::vector<Bytef> packed(compressBound(uLong(text.size())));
+        uLongf packed_size = uLongf(packed.size());
+        ASSERT_EQ(compress2(packed.data(), &packed_size, text.data(), uLong(text.size()), 9), Z_OK);
+        const std::string body =
+            std::string("Title\0\0", 7) + std::string(packed.begin(), packed.begin() + packed_size);
+        const std::string one = Chunk("zTXt", body, uInt(body.size()));
+        std::string chunks;
+        for (int i = 0; i < 100; ++i) chunks += one;
+        TempDir dir;
+        testing_support::WriteFile(dir.file("bombs.png"), GreyWithChunks(chunks));
 
-    const ChildLoad load = LoadInChild<TypeParam>(dir.file("bombs.png"), 300);
-    ASSERT_TRUE(load.outcome.in_time) << load.outcome.seconds;
-    EXPECT_EQ(load.error, "");
-    EXPECT_EQ(load.width, 32u);
-    EXPECT_GE(load.records, 1u);
-    EXPECT_LE(load.records, 8u);
-    // 64 MB of text and the records made of it; 800 MB before the bound.
-    EXPECT_LT(load.grown_kib, 200 * 1024);
-    EXPECT_LT(load.seconds, 15.0);
+        const ChildLoad load = LoadInChild<TypeParam>(dir.file("bombs.png"), 300);
+        ASSERT_TRUE(load.outcome.in_time) << load.outcome.seconds;
+        EXPECT_EQ(load.error, "");
+        EXPECT_EQ(load.width, 32u);
+        EXPECT_GE(load.records, 1u);
+        EXPECT_LE(load.records, 9u);
+        // 64 MB of text and the records made of it; 800 MB before the bound.
+        EXPECT_LT(load.grown_kib, 200 * 1024);
+        EXPECT_LT(load.seconds, 15.0);
+    }
 }
 
 TYPED_TEST(PngReader, ProgressReportsEveryRowAndStopsQuietly) {
