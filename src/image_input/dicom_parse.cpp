@@ -20,6 +20,7 @@
 #include <dcmtk/dcmdata/dcvr.h>
 
 #include "foundation/exceptions.h"
+#include "image_input/dicom_attributes.h"
 #include "image_input/descriptor_reader.h"
 #include "image_input/reader_support.h"
 #include "image_input/stack_thread.h"
@@ -391,34 +392,6 @@ Attempt Run(const ubrix::RegularFile& source, const Limits& limits, std::uint32_
     return a;
 }
 
-bool FindUint16(DcmDataset* ds, const DcmTagKey& tag, std::uint64_t* value) {
-    Uint16 v = 0;
-    if (ds->findAndGetUint16(tag, v, 0, OFFalse).bad()) return false;
-    *value = v;
-    return true;
-}
-
-// Rows x Columns x Samples per Pixel x bytes a sample x Number of Frames, as
-// far as the attributes are there; UINT64_MAX when that overflows.
-std::uint64_t ImageNeed(DcmFileFormat* file) {
-    DcmDataset* ds = file ? file->getDataset() : nullptr;
-    if (!ds) return 0;
-    std::uint64_t rows = 0, columns = 0, samples = 1, bits = 16;
-    FindUint16(ds, DCM_Rows, &rows);
-    FindUint16(ds, DCM_Columns, &columns);
-    FindUint16(ds, DCM_SamplesPerPixel, &samples);
-    FindUint16(ds, DCM_BitsAllocated, &bits);
-    std::uint64_t frames = 1;
-    const char* text = nullptr;
-    if (ds->findAndGetString(DCM_NumberOfFrames, text, OFFalse).good() && text) {
-        const long long n = ubrix::StrToLongLongC(text, nullptr, 10);
-        if (n > 1) frames = static_cast<std::uint64_t>(n);
-    }
-    std::uint64_t need = ImageBytes(rows, columns, samples * ((bits + 7) / 8));
-    if (need == UINT64_MAX || __builtin_mul_overflow(need, frames, &need)) return UINT64_MAX;
-    return need;
-}
-
 // The first element of a file without the preamble: a tag of the command
 // group (zeros read so), of a group reserved from private use or of an item
 // cannot start a dataset, nor a value longer than the file. The encoding is
@@ -495,7 +468,8 @@ DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_re
         if (a.status == EC_MemoryExhausted)
             throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
         if (limits.until_pixels) {
-            const std::uint64_t need = ImageNeed(a.file.get());
+            DcmDataset* ds = a.file ? a.file->getDataset() : nullptr;
+            const std::uint64_t need = ds ? PixelDataNeed(ds) : 0;
             limits.inflated = need > UINT64_MAX - kInflatedMetadataAllowance ? UINT64_MAX
                                                                               : need + kInflatedMetadataAllowance;
             limits.until_pixels = false;
