@@ -31,12 +31,14 @@
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 #include "services/messaging.h"
+#include "image_input/dicom_attributes.h"
 #include "image_input/dicom_parse.h"
 #include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 
 namespace {
 
+using image_input::FindUint16;
 using image_input::kNotDicomText;
 
 // The JPEG and RLE decoders are process-wide library state; they exist only
@@ -93,30 +95,16 @@ struct DicomHeader {
     unsigned shift() const { return static_cast<unsigned>(high_bit + 1 - int(bits_stored)); }
     // 64-bit so that Bits Stored 32 does not shift by the width of the type.
     std::uint32_t mask() const { return static_cast<std::uint32_t>((std::uint64_t(1) << bits_stored) - 1); }
-    std::uint64_t frame_bytes() const {
-        return std::uint64_t(rows) * columns * samples * (bits_allocated / 8u);
-    }
+    std::uint64_t frame_bytes() const { return image_input::FrameBytes(rows, columns, samples, bits_allocated); }
 };
 
-bool FindUint16(DcmDataset* ds, const DcmTagKey& tag, std::uint16_t* value) {
-    Uint16 v = 0;
-    const bool found = ds->findAndGetUint16(tag, v, 0, OFFalse).good();
-    *value = v;
-    return found;
-}
-
-// Decimal, leading blanks and a sign allowed, the rest ignored; anything that
-// is not above 1 is one frame.
 std::uint64_t FrameToRead(DcmDataset* ds, const char* path) {
-    const char* text = nullptr;
-    if (ds->findAndGetString(DCM_NumberOfFrames, text, OFFalse).bad() || !text) return 0;
-    char* end = nullptr;
-    const long long n = ubrix::StrToLongLongC(text, &end, 10);
-    if (end == text || n <= 1) return 0;
-    AppMessaging->Warning(
-        ubrix::FormatC("DICOM file %.128s\nhas more then one image/frame stored in it.  Using the last one.", path)
-            .c_str());
-    return static_cast<std::uint64_t>(n) - 1;
+    const std::uint64_t frame = image_input::LastFrameIndex(ds);
+    if (frame > 0)
+        AppMessaging->Warning(
+            ubrix::FormatC("DICOM file %.128s\nhas more then one image/frame stored in it.  Using the last one.", path)
+                .c_str());
+    return frame;
 }
 
 void ReadSize(DcmDataset* ds, DicomHeader* h) {
@@ -132,7 +120,7 @@ void ReadSize(DcmDataset* ds, DicomHeader* h) {
 void ReadBitLayout(DcmDataset* ds, DicomHeader* h) {
     if (!FindUint16(ds, DCM_BitsAllocated, &h->bits_allocated))
         throw ubrix::format_error("Mandatory tag 0028:0100 (\"Bits Allocated\") is missing.");
-    if (h->bits_allocated != 8 && h->bits_allocated != 16 && h->bits_allocated != 32)
+    if (!image_input::ReadableBitsAllocated(h->bits_allocated))
         throw ubrix::format_error("Unsupported \"Bits Allocated\" (DICOM tag 0028:0100) (!=8,16,32).");
 
     if (!FindUint16(ds, DCM_BitsStored, &h->bits_stored)) h->bits_stored = h->bits_allocated;
@@ -156,7 +144,7 @@ void ReadBitLayout(DcmDataset* ds, DicomHeader* h) {
 
 // Samples per Pixel and the Photometric Interpretation, which must agree.
 void ReadColourModel(DcmDataset* ds, DicomHeader* h) {
-    if (!FindUint16(ds, DCM_SamplesPerPixel, &h->samples) || (h->samples != 1 && h->samples != 3))
+    if (!FindUint16(ds, DCM_SamplesPerPixel, &h->samples) || !image_input::ReadableSamples(h->samples))
         throw ubrix::format_error(
             "Invalid/unsupported \"Samples per Pixel\" value (DICOM tag 0028:0002) - neither \"1\" nor \"3\".");
 
@@ -475,11 +463,7 @@ void ConvertFrame(Source& bytes, std::uint64_t offset, const DicomHeader& h, T* 
 [[noreturn]] void ThrowShortOfMemory() { throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message); }
 
 // The frames up to the one read, in bytes.
-std::uint64_t FramesBytes(const DicomHeader& h) {
-    std::uint64_t bytes = 0;
-    if (__builtin_mul_overflow(h.frame + 1, h.frame_bytes(), &bytes)) return UINT64_MAX;
-    return bytes;
-}
+std::uint64_t FramesBytes(const DicomHeader& h) { return image_input::BytesThroughFrame(h.frame, h.frame_bytes()); }
 
 // Rows, columns and components of the frame header (SOF) of a JPEG stream;
 // false when the bytes hold none before the scan data.
