@@ -571,7 +571,12 @@ bool CanStartDataset(const unsigned char* b, std::size_t got, std::uint64_t size
 DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_read_length, std::size_t* stack_used) {
     DicomParse parse;
     unsigned char head[132] = {};
-    const std::size_t got = std::make_unique<DescriptorReader>(source.fd(), source.size())->Read(head, sizeof head);
+    std::size_t got = 0;
+    try {
+        got = std::make_unique<DescriptorReader>(source.fd(), source.size())->Read(head, sizeof head);
+    } catch (const std::bad_alloc&) {
+        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+    }
     parse.preamble = got == sizeof head && std::memcmp(head + 128, "DICM", 4) == 0;
     if (!parse.preamble && !CanStartDataset(head, got, source.size())) throw ubrix::format_mismatch(kNotDicomText);
 
