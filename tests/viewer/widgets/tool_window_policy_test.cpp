@@ -641,8 +641,10 @@ TEST_F(ToolWindowPolicyTest, ComingBackFromAnotherProgramInFullScreenRestacksThe
     ShowThree();
     // (The offscreen platform activates each window shown, C last.)
     Settle();
-    b.BringBack();
     main.showFullScreen();
+    Settle();
+    b.BringBack();
+    Settle();
     TAboutBox about(&main);
     about.setWindowModality(Qt::ApplicationModal);
     about.show();
