@@ -224,7 +224,9 @@ TEST(SettingsStore, IncrementStepsTheCounterTheFileHolds) {
         EXPECT_EQ(error, 0);
         EXPECT_EQ(ReadFile(file), c.after);
         ASSERT_EQ(before.has_value(), c.before.has_value());
-        if (before) EXPECT_EQ(before->kind, *c.before);
+        if (before) {
+            EXPECT_EQ(before->kind, *c.before);
+        }
     }
     // A store that cannot be made counts nothing, and says why.
     TempDir dir;
