@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include "foundation/exceptions.h"
@@ -43,23 +44,28 @@ namespace {
 // An exclusive flock on an export file while one record is written: every
 // instance appending to the file takes it, so no other instance's record
 // lands amid this one, nor between this one's write and its taking back. A
-// holder that never lets go (another program) is waited for about a second;
-// the record is then written without it.
+// holder that never lets go (another program, an instance stopped with
+// Ctrl+Z) is waited for about a second, on the window's thread; the record
+// is then written without it, and so are the file's later records unless
+// the lock is free at once: an export waits that second once, not at every
+// record.
 class RecordLock {
 public:
-    explicit RecordLock(int fd) : fd_(fd) {
-        constexpr int kTries = 200;
+    RecordLock(int fd, bool* waited_out) : fd_(fd) {
+        // By the clock, not by a count of pauses, which a busy machine stretches.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         const timespec pause{0, 5'000'000};
-        for (int tries = 0; tries < kTries;) {
+        for (;;) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
                 held_ = true;
                 return;
             }
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK) return;  // no flock on this file system
+            if (*waited_out || std::chrono::steady_clock::now() >= give_up) break;
             ::nanosleep(&pause, nullptr);
-            ++tries;
         }
+        *waited_out = true;
     }
     ~RecordLock() {
         if (held_) ::flock(fd_, LOCK_UN);
@@ -76,7 +82,7 @@ private:
 
 void AppendingFile::Write(const std::string& text) {
     if (!fd_.valid()) throw io_error(io_error_message);
-    const RecordLock lock(fd_.get());
+    const RecordLock lock(fd_.get(), &lock_waited_out_);
     // Where this record's bytes went: each write of O_APPEND lands at the
     // file's end and leaves the offset after it. Only a record whose pieces
     // stand together at the file's end is taken back, so bytes another

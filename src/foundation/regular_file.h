@@ -76,7 +76,8 @@ public:
     // file-size limit) leaves nothing of itself. Another instance may append
     // to the same file: each record is written under an flock of the file,
     // and only bytes of this record that still end the file are cut, never
-    // another writer's.
+    // another writer's. A lock held on for a second is waited for once per
+    // file: the record, and later ones that find it taken, go without it.
     void Write(const std::string& text);
     // Closes the file; ubrix::io_error when the close reports a failure. The
     // descriptor is released either way: a later Close does nothing, a later
@@ -88,6 +89,7 @@ private:
     explicit AppendingFile(platform::FileDescriptor fd) noexcept : fd_(std::move(fd)) {}
 
     platform::FileDescriptor fd_;
+    bool lock_waited_out_ = false;  // a record's wait for the flock ran out
 };
 
 // Opens path for appending when it names a regular file, or creates it (mode

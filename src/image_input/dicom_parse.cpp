@@ -1,12 +1,14 @@
 #include "image_input/dicom_parse.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
@@ -18,9 +20,11 @@
 #include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dctag.h>
 #include <dcmtk/dcmdata/dcvr.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 
 #include "foundation/exceptions.h"
 #include "image_input/descriptor_reader.h"
+#include "image_input/dicom_attributes.h"
 #include "image_input/reader_support.h"
 #include "image_input/stack_thread.h"
 #include "platform/c_locale.h"
@@ -31,61 +35,12 @@ std::string TooDeepText() {
     return ubrix::FormatC("The file cannot be treated as a DICOM image (sequences nested deeper than %u levels)",
                           kMaxDicomNesting);
 }
-std::string TooManyItemsText() {
-    return ubrix::FormatC("The file cannot be treated as a DICOM image (more than %llu sequence items)",
-                          static_cast<unsigned long long>(kMostItemTags));
-}
-std::string OutOfOrderText() {
-    return "The file cannot be treated as a DICOM image (elements too far out of order)";
-}
+std::string TooCostlyText() { return "The file cannot be treated as a DICOM image (it is too costly to read)"; }
 std::string InflatesTooFarText(std::uint64_t budget) {
     return ubrix::FormatC(
         "The file cannot be treated as a DICOM image (its deflated data set inflates to more than the %llu bytes "
         "its image and metadata may take)",
         static_cast<unsigned long long>(budget));
-}
-
-std::uint64_t ItemTagCounter::Count(const unsigned char* p, std::size_t n) {
-    // Little-endian FE FF 00 E0 and big-endian FF FE E0 00, read as one
-    // little-endian word each.
-    constexpr std::uint32_t kLittle = 0xE000FFFEu, kBig = 0x00E0FEFFu;
-    std::uint64_t found = 0;
-    // Byte by byte through the window of the last four bytes: tags that
-    // began in the bytes before, and the whole of the short reads the
-    // parse makes for every header.
-    const std::size_t rolled = n < 16 ? n : 3;
-    for (std::size_t i = 0; i < rolled; ++i) {
-        window_ = window_ >> 8 | std::uint32_t(p[i]) << 24;
-        if (++seen_ >= 4) found += (window_ == kLittle) + (window_ == kBig);
-    }
-    if (rolled < n) {
-        // Tags wholly inside p. Blocks without a byte of FE or FF are passed
-        // over at once (the test vectorises).
-        std::size_t i = 0;
-        constexpr std::size_t kBlock = 64;
-        while (i + 4 <= n) {
-            if (i + kBlock + 3 <= n) {
-                unsigned char high = 0;
-                for (std::size_t k = 0; k < kBlock; ++k) high |= static_cast<unsigned char>(p[i + k] >= 0xFE);
-                if (!high) {
-                    i += kBlock;
-                    continue;
-                }
-                for (std::size_t end = i + kBlock; i < end; ++i) {
-                    const std::uint32_t w = Le32(p + i);
-                    found += (w == kLittle) + (w == kBig);
-                }
-                continue;
-            }
-            const std::uint32_t w = Le32(p + i);
-            found += (w == kLittle) + (w == kBig);
-            ++i;
-        }
-        window_ = Le32(p + n - 4);
-        seen_ += n - rolled;
-    }
-    total_ += found;
-    return found;
 }
 
 unsigned DicomDepth(DcmFileFormat& file) {
@@ -123,110 +78,301 @@ unsigned DicomDepth(DcmFileFormat& file) {
 
 namespace {
 
-enum class Stop { none, item_tags, zeros, inflated, too_deep, out_of_order };
+enum class Stop { none, zeros, inflated, too_deep, too_costly };
 
-struct Limits {
-    std::uint64_t item_tags = kItemTagsOnCallingThread;
-    std::uint64_t inflated = kInflatedMetadataAllowance;
-    bool until_pixels = false;  // stop before Pixel Data (to learn what the image needs)
+// The stack grows down on every target this builds for.
+class StackHalt {
+public:
+    explicit StackHalt(const void* start) : start_(reinterpret_cast<std::uintptr_t>(start)) {}
+    // From a frame inside the parse: false once the parse nests beyond the limit.
+    bool Within(const void* frame) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(frame);
+        return !(at < start_ && start_ - at > kMostParseStack);
+    }
+
+private:
+    std::uintptr_t start_;
 };
 
-// What the parse reads, watched: its item tags, headers of zeros, and what
-// it inflates.
+// Header fields are read 2 or 4 bytes at a time; a longer read of zeros (a
+// value) neither counts nor breaks the run.
+class ZeroHeaderRun {
+public:
+    // False once the run is too long.
+    bool Read(const unsigned char* p, std::size_t n) {
+        if (std::any_of(p, p + n, [](unsigned char b) { return b != 0; })) reads_ = 0;
+        else if (n <= 4 && ++reads_ >= kMostZeroHeaderReads) return false;
+        return true;
+    }
+
+private:
+    unsigned reads_ = 0;
+};
+
+// The tag the library reads after it marks the stream: two reads of two
+// bytes each.
+class TagAtMark {
+public:
+    void Mark(std::uintptr_t frame) {
+        frame_ = frame;
+        bytes_ = 0;
+    }
+    // True when this read completed the tag; then tag() and frame() tell it.
+    bool Read(const unsigned char* p, std::size_t n) {
+        if (frame_ == 0) return false;
+        if (n != 2) {
+            frame_ = 0;
+            return false;
+        }
+        std::memcpy(tag_ + bytes_, p, 2);
+        bytes_ += 2;
+        if (bytes_ < 4) return false;
+        done_frame_ = frame_;
+        frame_ = 0;
+        return true;
+    }
+    const unsigned char* tag() const { return tag_; }
+    std::uintptr_t frame() const { return done_frame_; }
+
+private:
+    std::uintptr_t frame_ = 0;  // 0: no tag being read
+    std::uintptr_t done_frame_ = 0;
+    unsigned char tag_[4] = {};
+    std::size_t bytes_ = 0;
+};
+
+// The library's walks for each element it reads into a list (the dataset,
+// an item), a list told by the frame its tags are read from:
+// - the sorted insertion walks back from the end past every element
+//   greater than the new one (an equal one is dropped there);
+// - a private data element (odd group, element 1000 or more) has its
+//   creator looked up among the list's private creators (odd group, element
+//   0010 to 00FF), from the first to the first of its block, or through all
+//   of them; a repeated creator is kept again.
+// Tags are read in the dataset's byte order (the meta group's is little
+// endian). In a big-endian dataset the library reads the items of a UN value
+// of undefined length as little endian, so there both readings are followed
+// and the dearer is charged. Our own bookkeeping takes a reading's steps at
+// most, and the parse ends once they pass the ceiling.
+class LibraryWalks {
+public:
+    // Steps charged so far, this tag included.
+    std::uint64_t Tag(std::uintptr_t frame, const unsigned char* tag, bool big_endian) {
+        // Lists read from deeper frames than this tag are complete.
+        while (!lists_.empty() && lists_.back().frame < frame) lists_.pop_back();
+        const std::uint32_t le = std::uint32_t(Le16(tag)) << 16 | Le16(tag + 2);
+        const std::uint32_t be = std::uint32_t(Be16(tag)) << 16 | Be16(tag + 2);
+        // Items and delimiters belong to no list: an item's elements are read
+        // from a deeper frame.
+        if (le >> 16 == 0xFFFE || be >> 16 == 0xFFFE) return steps_;
+        if (lists_.empty() || lists_.back().frame != frame) lists_.push_back({frame, {}, {}});
+        List& list = lists_.back();
+        little_ += Walk(list.little, le);
+        if (big_endian) big_ += Walk(list.big, be);
+        steps_ = std::max(little_, big_endian ? big_ : 0);
+        return steps_;
+    }
+
+private:
+    struct Reading {
+        std::vector<std::uint32_t> tags;  // sorted
+        std::unordered_map<std::uint32_t, std::uint64_t> first_creator;  // group << 8 | block: its index
+        std::uint64_t creators = 0;
+    };
+    struct List {
+        std::uintptr_t frame;
+        Reading little, big;
+    };
+
+    static std::uint64_t Walk(Reading& r, std::uint32_t tag) {
+        const std::uint16_t group = std::uint16_t(tag >> 16), element = std::uint16_t(tag);
+        const bool private_group = (group & 1) != 0 && group > 0x0007 && group != 0xFFFF;
+        std::uint64_t steps = 0;
+        if (private_group && element >= 0x1000) {
+            const auto found = r.first_creator.find(std::uint32_t(group) << 8 | element >> 8);
+            steps += found == r.first_creator.end() ? r.creators : found->second + 1;
+        }
+        if (r.tags.empty() || r.tags.back() < tag) {
+            r.tags.push_back(tag);
+        } else {
+            const auto at = std::upper_bound(r.tags.begin(), r.tags.end(), tag);
+            steps += static_cast<std::uint64_t>(r.tags.end() - at);
+            if (at == r.tags.begin() || *std::prev(at) != tag) r.tags.insert(at, tag);
+        }
+        if (private_group && element >= 0x0010 && element <= 0x00FF) {
+            r.first_creator.emplace(std::uint32_t(group) << 8 | element, r.creators);
+            ++r.creators;
+        }
+        return steps;
+    }
+
+    std::vector<List> lists_;  // by frame, the outermost first
+    std::uint64_t little_ = 0, big_ = 0, steps_ = 0;
+};
+
+// The parse's work against what it read: the walks charged, and the
+// processor time of the parse's thread, read every kReadsPerClock reads.
+class WorkCeiling {
+public:
+    WorkCeiling() : start_(ThreadNanoseconds()) {}
+    void Read(std::uint64_t bytes) { bytes_ += bytes; }
+    // The library's walks so far; false: too costly.
+    bool Walks(std::uint64_t steps) {
+        steps_ = steps;
+        return steps <= Sum(kMostWalkSteps, Product(bytes_, kWalkStepsPerByte));
+    }
+    bool TimeWithin() {
+        if (++reads_ % kReadsPerClock != 0) return true;
+        const std::uint64_t spent = ThreadNanoseconds() - start_;
+        return spent <= Sum(kMostParseNanoseconds, Product(bytes_, kParseNanosecondsPerByte));
+    }
+    std::uint64_t bytes() const { return bytes_; }
+    std::uint64_t steps() const { return steps_; }
+
+private:
+    static constexpr std::uint64_t kReadsPerClock = 1024;
+    static std::uint64_t Sum(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+    static std::uint64_t Product(std::uint64_t a, std::uint64_t b) {
+        std::uint64_t p = 0;
+        return __builtin_mul_overflow(a, b, &p) ? UINT64_MAX : p;
+    }
+    static std::uint64_t ThreadNanoseconds() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::uint64_t(t.tv_sec) * 1000000000u + std::uint64_t(t.tv_nsec);
+    }
+
+    std::uint64_t start_;
+    std::uint64_t bytes_ = 0;
+    std::uint64_t steps_ = 0;
+    std::uint64_t reads_ = 0;
+};
+
+// What a deflated dataset may inflate to. The library reads every value
+// behind the inflater at once, so what it inflates it holds. The top-level
+// Pixel Data value may take what the reader takes of it, when it holds that
+// much (its first read asks for the whole value); every other byte, and a
+// value's bytes beyond that, share the metadata allowance.
+class InflationAllowance {
+public:
+    // A top-level element begins; need: what the reader takes of it when it
+    // is Pixel Data, 0 otherwise.
+    void Element(bool pixel_data, std::uint64_t need) {
+        pixel_data_ = pixel_data;
+        need_ = need;
+        value_asked_ = false;
+    }
+    // A nested element begins (never Pixel Data).
+    void NestedElement() { Element(false, 0); }
+    // May want bytes be inflated?
+    bool Fits(std::uint64_t want) {
+        // Header fields are read two or four bytes at a time; the first longer
+        // read of Pixel Data asks for its whole value.
+        if (pixel_data_ && !value_asked_ && want > 4) {
+            value_asked_ = true;
+            if (need_ > 0 && want >= need_) pixel_left_ = need_, granted_ = need_;
+        }
+        const std::uint64_t from_pixels = pixel_data_ ? std::min(want, pixel_left_) : 0;
+        return want - from_pixels <= kInflatedMetadataAllowance - metadata_;
+    }
+    void Took(std::uint64_t got) {
+        const std::uint64_t from_pixels = pixel_data_ ? std::min(got, pixel_left_) : 0;
+        pixel_left_ -= from_pixels;
+        metadata_ += got - from_pixels;
+        inflated_ += got;
+    }
+    std::uint64_t budget() const { return kInflatedMetadataAllowance + granted_; }
+    std::uint64_t inflated() const { return inflated_; }
+
+private:
+    bool pixel_data_ = false;
+    std::uint64_t need_ = 0;
+    bool value_asked_ = false;
+    std::uint64_t pixel_left_ = 0;
+    std::uint64_t granted_ = 0;
+    std::uint64_t metadata_ = 0;
+    std::uint64_t inflated_ = 0;
+};
+
+// What the parse reads, watched by the parts above; the first limit met
+// ends the stream.
 class ParseGuard {
 public:
-    // stack_top: the frame of the call that runs the parse.
-    ParseGuard(const Limits& limits, const void* stack_top)
-        : limits_(limits), stack_top_(reinterpret_cast<std::uintptr_t>(stack_top)) {}
+    // start: the frame of the call that runs the parse; file: what it builds.
+    ParseGuard(const void* start, DcmDataset* dataset) : stack_(start), dataset_(dataset) {}
 
-    // From a frame inside the parse; false: the stream must end.
-    bool Within(const void* frame) {
-        // The stack grows down on every target this builds for.
-        const auto at = reinterpret_cast<std::uintptr_t>(frame);
-        if (at < stack_top_ && stack_top_ - at > kMostParseStack) return Halt(Stop::too_deep);
-        return true;
+    bool Within(const void* frame) { return stack_.Within(frame) || Halt(Stop::too_deep); }
+
+    // The library marks the stream before each tag it reads, from a frame
+    // that tells the list (the dataset, an item) the element goes to.
+    void Mark(const void* frame) { tag_.Mark(reinterpret_cast<std::uintptr_t>(frame)); }
+
+    // After the library read or skipped n bytes (p: those read, or null).
+    bool Took(const unsigned char* p, std::size_t n) {
+        work_.Read(n);
+        if (inflating_) inflation_.Took(n);
+        if (!work_.TimeWithin()) return Halt(Stop::too_costly);
+        if (!p) return true;
+        if (tag_.Read(p, n) && !Tag()) return false;
+        return zeros_.Read(p, n) || Halt(Stop::zeros);
     }
 
-    // The library marks the stream before each tag it reads (as two reads
-    // of two bytes), from a frame that tells the list (the dataset, an
-    // item) the element goes to.
-    void Mark(const void* frame) {
-        mark_frame_ = reinterpret_cast<std::uintptr_t>(frame);
-        tag_bytes_ = 0;
-    }
+    void StartInflating() { inflating_ = true; }
+    bool inflating() const { return inflating_; }
+    // False when want more inflated bytes exceed the allowance.
+    bool MayInflate(std::uint64_t want) { return inflation_.Fits(want) || Halt(Stop::inflated); }
 
-    // After the library read these bytes; false: the stream must end.
-    bool Read(const unsigned char* p, std::size_t n) {
-        if (mark_frame_ != 0) {
-            if (n == 2) {
-                std::memcpy(tag_ + tag_bytes_, p, 2);
-                tag_bytes_ += 2;
-                if (tag_bytes_ == 4 && !Tag()) return false;
-            }
-            if (n != 2 || tag_bytes_ == 4) mark_frame_ = 0;
-        }
-        if (items_.Count(p, n) > 0 && items_.total() > limits_.item_tags) return Halt(Stop::item_tags);
-        // Header fields are read 2 or 4 bytes at a time; a longer read of
-        // zeros (a value) neither counts nor breaks the run.
-        if (std::any_of(p, p + n, [](unsigned char b) { return b != 0; })) zero_reads_ = 0;
-        else if (n <= 4 && ++zero_reads_ >= kMostZeroHeaderReads) return Halt(Stop::zeros);
-        return true;
-    }
-    // Bytes the library may still take from an inflated stream that has
-    // handed it `inflated`.
-    std::uint64_t InflatedLeft(std::uint64_t inflated) const {
-        return inflated >= limits_.inflated ? 0 : limits_.inflated - inflated;
-    }
     bool Halt(Stop why) {
         if (stop_ == Stop::none) stop_ = why;
         return false;
     }
     Stop stop() const { return stop_; }
+    std::uint64_t inflation_budget() const { return inflation_.budget(); }
+    ParseCounts counts() const { return {work_.bytes(), work_.steps(), inflation_.inflated()}; }
 
 private:
-    // A list's element tags read little- and big-endian (the stream does not
-    // know which), the greatest of each and its count.
-    struct List {
-        std::uintptr_t frame;
-        std::uint32_t greatest_le, greatest_be;
-        std::uint64_t elements;
-    };
-
-    // The library inserts each element into its list in tag order, walking
-    // back from the end: one out of order costs up to the list's length, so
-    // elements in falling order cost the square of their number.
     bool Tag() {
-        const std::uint32_t le = std::uint32_t(Le16(tag_)) << 16 | Le16(tag_ + 2);
-        const std::uint32_t be = std::uint32_t(Be16(tag_)) << 16 | Be16(tag_ + 2);
-        if (le >> 16 == 0xFFFE || be >> 16 == 0xFFFE) {
-            // An item: its elements, read from deeper frames, start lists of
-            // their own. Delimiters belong to no list.
-            if (le == 0xFFFEE000u || be == 0xFFFEE000u)
-                while (!lists_.empty() && lists_.back().frame < mark_frame_) lists_.pop_back();
-            return true;
+        if (!work_.Walks(walks_.Tag(tag_.frame(), tag_.tag(), BigEndian()))) return Halt(Stop::too_costly);
+        if (inflating_) {
+            // The deflated syntax is explicit little endian; the first element
+            // inflated is the dataset's.
+            if (dataset_frame_ == 0) dataset_frame_ = tag_.frame();
+            if (tag_.frame() != dataset_frame_) {
+                inflation_.NestedElement();
+            } else {
+                const bool pixel_data = Le16(tag_.tag()) == 0x7FE0 && Le16(tag_.tag() + 2) == 0x0010;
+                // The attributes before Pixel Data are in the dataset already;
+                // what the library reads next, it has not yet put in the list.
+                const bool first = pixel_data && !pixel_data_seen_;
+                inflation_.Element(first, first ? PixelDataNeed(dataset_) : 0);
+                pixel_data_seen_ = pixel_data_seen_ || pixel_data;
+            }
         }
-        auto it = lists_.end();
-        while (it != lists_.begin() && std::prev(it)->frame < mark_frame_) --it;
-        if (it == lists_.begin() || std::prev(it)->frame != mark_frame_) it = lists_.insert(it, {mark_frame_, 0, 0, 0}) + 1;
-        List& list = *std::prev(it);
-        if (le < list.greatest_le) out_of_order_le_ += list.elements;
-        list.greatest_le = std::max(list.greatest_le, le);
-        if (be < list.greatest_be) out_of_order_be_ += list.elements;
-        list.greatest_be = std::max(list.greatest_be, be);
-        ++list.elements;
-        if (std::min(out_of_order_le_, out_of_order_be_) > kMostOutOfOrderSteps) return Halt(Stop::out_of_order);
         return true;
     }
+    // The library knows the dataset's transfer syntax once it begins to
+    // read the dataset; before, it reads the meta group (little endian).
+    bool BigEndian() {
+        const E_TransferSyntax xfer = dataset_->getOriginalXfer();
+        if (xfer != xfer_) {
+            xfer_ = xfer;
+            big_endian_ = xfer != EXS_Unknown && DcmXfer(xfer).getByteOrder() == EBO_BigEndian;
+        }
+        return big_endian_;
+    }
 
-    Limits limits_;
-    std::uintptr_t stack_top_;
-    std::uintptr_t mark_frame_ = 0;  // 0: no tag being read
-    unsigned char tag_[4] = {};
-    std::size_t tag_bytes_ = 0;
-    std::vector<List> lists_;  // by frame, the outermost first
-    std::uint64_t out_of_order_le_ = 0, out_of_order_be_ = 0;
-    ItemTagCounter items_;
-    unsigned zero_reads_ = 0;
+    StackHalt stack_;
+    DcmDataset* dataset_;
+    E_TransferSyntax xfer_ = EXS_Unknown;
+    bool big_endian_ = false;
+    TagAtMark tag_;
+    LibraryWalks walks_;
+    WorkCeiling work_;
+    ZeroHeaderRun zeros_;
+    InflationAllowance inflation_;
+    bool inflating_ = false;
+    std::uintptr_t dataset_frame_ = 0;
+    bool pixel_data_seen_ = false;
     Stop stop_ = Stop::none;
 };
 
@@ -284,15 +430,11 @@ public:
     offile_off_t read(void* buf, offile_off_t buflen) override {
         if (halted_) return 0;
         if (!guard_) return DcmInputStream::read(buf, buflen);
-        if (!guard_->Within(__builtin_frame_address(0))) {
-            halted_ = true;
-            return 0;
-        }
-        buflen = Budget(buflen);
+        if (!guard_->Within(__builtin_frame_address(0)) || !MayTake(buflen)) return Halted();
         const offile_off_t got = buflen > 0 ? DcmInputStream::read(buf, buflen) : 0;
-        if (got > 0 && !guard_->Read(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got)))
-            halted_ = true;
-        return halted_ ? 0 : got;
+        if (got > 0 && !guard_->Took(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got)))
+            return Halted();
+        return got;
     }
     void mark() override {
         DcmInputStream::mark();
@@ -300,24 +442,25 @@ public:
     }
     offile_off_t skip(offile_off_t skiplen) override {
         if (halted_) return 0;
-        if (guard_) skiplen = Budget(skiplen);
-        return skiplen > 0 ? DcmInputStream::skip(skiplen) : 0;
+        if (!guard_) return DcmInputStream::skip(skiplen);
+        if (!MayTake(skiplen)) return Halted();
+        const offile_off_t skipped = skiplen > 0 ? DcmInputStream::skip(skiplen) : 0;
+        if (skipped > 0 && !guard_->Took(nullptr, static_cast<std::size_t>(skipped))) return Halted();
+        return skipped;
     }
     // The library asks for the inflater where its own reading of the meta
     // group puts the dataset: what follows is what it inflates.
     OFCondition installCompressionFilter(E_StreamCompression filter) override {
         const OFCondition installed = DcmInputStream::installCompressionFilter(filter);
-        if (installed.good()) inflated_from_ = tell();
+        if (installed.good() && guard_) guard_->StartInflating();
         return installed;
     }
 
 private:
-    // What may be taken of want bytes; halts at the inflation budget.
-    offile_off_t Budget(offile_off_t want) {
-        if (inflated_from_ < 0 || want <= 0) return want;
-        const std::uint64_t left = guard_->InflatedLeft(static_cast<std::uint64_t>(tell() - inflated_from_));
-        if (static_cast<std::uint64_t>(want) <= left) return want;
-        guard_->Halt(Stop::inflated);
+    bool MayTake(offile_off_t want) {
+        return want <= 0 || !guard_->inflating() || guard_->MayInflate(static_cast<std::uint64_t>(want));
+    }
+    offile_off_t Halted() {
         halted_ = true;
         return 0;
     }
@@ -328,7 +471,6 @@ private:
     offile_off_t start_;
     ParseGuard* guard_;
     bool halted_ = false;
-    offile_off_t inflated_from_ = -1;  // tell() where inflation began
 };
 
 class DescriptorStreamFactory : public DcmInputStreamFactory {
@@ -350,27 +492,32 @@ DcmInputStreamFactory* DescriptorInputStream::newFactory() const {
     return new DescriptorStreamFactory(fd_, size_, start_ + tell());
 }
 
-// One parse under the limits, on the thread it is called on; what it built
+// The parse under the guard, on the thread it is called on; what it built
 // is destroyed there unless it is complete and within the nesting limit.
 struct Attempt {
     std::unique_ptr<DcmFileFormat> file;
     OFCondition status;
     Stop stop = Stop::none;
     unsigned depth = 0;
+    std::uint64_t inflation_budget = 0;
+    ParseCounts counts;
 };
 
-Attempt ParseOnce(const ubrix::RegularFile& source, const Limits& limits, std::uint32_t max_read_length) {
+Attempt ParseOnce(const ubrix::RegularFile& source, std::uint32_t max_read_length) {
     Attempt a;
-    ParseGuard guard(limits, __builtin_frame_address(0));
     a.file = std::make_unique<DcmFileFormat>();
+    ParseGuard guard(__builtin_frame_address(0), a.file->getDataset());
     {
-        DescriptorInputStream stream(source.fd(), static_cast<offile_off_t>(source.size()), 0, &guard);
+        // On the heap: the stack is the library's.
+        const auto stream = std::make_unique<DescriptorInputStream>(
+            source.fd(), static_cast<offile_off_t>(source.size()), 0, &guard);
         a.file->transferInit();
-        a.status = a.file->readUntilTag(stream, EXS_Unknown, EGL_noChange, max_read_length,
-                                        limits.until_pixels ? DCM_PixelData : DCM_UndefinedTagKey);
+        a.status = a.file->readUntilTag(*stream, EXS_Unknown, EGL_noChange, max_read_length, DCM_UndefinedTagKey);
         a.file->transferEnd();
     }
     a.stop = guard.stop();
+    a.inflation_budget = guard.inflation_budget();
+    a.counts = guard.counts();
     // Zeros after Pixel Data are padding the library reads as empty
     // elements: the dataset ends there.
     DcmDataset* ds = a.file->getDataset();
@@ -381,42 +528,6 @@ Attempt ParseOnce(const ubrix::RegularFile& source, const Limits& limits, std::u
     a.depth = DicomDepth(*a.file);
     if (a.stop != Stop::none || a.depth > kMaxDicomNesting) a.file.reset();
     return a;
-}
-
-Attempt Run(const ubrix::RegularFile& source, const Limits& limits, std::uint32_t max_read_length) {
-    if (limits.item_tags <= kItemTagsOnCallingThread) return ParseOnce(source, limits, max_read_length);
-    Attempt a;
-    auto work = [&] { a = ParseOnce(source, limits, max_read_length); };
-    RunWithStack(static_cast<std::size_t>(limits.item_tags) * kStackBytesPerItemTag + kStackMargin, work);
-    return a;
-}
-
-bool FindUint16(DcmDataset* ds, const DcmTagKey& tag, std::uint64_t* value) {
-    Uint16 v = 0;
-    if (ds->findAndGetUint16(tag, v, 0, OFFalse).bad()) return false;
-    *value = v;
-    return true;
-}
-
-// Rows x Columns x Samples per Pixel x bytes a sample x Number of Frames, as
-// far as the attributes are there; UINT64_MAX when that overflows.
-std::uint64_t ImageNeed(DcmFileFormat* file) {
-    DcmDataset* ds = file ? file->getDataset() : nullptr;
-    if (!ds) return 0;
-    std::uint64_t rows = 0, columns = 0, samples = 1, bits = 16;
-    FindUint16(ds, DCM_Rows, &rows);
-    FindUint16(ds, DCM_Columns, &columns);
-    FindUint16(ds, DCM_SamplesPerPixel, &samples);
-    FindUint16(ds, DCM_BitsAllocated, &bits);
-    std::uint64_t frames = 1;
-    const char* text = nullptr;
-    if (ds->findAndGetString(DCM_NumberOfFrames, text, OFFalse).good() && text) {
-        const long long n = ubrix::StrToLongLongC(text, nullptr, 10);
-        if (n > 1) frames = static_cast<std::uint64_t>(n);
-    }
-    std::uint64_t need = ImageBytes(rows, columns, samples * ((bits + 7) / 8));
-    if (need == UINT64_MAX || __builtin_mul_overflow(need, frames, &need)) return UINT64_MAX;
-    return need;
 }
 
 // The first element of a file without the preamble: a tag of the command
@@ -457,58 +568,41 @@ bool CanStartDataset(const unsigned char* b, std::size_t got, std::uint64_t size
 
 }  // namespace
 
-DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_read_length) {
+DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_read_length, std::size_t* stack_used) {
     DicomParse parse;
     unsigned char head[132] = {};
-    DescriptorReader reader(source.fd(), source.size());
-    const std::size_t got = reader.Read(head, sizeof head);
+    std::size_t got = 0;
+    try {
+        got = std::make_unique<DescriptorReader>(source.fd(), source.size())->Read(head, sizeof head);
+    } catch (const std::bad_alloc&) {
+        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+    }
     parse.preamble = got == sizeof head && std::memcmp(head + 128, "DICM", 4) == 0;
     if (!parse.preamble && !CanStartDataset(head, got, source.size())) throw ubrix::format_mismatch(kNotDicomText);
 
-    Limits limits;
-    bool need_known = false;
-    for (;;) {
-        Attempt a;
-        try {
-            a = Run(source, limits, max_read_length);
-        } catch (const std::bad_alloc&) {
-            throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
-        } catch (...) {
-            throw ubrix::io_error(ubrix::io_error_message);
-        }
-        if (a.stop == Stop::zeros) throw ubrix::format_mismatch(kNotDicomText);
-        if (a.stop == Stop::too_deep) Refuse(parse.preamble, TooDeepText());
-        if (a.stop == Stop::out_of_order) Refuse(parse.preamble, OutOfOrderText());
-        if (a.stop == Stop::item_tags) {
-            if (limits.item_tags >= kMostItemTags) Refuse(parse.preamble, TooManyItemsText());
-            limits.item_tags = std::min(kMostItemTags, std::max<std::uint64_t>(16384, limits.item_tags * 8));
-            continue;
-        }
-        if (a.stop == Stop::inflated) {
-            if (limits.until_pixels || need_known) Refuse(parse.preamble, InflatesTooFarText(limits.inflated));
-            limits.until_pixels = true;  // what does the image need?
-            continue;
-        }
-        if (a.depth > kMaxDicomNesting) Refuse(parse.preamble, TooDeepText());
-        // The library's own value buffers are allocated without exceptions; a
-        // failed one ends the read with this status.
-        if (a.status == EC_MemoryExhausted)
-            throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
-        if (limits.until_pixels) {
-            const std::uint64_t need = ImageNeed(a.file.get());
-            limits.inflated = need > UINT64_MAX - kInflatedMetadataAllowance ? UINT64_MAX
-                                                                              : need + kInflatedMetadataAllowance;
-            limits.until_pixels = false;
-            need_known = true;
-            continue;
-        }
-        if (a.status.bad())
-            throw ubrix::format_mismatch(ubrix::FormatC("The file cannot be treated as a DICOM image (status code: %u)",
-                                                        unsigned(a.status.code())));
-        parse.file = std::move(a.file);
-        parse.depth = a.depth;
-        return parse;
+    Attempt a;
+    try {
+        auto work = [&] { a = ParseOnce(source, max_read_length); };
+        RunWithStack(kParseStack, work, stack_used);
+    } catch (const std::bad_alloc&) {
+        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+    } catch (...) {
+        throw ubrix::io_error(ubrix::io_error_message);
     }
+    if (a.stop == Stop::zeros) throw ubrix::format_mismatch(kNotDicomText);
+    if (a.stop == Stop::too_deep || a.depth > kMaxDicomNesting) Refuse(parse.preamble, TooDeepText());
+    if (a.stop == Stop::too_costly) Refuse(parse.preamble, TooCostlyText());
+    if (a.stop == Stop::inflated) Refuse(parse.preamble, InflatesTooFarText(a.inflation_budget));
+    // The library's own value buffers are allocated without exceptions; a
+    // failed one ends the read with this status.
+    if (a.status == EC_MemoryExhausted) throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+    if (a.status.bad())
+        throw ubrix::format_mismatch(ubrix::FormatC("The file cannot be treated as a DICOM image (status code: %u)",
+                                                    unsigned(a.status.code())));
+    parse.file = std::move(a.file);
+    parse.depth = a.depth;
+    parse.counts = a.counts;
+    return parse;
 }
 
 }  // namespace image_input

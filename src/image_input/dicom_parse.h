@@ -1,5 +1,6 @@
 // The library's parse of a DICOM file, made so that no bytes can end the
-// program: its recursion never outgrows the stack it runs on, zeros are no
+// program or hold it for long: its recursion never outgrows the stack it
+// runs on, its work stays in proportion to what it reads, zeros are no
 // dataset, and a deflated dataset inflates only as far as its image needs.
 #pragma once
 
@@ -16,54 +17,63 @@ namespace image_input {
 
 // The contract.
 //
-// The library recurses once a level (a sequence, an item) and nests one
-// item only after it has read an item tag (FFFE,E000): every other tag
-// makes no sub-item. The stream it parses from counts the item tags among
-// the bytes the library actually reads (either byte order, at any offset,
-// after inflation for a deflated syntax; values it only skips are never
-// parsed), and ends the stream once more arrive than the stack the parse
-// runs on can nest. Each item tag opens at most a sequence level and an item
-// level, so with N of them the library nests at most 2N + 1 levels.
+// One parse, on a thread of its own with a stack of kParseStack bytes, the
+// caller waiting. The library parses from a stream of ours that watches
+// every read it makes:
 //
-// - Up to kItemTagsOnCallingThread item tags (2N + 1 within the limit) the
-//   parse runs on the calling thread, which must have the stack for
-//   kMaxDicomNesting levels (under 200 KB).
-// - More: the parse, and the destruction of what it built when that is too
-//   deep, run on a thread of kStackBytesPerItemTag for every item tag
-//   allowed, plus kStackMargin, the calling thread waiting. The allowance
-//   grows eightfold (from 16384) whenever the stream ends the parse for it.
-// - The depth of the dataset the library built is measured on it: deeper
-//   than kMaxDicomNesting levels is refused ("sequences nested deeper than
-//   256 levels"), and so is a file whose parse reads more than
-//   kMostItemTags item tags.
-// - A parse whose reads come from more than kMostParseStack below its
-//   start has nested beyond the limit (at 1490 bytes a level pair, 256
-//   levels take 190 KB): it ends there and the file is refused as too deep,
-//   without building the rest of the nest.
+// - Stack: a read from a frame more than kMostParseStack below the parse's
+//   start ends the stream: the library has nested beyond the limit (256
+//   levels take some 210 KB), and the file is refused as too deep without
+//   building the rest of the nest. What was built is destroyed on the same
+//   thread; the library needs about as much stack a level to destroy as to
+//   parse, and kParseStackMargin covers the rest (measured below).
+// - Depth: the dataset the library built is measured (without recursion);
+//   deeper than kMaxDicomNesting levels is refused ("sequences nested
+//   deeper than 256 levels"). A dataset within the limit is returned and
+//   destroyed by the caller, whose thread needs the stack for that
+//   (kDestroyStack).
+// - Work: the library's two walks whose cost grows with what it has read,
+//   the sorted insertion of each element into its list (the dataset, an
+//   item: back from the end past every greater element) and the lookup of a
+//   private element's creator (through the list's creators from the first),
+//   are charged at what they walk before the library walks them; beyond
+//   kMostWalkSteps plus kWalkStepsPerByte for every byte read, the file is
+//   refused as too costly to read. Whatever else the library does is
+//   bounded by the parse's processor time, kMostParseNanoseconds plus
+//   kParseNanosecondsPerByte a byte read, far above any real file.
+// - Memory: the bytes a deflated dataset inflates to are held in memory.
+//   The top-level Pixel Data value may take what the reader takes of it (its
+//   frames up to the one shown, from the attributes read before it), when
+//   the value holds that much; every other byte shares
+//   kInflatedMetadataAllowance. A read beyond that ends the stream before
+//   it is inflated, and the file is refused.
+// - Zeros: kMostZeroHeaderReads reads in a row of an element header's size
+//   that find only zeros are no dataset, unless Pixel Data came before
+//   (padding).
 inline constexpr unsigned kMaxDicomNesting = 256;
-inline constexpr std::uint64_t kItemTagsOnCallingThread = (kMaxDicomNesting - 1) / 2;
-// A nested sequence and its item take the library as packaged 1490 bytes of
-// stack, to parse or to destroy, in every encoding and in the meta group
-// alike (measured on a painted stack; the same in the sanitizers' build,
-// which does not see into the library).
-inline constexpr std::size_t kStackBytesPerItemTag = 2048;
-inline constexpr std::size_t kStackMargin = std::size_t(1) << 20;
 inline constexpr std::size_t kMostParseStack = std::size_t(1) << 20;
-// Enhanced multi-frame files hold tens of thousands of items.
-inline constexpr std::uint64_t kMostItemTags = std::uint64_t(1) << 20;
+// Measured on a painted stack (the sanitizers' build, which does not see
+// into the library): a nested sequence and its item take the library 1488
+// bytes in every encoding (1664 for directory records); a dataset at the
+// limit peaks at 198 KB (220 KB of directory records), a parse halted at
+// kMostParseStack at 1.01 MB whatever the depth of the nest, its
+// destruction included.
+inline constexpr std::size_t kParseStackMargin = std::size_t(512) << 10;
+inline constexpr std::size_t kParseStack = kMostParseStack + kParseStackMargin;
+// A dataset at the limit takes 128 level pairs (under 220 KB) to destroy.
+inline constexpr std::size_t kDestroyStack = std::size_t(256) << 10;
 
-// A deflated dataset may inflate to what its image needs (Rows x Columns x
-// Samples per Pixel x bytes a sample x Number of Frames) plus this much for
-// the rest; what the library inflates is held in memory. When the whole does
-// not fit the allowance alone, a first parse up to Pixel Data (within the
-// allowance) reads the image attributes.
+// The library takes 4 to 10 ns a step on this machine; real files walk a
+// step or so an element. A fixed part of about a quarter second, and as
+// much again for every 4 MB read.
+inline constexpr std::uint64_t kMostWalkSteps = std::uint64_t(1) << 25;
+inline constexpr std::uint64_t kWalkStepsPerByte = 8;
+// The library parses real files at 50 to 150 ns a byte read (elements of a
+// few bytes) and much faster for longer ones.
+inline constexpr std::uint64_t kMostParseNanoseconds = std::uint64_t(2000) * 1000 * 1000;
+inline constexpr std::uint64_t kParseNanosecondsPerByte = 1000;
+
 inline constexpr std::uint64_t kInflatedMetadataAllowance = std::uint64_t(64) << 20;
-
-// Elements out of tag order in one list (the dataset, an item) cost the
-// library's sorted insertion up to the list's length each; beyond this many
-// steps in all (a fraction of a second; some 11 600 elements in falling
-// order) the file is refused. A careless writer's few cost a few.
-inline constexpr std::uint64_t kMostOutOfOrderSteps = std::uint64_t(1) << 26;
 
 // A run of this many reads of an element header's size that find only
 // zeros is a file of zeros (or a dark raw frame): the library would take
@@ -74,14 +84,21 @@ inline constexpr unsigned kMostZeroHeaderReads = 256;
 // The reader's texts: bytes that are no DICOM file, and the refusals above.
 inline constexpr const char kNotDicomText[] = "The file cannot be treated as a DICOM image (status code: 0)";
 std::string TooDeepText();
-std::string TooManyItemsText();
-std::string OutOfOrderText();
+std::string TooCostlyText();
 std::string InflatesTooFarText(std::uint64_t budget);
+
+// What the parse read, and what the library was charged for it.
+struct ParseCounts {
+    std::uint64_t bytes_read = 0;   // read or skipped by the library, after inflation
+    std::uint64_t walk_steps = 0;   // of the insertions and creator lookups
+    std::uint64_t inflated = 0;     // bytes inflated
+};
 
 struct DicomParse {
     std::unique_ptr<DcmFileFormat> file;  // the dataset parsed, at most kMaxDicomNesting levels deep
     bool preamble = false;                // the 128 bytes and "DICM" stand first
     unsigned depth = 0;                   // levels the dataset nests
+    ParseCounts counts;
 };
 
 // The whole file parsed, values longer than max_read_length left in the
@@ -89,23 +106,13 @@ struct DicomParse {
 // DICOM file or that the library refuses; the refusals above are
 // ubrix::format_error when the preamble names the file DICOM (the reader's
 // text then reaches the user) and format_mismatch otherwise;
-// ubrix::memory_allocation_fault when memory ran out.
-DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_read_length);
+// ubrix::memory_allocation_fault when memory ran out. With stack_used, the
+// parse thread's stack is painted first and the deepest byte it used is
+// told there, whatever the outcome (for measurements).
+DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_read_length,
+                          std::size_t* stack_used = nullptr);
 
 // Levels of sequences and items below the dataset (iterative, for any depth).
 unsigned DicomDepth(DcmFileFormat& file);
-
-// The item tags among [p, p + n), either byte order; the counter carries
-// the last bytes, so a tag read in pieces counts.
-class ItemTagCounter {
-public:
-    std::uint64_t Count(const unsigned char* p, std::size_t n);
-    std::uint64_t total() const { return total_; }
-
-private:
-    std::uint64_t total_ = 0;
-    std::uint32_t window_ = 0;  // the last four bytes, the newest highest
-    std::uint64_t seen_ = 0;
-};
 
 }  // namespace image_input

@@ -1,6 +1,7 @@
 #include "image_input/dicom_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/oflog/oflog.h>
@@ -29,12 +31,14 @@
 #include "foundation/exceptions.h"
 #include "foundation/pixel_policy.h"
 #include "services/messaging.h"
+#include "image_input/dicom_attributes.h"
 #include "image_input/dicom_parse.h"
 #include "image_input/reader_frame.h"
 #include "image_input/reader_support.h"
 
 namespace {
 
+using image_input::FindUint16;
 using image_input::kNotDicomText;
 
 // The JPEG and RLE decoders are process-wide library state; they exist only
@@ -91,30 +95,16 @@ struct DicomHeader {
     unsigned shift() const { return static_cast<unsigned>(high_bit + 1 - int(bits_stored)); }
     // 64-bit so that Bits Stored 32 does not shift by the width of the type.
     std::uint32_t mask() const { return static_cast<std::uint32_t>((std::uint64_t(1) << bits_stored) - 1); }
-    std::uint64_t frame_bytes() const {
-        return std::uint64_t(rows) * columns * samples * (bits_allocated / 8u);
-    }
+    std::uint64_t frame_bytes() const { return image_input::FrameBytes(rows, columns, samples, bits_allocated); }
 };
 
-bool FindUint16(DcmDataset* ds, const DcmTagKey& tag, std::uint16_t* value) {
-    Uint16 v = 0;
-    const bool found = ds->findAndGetUint16(tag, v, 0, OFFalse).good();
-    *value = v;
-    return found;
-}
-
-// Decimal, leading blanks and a sign allowed, the rest ignored; anything that
-// is not above 1 is one frame.
 std::uint64_t FrameToRead(DcmDataset* ds, const char* path) {
-    const char* text = nullptr;
-    if (ds->findAndGetString(DCM_NumberOfFrames, text, OFFalse).bad() || !text) return 0;
-    char* end = nullptr;
-    const long long n = ubrix::StrToLongLongC(text, &end, 10);
-    if (end == text || n <= 1) return 0;
-    AppMessaging->Warning(
-        ubrix::FormatC("DICOM file %.128s\nhas more then one image/frame stored in it.  Using the last one.", path)
-            .c_str());
-    return static_cast<std::uint64_t>(n) - 1;
+    const std::uint64_t frame = image_input::LastFrameIndex(ds);
+    if (frame > 0)
+        AppMessaging->Warning(
+            ubrix::FormatC("DICOM file %.128s\nhas more then one image/frame stored in it.  Using the last one.", path)
+                .c_str());
+    return frame;
 }
 
 void ReadSize(DcmDataset* ds, DicomHeader* h) {
@@ -130,7 +120,7 @@ void ReadSize(DcmDataset* ds, DicomHeader* h) {
 void ReadBitLayout(DcmDataset* ds, DicomHeader* h) {
     if (!FindUint16(ds, DCM_BitsAllocated, &h->bits_allocated))
         throw ubrix::format_error("Mandatory tag 0028:0100 (\"Bits Allocated\") is missing.");
-    if (h->bits_allocated != 8 && h->bits_allocated != 16 && h->bits_allocated != 32)
+    if (!image_input::ReadableBitsAllocated(h->bits_allocated))
         throw ubrix::format_error("Unsupported \"Bits Allocated\" (DICOM tag 0028:0100) (!=8,16,32).");
 
     if (!FindUint16(ds, DCM_BitsStored, &h->bits_stored)) h->bits_stored = h->bits_allocated;
@@ -154,7 +144,7 @@ void ReadBitLayout(DcmDataset* ds, DicomHeader* h) {
 
 // Samples per Pixel and the Photometric Interpretation, which must agree.
 void ReadColourModel(DcmDataset* ds, DicomHeader* h) {
-    if (!FindUint16(ds, DCM_SamplesPerPixel, &h->samples) || (h->samples != 1 && h->samples != 3))
+    if (!FindUint16(ds, DCM_SamplesPerPixel, &h->samples) || !image_input::ReadableSamples(h->samples))
         throw ubrix::format_error(
             "Invalid/unsupported \"Samples per Pixel\" value (DICOM tag 0028:0002) - neither \"1\" nor \"3\".");
 
@@ -230,20 +220,24 @@ std::uint8_t ValueTypeOf(DcmEVR vr) {
     }
 }
 
-// One or two millimetre values, "row spacing\column spacing"; false when none reads.
-bool ScanSpacing(const std::string& text, float* size_x, float* size_y) {
+// Only a positive finite number is a size: a spacing of 0, a negative one,
+// NaN or inf (or one that overflows in micrometres) leaves the sizes as they
+// were.
+bool IsSize(float micrometres) { return std::isfinite(micrometres) && micrometres > 0; }
+
+enum class Spacing { unread, no_size, size };
+
+// One or two millimetre values, "row spacing\column spacing".
+Spacing ScanSpacing(const std::string& text, float* size_x, float* size_y) {
     float first = 0, second = 0;
     const int n = ubrix::ScanC(text.c_str(), "%f\\%f", &first, &second);
-    if (n == 2) {
-        *size_y = first * 1000;
-        *size_x = second * 1000;
-        return true;
-    }
-    if (n == 1) {
-        *size_x = *size_y = first * 1000;
-        return true;
-    }
-    return false;
+    if (n < 1) return Spacing::unread;
+    const float y = first * 1000;
+    const float x = n == 2 ? second * 1000 : y;
+    if (!IsSize(x) || !IsSize(y)) return Spacing::no_size;
+    *size_x = x;
+    *size_y = y;
+    return Spacing::size;
 }
 
 // The text of a value as the library writes it (hex for OB), up to its first
@@ -281,9 +275,9 @@ void ReadMetadata(DcmDataset* ds, float* size_x, float* size_y, std::vector<ip::
         std::string value;
         if (!element->isLeaf() || !ValueText(element, &value)) continue;
         if (tag == DCM_PixelSpacing) {
-            if (!ScanSpacing(value, size_x, size_y)) continue;
+            if (ScanSpacing(value, size_x, size_y) == Spacing::unread) continue;
         } else if (tag == DCM_ImagerPixelSpacing || tag == DCM_DetectorElementSpacing) {
-            if (!(*size_x > 0) && !(*size_y > 0) && !ScanSpacing(value, size_x, size_y)) continue;
+            if (!(*size_x > 0) && !(*size_y > 0) && ScanSpacing(value, size_x, size_y) == Spacing::unread) continue;
         }
         const auto group = static_cast<unsigned short>(tag.getGroup());
         const auto elem = static_cast<unsigned short>(tag.getElement());
@@ -372,8 +366,28 @@ private:
 
 constexpr std::size_t kChunkSamples = std::size_t(64) << 10;
 
+// The samples the decoder wrote for one frame, in host order.
+class DecodedFrame {
+public:
+    explicit DecodedFrame(const Uint8* data) : data_(data) {}
+    template <class S>
+    void Read(S* target, std::uint64_t offset, std::size_t count) const {
+        std::memcpy(target, data_ + offset, count * sizeof(S));
+    }
+
+private:
+    const Uint8* data_;
+};
+
+// Samples that are the image's values as they stand.
 template <class S, class T>
-void ConvertGrey(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h, T* out, std::size_t count) {
+bool StoredAsTheyStand(const DicomHeader& h) {
+    return std::is_same_v<S, T> && h.samples == 1 && h.photometric != Photometric::monochrome1 &&
+           h.bits_stored == h.bits_allocated && h.high_bit + 1 == int(h.bits_stored);
+}
+
+template <class S, class Source, class T>
+void ConvertGrey(Source& bytes, std::uint64_t offset, const DicomHeader& h, T* out, std::size_t count) {
     using P = ip::PixelPolicy<T>;
     const std::uint32_t mask = h.mask();
     const bool invert = h.photometric == Photometric::monochrome1;
@@ -383,7 +397,7 @@ void ConvertGrey(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h, 
     }
     const unsigned shift = h.shift();  // below 32 whenever the mask is not 0
     if constexpr (std::is_same_v<S, T>) {
-        if (!invert && shift == 0 && mask == std::uint32_t(S(~S(0)))) {
+        if (StoredAsTheyStand<S, T>(h)) {
             bytes.Read(out, offset, count);  // straight into the image
             return;
         }
@@ -403,8 +417,8 @@ void ConvertGrey(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h, 
     }
 }
 
-template <class S, class T>
-void ConvertRgb(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h, T* out, std::size_t count) {
+template <class S, class Source, class T>
+void ConvertRgb(Source& bytes, std::uint64_t offset, const DicomHeader& h, T* out, std::size_t count) {
     using P = ip::PixelPolicy<T>;
     const std::uint32_t mask = h.mask();
     const unsigned shift = mask == 0 ? 0 : h.shift();
@@ -434,8 +448,8 @@ void ConvertRgb(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h, T
     }
 }
 
-template <class S, class T>
-void ConvertFrame(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h, T* out, std::size_t count) {
+template <class S, class Source, class T>
+void ConvertFrame(Source& bytes, std::uint64_t offset, const DicomHeader& h, T* out, std::size_t count) {
     if (h.samples == 3)
         ConvertRgb<S>(bytes, offset, h, out, count);
     else
@@ -446,12 +460,10 @@ void ConvertFrame(PixelBytes& bytes, std::uint64_t offset, const DicomHeader& h,
     throw ubrix::format_error("Compressed DICOM pixel data could not be decoded.");
 }
 
-// The frames the decoders write, in bytes: every frame, whichever is read.
-std::uint64_t DecodedBytes(const DicomHeader& h) {
-    std::uint64_t bytes = 0;
-    if (__builtin_mul_overflow(h.frame + 1, h.frame_bytes(), &bytes)) return UINT64_MAX;
-    return bytes;
-}
+[[noreturn]] void ThrowShortOfMemory() { throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message); }
+
+// The frames up to the one read, in bytes.
+std::uint64_t FramesBytes(const DicomHeader& h) { return image_input::BytesThroughFrame(h.frame, h.frame_bytes()); }
 
 // Rows, columns and components of the frame header (SOF) of a JPEG stream;
 // false when the bytes hold none before the scan data.
@@ -485,61 +497,184 @@ bool JpegFrameSize(const Uint8* p, std::size_t n, std::uint16_t* rows, std::uint
     return false;
 }
 
+// The fragments of encapsulated Pixel Data, item 0 being the offset table.
+struct Fragments {
+    DcmPixelData* pixels = nullptr;
+    DcmPixelSequence* items = nullptr;
+};
+
+Fragments EncapsulatedFragments(DcmDataset* ds) {
+    DcmElement* element = nullptr;
+    if (ds->findAndGetElement(DCM_PixelData, element, OFFalse).bad() || !element) ThrowNoPixelArray();
+    Fragments f;
+    f.pixels = dynamic_cast<DcmPixelData*>(element);
+    if (!f.pixels || f.pixels->getEncapsulatedRepresentation(ds->getOriginalXfer(), nullptr, f.items).bad() ||
+        !f.items)
+        ThrowUndecodable();
+    return f;
+}
+
+// The fragment that begins the frame read, by the decoders' own rule: one
+// fragment a frame, or else the offset table. 0 when neither tells; the
+// decoder then refuses the frame. Found in one walk over the list, since the
+// library's search seeks each fragment from the first.
+std::uint32_t StartFragment(DcmPixelSequence* items, std::uint64_t frame, std::uint64_t frames) {
+    if (frame == 0) return 1;
+    const std::uint64_t count = items->card();
+    if (count == frames + 1) return static_cast<std::uint32_t>(frame + 1);
+    auto* table = dynamic_cast<DcmPixelItem*>(items->nextInContainer(nullptr));
+    if (!table || table->getLength() != 4 * frames) return 0;
+    Uint8 entry[4];
+    DcmFileCache cache;
+    if (table->getPartialValue(entry, static_cast<Uint32>(4 * frame), 4, &cache).bad()) return 0;
+    const std::uint64_t offset = std::uint64_t(entry[0]) | std::uint64_t(entry[1]) << 8 |
+                                 std::uint64_t(entry[2]) << 16 | std::uint64_t(entry[3]) << 24;
+    std::uint64_t bytes = 0;
+    std::uint64_t index = 1;
+    for (DcmObject* item = items->nextInContainer(table); item && index + 1 < count;
+         item = items->nextInContainer(item), ++index) {
+        bytes += item->getLength() + 8;  // the item's tag and length
+        if (bytes == offset) return static_cast<std::uint32_t>(index + 1);
+        if (bytes > offset) return 0;
+    }
+    return 0;
+}
+
 // What the fragments can hold, seen before anything is decoded: RLE expands
 // a byte to at most 128, and a JPEG frame must be the size the attributes
 // give (its decoder would fill a larger image with a small picture and
 // zeros).
-void CheckFragments(DcmDataset* ds, const DicomHeader& h) {
-    const E_TransferSyntax xfer = ds->getOriginalXfer();
-    DcmElement* element = nullptr;
-    if (ds->findAndGetElement(DCM_PixelData, element, OFFalse).bad() || !element) return;
-    auto* pixel_data = dynamic_cast<DcmPixelData*>(element);
-    DcmPixelSequence* fragments = nullptr;
-    if (!pixel_data || pixel_data->getEncapsulatedRepresentation(xfer, nullptr, fragments).bad() || !fragments)
-        return;
-    const bool rle = xfer == EXS_RLELossless;
-    const bool jpeg = DcmXfer(xfer).isEncapsulated() && !rle;
+void CheckFragments(const Fragments& f, E_TransferSyntax xfer, const DicomHeader& h, std::uint32_t start) {
     std::uint64_t bytes = 0;
-    const unsigned long count = fragments->card();
-    for (unsigned long i = 1; i < count; ++i) {  // item 0 is the offset table
-        DcmPixelItem* item = nullptr;
-        if (fragments->getItem(item, i).bad() || !item) continue;
+    std::uint32_t index = 0;
+    DcmPixelItem* first = nullptr;  // of the frame read
+    for (DcmObject* item = f.items->nextInContainer(nullptr); item; item = f.items->nextInContainer(item), ++index) {
+        if (index == 0) continue;
         bytes += item->getLength();
-        if (!jpeg) continue;
-        Uint8* data = nullptr;
-        if (item->getUint8Array(data).bad() || !data) continue;
-        std::uint16_t rows = 0, columns = 0, components = 0;
-        if (JpegFrameSize(data, item->getLength(), &rows, &columns, &components) &&
-            (rows != h.rows || columns != h.columns || components != h.samples))
-            ThrowUndecodable();
+        if (index == start) first = dynamic_cast<DcmPixelItem*>(item);
     }
-    std::uint64_t most = 0;
-    if (rle && (__builtin_mul_overflow(bytes, 128u, &most) || DecodedBytes(h) > most)) ThrowUndecodable();
+    if (xfer == EXS_RLELossless) {
+        std::uint64_t most = 0;
+        if (__builtin_mul_overflow(bytes, 128u, &most) || FramesBytes(h) > most) ThrowUndecodable();
+        return;
+    }
+    Uint8* data = nullptr;
+    if (!first || first->getUint8Array(data).bad() || !data) return;
+    std::uint16_t rows = 0, columns = 0, components = 0;
+    if (JpegFrameSize(data, first->getLength(), &rows, &columns, &components) &&
+        (rows != h.rows || columns != h.columns || components != h.samples))
+        ThrowUndecodable();
 }
 
-// Encapsulated pixel data is decoded in place with the registered codecs.
-void DecodeIfCompressed(DcmDataset* ds, DicomHeader* h, const DecoderRegistration& decoders) {
-    if (!DcmXfer(ds->getOriginalXfer()).isEncapsulated()) return;
-    CheckFragments(ds, *h);
-    OFCondition status;
-    try {
-        status = ds->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
-    } catch (const std::bad_alloc&) {
-        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
+// The frame read is the last: its fragments run from its first to the end.
+// Several of them are joined into one, since the RLE decoder reads a frame
+// from one fragment only and the library seeks each fragment from the first.
+// The copy is the frame's compressed bytes, left in the file until now.
+std::unique_ptr<DcmPixelData> JoinedFragments(const Fragments& f, E_TransferSyntax xfer, std::uint32_t start) {
+    std::vector<DcmPixelItem*> parts;
+    std::uint64_t bytes = 0;
+    std::uint32_t index = 0;
+    for (DcmObject* item = f.items->nextInContainer(nullptr); item; item = f.items->nextInContainer(item), ++index) {
+        if (index < start) continue;
+        auto* part = dynamic_cast<DcmPixelItem*>(item);
+        if (!part) ThrowUndecodable();
+        parts.push_back(part);
+        bytes += part->getLength();
     }
-    // The decoders allocate without exceptions and say so in the status.
-    const bool decoded = status.good() && ds->canWriteXfer(EXS_LittleEndianExplicit);
-    if (status == EC_MemoryExhausted || (!decoded && decoders.short_of_memory()))
-        throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
-    if (!decoded) ThrowUndecodable();
-    // The decoders write colour planes in their own order and say so here.
-    std::uint16_t planar = 0;
-    if (h->samples > 1 && FindUint16(ds, DCM_PlanarConfiguration, &planar)) h->planar = planar;
+    if (bytes >= UINT32_MAX) ThrowUndecodable();
+    auto joined = std::make_unique<DcmPixelItem>(DcmTag(DCM_Item, EVR_OB));
+    Uint8* data = nullptr;
+    if (joined->createUint8Array(static_cast<Uint32>(bytes), data).bad() || (bytes > 0 && !data))
+        ThrowShortOfMemory();
+    DcmFileCache cache;
+    for (DcmPixelItem* part : parts) {
+        const Uint32 length = part->getLength();
+        if (length > 0 && part->getPartialValue(data, 0, length, &cache).bad()) ThrowUndecodable();
+        data += length;
+    }
+    auto sequence = std::make_unique<DcmPixelSequence>(DcmTag(DCM_PixelData, EVR_OB));
+    if (sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB))).bad() ||
+        sequence->insert(joined.get()).bad())
+        ThrowShortOfMemory();
+    joined.release();  // the sequence owns it
+    auto pixels = std::make_unique<DcmPixelData>(DcmTag(DCM_PixelData, EVR_OB));
+    pixels->putOriginalRepresentation(xfer, nullptr, sequence.release());
+    return pixels;
+}
+
+// The frame read of encapsulated Pixel Data, decoded alone with the
+// registered codecs: a file of many frames costs one frame's memory. The
+// decoders write the samples in host order and the colour planes as the
+// dataset's Planar Configuration says.
+class CompressedFrame {
+public:
+    CompressedFrame(DcmDataset* ds, const DicomHeader& h) : ds_(ds), h_(h) {
+        const Fragments fragments = EncapsulatedFragments(ds);
+        // Decoders need a buffer of even length; the frame index is 32-bit to them.
+        const std::uint64_t size = h.frame_bytes() + (h.frame_bytes() & 1);
+        if (h.frame > UINT32_MAX || size > UINT32_MAX) ThrowUndecodable();
+        size_ = static_cast<std::uint32_t>(size);
+        const std::uint32_t start = StartFragment(fragments.items, h.frame, h.frame + 1);
+        if (start == 0) ThrowUndecodable();
+        CheckFragments(fragments, ds->getOriginalXfer(), h, start);
+        // The reader assumes "grouped by location" for a colour image that says
+        // nothing (and warned); the JPEG decoder needs to be told.
+        if (h.samples > 1 && !ds->tagExists(DCM_PlanarConfiguration, OFFalse) &&
+            ds->putAndInsertUint16(DCM_PlanarConfiguration, 0).bad())
+            ThrowShortOfMemory();
+        if (fragments.items->card() == std::uint64_t(start) + 1) {
+            pixels_ = fragments.pixels;
+            start_ = start;
+        } else {
+            joined_ = JoinedFragments(fragments, ds->getOriginalXfer(), start);
+            pixels_ = joined_.get();
+            start_ = 1;
+        }
+    }
+
+    std::uint32_t size() const { return size_; }
+
+    // Into `buffer` of size() bytes.
+    void Decode(void* buffer, const DecoderRegistration& decoders) {
+        Uint32 fragment = start_;
+        OFString colour_model;
+        DcmFileCache cache;
+        OFCondition status;
+        try {
+            status = pixels_->getUncompressedFrame(ds_, static_cast<Uint32>(h_.frame), fragment, buffer, size_,
+                                                   colour_model, &cache);
+        } catch (const std::bad_alloc&) {
+            ThrowShortOfMemory();
+        }
+        // The decoders allocate without exceptions and say so in the status.
+        if (status == EC_MemoryExhausted || (status.bad() && decoders.short_of_memory())) ThrowShortOfMemory();
+        if (status.bad()) ThrowUndecodable();
+    }
+
+private:
+    DcmDataset* ds_;
+    const DicomHeader& h_;
+    std::unique_ptr<DcmPixelData> joined_;  // the frame's fragments as one, when it has several
+    DcmPixelData* pixels_ = nullptr;
+    std::uint32_t size_ = 0;
+    std::uint32_t start_ = 0;
+};
+
+// Converters that read implicit-VR files write the elements they know no VR
+// for as UN; the dictionary gives the VR back (Rows as US, Pixel Spacing as
+// DS). Process-wide, and every parse in the program wants it.
+void ReadUnknownAsDictionaryVR() {
+    static const bool set = [] {
+        dcmEnableUnknownVRConversion.set(OFTrue);
+        return true;
+    }();
+    (void)set;
 }
 
 // The whole file parsed from the open descriptor, values over 4 KB left in
 // the file until they are read.
 std::unique_ptr<DcmFileFormat> ReadDataset(const ubrix::RegularFile& source) {
+    ReadUnknownAsDictionaryVR();
     image_input::DicomParse parse = image_input::ParseDicomFile(source, 4096);
     DcmDataset* ds = parse.file->getDataset();
     if (!ds) throw ubrix::format_error("No dataset can be extracted from the DICOM file.");
@@ -558,18 +693,13 @@ DcmElement* PixelData(DcmDataset* ds, const DicomHeader& h) {
     DcmElement* pixels = nullptr;
     if (ds->findAndGetElement(DCM_PixelData, pixels, OFFalse).bad() || !pixels || pixels->getLength() == 0)
         ThrowNoPixelArray();
-    if (DecodedBytes(h) > pixels->getLength())
+    if (FramesBytes(h) > pixels->getLength())
         throw std::runtime_error("Unexpectedly small pixel array returned by DCMTK.");
     return pixels;
 }
 
-// The frame h.frame of Pixel Data into the image, sized already.
-template <class T>
-void ReadFrame(DcmDataset* ds, DcmElement* pixels, const DicomHeader& h, ip::RasterImage<T>* image) {
-    // Decoded data is little-endian, as every encapsulated syntax is.
-    PixelBytes bytes(pixels, DcmXfer(ds->getOriginalXfer()).getByteOrder() == EBO_BigEndian ? EBO_BigEndian
-                                                                                          : EBO_LittleEndian);
-    const std::uint64_t offset = h.frame * h.frame_bytes();
+template <class Source, class T>
+void ConvertSamples(Source& bytes, std::uint64_t offset, const DicomHeader& h, ip::RasterImage<T>* image) {
     const std::size_t count = std::size_t(h.rows) * h.columns;
     T* out = image->data.data();
     switch (h.bits_allocated) {
@@ -577,6 +707,43 @@ void ReadFrame(DcmDataset* ds, DcmElement* pixels, const DicomHeader& h, ip::Ras
         case 16: ConvertFrame<std::uint16_t>(bytes, offset, h, out, count); break;
         default: ConvertFrame<std::uint32_t>(bytes, offset, h, out, count); break;
     }
+}
+
+template <class T>
+bool ImageTakesTheSamples(const DicomHeader& h) {
+    switch (h.bits_allocated) {
+        case 8: return StoredAsTheyStand<std::uint8_t, T>(h);
+        case 16: return StoredAsTheyStand<std::uint16_t, T>(h);
+        default: return StoredAsTheyStand<std::uint32_t, T>(h);
+    }
+}
+
+// The frame h.frame of native Pixel Data into the image, sized already.
+template <class T>
+void ReadFrame(DcmDataset* ds, DcmElement* pixels, const DicomHeader& h, ip::RasterImage<T>* image) {
+    PixelBytes bytes(pixels, DcmXfer(ds->getOriginalXfer()).getByteOrder() == EBO_BigEndian ? EBO_BigEndian
+                                                                                          : EBO_LittleEndian);
+    ConvertSamples(bytes, h.frame * h.frame_bytes(), h, image);
+}
+
+// The frame h.frame decoded into the image, sized already: straight in when
+// its samples are the image's values, else through one frame's buffer.
+template <class T>
+void DecodeFrame(CompressedFrame& frame, const DicomHeader& h, const DecoderRegistration& decoders,
+                 ip::RasterImage<T>* image) {
+    if (ImageTakesTheSamples<T>(h) && frame.size() == image->data.size() * sizeof(T)) {
+        frame.Decode(image->data.data(), decoders);
+        return;
+    }
+    std::vector<Uint8> buffer;
+    try {
+        buffer.resize(frame.size());
+    } catch (const std::bad_alloc&) {
+        ThrowShortOfMemory();
+    }
+    frame.Decode(buffer.data(), decoders);
+    DecodedFrame bytes(buffer.data());
+    ConvertSamples(bytes, 0, h, image);
 }
 
 }  // namespace
@@ -591,7 +758,7 @@ void LoadDICOM(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubri
     DecoderRegistration decoders;
     const std::unique_ptr<DcmFileFormat> file = ReadDataset(source);  // destroyed before the decoders are removed
     DcmDataset* ds = file->getDataset();
-    DicomHeader h = ReadHeader(ds, path);
+    const DicomHeader h = ReadHeader(ds, path);
 
     if (progress) {
         const std::string line = ubrix::FormatC("Loading %u x %u x %u bpp DICOM file", unsigned(h.columns),
@@ -601,7 +768,13 @@ void LoadDICOM(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubri
 
     // From here a failure empties the image: no half-read image is ever shown.
     const image_input::ClearOnFailure clear_on_failure(image);
-    DecodeIfCompressed(ds, &h, decoders);
+    if (DcmXfer(ds->getOriginalXfer()).isEncapsulated()) {
+        CompressedFrame frame(ds, h);
+        image->resize(h.columns, h.rows);
+        ReadMetadata(ds, &image->pixel_size_x, &image->pixel_size_y, &image->metadata);
+        DecodeFrame(frame, h, decoders, image);
+        return;
+    }
     DcmElement* pixels = PixelData(ds, h);
     image->resize(h.columns, h.rows);
     ReadMetadata(ds, &image->pixel_size_x, &image->pixel_size_y, &image->metadata);

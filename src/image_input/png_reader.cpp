@@ -2,9 +2,12 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -49,7 +52,67 @@ struct PngSession {
     int passes = 1;
     int channels = 0, bits = 0;  // delivered layout, after the transformations
     std::size_t row_bytes = 0;
+
+    // What the library was given through AllocateForLibrary while it read
+    // chunks (never taken back: it bounds the work as well as the memory),
+    // the most it may be given, and the inflating its warnings were charged.
+    // The rows are sized by the checked header and read unbounded.
+    std::size_t given = 0;
+    std::size_t allowance = 0;
+    std::size_t inflating_charged = 0;
+    bool bounded = true;
 };
+
+// A chunk is read whole into one buffer the library sizes from the chunk's
+// length field, before it reads the data: 0x7F000000 in a file of 300 bytes
+// costs 2 GB zeroed. This library version only warns about a length beyond
+// its chunk limit, so the allocation itself is refused here. What the
+// library is given while it reads chunks is bounded: twice the file (the
+// stored data in buffers that grow with the chunks, and text copied once
+// more) and 64 MB of inflated text (zTXt, iTXt, iCCP). The chunk limit
+// follows what is left, so inflating stops there too; an inflated text is
+// charged when it is given its buffer, even if it is freed again (a text of
+// zeros keeps nothing). A chunk that inflates past the limit is dropped with
+// a warning and is given nothing, yet it cost the inflating: each warning
+// takes half of what is left of the 64 MB, so 1000 small chunks that each
+// inflate to 8 MB cost some 200 MB of inflating, not 8 GB, and a file with
+// a few warnings (a known bad colour profile) still keeps most of it.
+constexpr std::size_t kInflatedTextAllowance = std::size_t(64) << 20;
+// The library's own defaults, pinned whatever its build says: text and
+// unknown chunks kept, and the widest and tallest image.
+constexpr png_uint_32 kMostCachedChunks = 1000;
+constexpr png_uint_32 kMostRowsOrColumns = 1000000;
+
+std::size_t AllowanceLeft(const PngSession& s) { return s.allowance > s.given ? s.allowance - s.given : 0; }
+std::size_t InflatingLeft(const PngSession& s) { return kInflatedTextAllowance - s.inflating_charged; }
+
+void FollowAllowance(png_structp png, const PngSession& s) {
+    if (!s.bounded) return;
+    const std::size_t left = std::min(AllowanceLeft(s), InflatingLeft(s));
+    // 0 means no limit to the library.
+    png_set_chunk_malloc_max(png, std::max<png_alloc_size_t>(left, 1));
+}
+
+// Blocks of std::malloc, so the library's own free releases them.
+png_voidp AllocateForLibrary(png_structp png, png_alloc_size_t size) {
+    auto* s = static_cast<PngSession*>(png_get_mem_ptr(png));
+    if (s->bounded && size > AllowanceLeft(*s)) return nullptr;
+    void* block = std::malloc(size);
+    if (!block || !s->bounded) return block;
+    s->given += size;
+    FollowAllowance(png, *s);
+    return block;
+}
+
+// Said on standard error as the library's own warning does.
+void WarnForLibrary(png_structp png, png_const_charp message) {
+    auto* s = static_cast<PngSession*>(png_get_error_ptr(png));
+    if (s->bounded) {
+        s->inflating_charged += InflatingLeft(*s) / 2;
+        FollowAllowance(png, *s);
+    }
+    std::fprintf(stderr, "libpng warning: %s\n", message);
+}
 
 struct PngSessionGuard {
     PngSession s;
@@ -79,6 +142,7 @@ int ReadHeaderShim(PngSession* s) {
 // values reach the image as stored. 0 after a library error.
 int RequestTransformsShim(PngSession* s, int swap16) {
     if (setjmp(png_jmpbuf(s->png))) return 0;
+    s->bounded = false;  // the row buffers follow
     if (s->color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s->png);
     if (s->bit_depth < 8) {
         png_set_packing(s->png);
@@ -150,6 +214,8 @@ int ReadRowsShim(RowJob<T>* job) {
             job->rows_done = r + 1;
         }
     }
+    job->s->bounded = true;  // the chunks after the image data
+    FollowAllowance(job->s->png, *job->s);
     png_read_end(job->s->png, job->s->end_info);
     return 1;
 }
@@ -164,8 +230,17 @@ void OpenSession(const ubrix::RegularFile& source, PngSession* s) {
     if (std::fread(signature, 1, 8, s->file) != 8 || png_sig_cmp(signature, 0, 8) != 0)
         throw ubrix::format_mismatch(kNotPng);
 
-    s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (s->png) s->info = png_create_info_struct(s->png);
+    const std::uint64_t size = source.size();
+    const std::uint64_t stored = size > (SIZE_MAX - kInflatedTextAllowance) / 2 ? SIZE_MAX : 2 * size;
+    s->allowance = stored == SIZE_MAX ? SIZE_MAX : std::size_t(stored) + kInflatedTextAllowance;
+    s->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, s, nullptr, WarnForLibrary, s, AllocateForLibrary,
+                                      nullptr);
+    if (s->png) {
+        png_set_chunk_cache_max(s->png, kMostCachedChunks);
+        png_set_user_limits(s->png, kMostRowsOrColumns, kMostRowsOrColumns);
+        FollowAllowance(s->png, *s);
+        s->info = png_create_info_struct(s->png);
+    }
     if (s->info) s->end_info = png_create_info_struct(s->png);
     if (!s->png || !s->info || !s->end_info) throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
 }

@@ -1,6 +1,7 @@
 #include "metainfo/meta_grid_model.h"
 
 #include "metainfo/meta_keys.h"
+#include "metainfo/shown_value.h"
 
 namespace metainfo {
 
@@ -34,7 +35,7 @@ void MetaGridModel::ClearGrid() {
 
 GridRow MetaGridModel::NameRecord(const ip::MetaPiece& record, bool reserve) {
     GridRow row;
-    row[2] = record.value;
+    row[2] = ShownValue(record.value);
     if (record.key_type == ip::MetaPiece::tiff_tag) {
         row[0] = kTiffWord;
         unsigned number = 0;

@@ -15,7 +15,7 @@
 
 namespace metainfo {
 
-using GridRow = std::array<std::string, 3>;  // kind word, key name, value
+using GridRow = std::array<std::string, 3>;  // kind word, key name, value as shown (ShownValue)
 
 // Shows the editor modally; it has been loaded and comes back with accepted
 // set or cleared. The window's runner places and runs the dialog; tests

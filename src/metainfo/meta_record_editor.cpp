@@ -1,6 +1,7 @@
 #include "metainfo/meta_record_editor.h"
 
 #include "metainfo/meta_keys.h"
+#include "metainfo/shown_value.h"
 
 namespace metainfo {
 
@@ -23,6 +24,11 @@ void MetaRecordEditor::SelectKey(int index) {
     // As a list box does: an index beyond the entries selects nothing.
     key_index_ = index >= 0 && index < static_cast<int>(keys_.size()) ? index : -1;
     if (key_list_editable() && key_index_ >= 0) typed_key_ = keys_[key_index_];
+}
+
+void MetaRecordEditor::LoadValue(const std::string& value) {
+    value_text_ = ShownValue(value);
+    value_kept_ = ValueIsShownCut(value);
 }
 
 void MetaRecordEditor::SetHexText(const std::string& text) {
@@ -117,7 +123,7 @@ void MetaRecordEditor::OnKeyEditChange() {
 }
 
 void LoadRecordIntoEditor(const ip::MetaPiece& record, MetaRecordEditor* editor) {
-    editor->SetValueText(record.value);
+    editor->LoadValue(record.value);
     ip::DicomTagKey tag;
     if (record.key_type == ip::MetaPiece::tiff_tag) {
         editor->ChooseKeyType(MetaRecordEditor::kTiffKey);
@@ -151,19 +157,20 @@ void LoadRecordIntoEditor(const ip::MetaPiece& record, MetaRecordEditor* editor)
 }
 
 void WriteEditorIntoRecord(const MetaRecordEditor& editor, ip::MetaPiece* record) {
+    std::string value = editor.value_kept() ? std::move(record->value) : editor.value_text();
     switch (editor.key_type()) {
     case MetaRecordEditor::kTiffKey:
-        *record = ip::MetaPiece(ip::MetaPiece::tiff_tag, editor.hex_text(), ip::MetaPiece::text_value, editor.value_text());
+        *record = ip::MetaPiece(ip::MetaPiece::tiff_tag, editor.hex_text(), ip::MetaPiece::text_value, std::move(value));
         return;
     case MetaRecordEditor::kDicondeKey:
     case MetaRecordEditor::kDicomKey:
-        *record = ip::MetaPiece(ip::MetaPiece::dicom_tag, editor.hex_text(), ip::MetaPiece::other_value, editor.value_text());
+        *record = ip::MetaPiece(ip::MetaPiece::dicom_tag, editor.hex_text(), ip::MetaPiece::other_value, std::move(value));
         return;
     case MetaRecordEditor::kAsciiKey:
-        *record = ip::MetaPiece(ip::MetaPiece::plain_key, editor.KeyText(), ip::MetaPiece::other_value, editor.value_text());
+        *record = ip::MetaPiece(ip::MetaPiece::plain_key, editor.KeyText(), ip::MetaPiece::other_value, std::move(value));
         return;
     default:
-        record->value = editor.value_text();
+        record->value = std::move(value);
         return;
     }
 }

@@ -36,6 +36,9 @@ public:
     bool hex_visible() const { return key_type_ != kAsciiKey; }
     bool hex_read_only() const { return hex_read_only_; }
     const std::string& value_text() const { return value_text_; }
+    // A value too long to show whole is shown cut; until the value is edited
+    // an Ok keeps the record's own value rather than the cut text.
+    bool value_kept() const { return value_kept_; }
     // Grows whenever the key list's entries change, so a view rebuilds only then.
     unsigned keys_revision() const { return keys_revision_; }
 
@@ -43,7 +46,12 @@ public:
     void SelectKeyType(int index);
     void SelectKey(int index);
     void SetHexText(const std::string& text);
-    void SetValueText(const std::string& text) { value_text_ = text; }
+    void SetValueText(const std::string& text) {
+        value_text_ = text;
+        value_kept_ = false;
+    }
+    // The value of the record being loaded, as ShownValue shows it.
+    void LoadValue(const std::string& value);
     void SetKeyText(const std::string& text) { typed_key_ = text; }
 
     // --- handlers ---
@@ -74,6 +82,7 @@ private:
     std::string hex_text_;
     bool hex_read_only_ = true;
     std::string value_text_;
+    bool value_kept_ = false;
     unsigned keys_revision_ = 0;
 };
 

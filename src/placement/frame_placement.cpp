@@ -99,6 +99,13 @@ long long TitleInSight(const FormPlacement& bar, const FormPlacement* covering, 
     return width;
 }
 
+// The squared distance of two corners, in a double: the squares of two
+// int differences overflow 64 bits.
+double Distance(const FormPlacement& a, const FormPlacement& b) {
+    const double dx = static_cast<double>(a.left) - b.left, dy = static_cast<double>(a.top) - b.top;
+    return dx * dx + dy * dy;
+}
+
 // In 64 bits, for the sums it goes into.
 long long TitleToKeep(const FormPlacement& frame) { return TitleBarToKeep(frame.width); }
 
@@ -111,6 +118,14 @@ struct TitleCost {
     long long missing = 0;
     bool Kept() const { return whole == 0 && missing == 0; }
 };
+
+// What the others hide of the window's own title bar, as if all stood above
+// it: a window manager may stack them so (some reverse a family's order when
+// its main window is activated).
+long long OwnTitleMissing(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height) {
+    const long long seen = TitleInSight(TitleBarOf(at, title_height), others.data(), others.size());
+    return std::max<long long>(0, TitleToKeep(at) - seen);
+}
 
 TitleCost TitleCostAt(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height) {
     TitleCost cost;
@@ -224,11 +239,17 @@ Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& bas
     TriedPlaces(rq, base, xs, ys);
     struct Score {
         RulesKept rules;
+        long long own_title_missing = 0;
         bool on_others = true;
         long long room = 0;
         long long covered = 0;
-        // Then clear of the others, the most room kept, the least covered.
-        auto Key() const { return std::tuple_cat(rules.Key(), std::tuple(on_others, -room, covered)); }
+        // Then clear of the others, the most room kept, its own title bar
+        // in sight of the others (some window managers restack a family:
+        // where the rules leave a choice, no title bar goes inside another
+        // window's frame), the least covered.
+        auto Key() const {
+            return std::tuple_cat(rules.Key(), std::tuple(on_others, -room, own_title_missing, covered));
+        }
         bool operator<(const Score& s) const { return Key() < s.Key(); }
     };
     Covering best{base, {}};
@@ -241,6 +262,7 @@ Covering LeastCovering(const FirstPlacementRequest& rq, const FormPlacement& bas
             s.rules.on_top_band = top_band && Overlap(at, *top_band);
             s.rules.on_bottom_band = bottom_band && Overlap(at, *bottom_band);
             s.rules.titles = TitleCostAt(at, rq.others, rq.cascade_step);
+            s.own_title_missing = OwnTitleMissing(at, rq.others, rq.cascade_step);
             s.covered = CoveredArea(at, main);
             s.on_others = false;
             s.room = std::min<long long>(RoomLeft(rq, at, top_band, bottom_band), rq.room_to_keep);
@@ -488,11 +510,20 @@ FormPlacement FirstPlacement(const FirstPlacementRequest& rq) {
     // left; either crosses the area in so many steps.
     const long long tries =
         (std::max<long long>(0, rq.work_area.width) + std::max<long long>(0, rq.work_area.height)) / step + 1;
-    for (const FormPlacement& start : {base, FormPlacement{rq.work_area.left, rq.work_area.top, 0, 0}}) {
-        for (long long k = 0; k <= tries; ++k) {
-            const FormPlacement at = KeepInWorkArea(
-                {Fit(start.left + k * step), Fit(start.top + k * step), rq.width, rq.height}, rq.work_area);
-            if (KeepsTitleBarsInSight(at, rq.others, rq.cascade_step)) return at;
+    // Its own title bar clear of the others too first (from base: the work
+    // area's corner may hold the main window's bars, which a cascade does
+    // not know); where no step gives that, the others' title bars alone.
+    for (const bool own_too : {true, false}) {
+        const FormPlacement starts[] = {base, FormPlacement{rq.work_area.left, rq.work_area.top, 0, 0}};
+        for (std::size_t s = 0; s < (own_too ? 1 : 2); ++s) {
+            const FormPlacement& start = starts[s];
+            for (long long k = 0; k <= tries; ++k) {
+                const FormPlacement at = KeepInWorkArea(
+                    {Fit(start.left + k * step), Fit(start.top + k * step), rq.width, rq.height}, rq.work_area);
+                if (KeepsTitleBarsInSight(at, rq.others, rq.cascade_step) &&
+                    (!own_too || OwnTitleBarInSight(at, rq.others, rq.cascade_step)))
+                    return at;
+            }
         }
     }
     return base;
@@ -509,19 +540,19 @@ FormPlacement KeptPlacement(const FirstPlacementRequest& request, const FormPlac
     rq.height = kept.height;
     const std::optional<FormPlacement> top_band = TopBandOf(rq);
     const auto allowed = [&](const FormPlacement& p) {
-        return !(top_band && Overlap(p, *top_band)) && KeepsTitleBarsInSight(p, rq.others, rq.cascade_step);
+        return !(top_band && Overlap(p, *top_band)) && KeepsTitleBarsInSight(p, rq.others, rq.cascade_step) &&
+               OwnTitleBarInSight(p, rq.others, rq.cascade_step);
     };
     if (allowed(kept)) return kept;
     std::vector<long long> xs, ys;
     TriedPlaces(rq, kept, xs, ys);
     std::optional<FormPlacement> nearest;
-    long long nearest_distance = 0;
+    double nearest_distance = 0;
     for (long long y : ys) {
         for (long long x : xs) {
             const FormPlacement p{Fit(Slide(x, rq.width, area.left, Right(area))),
                                   Fit(Slide(y, rq.height, area.top, Bottom(area))), rq.width, rq.height};
-            const long long dx = static_cast<long long>(p.left) - kept.left, dy = static_cast<long long>(p.top) - kept.top;
-            const long long distance = dx * dx + dy * dy;
+            const double distance = Distance(p, kept);
             if ((!nearest || distance < nearest_distance) && allowed(p)) {
                 nearest = p;
                 nearest_distance = distance;
@@ -540,6 +571,45 @@ bool KeepsTitleBarsInSight(const FormPlacement& at, const std::vector<FormPlacem
             return false;
     }
     return true;
+}
+
+bool OwnTitleBarInSight(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height) {
+    return OwnTitleMissing(at, others, title_height) == 0;
+}
+
+FormPlacement PlacementAfterMainWindowPut(const FirstPlacementRequest& request, const FormPlacement& at) {
+    FirstPlacementRequest rq = request;
+    const FormPlacement& area = rq.work_area;
+    FormPlacement kept = at;
+    kept.width = std::max(0, std::min(kept.width, area.width));
+    kept.height = std::max(0, std::min(kept.height, area.height));
+    kept = KeepInWorkArea(kept, area);
+    rq.width = kept.width;
+    rq.height = kept.height;
+    std::vector<long long> xs, ys;
+    TriedPlaces(rq, kept, xs, ys);
+    // Clear of the others before over them, then the nearest.
+    std::optional<FormPlacement> best;
+    std::tuple<bool, double> best_key{};
+    for (long long y : ys) {
+        for (long long x : xs) {
+            const FormPlacement p{Fit(Slide(x, rq.width, area.left, Right(area))),
+                                  Fit(Slide(y, rq.height, area.top, Bottom(area))), rq.width, rq.height};
+            if (!Inside(p, area) || Overlap(p, rq.main_frame)) continue;
+            if (!KeepsTitleBarsInSight(p, rq.others, rq.cascade_step) ||
+                !OwnTitleBarInSight(p, rq.others, rq.cascade_step))
+                continue;
+            const bool on_others = std::any_of(rq.others.begin(), rq.others.end(),
+                                               [&](const FormPlacement& o) { return Overlap(p, o); });
+            const std::tuple<bool, double> key{on_others, Distance(p, kept)};
+            if (!best || key < best_key) {
+                best = p;
+                best_key = key;
+            }
+        }
+    }
+    if (best) return *best;
+    return KeptPlacement(request, at);
 }
 
 CornerOffsets OffsetsFromMainCorner(const FormPlacement& frame, const std::optional<FormPlacement>& main) {

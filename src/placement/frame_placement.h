@@ -94,7 +94,10 @@ FormPlacement BesideMainWindow(const FormPlacement& main_frame, int width, int h
 // A title bar stays in sight while the windows above it (the others listed
 // after it, and the new window on top of all) leave TitleBarToKeep of its
 // width uncovered; a column counts as covered where a window covers the
-// bar's middle row.
+// bar's middle row. The new window's own title bar is reckoned with the
+// others all above it (OwnTitleBarInSight): where the window covers the main
+// window its place keeps that too as far as it can, and a cascade does
+// where a step gives it.
 struct FirstPlacementRequest {
     FormPlacement main_frame;
     int width = 0;   // of the frame
@@ -132,6 +135,11 @@ int TitleBarInSight(const FormPlacement& frame, int title_height, const std::vec
 // Whether a window with the frame at, put above all of others (listed lowest
 // first), leaves every title bar it covers in sight by the rule above.
 bool KeepsTitleBarsInSight(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height);
+// Whether the others leave the window's own title bar in sight by the same
+// rule, even all stacked above it: a window manager may restack a family
+// (some reverse it when its main window is activated), so no title bar is
+// put inside another window's frame, whichever window is newer.
+bool OwnTitleBarInSight(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height);
 FormPlacement FirstPlacement(const FirstPlacementRequest& request);
 
 // A window that has a place already (a stored one brought back, perhaps on a
@@ -139,11 +147,20 @@ FormPlacement FirstPlacement(const FirstPlacementRequest& request);
 // under the rules of a first place, put above the others: the frame at, made
 // no larger than the work area and kept in it, stays where it is when it is
 // clear of the main window's top band and leaves every title bar under it in
-// sight (over the status bar too: the user may have put it there); else it
+// sight, its own too (OwnTitleBarInSight; over the status bar too: the user
+// may have put it there); else it
 // goes to the nearest place at its size that does, and where none does, where
 // FirstPlacement puts it (at's size is the one asked for; the frame returned
 // may be smaller).
 FormPlacement KeptPlacement(const FirstPlacementRequest& request, const FormPlacement& at);
+
+// A window the main window's move to a part of the screen has pushed along
+// (the frame at, after it followed the main window's corner): at its size,
+// the nearest place in the work area clear of the main window that keeps
+// every title bar in sight (the others' and its own), one clear of the others
+// too before one over them; where the work area has no such place, where
+// KeptPlacement puts it.
+FormPlacement PlacementAfterMainWindowPut(const FirstPlacementRequest& request, const FormPlacement& at);
 
 // The stored place of a tool window: the offsets of its frame's left and top
 // from the main window frame's right and bottom edges (from 0 without a main

@@ -1,6 +1,8 @@
 #include "placement/window_placement.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -15,7 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -242,6 +246,181 @@ private:
     bool finished_ = false;
 };
 
+xcb_connection_t* X11Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t AtomNamed(xcb_connection_t* connection, const char* name) {
+    const auto length = static_cast<std::uint16_t>(std::strlen(name));
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, length, name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// The atoms the wait for a normal, framed window reads, asked once per
+// connection (the program has one).
+struct WindowManagerAtoms {
+    xcb_atom_t state = XCB_ATOM_NONE;
+    xcb_atom_t full_screen = XCB_ATOM_NONE;
+    xcb_atom_t maximised_vert = XCB_ATOM_NONE;
+    xcb_atom_t maximised_horz = XCB_ATOM_NONE;
+    xcb_atom_t extents = XCB_ATOM_NONE;
+};
+
+const WindowManagerAtoms& AtomsOf(xcb_connection_t* connection) {
+    static const WindowManagerAtoms atoms{AtomNamed(connection, "_NET_WM_STATE"),
+                                          AtomNamed(connection, "_NET_WM_STATE_FULLSCREEN"),
+                                          AtomNamed(connection, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                                          AtomNamed(connection, "_NET_WM_STATE_MAXIMIZED_HORZ"),
+                                          AtomNamed(connection, "_NET_FRAME_EXTENTS")};
+    return atoms;
+}
+
+// What the window manager says of a window now: whether it shows it full
+// screen or maximised, and the frame extents it announces (none: none yet).
+struct WindowManagerWord {
+    bool normal = false;
+    std::optional<FrameMargins> extents;
+};
+
+WindowManagerWord AskWindowManager(xcb_connection_t* connection, xcb_window_t window) {
+    const WindowManagerAtoms& atoms = AtomsOf(connection);
+    WindowManagerWord word;
+    // A state of more than 64 atoms is none the standards know.
+    xcb_get_property_reply_t* state = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atoms.state, XCB_ATOM_ATOM, 0, 64), nullptr);
+    word.normal = true;
+    if (state && state->format == 32) {
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(state));
+        const int count = xcb_get_property_value_length(state) / 4;
+        for (int i = 0; i < count; ++i)
+            if (values[i] == atoms.full_screen || values[i] == atoms.maximised_vert ||
+                values[i] == atoms.maximised_horz)
+                word.normal = false;
+    }
+    std::free(state);
+    xcb_get_property_reply_t* extents = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atoms.extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    if (extents && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(extents));
+        // Left, right, top, bottom; no frame of a sane manager is wider.
+        const auto side = [](std::uint32_t x) { return static_cast<int>(std::min<std::uint32_t>(x, 10000)); };
+        word.extents = FrameMargins{side(v[0]), side(v[2]), side(v[1]), side(v[3])};
+    }
+    std::free(extents);
+    return word;
+}
+
+// Waits for the window manager to show a window normal and framed (see
+// WhenNormalAndFramed): reads its word at each notice of the window's state
+// or frame extents, and at the window's own state changes, moves and
+// resizes, after Qt has taken the notice in.
+class NormalFrameWaiter : public QObject, public QAbstractNativeEventFilter {
+public:
+    NormalFrameWaiter(QWidget* window, std::function<void(const FrameMargins&)> then)
+        : QObject(window), window_(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+        if (xcb_connection_t* connection = X11Connection(); connection && !MarginsReader()) {
+            connection_ = connection;
+            atoms_ = AtomsOf(connection);
+            QCoreApplication::instance()->installNativeEventFilter(this);
+        }
+        fallback_.setSingleShot(true);
+        fallback_.setInterval(kFallbackMs);
+        connect(&fallback_, &QTimer::timeout, this, [this] {
+            if (window_) Finish(FrameMarginsOf(window_));
+        });
+        fallback_.start();
+    }
+    ~NormalFrameWaiter() override {
+        if (connection_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    // Replaced by a newer wait: never runs.
+    void Drop() {
+        then_ = nullptr;
+        Stop();
+    }
+    bool Waiting() const { return static_cast<bool>(then_); }
+
+    void Check() {
+        if (!window_ || !then_) return Stop();
+        if (window_->isFullScreen() || window_->isMaximized() || !window_->isVisible()) return;
+        if (!connection_) {
+            // Another platform, or a test's reader playing a window manager.
+            const FrameMargins own = OwnMargins(window_);
+            if (FrameIsDrawn(own) || !WindowManagerFrames()) Finish(own);
+            return;
+        }
+        if (!WindowManagerFrames() || !window_->windowHandle()) return Finish({});
+        const WindowManagerWord word =
+            AskWindowManager(connection_, static_cast<xcb_window_t>(window_->windowHandle()->winId()));
+        if (word.normal && word.extents && FrameIsDrawn(*word.extents)) Finish(*word.extents);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Move ||
+                                   event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            CheckLater();
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !window_ || !window_->windowHandle()) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (notice->window == static_cast<xcb_window_t>(window_->windowHandle()->winId()) &&
+            (notice->atom == atoms_.state || notice->atom == atoms_.extents))
+            CheckLater();
+        return false;
+    }
+
+private:
+    // Where the window manager never says so (one that frames no window):
+    // the margins known then.
+    static constexpr int kFallbackMs = 2000;
+
+    // Qt reads the same notice after this filter: the word is read once it has.
+    void CheckLater() {
+        if (check_pending_ || !then_) return;
+        check_pending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                check_pending_ = false;
+                Check();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void Finish(const FrameMargins& margins) {
+        std::function<void(const FrameMargins&)> then = std::move(then_);
+        then_ = nullptr;
+        Stop();
+        if (then) then(margins);
+    }
+
+    void Stop() {
+        fallback_.stop();
+        if (window_) window_->removeEventFilter(this);
+        if (connection_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+        connection_ = nullptr;
+        deleteLater();
+    }
+
+    QPointer<QWidget> window_;
+    std::function<void(const FrameMargins&)> then_;
+    xcb_connection_t* connection_ = nullptr;
+    WindowManagerAtoms atoms_;
+    QTimer fallback_;
+    bool check_pending_ = false;
+};
+
 FramePlaceKeeper* KeeperOf(QWidget* window) {
     for (QObject* child : window->children())
         if (auto* keeper = dynamic_cast<FramePlaceKeeper*>(child); keeper && !keeper->Finished()) return keeper;
@@ -287,6 +466,13 @@ void MoveFrameTo(QWidget* window, const std::function<QPoint()>& place) {
     if (exposed && FrameIsDrawn(OwnMargins(window)) && !keeper) return;
     if (!keeper) keeper = new FramePlaceKeeper(window);
     keeper->Keep(place, at, margins);
+}
+
+void WhenNormalAndFramed(QWidget* window, std::function<void(const FrameMargins&)> then) {
+    if (!window || !then) return;
+    for (QObject* child : window->children())
+        if (auto* waiter = dynamic_cast<NormalFrameWaiter*>(child); waiter && waiter->Waiting()) waiter->Drop();
+    (new NormalFrameWaiter(window, std::move(then)))->Check();
 }
 
 void KeepFormInWorkArea(QWidget* form) {

@@ -44,6 +44,18 @@ void MoveFrameTo(QWidget* window, int left, int top);
 // manager.
 void MoveFrameTo(QWidget* window, const std::function<QPoint()>& place);
 
+// Runs then with the window's frame margins once the window manager shows it
+// neither full screen nor maximised and framed again: after it was told to
+// leave those states, the frame a full-screen window lost comes back some
+// time later, and a place reckoned before that would put its title bar above
+// the screen. Waits for the window manager's own word (its notices of the
+// window's state and frame extents); at once without a window manager (no
+// margins) or when the window is normal and framed already. Where no word
+// comes, then runs after two seconds with the margins known then. A later
+// call for the same window takes the place of one still waiting; then does
+// not run once the window is gone.
+void WhenNormalAndFramed(QWidget* window, std::function<void(const FrameMargins&)> then);
+
 // Applies KeepInWorkArea to the window's whole frame with the work area; a
 // maximised form is left alone.
 void KeepFormInWorkArea(QWidget* form);

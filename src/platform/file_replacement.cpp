@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -35,54 +36,73 @@ std::string FolderOf(const std::string& path) {
     return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
-// Six characters for a temporary's name; a clash is met by O_EXCL and another try.
-std::string RandomSuffix() {
-    static std::atomic<std::uint64_t> counter{0};
-    std::uint64_t v = std::uint64_t(::getpid()) * 0x9E3779B97F4A7C15ull ^
-                      std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                      (counter.fetch_add(1) << 24);
-    v ^= v >> 33;
-    v *= 0xff51afd7ed558ccdull;
-    v ^= v >> 33;
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string s(6, 'x');
-    for (char& c : s) {
-        c = digits[v % 62];
-        v /= 62;
+// The names of a target's unique temporaries, made and recognised here
+// only: ".<name>.vuma-" and six letters or digits. The marker keeps them
+// apart from other programs' temporaries beside the file (".<name>." and six
+// characters, as rsync makes them), which hold no flock, so a save would
+// take them for leftovers of its own. Names of that plain form stay, this
+// program's own older temporaries among them: nothing tells those apart.
+class TemporaryNames {
+public:
+    explicit TemporaryNames(const fs::path& target)
+        : folder_(target.has_parent_path() ? target.parent_path() : fs::path()) {
+        // A target name near the 255-byte limit gives up its tail.
+        std::string base = target.filename().string();
+        if (base.size() > 255 - kAdded) base.resize(255 - kAdded);
+        prefix_ = "." + base + std::string(kMarker);
     }
-    return s;
-}
+    // The folder the temporaries stand in; empty for the current one.
+    const fs::path& folder() const { return folder_; }
+    // A fresh name in the folder; a clash is met by O_EXCL and another try.
+    std::string Make() const { return (folder_ / (prefix_ + RandomSuffix())).string(); }
+    // Whether a name in the folder is one of them.
+    bool IsOne(const std::string& name) const {
+        if (name.size() != prefix_.size() + kSuffixLength || name.compare(0, prefix_.size(), prefix_) != 0)
+            return false;
+        for (std::size_t i = prefix_.size(); i < name.size(); ++i)
+            if (!IsSuffixChar(name[i])) return false;
+        return true;
+    }
 
-// The part of the target's name its temporary names carry: a target name
-// near the 255-byte limit gives up its tail, as the temporary name adds
-// eight characters to it.
-std::string TemporaryBase(const fs::path& target) {
-    std::string base = target.filename().string();
-    if (base.size() > 255 - 8) base.resize(255 - 8);
-    return base;
-}
+private:
+    static constexpr std::string_view kMarker = ".vuma-";
+    static constexpr std::size_t kSuffixLength = 6;
+    static constexpr std::size_t kAdded = 1 + kMarker.size() + kSuffixLength;
 
-bool IsSuffixChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+    static bool IsSuffixChar(char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    }
+    // kSuffixLength characters.
+    static std::string RandomSuffix() {
+        static std::atomic<std::uint64_t> counter{0};
+        std::uint64_t v = std::uint64_t(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                          std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          (counter.fetch_add(1) << 24);
+        v ^= v >> 33;
+        v *= 0xff51afd7ed558ccdull;
+        v ^= v >> 33;
+        static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::string s(kSuffixLength, 'x');
+        for (char& c : s) {
+            c = digits[v % 62];
+            v /= 62;
+        }
+        return s;
+    }
 
-// Whether name is one of the unique temporaries of the target whose base it is.
-bool IsTemporaryName(const std::string& name, const std::string& base) {
-    if (name.size() != base.size() + 8 || name[0] != '.' || name.compare(1, base.size(), base) != 0 ||
-        name[base.size() + 1] != '.')
-        return false;
-    for (std::size_t i = base.size() + 2; i < name.size(); ++i)
-        if (!IsSuffixChar(name[i])) return false;
-    return true;
-}
+    fs::path folder_;
+    std::string prefix_;
+};
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // A replacement holds an exclusive flock on its temporary from its making
 // until it is renamed or removed, so a temporary nobody holds is the
-// leftover of a killed save. Removes those of the target (folder/base),
-// never one a live replacement holds, nor anything but a regular file of
-// exactly that name form. A file system without flock keeps them all.
-void RemoveLeftTemporaries(const fs::path& folder, const std::string& base) {
-    const std::string at = folder.empty() ? std::string(".") : folder.string();
+// leftover of a killed save. Removes those of one target, never one a
+// live replacement holds, nor anything but a regular file of exactly their
+// name form. A file system without flock keeps them all.
+void RemoveLeftTemporaries(const TemporaryNames& names) {
+    const std::string at = names.folder().empty() ? std::string(".") : names.folder().string();
     FileDescriptor dir(::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return;
     // The stream owns a duplicate, so the descriptor stays for the removals.
@@ -92,7 +112,7 @@ void RemoveLeftTemporaries(const fs::path& folder, const std::string& base) {
     listed.Release();
     std::vector<std::string> candidates;
     while (const dirent* entry = ::readdir(stream))
-        if (IsTemporaryName(entry->d_name, base)) candidates.emplace_back(entry->d_name);
+        if (names.IsOne(entry->d_name)) candidates.emplace_back(entry->d_name);
     ::closedir(stream);
     for (const std::string& name : candidates) {
         struct stat named {}, opened {};
@@ -114,14 +134,17 @@ void RemoveLeftTemporaries(const fs::path& folder, const std::string& base) {
 }
 
 // Holds the temporary at name, made as fd, for its maker: 0 once held and
-// still at its name; EAGAIN when a remover took it before the lock was ours
-// (then the maker tries another name). A file system without flock leaves
-// the temporary unheld, and its removers keep it too.
+// still at its name; EAGAIN when another save's remover holds it or took it
+// before the lock was ours (then the maker tries another name and leaves
+// this one to the remover). The lock is only tried, never waited for: a
+// remover stopped while it holds it (Ctrl+Z) must not stop this save too. A
+// file system without flock leaves the temporary unheld, and its removers
+// keep it too.
 int HoldTemporary(const std::string& name, const FileDescriptor& fd) {
     int r;
-    do r = ::flock(fd.get(), LOCK_EX);
+    do r = ::flock(fd.get(), LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);
-    if (r != 0) return 0;
+    if (r != 0) return errno == EWOULDBLOCK ? EAGAIN : 0;
     struct stat named {}, held {};
     if (::fstat(fd.get(), &held) != 0) return errno;
     if (::lstat(name.c_str(), &named) != 0 || !SameFile(named, held)) return EAGAIN;
@@ -150,11 +173,9 @@ int CreateTemporary(const std::string& target, FileReplacement::Temporary tempor
         *fd = std::move(made.fd);
         return 0;
     }
-    const fs::path t(target);
-    const std::string base = TemporaryBase(t);
-    const fs::path folder = t.has_parent_path() ? t.parent_path() : fs::path();
+    const TemporaryNames names{fs::path(target)};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = (folder / ("." + base + "." + RandomSuffix())).string();
+        const std::string name = names.Make();
         OpenedFile made = OpenRegular(name, O_WRONLY, Creation::Only);
         if (made.result != OpenResult::Opened) {
             if (made.error != EEXIST) return made.error != 0 ? made.error : EINVAL;
@@ -177,7 +198,7 @@ int CreateTemporary(const std::string& target, FileReplacement::Temporary tempor
         *hold = std::move(copy);
         // Ours is held now, so the leftovers of killed saves can go, before
         // this one needs the room they take.
-        RemoveLeftTemporaries(folder, base);
+        RemoveLeftTemporaries(names);
         return 0;
     }
     return EEXIST;

@@ -12,11 +12,11 @@ namespace platform {
 
 class FileReplacement {
 public:
-    // How the temporary is named: a fresh name (".<name>.XXXXXX") for every
-    // replacement, held with an flock from its making until it is renamed
-    // or removed, so that the leftovers of killed replacements of the same
-    // file (those nobody holds) are removed by the next one instead of
-    // piling up; or "<name>.tmp" for a writer that holds a lock over all
+    // How the temporary is named: a fresh name (".<name>.vuma-XXXXXX") for
+    // every replacement, held with an flock from its making until it is
+    // renamed or removed, so that the leftovers of killed replacements of
+    // the same file (those nobody holds) are removed by the next one instead
+    // of piling up, while other programs' temporaries stay; or "<name>.tmp" for a writer that holds a lock over all
     // writers of the file, so that a leftover of a killed writer is taken
     // again.
     enum class Temporary { Unique, Fixed };

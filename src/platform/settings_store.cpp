@@ -440,10 +440,61 @@ bool SettingsStore::Store(const std::string& name, const SettingValue& value, in
 }
 
 bool SettingsStore::Store(const std::vector<std::pair<std::string, SettingValue>>& values, int* error) const {
+    if (values.empty()) {
+        if (error) *error = 0;
+        return true;
+    }
+    return Rewrite(
+        values.front().first,
+        [&values](std::vector<std::string>& lines) {
+            std::string n;
+            SettingValue old;
+            for (const auto& [name, value] : values) {
+                bool replaced = false;
+                for (auto& line : lines) {
+                    if (ParseSettingLine(line, &n, &old) && SameName(n, name)) {
+                        // The first spelling of a name stays, as a registry value keeps its name.
+                        line = FormatSettingLine(n, value);
+                        replaced = true;
+                        break;
+                    }
+                }
+                if (!replaced) lines.push_back(FormatSettingLine(name, value));
+            }
+        },
+        error);
+}
+
+bool SettingsStore::Increment(const std::string& name, std::optional<SettingValue>* before, int* error) const {
+    std::optional<SettingValue> held;
+    const bool done = Rewrite(
+        name,
+        [&name, &held](std::vector<std::string>& lines) {
+            std::string n;
+            SettingValue old;
+            for (auto& line : lines) {
+                if (ParseSettingLine(line, &n, &old) && SameName(n, name)) {
+                    std::int32_t count = 1;
+                    if (old.kind == SettingKind::Integer)
+                        count = old.integer == std::numeric_limits<std::int32_t>::max() ? old.integer
+                                                                                        : old.integer + 1;
+                    line = FormatSettingLine(n, SettingValue::Integer(count));
+                    held = std::move(old);
+                    return;
+                }
+            }
+            lines.push_back(FormatSettingLine(name, SettingValue::Integer(1)));
+        },
+        error);
+    if (before) *before = std::move(held);
+    return done;
+}
+
+bool SettingsStore::Rewrite(const std::string& shown_name,
+                            const std::function<void(std::vector<std::string>&)>& change, int* error) const {
     int ignored = 0;
     int& reason = error ? *error : ignored;
     reason = 0;
-    if (values.empty()) return true;
     if (file_.empty()) {
         reason = ENOENT;
         return false;
@@ -467,21 +518,8 @@ bool SettingsStore::Store(const std::vector<std::pair<std::string, SettingValue>
     case OpenResult::Missing: content = kHeader; reason = 0; break;
     }
     Document doc = Split(content);
-    std::string n;
-    SettingValue old;
-    for (const auto& [name, value] : values) {
-        bool replaced = false;
-        for (auto& line : doc.lines) {
-            if (ParseSettingLine(line, &n, &old) && SameName(n, name)) {
-                // The first spelling of a name stays, as a registry value keeps its name.
-                line = FormatSettingLine(n, value);
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) doc.lines.push_back(FormatSettingLine(name, value));
-    }
-    reason = ReplaceFile(resolved, Join(doc), values.front().first, file_);
+    change(doc.lines);
+    reason = ReplaceFile(resolved, Join(doc), shown_name, file_);
     return reason == 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,14 @@ public:
     // settings_error names the first value.
     bool Store(const std::vector<std::pair<std::string, SettingValue>>& values, int* error = nullptr) const;
 
+    // Adds one to the integer value of that name (a counter) within one hold
+    // of the lock, from the read to the replacement, so that instances
+    // counting at once lose no step. A missing value, or one of another kind,
+    // becomes 1; the largest integer stays as it is. *before, when given,
+    // gets the value the store held (empty when none). Fails as Store does.
+    bool Increment(const std::string& name, std::optional<SettingValue>* before = nullptr,
+                   int* error = nullptr) const;
+
     // The name of the first of the store's files at which something other
     // than a regular file stands (a FIFO, a device, a folder, a link to one
     // or to nothing), "" when none: the store never opens such a thing. At
@@ -81,6 +90,10 @@ public:
 
 private:
     bool CreateEmpty(const std::string& resolved) const;
+    // One locked read-modify-write of the file: change gets its lines and
+    // edits them. shown_name is the value a failure's text names.
+    bool Rewrite(const std::string& shown_name, const std::function<void(std::vector<std::string>&)>& change,
+                 int* error) const;
     std::string file_;
 };
 

@@ -33,8 +33,12 @@ const char* KindName(SettingKind kind) {
     return "a value";
 }
 
+std::string KindMismatch(const std::string& name, SettingKind held, const char* wanted) {
+    return "Settings value '" + name + "' holds " + KindName(held) + ", not " + wanted;
+}
+
 [[noreturn]] void ThrowKindMismatch(const std::string& name, SettingKind held, const char* wanted) {
-    throw platform::settings_error("Settings value '" + name + "' holds " + KindName(held) + ", not " + wanted);
+    throw platform::settings_error(KindMismatch(name, held, wanted));
 }
 
 // Read errors become a plain message and a false answer, as the class
@@ -93,14 +97,14 @@ bool Registrator::StoreInts(const std::vector<std::pair<std::string, int>>& valu
     return Write(integers);
 }
 
-bool Registrator::Write(const std::vector<std::pair<std::string, SettingValue>>& values) {
-    if (values.empty()) return true;
+template <class F>
+bool Registrator::Written(F&& write) {
     // The store hands back its reason, whether it could not open or create
     // its files (a read-only or missing folder, a lock it may not create) or
     // failed to write the new file (a full disk).
     int error = 0;
     try {
-        if (store_.Store(values, &error)) {
+        if (write(&error)) {
             write_failure_shown_ = false;
             return true;
         }
@@ -113,6 +117,19 @@ bool Registrator::Write(const std::vector<std::pair<std::string, SettingValue>>&
         platform::ShowMessageWithoutWaiting(failure);
     }
     return false;
+}
+
+bool Registrator::IncrementInt(const std::string& name) {
+    std::optional<SettingValue> before;
+    const bool done = Written([&](int* error) { return store_.Increment(name, &before, error); });
+    if (before && before->kind != SettingKind::Integer)
+        platform::ShowMessageWithoutWaiting(KindMismatch(name, before->kind, "an integer"));
+    return done;
+}
+
+bool Registrator::Write(const std::vector<std::pair<std::string, SettingValue>>& values) {
+    if (values.empty()) return true;
+    return Written([&](int* error) { return store_.Store(values, error); });
 }
 
 std::string Registrator::UnwrittenText(int error) const {

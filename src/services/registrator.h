@@ -37,6 +37,11 @@ public:
     // Every (name, integer) pair, written at once.
     bool StoreInts(const std::vector<std::pair<std::string, int>>& values);
 
+    // Adds one to a counter (an integer) in one locked step, so instances
+    // sharing the file lose no count; a missing value becomes 1, and so does
+    // one of another kind, after the message a fetch of it gives.
+    bool IncrementInt(const std::string& name);
+
     bool FetchBool(const std::string& name, bool* value);   // any non-zero integer is true
     bool FetchInt(const std::string& name, int* value);
     bool FetchFloat(const std::string& name, float* value); // also reads an integer value
@@ -55,6 +60,10 @@ public:
 
 private:
     bool Write(const std::vector<std::pair<std::string, platform::SettingValue>>& values);
+    // Runs one write of the store (given where to put its error number) and
+    // shows a failure once, as the class says of failed writes.
+    template <class F>
+    bool Written(F&& write);
     // The message of a failed write, from the store's error number: the
     // file, the reason, and that nothing is kept until that is mended; ""
     // when there is nothing to say beyond what start-up says.

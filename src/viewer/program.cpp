@@ -234,8 +234,6 @@ void Program::Start(const std::vector<std::string>& args) {
     // gives its default without a word.
     const std::string settings_notice = AppRegistrator->UnusableFileNotice();
     if (!settings_notice.empty()) AppMessaging->Warning(settings_notice.c_str());
-    int starts = 0;
-    AppRegistrator->FetchInt("application_starts_counter", &starts);
-    AppRegistrator->StoreInt("application_starts_counter", starts + 1);
+    AppRegistrator->IncrementInt("application_starts_counter");
     InstallTwainMessageHook();
 }

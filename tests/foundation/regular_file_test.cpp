@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -435,4 +438,52 @@ TEST(OpenRegularFileToAppend, AFailedWriteTakesBackOnlyItsOwnBytes) {
         out.Write("next\n");
         EXPECT_EQ(testing_support::ReadFile(file), c.after + "next\n");
     }
+}
+
+// Another process that holds the file's lock and never lets go (stopped, as
+// by Ctrl+Z) holds up an export about a second once, not at every record;
+// every record still lands, and once the lock is free a record takes it again.
+TEST(OpenRegularFileToAppend, AStoppedLockHolderHoldsUpAnExportOnce) {
+    testing_support::TempDir dir;
+    const std::string file = std::filesystem::canonical(dir.path()).string() + "/rows.txt";
+    testing_support::WriteFile(file, "head\n");
+    ubrix::AppendingFile out = ubrix::OpenRegularFileToAppend(file);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+        ::raise(SIGSTOP);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    std::string expected = "head\n";
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+        const std::string row = "row" + std::to_string(i) + "\n";
+        out.Write(row);
+        expected += row;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 1.0);  // the first record waited its second
+    EXPECT_LT(seconds, 4.0);  // and no other one did (five seconds else)
+    EXPECT_EQ(testing_support::ReadFile(file), expected);
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, &status, 0);
+    const platform::FileDescriptor other(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    ASSERT_TRUE(other.valid());
+    bool locked = false;
+    write_calls = 0;
+    write_plan = [&](int fd, int) -> long {
+        if (PathOfDescriptor(fd) == file) locked = ::flock(other.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        return -1;
+    };
+    out.Write("last\n");
+    write_plan = nullptr;
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(testing_support::ReadFile(file), expected + "last\n");
 }

@@ -79,14 +79,14 @@ public:
         return Header(0x7FE0, 0x0010, "OB", std::uint32_t(p.size())).Raw(p);
     }
 
-    // `pairs` Content Sequences (0040,A730), each holding one item that holds
-    // the next, the innermost item holding Patient ID; of undefined length,
-    // closed by their delimiters, or of defined length.
-    Stream& Nested(std::uint32_t pairs, bool defined) {
+    // `pairs` Content Sequences (0040,A730) or others, each holding one item
+    // that holds the next, the innermost item holding Patient ID; of
+    // undefined length, closed by their delimiters, or of defined length.
+    Stream& Nested(std::uint32_t pairs, bool defined, std::uint16_t group = 0x0040, std::uint16_t element = 0xA730) {
         const std::uint32_t sequence_header = e_.explicit_vr ? 12 : 8, item_header = 8, inner = 10;
         for (std::uint32_t k = 0; k < pairs; ++k) {
             const std::uint32_t below = (pairs - k - 1) * (sequence_header + item_header) + inner;
-            Header(0x0040, 0xA730, "SQ", defined ? below + item_header : kUndefined);
+            Header(group, element, "SQ", defined ? below + item_header : kUndefined);
             Item(defined ? below : kUndefined);
         }
         Text(0x0010, 0x0020, "LO", "ID");

@@ -18,6 +18,7 @@
 #include <dcmtk/dcmdata/dcistrmb.h>
 
 #include "dicom_bytes.h"
+#include "dicom_deflate.h"
 #include "image_input/dicom_parse.h"
 #include "image_input/dicom_reader.h"
 #include "reader_test_util.h"
@@ -161,11 +162,12 @@ TEST(DicomLeniency, FilesTheLibraryReadsLoadWithTheirPixels) {
     }
 }
 
-// The library sorts each element into its list, walking back from the end:
-// elements out of order cost up to the list's length each. Those of careless
-// writers, even a shuffled list of thousands or many short reversed items,
-// load; a list of 20 000 in falling order (400 million steps) is refused
-// after a bounded share of them, in either byte order.
+// The library sorts each element into its list, walking back from the end
+// past every greater one: elements in falling order cost the square of
+// their number. Those of careless writers, even a shuffled list of
+// thousands or many short reversed items, load; a list of 20 000 in falling
+// order (200 million steps) is refused as too costly before they are
+// walked, in either byte order.
 TEST(DicomLeniency, ElementsOutOfOrderLoadUntilTheirSortingCostsTooMuch) {
     testing_support::TempDir dir;
     testing_support::RecordingDialogs dialogs;
@@ -208,9 +210,62 @@ TEST(DicomLeniency, ElementsOutOfOrderLoadUntilTheirSortingCostsTooMuch) {
             ASSERT_EQ(outcome.first, Kind::none) << outcome.second;
             EXPECT_EQ(Pixels(image), (std::vector<double>{1, 2, 3}));
         } else {
-            EXPECT_EQ(outcome, std::make_pair(Kind::format, image_input::OutOfOrderText()));
+            EXPECT_EQ(outcome, std::make_pair(Kind::format, image_input::TooCostlyText()));
         }
     }
+}
+
+// The image attributes, then a block of ascending private elements, then
+// Pixel Data: the library inserts each at the end (0.3 s for 12 000 in
+// explicit VR). And a deflated 2048 x 1040 16-bit image whose pixels
+// alternate FFFE and E000, item tags in every read of its value, holding no
+// sequence. Both load with their pixels.
+TEST(DicomLeniency, BlocksAfterTheImageAndItemLikePixelsLoad) {
+    testing_support::TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+    const auto ascending = [](Encoding e, int n) {
+        Stream s(e);
+        s.Image(3);
+        for (int i = 0; i < n; ++i) s.Text(0x0009, std::uint16_t(0x1000 + i), "LO", "x");
+        return s.Pixels(3).bytes();
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"12 000 ascending, explicit", Part10(kExplicitLittle, ascending(kEL, 12000))},
+        {"20 000 ascending, implicit", Part10(kImplicitLittle, ascending(kIL, 20000))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("block.dcm");
+        testing_support::WriteFile(path, c.bytes);
+        ip::RasterImage<unsigned short> image;
+        const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
+        ASSERT_EQ(outcome.first, Kind::none) << outcome.second;
+        EXPECT_EQ(Pixels(image), (std::vector<double>{1, 2, 3}));
+    }
+
+    constexpr std::uint16_t kColumns = 2048, kRows = 1040;
+    Stream s(kEL);
+    s.US(0x0028, 0x0002, 1).Text(0x0028, 0x0004, "CS", "MONOCHROME2");
+    s.US(0x0028, 0x0010, kRows).US(0x0028, 0x0011, kColumns);
+    s.US(0x0028, 0x0100, 16).US(0x0028, 0x0101, 16).US(0x0028, 0x0102, 15).US(0x0028, 0x0103, 0);
+    s.Header(0x7FE0, 0x0010, "OW", std::uint32_t(kRows) * kColumns * 2);
+    for (std::uint32_t i = 0; i < std::uint32_t(kRows) * kColumns; ++i) s.U16(i % 2 ? 0xE000 : 0xFFFE);
+    const std::string file = Part10(kDeflated, Deflate(s.bytes()));
+    EXPECT_LT(file.size(), 8000u);
+    const std::string path = dir.file("pattern.dcm");
+    testing_support::WriteFile(path, file);
+    ip::RasterImage<unsigned short> image;
+    const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
+    ASSERT_EQ(outcome.first, Kind::none) << outcome.second;
+    ASSERT_EQ(image.width, kColumns);
+    ASSERT_EQ(image.height, kRows);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < image.data.size(); ++i) wrong += image.data[i] != (i % 2 ? 0xE000 : 0xFFFE);
+    EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace

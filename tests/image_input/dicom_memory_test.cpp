@@ -1,9 +1,18 @@
 // What a load may cost in memory: a long binary value keeps its record with
 // a bounded text (its first bytes and its length), and a deflated dataset
-// inflates only to what its image needs plus the metadata allowance.
+// inflates only to what its Pixel Data gives the reader plus the metadata
+// allowance, whatever its attributes claim.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -105,6 +114,112 @@ TEST(DicomMemory, ADeflatedDatasetInflatesOnlyToWhatItsImageNeeds) {
     ASSERT_EQ(image.width, 2048u);
     EXPECT_EQ(image.data[image.data.size() - 1], 7);
     EXPECT_EQ(image.data[0], 0);
+}
+
+// Bytes in kB from a line of /proc/self/status ("VmHWM:", "VmRSS:").
+std::uint64_t StatusKb(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    std::uint64_t kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::strtoull(line + std::strlen(field), nullptr, 10);
+    std::fclose(f);
+    return kb;
+}
+
+// The peak resident memory of work above the memory before it, in a child
+// process whose peak is reset first; the outcome of work comes back too.
+std::pair<std::uint64_t, std::string> PeakAboveIdle(const std::function<std::string()>& work) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return {0, "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);  // resets the peak to the resident memory
+            std::fclose(clear);
+        }
+        const std::uint64_t idle = StatusKb("VmRSS:");
+        const std::string outcome = work();
+        const std::uint64_t peak = StatusKb("VmHWM:");
+        const std::string reply = std::to_string(peak > idle ? peak - idle : 0) + " " + outcome;
+        [[maybe_unused]] const ssize_t written = ::write(pipe_ends[1], reply.data(), reply.size());
+        ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string reply;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) reply.append(buffer, std::size_t(n));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::size_t space = reply.find(' ');
+    if (space == std::string::npos) return {0, "child failed: " + reply};
+    return {std::strtoull(reply.c_str(), nullptr, 10) << 10, reply.substr(space + 1)};
+}
+
+// Image attributes (16 bits, MONOCHROME2) claiming rows x columns x frames.
+std::string Claim(std::uint16_t rows, std::uint16_t columns, const char* frames) {
+    Stream s(kEL);
+    s.US(0x0028, 0x0002, 1).Text(0x0028, 0x0004, "CS", "MONOCHROME2").Text(0x0028, 0x0008, "IS", frames);
+    s.US(0x0028, 0x0010, rows).US(0x0028, 0x0011, columns);
+    s.US(0x0028, 0x0100, 16).US(0x0028, 0x0101, 16).US(0x0028, 0x0102, 15).US(0x0028, 0x0103, 0);
+    return s.bytes();
+}
+
+// Deflated files of a megabyte or so whose attributes claim a vast image and
+// whose values inflate to a gigabyte: only Pixel Data may take what the
+// reader takes of it, and only when it holds that much; each is refused
+// when its inflation passes the allowance, a few MB above the idle process.
+TEST(DicomMemory, WhatTheAttributesClaimGivesNoOtherValueRoom) {
+    testing_support::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::uint64_t budget;
+    };
+    const std::string two_bytes = Stream(kEL).Header(0x7FE0, 0x0010, "OW", 2).U16(7).bytes();
+    const auto after_pixels = [](std::uint16_t element, std::uint32_t mib) {
+        return Stream(kEL).Header(0x7FE1, element, "OB", mib << 20).bytes();
+    };
+    const Case cases[] = {
+        {"65535 x 65535 x 1000 claimed, two 512 MB values after Pixel Data",
+         Part10(kDeflated, DeflateWithZeros({{Claim(65535, 65535, "1000") + two_bytes + after_pixels(0x1001, 512), 512},
+                                             {after_pixels(0x1002, 512), 512}})),
+         image_input::kInflatedMetadataAllowance},
+        {"4 x 4 x 2147483647 claimed, one 1000 MB value after Pixel Data",
+         Part10(kDeflated, DeflateWithZeros({{Claim(4, 4, "2147483647") + two_bytes + after_pixels(0x1001, 1000), 1000}})),
+         image_input::kInflatedMetadataAllowance},
+        {"65535 x 65535 claimed, Pixel Data of 1000 MB",
+         Part10(kDeflated, DeflateWithZeros(
+                              {{Claim(65535, 65535, "1") + Stream(kEL).Header(0x7FE0, 0x0010, "OW", 1000u << 20).bytes(), 1000}})),
+         image_input::kInflatedMetadataAllowance},
+        {"4 x 4 claimed, Pixel Data of 1000 MB",
+         Part10(kDeflated, DeflateWithZeros(
+                              {{Claim(4, 4, "1") + Stream(kEL).Header(0x7FE0, 0x0010, "OW", 1000u << 20).bytes(), 1000}})),
+         image_input::kInflatedMetadataAllowance + 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("claims.dcm");
+        testing_support::WriteFile(path, c.bytes);
+        EXPECT_LT(c.bytes.size(), std::size_t(2) << 20);
+        const auto [peak, outcome] = PeakAboveIdle([&] {
+            testing_support::RecordingDialogs dialogs;
+            ip::RasterImage<unsigned short> image;
+            return Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); }).second;
+        });
+        EXPECT_EQ(outcome, image_input::InflatesTooFarText(c.budget));
+        // The library allocates a value's buffer before it reads it; untouched,
+        // that costs no memory, but the address sanitizer marks its shadow (an
+        // eighth of it).
+        std::uint64_t most = std::uint64_t(16) << 20;
+#ifdef __SANITIZE_ADDRESS__
+        most += (std::uint64_t(1000) << 20) / 8;
+#endif
+        EXPECT_LT(peak, most) << peak;
+    }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -191,10 +190,10 @@ TEST(DicomNesting, HeadersThatHideANestFromAWalkAreRefusedAsTooDeep) {
     }
 }
 
-// The thread a load runs on needs only the stack for the limit (under
-// 200 KB): a nest at the limit loads on a 512 KB thread, and so do the many
-// flat items of an enhanced multi-frame file, parsed on a thread of their
-// own; the nest one beyond is refused there as on the main thread.
+// The thread a load runs on needs only the stack to destroy a dataset at
+// the limit (kDestroyStack): a nest at the limit loads on a 512 KB thread,
+// and so do the many flat items of an enhanced multi-frame file; the nest
+// one beyond is refused there as on the main thread.
 TEST(DicomNesting, ALoadNeedsOnlyTheStackForTheLimit) {
     TempDir dir;
     RecordingDialogs dialogs;
@@ -225,69 +224,6 @@ TEST(DicomNesting, ALoadNeedsOnlyTheStackForTheLimit) {
         } else {
             EXPECT_EQ(outcome, std::make_pair(Kind::format, image_input::TooDeepText()));
         }
-    }
-}
-
-// Item tags in values the library only skips (longer than it reads at once)
-// are never parsed and cost nothing; read in the parse they count, and past
-// the ceiling the file is refused with a text that says so.
-TEST(DicomNesting, ItemTagsCountWhereTheLibraryReadsThem) {
-    TempDir dir;
-    RecordingDialogs dialogs;
-    std::string tags;
-    for (int i = 0; i < 1024; ++i) tags += std::string("\xFE\xFF\x00\xE0", 4);  // 4096 bytes, read whole
-    std::string skipped_tags;
-    for (int i = 0; i < (1 << 18); ++i) skipped_tags += std::string("\xFF\xFE\xE0\x00", 4);
-    Stream read_values(kEL);
-    read_values.Image(3);
-    const std::uint64_t values = image_input::kMostItemTags / 1024 + 1;
-    for (std::uint64_t v = 0; v < values; ++v) read_values.Header(0x0009, std::uint16_t(0x1000 + v), "OB", 4096).Raw(tags);
-    read_values.Pixels(3);
-    Stream skipped_value(kEL);
-    skipped_value.Image(3).Header(0x0009, 0x1000, "OB", std::uint32_t(skipped_tags.size())).Raw(skipped_tags).Pixels(3);
-
-    const std::string many = dir.file("many.dcm"), long_value = dir.file("long.dcm");
-    WriteFile(many, Part10(kExplicitLittle, read_values.bytes()));
-    WriteFile(long_value, Part10(kExplicitLittle, skipped_value.bytes()));
-    ip::RasterImage<unsigned short> image;
-    EXPECT_EQ(Outcome([&] { LoadDICOM<unsigned short>(many.c_str(), &image, nullptr); }),
-              std::make_pair(Kind::format, image_input::TooManyItemsText()));
-    // A thread of the calling thread's size suffices for the long value.
-    OnThread(512 << 10, [&] { LoadDICOM<unsigned short>(long_value.c_str(), &image, nullptr); });
-    EXPECT_EQ(Pixels(image), (std::vector<double>{1, 2, 3}));
-}
-
-// The fast count (blocks without FE or FF passed over) against a plain one
-// over the whole stream, however the stream is cut into reads.
-TEST(DicomNesting, TheItemTagCountIsThatOfTheWholeStreamHoweverItIsRead) {
-    std::mt19937 random(75);
-    for (int round = 0; round < 200; ++round) {
-        std::vector<unsigned char> bytes(std::uniform_int_distribution<int>(0, 600)(random));
-        for (auto& b : bytes) b = static_cast<unsigned char>(std::uniform_int_distribution<int>(0, 3)(random) == 0
-                                                                 ? 0xFE + std::uniform_int_distribution<int>(0, 1)(random)
-                                                                 : std::uniform_int_distribution<int>(0, 3)(random) == 0 ? 0xE0 : 0);
-        for (std::size_t i = 0; i + 4 <= bytes.size(); i += std::uniform_int_distribution<int>(1, 40)(random)) {
-            const bool big = random() & 1;
-            static const unsigned char little_tag[4] = {0xFE, 0xFF, 0x00, 0xE0}, big_tag[4] = {0xFF, 0xFE, 0xE0, 0x00};
-            const unsigned char* tag = big ? big_tag : little_tag;
-            std::copy(tag, tag + 4, bytes.begin() + i);
-        }
-        std::uint64_t plain = 0;
-        for (std::size_t i = 0; i + 4 <= bytes.size(); ++i) {
-            const unsigned char* p = &bytes[i];
-            plain += (p[0] == 0xFE && p[1] == 0xFF && p[2] == 0x00 && p[3] == 0xE0) ||
-                     (p[0] == 0xFF && p[1] == 0xFE && p[2] == 0xE0 && p[3] == 0x00);
-        }
-        image_input::ItemTagCounter counter;
-        std::uint64_t summed = 0;
-        for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t n = std::min<std::size_t>(bytes.size() - at,
-                                                        std::uniform_int_distribution<int>(0, round % 2 ? 5 : 200)(random));
-            summed += counter.Count(bytes.data() + at, n);
-            at += n;
-        }
-        EXPECT_EQ(counter.total(), plain);
-        EXPECT_EQ(summed, plain);
     }
 }
 

@@ -18,6 +18,7 @@
 
 using dicom_test::DicomWriter;
 using testing_support::AllocationForms;
+using testing_support::AllocationThreads;
 using testing_support::FailingAllocations;
 using testing_support::RecordingDialogs;
 using testing_support::TempDir;
@@ -86,7 +87,8 @@ TEST(DicomOutOfMemory, AValueBufferTheLibraryCannotHaveIsOutOfMemory) {
     std::string text;
     ASSERT_EQ(Load(path, &text), Outcome::Loaded);  // the dictionary is loaded before any failure
     {
-        const FailingAllocations failing(kPixelBytes, 0, std::numeric_limits<std::size_t>::max());
+        const FailingAllocations failing(kPixelBytes, 0, std::numeric_limits<std::size_t>::max(),
+                                         AllocationForms::NothrowOnly, AllocationThreads::Any);
         EXPECT_EQ(Load(path, &text), Outcome::OutOfMemory) << text;
         EXPECT_GE(testing_support::FailedAllocations(), 1u);
     }
@@ -100,7 +102,8 @@ TEST(DicomOutOfMemory, ADecodedFrameTheDecodersCannotHaveIsOutOfMemory) {
     std::string text;
     ASSERT_EQ(Load(path, &text), Outcome::Loaded) << text;
     {
-        const FailingAllocations failing(kPixelBytes, 0, std::numeric_limits<std::size_t>::max());
+        const FailingAllocations failing(kPixelBytes, 0, std::numeric_limits<std::size_t>::max(),
+                                         AllocationForms::Both, AllocationThreads::Calling);
         EXPECT_EQ(Load(path, &text), Outcome::OutOfMemory) << text;
         EXPECT_GE(testing_support::FailedAllocations(), 1u);
     }
@@ -118,7 +121,7 @@ void SweepThrowingAllocations(const std::string& path) {
         SCOPED_TRACE(n);
         Outcome outcome;
         {
-            const FailingAllocations failing(0, n, 1, AllocationForms::ThrowingOnly);
+            const FailingAllocations failing(0, n, 1, AllocationForms::ThrowingOnly, AllocationThreads::Any);
             outcome = Load(path, &text);
             if (testing_support::FailedAllocations() == 0) {  // past the last allocation
                 EXPECT_EQ(outcome, Outcome::Loaded) << text;

@@ -752,8 +752,16 @@ TYPED_TEST(DicomReader, PixelSizeFromTheSpacingAttributes) {
         {"imager spacing alone", nullptr, "0.3", nullptr, 300, 300, false},
         {"imager after an unreadable pixel spacing", "abc", "0.3\\0.25", nullptr, 250, 300, false},
         {"detector spacing alone", nullptr, nullptr, "0.05\\0.07", 70, 50, false},
-        {"negative kept", "-0.5", nullptr, nullptr, -500, -500, true},
-        {"pixel spacing 0 overrides the earlier imager spacing", "0", "0.02", nullptr, 0, 0, true},
+        // Only a positive finite number is a size; a spacing that reads as
+        // another is recorded and leaves the sizes to the next spacing.
+        {"negative", "-0.5", nullptr, nullptr, 0, 0, true},
+        {"zero", "0", nullptr, nullptr, 0, 0, true},
+        {"NaN", "nan", nullptr, nullptr, 0, 0, true},
+        {"inf", "inf\\0.2", nullptr, nullptr, 0, 0, true},
+        {"beyond a float in micrometres", "1e37", nullptr, nullptr, 0, 0, true},
+        {"one of two negative", "0.1\\-0.2", nullptr, nullptr, 0, 0, true},
+        {"imager spacing after a pixel spacing of 0", "0", "0.02", nullptr, 20, 20, true},
+        {"detector spacing after a negative imager spacing", nullptr, "-0.3", "0.05", 50, 50, false},
     };
     TempDir dir;
     int n = 0;

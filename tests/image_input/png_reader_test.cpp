@@ -5,6 +5,8 @@
 #include <zlib.h>
 #include <tiffio.h>
 
+#include <sys/resource.h>
+
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "foundation/exceptions.h"
 #include "image_input/raw_samples.h"
 #include "reader_test_util.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 using reader_test::ExpectUntouched;
@@ -28,6 +31,9 @@ using testing_support::RecordingDialogs;
 using testing_support::TempDir;
 
 namespace {
+
+const char* const kHeaderErrorText =
+    "unknown/unspecified error during reading of PNG file\n(may be file corruption, i/o error or out of memory)";
 
 // ---------------------------------------------------------------- fixtures
 
@@ -476,6 +482,159 @@ TYPED_TEST(PngReader, AClaimBeyondWhatTheBytesCanInflateToIsRefusedAtOnce) {
         EXPECT_TRUE(dialogs.boxes.empty());
         EXPECT_EQ(image.width, 0u);
         EXPECT_EQ(image.height, 0u);
+    }
+}
+
+// One chunk as the file stores it; the length field may say other than the data.
+std::string Chunk(const char type[5], const std::string& data, std::uint32_t length_field) {
+    std::string chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<char>(length_field >> shift));
+    chunk.append(type, 4);
+    chunk += data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), uInt(chunk.size() - 4));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<char>(crc >> shift));
+    return chunk;
+}
+
+// A 32 x 32 grey PNG with the chunks put between its IHDR and its image data.
+std::string GreyWithChunks(const std::string& chunks) {
+    PngFile f = Png(PNG_COLOR_TYPE_GRAY, 8, std::vector<unsigned>(32 * 32, 7));
+    f.width = f.height = 32;
+    TempDir dir;
+    WritePng(dir.file("grey.png"), f);
+    std::string bytes = testing_support::ReadFile(dir.file("grey.png"));
+    constexpr std::size_t kAfterIhdr = 8 + 25;
+    return bytes.insert(kAfterIhdr, chunks);
+}
+
+// The peak resident memory of this process in KiB, and the processor time
+// it used: a busy machine stretches the wall clock, not these.
+long PeakKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double ProcessorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Loads the file in a child process: its peak memory above what the child
+// held before, the processor time of the load, the text of the exception a
+// load ended with (or "" after a load), and the records the image kept.
+struct ChildLoad {
+    testing_support::ChildOutcome outcome;
+    long grown_kib = -1;
+    double seconds = -1;
+    std::string error;
+    std::size_t records = 0, width = 0;
+};
+
+template <class T>
+ChildLoad LoadInChild(const std::string& path, double deadline) {
+    TempDir report;
+    const std::string out = report.file("report.txt");
+    ChildLoad load;
+    load.outcome = testing_support::RunInChild(
+        [&] {
+            ip::RasterImage<T> image;
+            std::string error;
+            const long before = PeakKiB();
+            const double start = ProcessorSeconds();
+            try {
+                LoadPNG<T>(path.c_str(), &image, nullptr);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            const long grown = PeakKiB() - before;
+            const double seconds = ProcessorSeconds() - start;
+            std::FILE* f = std::fopen(out.c_str(), "w");
+            if (!f) return 2;
+            std::fprintf(f, "%ld %.3f %zu %zu\n%s", grown, seconds, image.metadata.size(), std::size_t(image.width),
+                         error.c_str());
+            std::fclose(f);
+            return 0;
+        },
+        deadline);
+    const std::string text = testing_support::ReadFile(out);
+    const std::size_t line = text.find('\n');
+    if (line == std::string::npos) return load;
+    std::sscanf(text.c_str(), "%ld %lf %zu %zu", &load.grown_kib, &load.seconds, &load.records, &load.width);
+    load.error = text.substr(line + 1);
+    return load;
+}
+
+// A chunk whose length field claims 2 GB in a file of 300 bytes cannot be
+// read: it is refused before the library takes the memory, and in well
+// under a second. The same chunks with their true length load.
+TYPED_TEST(PngReader, AChunkLongerThanTheFileIsRefusedAtOnce) {
+    const struct {
+        const char* type;
+        std::string data;
+        std::size_t records;  // kept with the true length
+    } cases[] = {
+        {"tEXt", std::string("Title\0Weld 7", 12), 1},
+        {"zTXt", std::string("Title\0\0", 7) + std::string("\x78\x9c\x4b\x4c\x04\x00\x01\x25\x00\xc3", 10), 1},
+        {"iTXt", std::string("Title\0\0\0\0\0Weld 7", 16), 1},
+        {"sPLT", std::string("sp\0\x08", 4) + std::string("\x01\x02\x03\x04\x00\x05", 6), 0},
+        {"iCCP", std::string("icc\0\0\x78\x9c\x03\x00\x00\x00\x00\x01", 14), 0},
+        {"vuMa", "unknown and ancillary", 0},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        testing_support::WriteFile(dir.file("true.png"), GreyWithChunks(Chunk(c.type, c.data, uInt(c.data.size()))));
+        const ChildLoad whole = LoadInChild<TypeParam>(dir.file("true.png"), 120);
+        ASSERT_TRUE(whole.outcome.in_time) << whole.outcome.error_output;
+        EXPECT_EQ(whole.error, "");
+        EXPECT_EQ(whole.width, 32u);
+        EXPECT_EQ(whole.records, c.records);
+
+        const std::string claim = GreyWithChunks(Chunk(c.type, c.data, 0x7F000000u));
+        ASSERT_LT(claim.size(), 400u);
+        testing_support::WriteFile(dir.file("claim.png"), claim);
+        const ChildLoad refused = LoadInChild<TypeParam>(dir.file("claim.png"), 120);
+        ASSERT_TRUE(refused.outcome.in_time) << refused.outcome.error_output;
+        EXPECT_EQ(refused.outcome.exit_code, 0);
+        EXPECT_EQ(refused.error, kHeaderErrorText);
+        EXPECT_EQ(refused.width, 0u);
+        EXPECT_LT(refused.grown_kib, 16 * 1024);
+        EXPECT_LT(refused.seconds, 1.0);
+    }
+}
+
+// Deflate makes up to 1032 bytes of one: 100 zTXt chunks of 8 KB that each
+// inflate to 8 MB of text would be 800 MB of text from a file of 800 KB.
+// What the library is given for such text is bounded by twice the file's
+// size plus 64 MB, and it stops inflating there; the image loads with the
+// texts that fit. A text of zeros keeps nothing, yet costs the inflating.
+TYPED_TEST(PngReader, CompressedTextIsBoundedInAll) {
+    for (const char byte : {'w', '\0'}) {
+        SCOPED_TRACE(int(byte));
+        std::vector<Bytef> text(8000000, Bytef(byte));
+        std::vector<Bytef> packed(compressBound(uLong(text.size())));
+        uLongf packed_size = uLongf(packed.size());
+        ASSERT_EQ(compress2(packed.data(), &packed_size, text.data(), uLong(text.size()), 9), Z_OK);
+        const std::string body =
+            std::string("Title\0\0", 7) + std::string(packed.begin(), packed.begin() + packed_size);
+        const std::string one = Chunk("zTXt", body, uInt(body.size()));
+        std::string chunks;
+        for (int i = 0; i < 100; ++i) chunks += one;
+        TempDir dir;
+        testing_support::WriteFile(dir.file("bombs.png"), GreyWithChunks(chunks));
+
+        const ChildLoad load = LoadInChild<TypeParam>(dir.file("bombs.png"), 300);
+        ASSERT_TRUE(load.outcome.in_time) << load.outcome.seconds;
+        EXPECT_EQ(load.error, "");
+        EXPECT_EQ(load.width, 32u);
+        EXPECT_GE(load.records, 1u);
+        EXPECT_LE(load.records, 9u);
+        // 64 MB of text and the records made of it; 800 MB before the bound.
+        EXPECT_LT(load.grown_kib, 200 * 1024);
+        EXPECT_LT(load.seconds, 15.0);
     }
 }
 

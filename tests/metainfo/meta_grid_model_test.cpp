@@ -7,6 +7,7 @@
 #include "foundation/known_meta_keys.h"
 #include "metainfo/meta_grid_model.h"
 #include "metainfo/meta_keys.h"
+#include "metainfo/shown_value.h"
 
 namespace ip {
 bool operator==(const KnownPrivateCreatorItem& a, const KnownPrivateCreatorItem& b) {
@@ -250,6 +251,50 @@ TEST(MetaGridChange, OkRewritesTheRowOrRefillsForDicomKeys) {
         EXPECT_EQ(g.records, c.after);
         EXPECT_EQ(g.Body(), c.rows);
         EXPECT_TRUE(g.model.metadata_modified);
+    }
+}
+
+// A value beyond 16 KiB is shown as its start and its length; the record
+// keeps it whole, and so does an Ok that did not edit it.
+TEST(MetaGrid, ALongValueIsShownCutAndKeptWhole) {
+    const std::string limit(metainfo::kLongestShownValue, 'a');
+    struct Case {
+        const char* name;
+        std::string value, shown;
+    } cases[] = {
+        {"short", "Weld 7", "Weld 7"},
+        {"at the limit", limit, limit},
+        {"one byte over", limit + "b", limit + "... (16385 bytes)"},
+        {"30 MB", limit + std::string(30 << 20, 'c'), limit + "... (31473664 bytes)"},
+        // A cut inside a two-byte character takes the character out whole.
+        {"cut in a character", limit.substr(1) + "\xC3\xA9z", limit.substr(1) + "... (16386 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(metainfo::ShownValue(c.value), c.shown);
+        // In the form an Ok stores, and a DICOM key that does not read.
+        Grid g({{1, "0x10e", 1, c.value}, {2, "0x0009:0x1001", 0, c.value}, {0, "Notes", 0, c.value},
+                {2, "xyz", 1, c.value}});
+        for (int r = 1; r <= 4; ++r) EXPECT_EQ(g.model.Row(r)[2], c.shown) << r;
+
+        // Ok on each without touching the value: the record keeps all of it.
+        const Records before = g.records;
+        g.answer = [](MetaRecordEditor& e) { e.OnOkButtonClick(); };
+        for (int r = 1; r <= 4; ++r) {
+            g.model.selected_row = r;
+            g.model.OnChangeSelectedMetaCommand();
+        }
+        EXPECT_EQ(g.records, before);
+        EXPECT_EQ(g.model.Row(3)[2], c.shown);
+
+        // An edit writes what the user made of the text shown.
+        g.answer = [](MetaRecordEditor& e) {
+            e.SetValueText(e.value_text() + "!");
+            e.OnOkButtonClick();
+        };
+        g.model.selected_row = 3;
+        g.model.OnChangeSelectedMetaCommand();
+        EXPECT_EQ(g.records[2].value, c.shown + "!");
     }
 }
 

@@ -503,6 +503,42 @@ TEST(FirstPlacement, WindowsOpenedInTurnLeaveTheMainWindowsBarsAndEveryTitleBarI
     }
 }
 
+// The walk's windows at 1920 x 1080 and 1600 x 1000: the remote controller
+// (shown at start), then the ROI list, the levers, the log console and Meta
+// Information. Were the window manager to stack them in reverse (kwin does,
+// when the main window is activated), every title bar would still be in
+// sight: none is put inside the frame of a window opened before it.
+TEST(FirstPlacement, NoTitleBarGoesInsideTheFrameOfAWindowOpenedBefore) {
+    using S = MainWindowSide;
+    for (const Screen& sc : {kScreens[0], kScreens[1]}) {
+        const std::vector<S> tool = {S::Right, S::Left, S::Below, S::Above};
+        const struct {
+            const char* name;
+            Frame frame;
+            std::vector<S> sides;
+        } order[] = {{"remote controller", sc.remote, {S::Below, S::Right, S::Left}},
+                     {"ROI list", sc.roi_list, tool},
+                     {"levers", sc.levers, tool},
+                     {"log console", sc.console, tool},
+                     {"Meta Information", sc.meta_info, tool}};
+        std::vector<FormPlacement> opened;
+        for (const auto& w : order) {
+            FirstPlacementRequest rq = Request(sc.area, sc.main, w.frame.width, w.frame.height, sc.top_band,
+                                               sc.bottom_band);
+            rq.min_width = w.frame.min_width;
+            rq.min_height = w.frame.min_height;
+            rq.others = opened;
+            rq.sides = w.sides;
+            rq.cascade_step = sc.title;
+            rq.room_to_keep = sc.room;
+            const FormPlacement out = FirstPlacement(rq);
+            EXPECT_TRUE(KeepsTitleBarsInSight(out, opened, sc.title)) << sc.what << ": " << w.name << " " << Text(out);
+            EXPECT_TRUE(OwnTitleBarInSight(out, opened, sc.title)) << sc.what << ": " << w.name << " " << Text(out);
+            opened.push_back(out);
+        }
+    }
+}
+
 // A window higher than the room beside the main window and between its bars
 // (Meta Information on 1600 x 1000 with the ROI list and the levers open)
 // goes below the title, menu and tool bars, made as high as the room between
@@ -631,8 +667,8 @@ TEST(KeptPlacement, APlaceThatKeepsTheRulesStaysAndOneThatBreaksThemMovesTheLeas
         {"beside the main window", {1321, 137, 200, 150}, {}, {1321, 137, 200, 150}},
         {"over the main window's middle", {600, 400, 200, 150}, {}, {600, 400, 200, 150}},
         {"over its menu bar: down below the bars", {600, 150, 200, 150}, {}, {600, 213, 200, 150}},
-        {"over another's title bar: down below it",
-         {600, 305, 300, 150}, {{600, 300, 300, 200}}, {600, 320, 300, 150}},
+        {"over another's title bar: aside, both bars in sight whichever is above",
+         {600, 305, 300, 150}, {{600, 300, 300, 200}}, {700, 305, 300, 150}},
         {"larger than the screen: as large as it",
          {-50, -50, 1700, 1100}, {}, {0, 0, 1600, 1000}},
     };
@@ -768,4 +804,147 @@ TEST(CornerOffsets, EachStoredOffsetMovesOnlyItsEdgeAndCountsFromZeroWithoutAMai
     const FormPlacement far = FrameAtOffsets(frame, main, INT_MAX, INT_MIN);
     EXPECT_EQ(far.left, INT_MAX / 2);
     EXPECT_EQ(far.top, INT_MIN / 2);
+}
+
+// The other windows stacked above a window at will (kwin reverses a family's
+// order when its main window is activated): its own title bar must keep what
+// the rule keeps of every bar.
+TEST(OwnTitleBarInSight, NoTitleBarIsPutInsideAnotherWindowsFrame) {
+    const FormPlacement remote{900, 216, 600, 400};
+    const struct {
+        const char* what;
+        FormPlacement at;
+        std::vector<FormPlacement> others;
+        bool kept;
+    } cases[] = {
+        {"on the other's title row, under its frame", {1000, 216, 450, 300}, {remote}, false},
+        {"a title bar lower, inside its frame", {950, 236, 450, 300}, {remote}, false},
+        {"beside it", {450, 216, 450, 300}, {remote}, true},
+        {"below it", {1000, 616, 450, 300}, {remote}, true},
+        {"a third of its bar out at the left", {750, 300, 450, 300}, {remote}, true},
+        {"a pixel less out", {751, 300, 450, 300}, {remote}, false},
+        {"its bar's middle row clear below the other's bottom", {1000, 606, 450, 300}, {remote}, true},
+        {"the rest hidden by a second window", {750, 300, 450, 300}, {remote, {700, 290, 100, 50}}, false},
+        {"nothing else open", {0, 0, 10, 10}, {}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OwnTitleBarInSight(c.at, c.others, 20), c.kept) << c.what;
+}
+
+// Half and quarter screen from the designed main window with four tool
+// windows at its right: each window follows the corner, then finds the
+// nearest place clear of the main window (where the screen has room), every
+// title bar in sight (its own too) and the main window's bars free.
+TEST(PlacementAfterMainWindowPut, HalvesAndQuartersLeaveTheMainWindowAndEveryTitleBarFree) {
+    const FormPlacement sizes[] = {{0, 0, 573, 339}, {0, 0, 424, 296}, {0, 0, 600, 271}, {0, 0, 502, 330}};
+    const struct {
+        const char* what;
+        FormPlacement area;
+        FormPlacement before;  // the main window
+        int title;
+        bool room;  // the free part of every screen part holds every window
+    } screens[] = {
+        {"1600 x 1000", {0, 0, 1600, 1000}, {431, 137, 890, 804}, 20, false},
+        {"1920 x 1080 under a panel", {0, 27, 1920, 1053}, {500, 250, 890, 804}, 24, true},
+        {"1024 x 768", {0, 0, 1024, 768}, {134, 0, 890, 768}, 20, false},
+    };
+    for (const auto& screen : screens) {
+        for (int part = 0; part < 8; ++part) {
+            SCOPED_TRACE(std::string(screen.what) + ", part " + std::to_string(part));
+            const FormPlacement& a = screen.area;
+            const int half_w = a.width / 2, half_h = a.height / 2;
+            const FormPlacement parts[] = {{a.left, a.top, half_w, a.height},
+                                           {a.left + half_w, a.top, half_w, a.height},
+                                           {a.left, a.top, a.width, half_h},
+                                           {a.left, a.top + half_h, a.width, half_h},
+                                           {a.left, a.top, half_w, half_h},
+                                           {a.left + half_w, a.top, half_w, half_h},
+                                           {a.left, a.top + half_h, half_w, half_h},
+                                           {a.left + half_w, a.top + half_h, half_w, half_h}};
+            const FormPlacement main = parts[part];
+            const int dx = (main.left + main.width) - (screen.before.left + screen.before.width);
+            const int dy = (main.top + main.height) - (screen.before.top + screen.before.height);
+            FirstPlacementRequest rq = Request(a, main, 0, 0, 76, 33);
+            rq.cascade_step = screen.title;
+            std::vector<FormPlacement> placed;
+            int top = screen.before.top;
+            for (const FormPlacement& size : sizes) {
+                // Stacked at the main window's right before, as first shows put them.
+                const FormPlacement stood{screen.before.left + screen.before.width, top, size.width, size.height};
+                top += size.height;
+                const FormPlacement followed =
+                    KeepInWorkArea({stood.left + dx, stood.top + dy, stood.width, stood.height}, a);
+                rq.width = followed.width;
+                rq.height = followed.height;
+                rq.others = placed;
+                const FormPlacement out = PlacementAfterMainWindowPut(rq, followed);
+                EXPECT_TRUE(Inside(out, a)) << Text(out);
+                EXPECT_FALSE(Overlap(out, TopBand(rq))) << Text(out);
+                EXPECT_TRUE(KeepsTitleBarsInSight(out, placed, screen.title)) << Text(out);
+                if (screen.room) {
+                    EXPECT_TRUE(OwnTitleBarInSight(out, placed, screen.title)) << Text(out);
+                    EXPECT_FALSE(Overlap(out, main)) << Text(out);
+                    EXPECT_EQ(out.width, size.width);
+                    EXPECT_EQ(out.height, size.height);
+                }
+                placed.push_back(out);
+            }
+        }
+    }
+}
+
+// The nearest free place wins: a window the corner pushed onto the main
+// window leaves it on the nearer side, and one clear of it stays.
+TEST(PlacementAfterMainWindowPut, TheNearestFreePlaceWinsAndAFreePlaceStays) {
+    const FormPlacement area{0, 0, 1600, 1000};
+    const struct {
+        const char* what;
+        FormPlacement main;
+        FormPlacement at;
+        std::vector<FormPlacement> below;
+        FormPlacement expected;
+    } cases[] = {
+        {"bottom-right quarter: up above it", {800, 500, 800, 500}, {1100, 520, 500, 300}, {}, {1100, 200, 500, 300}},
+        {"bottom-right quarter: left of it", {800, 500, 800, 500}, {820, 600, 300, 300}, {}, {500, 600, 300, 300}},
+        {"top half: down below it", {0, 0, 1600, 500}, {1000, 100, 500, 300}, {}, {1000, 500, 500, 300}},
+        {"clear of it: stays", {0, 0, 800, 1000}, {900, 300, 500, 300}, {}, {900, 300, 500, 300}},
+        {"below it a window there already: beside that one",
+         {0, 0, 1600, 500}, {1000, 100, 500, 300}, {{1000, 500, 600, 400}}, {500, 500, 500, 300}},
+    };
+    for (const auto& c : cases) {
+        FirstPlacementRequest rq = Request(area, c.main, c.at.width, c.at.height, 76, 33);
+        rq.others = c.below;
+        const FormPlacement out = PlacementAfterMainWindowPut(rq, c.at);
+        EXPECT_TRUE(SameRect(out, c.expected)) << c.what << ": " << Text(out);
+    }
+}
+
+// Where the work area has no room beside the main window (a full-screen-
+// sized part), the rules of a kept place hold.
+TEST(PlacementAfterMainWindowPut, WithoutRoomBesideTheRulesOfAKeptPlaceHold) {
+    const FormPlacement area{0, 0, 800, 600};
+    FirstPlacementRequest rq = Request(area, {0, 0, 800, 600}, 300, 200, 76, 33);
+    rq.others = {{400, 300, 300, 200}};
+    const FormPlacement at{420, 10, 300, 200};  // on the bars and over the other's title bar
+    const FormPlacement out = PlacementAfterMainWindowPut(rq, at);
+    EXPECT_TRUE(SameRect(out, KeptPlacement(rq, at))) << Text(out);
+    EXPECT_FALSE(Overlap(out, TopBand(rq))) << Text(out);
+    EXPECT_TRUE(KeepsTitleBarsInSight(out, rq.others, 20)) << Text(out);
+    EXPECT_TRUE(OwnTitleBarInSight(out, rq.others, 20)) << Text(out);
+}
+
+// Work areas and frames at the ends of the int range: the places stay in the
+// area, and no distance between them overflows.
+TEST(PlacementAfterMainWindowPut, ExtremeGeometryStaysInTheWorkArea) {
+    const FormPlacement area{INT_MIN / 2, INT_MIN / 2, INT_MAX, INT_MAX};
+    const FormPlacement main{INT_MIN / 2, INT_MIN / 2, INT_MAX, INT_MAX / 2};
+    FirstPlacementRequest rq = Request(area, main, 500, 300, 76, 33);
+    rq.others = {{INT_MAX / 2 - 600, INT_MAX / 2 - 400, 600, 400}};
+    for (const FormPlacement& at : {FormPlacement{INT_MIN / 2, INT_MIN / 2, 500, 300},
+                                    FormPlacement{INT_MAX / 2 - 500, INT_MAX / 2 - 300, 500, 300}}) {
+        const FormPlacement put = PlacementAfterMainWindowPut(rq, at);
+        EXPECT_TRUE(Inside(put, area)) << Text(put);
+        EXPECT_FALSE(Overlap(put, main)) << Text(put);
+        const FormPlacement kept = KeptPlacement(rq, at);
+        EXPECT_TRUE(Inside(kept, area)) << Text(kept);
+    }
 }

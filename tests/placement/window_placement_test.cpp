@@ -12,6 +12,7 @@
 #include <climits>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "placement/window_placement.h"
 
@@ -183,4 +184,54 @@ TEST(FramePlaceKeeper, ARuleOnAnotherWindowsFrameIsAskedAgainUntilTheUserMovesTh
     main.resize(350, 200);
     QTest::qWait(300);
     EXPECT_EQ(tool.geometry(), QRect(100, 150, 250, 100));
+}
+
+// A window leaving full screen is placed once the window manager framed it
+// again, with its frame's margins: not before, once only, by the newest call.
+TEST(WhenNormalAndFramed, WaitsForTheFrameAndRunsTheNewestCallOnce) {
+    bool framed = false;
+    SetFrameMarginsReader([&](const QWidget* w) { return framed && w->isVisible() ? kOpenbox : FrameMargins{}; });
+    QWidget window;
+    window.resize(300, 200);
+    window.showFullScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.showNormal();
+    std::vector<std::string> ran;
+    const auto record = [&](const char* which) {
+        return [&ran, which](const FrameMargins& m) {
+            ran.push_back(std::string(which) + " " + std::to_string(m.left) + "," + std::to_string(m.top));
+        };
+    };
+    WhenNormalAndFramed(&window, record("first"));
+    WhenNormalAndFramed(&window, record("second"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran.empty());
+    framed = true;
+    window.move(window.pos() + QPoint(1, 1));  // the window manager's word comes with a move
+    for (QElapsedTimer t; !t.isValid() || (ran.empty() && t.elapsed() < 1000);) {
+        if (!t.isValid()) t.start();
+        QTest::qWait(5);
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(ran, std::vector<std::string>{"second 1,20"});
+
+    // Normal and framed already: at once.
+    WhenNormalAndFramed(&window, record("third"));
+    EXPECT_EQ(ran.back(), "third 1,20");
+    SetFrameMarginsReader(nullptr);
+}
+
+// A window gone before its frame came: nothing runs.
+TEST(WhenNormalAndFramed, NothingRunsForAWindowGoneMeanwhile) {
+    SetFrameMarginsReader([](const QWidget*) { return FrameMargins{}; });
+    bool ran = false;
+    {
+        QWidget window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        WhenNormalAndFramed(&window, [&](const FrameMargins&) { ran = true; });
+    }
+    QTest::qWait(50);
+    EXPECT_FALSE(ran);
+    SetFrameMarginsReader(nullptr);
 }

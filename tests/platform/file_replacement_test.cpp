@@ -3,8 +3,11 @@
 // replacement of that file, and never one that a live replacement writes.
 #include "platform/file_replacement.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/open_watch.h"
 #include "support/test_support.h"
 
 namespace {
@@ -85,14 +90,20 @@ private:
     bool written_ = false;
 };
 
-// The unique temporaries of "out.tif" in the folder: ".out.tif." and six letters or digits.
+// Whether name is one of the unique temporaries of "out.tif": ".out.tif.vuma-" and six letters or digits.
+bool IsTemporary(const std::string& name) {
+    const std::string prefix = ".out.tif.vuma-";
+    return name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0 &&
+           std::all_of(name.begin() + prefix.size(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Those in the folder that are regular files.
 std::vector<std::string> Temporaries(const fs::path& folder) {
     std::vector<std::string> found;
     for (const auto& e : fs::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
-        if (name.size() == 15 && name.rfind(".out.tif.", 0) == 0 && e.is_regular_file() && !e.is_symlink() &&
-            std::all_of(name.begin() + 9, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-            found.push_back(name);
+        if (IsTemporary(name) && e.is_regular_file() && !e.is_symlink()) found.push_back(name);
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -118,13 +129,17 @@ TEST(FileReplacement, ASaveRemovesTheLeftoversOfKilledSavesAndNeverALiveOnes) {
     WriteFile(target, "old");
     // Names that are not the replacement's own temporaries of this file, or
     // not regular files, stay whatever they hold; a FIFO is never opened.
+    // Among them other programs' temporaries of the file (rsync's, and those
+    // of this program's older form, which nothing tells apart): they hold no
+    // lock, so only their name keeps them.
     const std::vector<std::string> others = {
-        ".out.tif.ABCDE",   ".out.tif.ABCDEFG", ".out.tif.AB-DEF", "out.tif.ABCDEF", "..out.tif.ABCDE",
-        ".out.tiff.ABCDE", ".out.ti.ABCDEFG",  ".oth.tif.ABCDEF", "victim"};
+        ".out.tif.ABCDEF",       ".out.tif.a1B2c3",       ".out.tif.vuma-ABCDE", ".out.tif.vuma-ABCDEFG",
+        ".out.tif.vuma-AB-DEF",  "out.tif.vuma-ABCDEF",   "..out.tif.vuma-ABCDE", ".out.tiff.vuma-ABCDE",
+        ".out.ti.vuma-ABCDEFG",  ".oth.tif.vuma-ABCDEF",  ".out.tif.vumaXABCDEF", "victim"};
     for (const auto& name : others) WriteFile(dir.file(name), "keep");
-    fs::create_directory(dir.file(".out.tif.FOLDER"));
-    fs::create_symlink("victim", dir.file(".out.tif.LINKED"));
-    ASSERT_EQ(::mkfifo(dir.file(".out.tif.FIFOXX").c_str(), 0600), 0);
+    fs::create_directory(dir.file(".out.tif.vuma-FOLDER"));
+    fs::create_symlink("victim", dir.file(".out.tif.vuma-LINKED"));
+    ASSERT_EQ(::mkfifo(dir.file(".out.tif.vuma-FIFOXX").c_str(), 0600), 0);
 
     // Six saves at once, so none removes another's temporary: one stays
     // live, five are killed with different amounts written (none, in the
@@ -149,7 +164,8 @@ TEST(FileReplacement, ASaveRemovesTheLeftoversOfKilledSavesAndNeverALiveOnes) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(fs::file_size(dir.file(left[0])), 5000u);
     std::vector<std::string> expected = others;
-    expected.insert(expected.end(), {".out.tif.FOLDER", ".out.tif.LINKED", ".out.tif.FIFOXX", "out.tif", left[0]});
+    expected.insert(expected.end(),
+                    {".out.tif.vuma-FOLDER", ".out.tif.vuma-LINKED", ".out.tif.vuma-FIFOXX", "out.tif", left[0]});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(dir.path()), expected);
     for (const auto& name : others) EXPECT_EQ(ReadFile(dir.file(name)), "keep") << name;
@@ -158,6 +174,50 @@ TEST(FileReplacement, ASaveRemovesTheLeftoversOfKilledSavesAndNeverALiveOnes) {
     EXPECT_EQ(live.Commit(), 0);
     EXPECT_EQ(ReadFile(target), std::string(5000, 'k'));
     EXPECT_TRUE(Temporaries(dir.path()).empty());
+}
+
+// Another save's remover that holds a fresh temporary's lock while it
+// checks it, and is stopped there (Ctrl+Z), holds up no save: the save
+// takes another name and leaves that one to the remover, and the next save
+// after the remover's end removes it.
+TEST(FileReplacement, ASaveTakesAnotherNameForATemporaryAStoppedProcessHolds) {
+    TempDir dir;
+    const std::string target = dir.file("out.tif");
+    WriteFile(target, "old");
+    const testing_support::ChildOutcome outcome = testing_support::RunInChild(
+        [&] {
+            pid_t holder = 0;
+            std::string held;
+            testing_support::SetOpenHook([&](platform::OpenStage stage, const std::string& path) {
+                if (stage != platform::OpenStage::AfterCheck || holder != 0 ||
+                    !IsTemporary(fs::path(path).filename().string()))
+                    return;
+                held = fs::path(path).filename().string();
+                holder = ::fork();
+                if (holder == 0) {
+                    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a save that hangs
+                    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) _exit(1);
+                    ::raise(SIGSTOP);
+                    _exit(0);
+                }
+                int status = 0;
+                if (holder < 0 || ::waitpid(holder, &status, WUNTRACED) != holder || !WIFSTOPPED(status)) _exit(10);
+            });
+            const int saved = Replace(target, "new");
+            testing_support::SetOpenHook(nullptr);
+            if (saved != 0) return 11;
+            if (ReadFile(target) != "new") return 12;
+            if (Temporaries(dir.path()) != std::vector<std::string>{held}) return 13;
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+            if (Replace(target, "newer") != 0 || ReadFile(target) != "newer") return 14;
+            return Temporaries(dir.path()).empty() ? 0 : 15;
+        },
+        10);
+    EXPECT_TRUE(outcome.in_time) << outcome.seconds << " s";
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.error_output;
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.tif"});
 }
 
 // Saves through a link remove the leftovers beside the file the link names,

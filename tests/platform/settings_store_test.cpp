@@ -192,6 +192,50 @@ TEST(SettingsStore, SeveralValuesAtOnceAsOneByOne) {
               "text item1 = \"\"\n");
 }
 
+// A counter steps from what the file holds, in place; what is no integer
+// starts again at 1, and the largest integer stays.
+TEST(SettingsStore, IncrementStepsTheCounterTheFileHolds) {
+    const struct {
+        const char* what;
+        std::string held;  // the file's lines before
+        std::string after;
+        std::optional<SettingKind> before;
+    } cases[] = {
+        {"no value yet", "# notes\n", "# notes\nint image_opens_counter = 1\n", std::nullopt},
+        {"an integer, first spelling kept, hand edits kept",
+         "broken line\nint Image_Opens_Counter = 41\nint image_opens_counter = 7\n",
+         "broken line\nint Image_Opens_Counter = 42\nint image_opens_counter = 7\n", SettingKind::Integer},
+        {"a negative integer", "int image_opens_counter = -1\n", "int image_opens_counter = 0\n",
+         SettingKind::Integer},
+        {"the largest integer", "int image_opens_counter = 2147483647\n", "int image_opens_counter = 2147483647\n",
+         SettingKind::Integer},
+        {"a text", "text image_opens_counter = \"12\"\n", "int image_opens_counter = 1\n", SettingKind::Text},
+        {"a double", "double image_opens_counter = 3.5\n", "int image_opens_counter = 1\n", SettingKind::Double},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string file = dir.file("VM");
+        WriteFile(file, c.held);
+        const SettingsStore store(file);
+        std::optional<SettingValue> before;
+        int error = -1;
+        ASSERT_TRUE(store.Increment("image_opens_counter", &before, &error));
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(ReadFile(file), c.after);
+        ASSERT_EQ(before.has_value(), c.before.has_value());
+        if (before) {
+            EXPECT_EQ(before->kind, *c.before);
+        }
+    }
+    // A store that cannot be made counts nothing, and says why.
+    TempDir dir;
+    WriteFile(dir.file("plain_file"), "");
+    int error = 0;
+    EXPECT_FALSE(SettingsStore(dir.file("plain_file/VM")).Increment("image_opens_counter", nullptr, &error));
+    EXPECT_NE(error, 0);
+}
+
 TEST(SettingsStore, AnUnusablePlaceGivesFalseForEveryAccess) {
     TempDir dir;
     WriteFile(dir.file("plain_file"), "not a folder");
@@ -499,6 +543,39 @@ TEST(SettingsStore, ConcurrentWritersLoseNoValue) {
             ASSERT_TRUE(v.has_value()) << w << " " << i;
             EXPECT_EQ(v->integer, i);
         }
+}
+
+// An increment is one locked read-modify-write: four processes counting
+// one counter at once, beside a writer of other values, lose no step.
+TEST(SettingsStore, ConcurrentIncrementsLoseNoStep) {
+    TempDir dir;
+    const std::string file = dir.file("VM");
+    WriteFile(file, "int image_opens_counter = 5\n");
+    const int per_counter = 200;
+    const int counters = 4;
+    std::vector<pid_t> children;
+    for (int w = 0; w <= counters; ++w) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const SettingsStore store(file);
+            bool ok = true;
+            for (int i = 0; i < per_counter; ++i)
+                ok = (w < counters ? store.Increment("image_opens_counter")
+                                   : store.Store("x" + std::to_string(i), SettingValue::Integer(i))) &&
+                     ok;
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t c : children) {
+        int status = 0;
+        waitpid(c, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const SettingsStore store(file);
+    EXPECT_EQ(FetchOrFail(store, "image_opens_counter")->integer, 5 + counters * per_counter);
+    for (int i = 0; i < per_counter; ++i) EXPECT_EQ(FetchOrFail(store, "x" + std::to_string(i))->integer, i);
 }
 
 // Two instances of one file, one through a link (or a chain of them, one

@@ -191,6 +191,23 @@ TEST_F(RegistratorTest, TwoInstancesOnOneFileSeeEachOthersValuesAtTheNextFetch) 
     EXPECT_EQ(Fetch(second, Kind::String, "lut_directory").ok, false);
 }
 
+// A counter goes up by one from what another instance left; one held as
+// another kind is said as its fetch says it, and starts again at 1.
+TEST_F(RegistratorTest, ACounterStepsFromWhatTheFileHolds) {
+    Registrator first(kAppRegistryKeyPath), second(kAppRegistryKeyPath);
+    ASSERT_TRUE(first.IncrementInt("image_opens_counter"));
+    ASSERT_TRUE(second.IncrementInt("image_opens_counter"));
+    EXPECT_EQ(Fetch(first, Kind::Int, "image_opens_counter").value, "2");
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    ASSERT_TRUE(first.StoreString("application_starts_counter", "many"));
+    ASSERT_TRUE(second.IncrementInt("application_starts_counter"));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Settings value 'application_starts_counter' holds a text, not an integer");
+    EXPECT_FALSE(dialogs.boxes[0].waited);
+    EXPECT_EQ(Fetch(first, Kind::Int, "application_starts_counter").value, "1");
+}
+
 TEST_F(RegistratorTest, AnUnwritablePlaceGivesFalseAndTheFirstStoreSaysWhy) {
     WriteFile(dir.file("file"), "");
     ScopedEnv bad("VUMA_SETTINGS_FILE", dir.file("file/Quabe/VM").c_str());
@@ -254,6 +271,7 @@ TEST_F(RegistratorTest, AFailingWriteIsShownOnceUntilAWriteSucceeds) {
                     EXPECT_FALSE(r.StoreInts({{"w_left", i}, {"w_top", i}}));
                     EXPECT_FALSE(r.StoreStrings({{"history0", "a.tif"}, {"history1", "b.tif"}}));
                     EXPECT_FALSE(r.StoreBool("b", true));
+                    EXPECT_FALSE(r.IncrementInt("image_opens_counter"));
                 }
             }
             ASSERT_EQ(dialogs.boxes.size(), size_t(round + 1));

@@ -9,13 +9,18 @@ namespace testing_support {
 
 // Which forms of operator new a request fails: the throwing ones fail with
 // std::bad_alloc, the nothrow ones with a null pointer.
-enum class AllocationForms { Both, ThrowingOnly };
+enum class AllocationForms { Both, ThrowingOnly, NothrowOnly };
+// Whose allocations a request fails: the calling thread's, or those of every
+// thread (for work the code under test runs on a thread of its own while the
+// caller waits).
+enum class AllocationThreads { Calling, Any };
 
-// On the calling thread only: of the allocations of at least min_bytes in the
-// forms named, the first `skip` pass and the `count` after them fail; later
-// ones pass again. Replaces an earlier request and its tally.
+// Of the allocations of at least min_bytes in the forms named, on the threads
+// named, the first `skip` pass and the `count` after them fail; later ones
+// pass again. Replaces an earlier request of this thread and its tally.
 void FailAllocations(std::size_t min_bytes, std::size_t skip = 0, std::size_t count = 1,
-                     AllocationForms forms = AllocationForms::Both);
+                     AllocationForms forms = AllocationForms::Both,
+                     AllocationThreads threads = AllocationThreads::Calling);
 // Ends the request; the tally stays.
 void StopFailingAllocations();
 // How many allocations failed since the last FailAllocations on this thread.
@@ -25,8 +30,9 @@ std::size_t FailedAllocations();
 class FailingAllocations {
 public:
     explicit FailingAllocations(std::size_t min_bytes, std::size_t skip = 0, std::size_t count = 1,
-                                AllocationForms forms = AllocationForms::Both) {
-        FailAllocations(min_bytes, skip, count, forms);
+                                AllocationForms forms = AllocationForms::Both,
+                                AllocationThreads threads = AllocationThreads::Calling) {
+        FailAllocations(min_bytes, skip, count, forms, threads);
     }
     ~FailingAllocations() { StopFailingAllocations(); }
     FailingAllocations(const FailingAllocations&) = delete;

@@ -44,6 +44,7 @@ bool ToolWindowObservers::DrawOverlay(MouseMode mode, OverlayCanvas& canvas) {
 }
 
 void ToolWindowObservers::MainWindowMoved(int dx, int dy) { Tell(&ToolWindowObserver::MainWindowMoved, dx, dy); }
+void ToolWindowObservers::MainWindowPutInScreenPart() { Tell(&ToolWindowObserver::MainWindowPutInScreenPart); }
 
 void ToolWindowObservers::ApplicationDeactivated() { Tell(&ToolWindowObserver::ApplicationDeactivated); }
 

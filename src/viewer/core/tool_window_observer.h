@@ -50,6 +50,10 @@ public:
     // The main window's lower right corner moved by dx, dy since the last
     // notice: a window that follows it moves as far (shown or not).
     virtual void MainWindowMoved(int /*dx*/, int /*dy*/) {}
+    // The main window was put in a part of the screen by a command (after
+    // its windows followed its corner there): a window that stood beside it
+    // finds its place again.
+    virtual void MainWindowPutInScreenPart() {}
     // The application lost the focus or the main window closes: a window
     // keeps its placement.
     virtual void ApplicationDeactivated() {}
@@ -77,6 +81,7 @@ public:
     bool AnyHoldsDatasetChanges() const;
     bool DrawOverlay(MouseMode mode, OverlayCanvas& canvas);
     void MainWindowMoved(int dx, int dy);
+    void MainWindowPutInScreenPart();
     void ApplicationDeactivated();
     void MainWindowCloses();
 

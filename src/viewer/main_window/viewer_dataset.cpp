@@ -1,8 +1,8 @@
 // Reading and writing datasets: the whole viewing state of one inspection.
-#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "foundation/exceptions.h"
 #include "foundation/image_guard.h"
@@ -17,6 +17,7 @@
 #include "shell/file_command_args.h"
 #include "viewer/core/history.h"
 #include "viewer/dataset/dataset_format.h"
+#include "viewer/dataset/metainfo_merge.h"
 #include "viewer/levers/levers_form.h"
 #include "viewer/main_window/tool_windows.h"
 #include "viewer/main_window/viewer_form.h"
@@ -122,14 +123,9 @@ static void ApplyDatasetNumbers(TViewerForm& form, InternationalIniFile& ini) {
 }
 
 static void MergeDatasetMetaInfos(TViewerForm& form, InternationalIniFile& ini) {
-    // A record the image file already brought is not added twice: our
-    // writer stores every record of the image, the file's own among them.
-    std::vector<ip::MetaPiece>& metadata = form.image.metadata;
-    const std::size_t from_file = metadata.size();
-    for (ip::MetaPiece& m : dataset::ReadMetaInfos(ini)) {
-        const auto file_end = metadata.begin() + std::ptrdiff_t(from_file);
-        if (std::find(metadata.begin(), file_end, m) == file_end) metadata.push_back(std::move(m));
-    }
+    // Our writer stores every record of the image, the file's own among them,
+    // perhaps edited: by key they replace the file's instead of doubling them.
+    form.image.metadata = dataset::MergeMetaInfos(std::move(form.image.metadata), dataset::ReadMetaInfos(ini));
     if (TMetaInfoForm* meta_info = form.Windows().meta_info) {
         meta_info->FillGrid();
         meta_info->metadata_modified = false;

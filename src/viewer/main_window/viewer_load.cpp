@@ -75,11 +75,7 @@ public:
         f.UpdateCalibrationStatus();
         f.ShowPixelInfo(-1, -1);
         f.ShowFitted();
-        if (AppRegistrator) {
-            int opens = 0;
-            AppRegistrator->FetchInt("image_opens_counter", &opens);
-            AppRegistrator->StoreInt("image_opens_counter", opens + 1);
-        }
+        if (AppRegistrator) AppRegistrator->IncrementInt("image_opens_counter");
         f.SetImageFileName(name);
         f.SetDatasetName("");
         if (f.data_history) f.data_history->Add(name);

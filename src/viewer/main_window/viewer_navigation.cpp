@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include "controls/visual_editable_float.h"
+#include "placement/window_placement.h"
 #include "platform/ui_locale.h"
 #include "viewer/display/glimmet.h"
 #include "viewer/levers/levers_form.h"
@@ -480,11 +481,14 @@ void TViewerForm::ToggleLevers() { ToggleVisible(windows_.levers); }
 void TViewerForm::ToggleRoiList() { ToggleVisible(windows_.roi_list); }
 void TViewerForm::ToggleMetaInfo() { ToggleVisible(windows_.meta_info); }
 
-// Normal -> full screen with the bars -> display and menu bar only -> normal.
+// Normal or maximised -> full screen with the bars -> display and menu bar
+// only -> the state it started from. Only the full-screen flag changes: a
+// maximised window stays so beneath it, and the keyboard stays in the window
+// the key was pressed in (showFullScreen would activate this one).
 void TViewerForm::OnSwitchFullScreenModeClick() {
     setUpdatesEnabled(false);
     if (!isFullScreen()) {
-        showFullScreen();
+        setWindowState(windowState() | Qt::WindowFullScreen);
     } else if (ToolBar->isVisible()) {
         ToolBar->hide();
         ZoomSetting->hide();
@@ -493,7 +497,7 @@ void TViewerForm::OnSwitchFullScreenModeClick() {
         ToolBar->show();
         ZoomSetting->show();
         StatusBar->show();
-        showNormal();
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
     }
     setUpdatesEnabled(true);
 }
@@ -504,13 +508,28 @@ void TViewerForm::OnResizeWindowMenuItemClick(int which) {
     const QRect area = s->availableGeometry();
     viewer::FrameRect frame;
     if (!viewer::ScreenPartPlacement(which, {area.x(), area.y(), area.width(), area.height()}, &frame)) return;
-    if (isMaximized() || isFullScreen()) showNormal();
-    // The frame goes where the part is: the client area is smaller by the decorations.
-    const QRect outer = frameGeometry(), inner = geometry();
-    const int extra_w = outer.width() - inner.width(), extra_h = outer.height() - inner.height();
-    resize(std::max(frame.width - extra_w, 1), std::max(frame.height - extra_h, 1));
-    move(frame.left, frame.top);
-    MoveToolWindowsAlong();
+    // The frame goes where the part is: the client area is smaller by the
+    // decorations, which a window leaving full screen gets back only later.
+    const auto put = [this, frame](const FrameMargins& m) {
+        ReportFailures(nullptr, [&] {
+            setGeometry(frame.left + m.left, frame.top + m.top, std::max(frame.width - m.left - m.right, 1),
+                        std::max(frame.height - m.top - m.bottom, 1));
+            // A part smaller than the window's least size (a quarter at
+            // scale 2): the larger frame stays on the screen.
+            KeepFormInWorkArea(this);
+            MoveToolWindowsAlong();
+            observers.MainWindowPutInScreenPart();
+        });
+    };
+    if (!isMaximized() && !isFullScreen()) return put(FrameMarginsOf(this));
+    if (isFullScreen()) {
+        // Out of full screen as the last step of its cycle leaves it.
+        ToolBar->show();
+        ZoomSetting->show();
+        StatusBar->show();
+    }
+    showNormal();
+    WhenNormalAndFramed(this, put);
 }
 
 void TViewerForm::OnShowSnrMaxMenuItemClick() {

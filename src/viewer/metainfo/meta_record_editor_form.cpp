@@ -1,5 +1,7 @@
 #include "viewer/metainfo/meta_record_editor_form.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QCursor>
 #include <QGridLayout>
@@ -21,6 +23,10 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The value field shows about this many characters before the dialog is widened.
 constexpr int kValueChars = 40;
+// The key list holds at least this many widest characters, more for a longer
+// key it opens with: a free-text key (ASCII) has no entries to size it by.
+constexpr int kKeyChars = 20;
+constexpr int kMostKeyChars = 64;
 
 }  // namespace
 
@@ -49,6 +55,8 @@ void TMetaRecordEditorForm::BuildFields() {
     KeyComboBox = new QComboBox(this);
     KeyComboBox->setInsertPolicy(QComboBox::NoInsert);
     KeyComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const auto key_chars = static_cast<int>(std::min<qsizetype>(Q(editor_.KeyText()).size(), kMostKeyChars));
+    KeyComboBox->setMinimumContentsLength(std::max(kKeyChars, key_chars));
 
     MetaValueEdit = new QLineEdit(this);
     MetaValueEdit->setMinimumWidth(FieldWidthFor(*MetaValueEdit, QString(kValueChars, QLatin1Char('x'))));

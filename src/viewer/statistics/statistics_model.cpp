@@ -49,8 +49,10 @@ bool HasExtension(const std::string& name) {
     return dot != std::string::npos && (slash == std::string::npos || dot > slash);
 }
 
-// The window's corners into the edits, and its sizes where both corners
-// of an axis are valid there; false when any corner is not.
+// The window's corners into the edits, and the size of each axis whose two
+// corners are set, also where one lies beyond the image (the size is then
+// shown as its edit's range has it): a size kept from the window before would
+// contradict the corners beside it. False when any corner is not valid.
 bool PutWindowInEdits(const measurement::StatisticsWindow& win, StatisticsEdits& edits) {
     edits.x_start.Value = win.start_x;
     edits.y_start.Value = win.start_y;
@@ -59,10 +61,8 @@ bool PutWindowInEdits(const measurement::StatisticsWindow& win, StatisticsEdits&
     const auto size_of = [](std::int32_t a, std::int32_t b) {
         return std::int32_t(std::min<std::int64_t>(std::llabs(std::int64_t(b) - a) + 1, INT32_MAX));
     };
-    if (edits.x_start.HasValidValue() && edits.x_end.HasValidValue())
-        edits.x_size.Value = size_of(win.start_x, win.end_x);
-    if (edits.y_start.HasValidValue() && edits.y_end.HasValidValue())
-        edits.y_size.Value = size_of(win.start_y, win.end_y);
+    if (win.start_x != UndefinedInt && win.end_x != UndefinedInt) edits.x_size.Value = size_of(win.start_x, win.end_x);
+    if (win.start_y != UndefinedInt && win.end_y != UndefinedInt) edits.y_size.Value = size_of(win.start_y, win.end_y);
     return edits.x_start.HasValidValue() && edits.y_start.HasValidValue() && edits.x_end.HasValidValue() &&
            edits.y_end.HasValidValue();
 }

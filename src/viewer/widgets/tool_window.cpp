@@ -139,7 +139,9 @@ void ToolWindow::BringBack() {
         showNormal();
     else
         show();
-    raise();
+    // The policy raises it if it is not on top, and gives the keyboard back
+    // if the window manager gave it to the window raised.
+    if (!policy_) raise();
     WentOnTop();
     // Also before the window manager's word comes that it is back.
     Tick(true);
@@ -221,6 +223,23 @@ void ToolWindow::KeepPlace(std::optional<int> left, std::optional<int> top) {
     });
 }
 
+void ToolWindow::PlaceAfterMainWindowPut() { PlaceByRule(&PlacementAfterMainWindowPut); }
+
+void ToolWindow::PlaceByRule(FormPlacement (*rule)(const FirstPlacementRequest&, const FormPlacement&)) {
+    QWidget* main = MainWindow();
+    if (!main || !main->isVisible() || hidden_along_) return;
+    const std::vector<FormPlacement> others = FramesBelow();
+    MoveFrameTo(this, [this, main = QPointer<QWidget>(main), others, rule] {
+        const FormPlacement frame = FrameRectOf(this);
+        if (!main) return QPoint(frame.left, frame.top);
+        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides, TallestLeastNotShown());
+        request.others = others;
+        const FormPlacement at = rule(request, frame);
+        ShrinkTo(*this, frame, at);
+        return QPoint(at.left, at.top);
+    });
+}
+
 void ToolWindow::PlaceFrameAt(int left, int top) {
     const FormPlacement frame = FrameRectOf(this);
     const FormPlacement kept = KeepInWorkArea({left, top, frame.width, frame.height}, WorkArea());
@@ -270,7 +289,7 @@ void ToolWindow::FitToContents() {
 
 void ToolWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) WentOnTop();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && policy_) policy_->Activated(*this);
 }
 
 bool ToolWindow::event(QEvent* event) {

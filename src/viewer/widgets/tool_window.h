@@ -93,10 +93,16 @@ public:
     // (KeptPlacement) put it: off the main window's bars and clear of the
     // title bars of the visible tool windows below it.
     void KeepInPlace() { KeepPlace(); }
+    // Moves the frame from where following the main window's corner into a
+    // part of the screen left it to where PlacementAfterMainWindowPut puts
+    // it above the visible tool windows below it: beside the main window
+    // where the screen has room, else by the rules of a kept place.
+    void PlaceAfterMainWindowPut();
 
     // The main window's moves and the application's loss of the focus are
     // the policy's alone: no window answers them by itself.
     void MainWindowMoved(int /*dx*/, int /*dy*/) final {}
+    void MainWindowPutInScreenPart() final {}
     void ApplicationDeactivated() final {}
 
 protected:
@@ -129,6 +135,9 @@ private:
     // main window's corner, each that is present), to where KeptPlacement
     // puts it above the visible tool windows below it.
     void KeepPlace(std::optional<int> left = std::nullopt, std::optional<int> top = std::nullopt);
+    // Moves the frame to where rule puts it (from the request of the rules
+    // with the windows below and the frame where it stands).
+    void PlaceByRule(FormPlacement (*rule)(const FirstPlacementRequest&, const FormPlacement&));
 
     void Tick(bool on);
     std::string PlacementName(const char* suffix) const;

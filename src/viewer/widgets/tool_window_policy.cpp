@@ -12,6 +12,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -44,13 +48,39 @@ xcb_connection_t* X11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-// Tells the window manager whose window a shown window is, leaving Qt's own
-// notion (written at the next map) as it is.
-void WriteOwner(xcb_connection_t* connection, const QWidget& window, const QWidget& owner) {
-    const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
-    const auto owner_id = static_cast<xcb_window_t>(owner.windowHandle()->winId());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
-                        &owner_id);
+// The atom of name (none without a reply).
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (reply) atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+// The window manager's stacking of its clients, the bottom first, as it
+// tells every client on the root window of window's screen; empty when it
+// tells none.
+std::vector<xcb_window_t> ClientStacking(xcb_connection_t* connection, xcb_window_t window) {
+    std::vector<xcb_window_t> stacking;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    if (!tree) return stacking;
+    const xcb_window_t root = tree->root;
+    std::free(tree);
+    const xcb_atom_t atom = Atom(connection, "_NET_CLIENT_LIST_STACKING");
+    if (atom == XCB_ATOM_NONE) return stacking;
+    // In 32-bit units: far more windows than any screen holds.
+    constexpr std::uint32_t kMostWindows = 1U << 16;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_WINDOW, 0, kMostWindows), nullptr);
+    if (!reply) return stacking;
+    if (reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        const int bytes = xcb_get_property_value_length(reply);
+        if (bytes > 0) stacking.assign(ids, ids + static_cast<std::size_t>(bytes) / sizeof(xcb_window_t));
+    }
+    std::free(reply);
+    return stacking;
 }
 
 // A window the user sees as a box or dialog of the program: a top-level
@@ -62,6 +92,24 @@ bool IsOtherWindow(const QWidget& w) {
     if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool && type != Qt::Sheet) return false;
     return w.parentWidget() || w.isModal();
 }
+
+// Tells each key or button the user presses, before it is delivered.
+class InputWatch : public QObject {
+public:
+    explicit InputWatch(std::function<void(QObject*, QEvent::Type)> pressed) : pressed_(std::move(pressed)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+            pressed_(watched, event->type());
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent::Type)> pressed_;
+};
 
 }  // namespace
 
@@ -82,38 +130,49 @@ ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*
     order_ = tool_windows::StackingOrder(windows_.size());
     if (!(main_window.windowState() & kNotNormal)) NoteNormalMainWindow(true);
     main_window.installEventFilter(this);
-    raise_others_.setSingleShot(true);
-    raise_others_.setInterval(0);
-    connect(&raise_others_, &QTimer::timeout, this, [this] { RaiseOthers(); });
-    relink_.setSingleShot(true);
-    relink_.setInterval(0);
-    connect(&relink_, &QTimer::timeout, this,
-            [this] { viewer::RunReported(messages_, nullptr, [this] { RelinkFamily(); }); });
-    relink_rest_.setSingleShot(true);
-    relink_rest_.setInterval(150);
-    connect(&relink_rest_, &QTimer::timeout, this,
-            [this] { viewer::RunReported(messages_, nullptr, [this] { RelinkRest(); }); });
-    // A window opened or gone on top gets the keyboard (a modal one, one
-    // clicked): the family's order may have changed.
-    if (qGuiApp)
-        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
-            if (w) RelinkFamilyLater();
-        });
     // Going to another program and coming back, the window manager may stack
     // the main window's windows anew (it takes a full-screen window out of
     // its layer while another program is active, and puts it back).
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (!main_ || main_->isMinimized()) return;
-            viewer::RunReported(messages_, nullptr, [&] {
-                if (state != Qt::ApplicationActive) return;
-                if (main_->isFullScreen()) RaiseInOrder();
-                RaiseOthersLater(false);
-            });
+            if (state == Qt::ApplicationActive) AwaitRestacking();
         });
+    // The keyboard gone to a window that is no tool window (the main window,
+    // a dialog) ends its way back.
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+            if (!focus) return;
+            for (const QPointer<ToolWindow>& w : windows_)
+                if (w && w->windowHandle() == focus) return;
+            keyboard_return_.Ended();
+        });
+    if (QCoreApplication::instance())
+        input_ = std::make_unique<InputWatch>([this](QObject* watched, QEvent::Type type) {
+            keyboard_return_.Ended();
+            if (type != QEvent::MouseButtonPress || !watched->isWidgetType()) return;
+            auto* tool = dynamic_cast<ToolWindow*>(static_cast<QWidget*>(watched)->window());
+            const std::optional<std::size_t> i = tool ? IndexOf(*tool) : std::nullopt;
+            if (i && order_.LowestFirst().back() != *i) WentOnTop(*tool);
+        });
+    if (xcb_connection_t* connection = X11Connection()) {
+        stacking_atom_ = Atom(connection, "_NET_CLIENT_LIST_STACKING");
+        // The root's property changes are heard besides what the program
+        // already hears there.
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr);
+        if (attributes) {
+            const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+            std::free(attributes);
+            xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(connection);
+        }
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
 }
 
 ToolWindowPolicy::~ToolWindowPolicy() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
     for (const QPointer<ToolWindow>& w : windows_)
         if (w && w->policy_ == this) w->policy_ = nullptr;
 }
@@ -130,9 +189,14 @@ std::vector<bool> ToolWindowPolicy::Visible() const {
     return visible;
 }
 
+void ToolWindowPolicy::Activated(ToolWindow& window) {
+    const std::optional<std::size_t> i = IndexOf(window);
+    if (i && keyboard_return_.GoesOnTop(*i)) WentOnTop(window);
+}
+
 void ToolWindowPolicy::WentOnTop(ToolWindow& window) {
     if (const std::optional<std::size_t> i = IndexOf(window)) order_.WentOnTop(*i);
-    RaiseOthersLater(false);
+    RestackLater(false);
 }
 
 std::vector<ToolWindow*> ToolWindowPolicy::Shown() const {
@@ -201,101 +265,115 @@ void ToolWindowPolicy::MainWindowMoved(int dx, int dy) {
     if (!follow->back) return;
     // Opened or moved while the main window was full screen, a window may
     // stand over its bars now; each is kept clear of the ones below it, which
-    // are done. Leaving the full-screen layer, the window manager stacks them
-    // anew: raised again in their order.
+    // are done. Leaving the full-screen layer, the window manager may stack
+    // them anew: put in order again.
     const std::vector<bool> anew = trip_.PlaceAnew(frames);
-    const std::vector<ToolWindow*> shown = Shown();
-    for (ToolWindow* w : shown)
+    for (ToolWindow* w : Shown())
         if (const std::optional<std::size_t> i = IndexOf(*w); i && anew[*i]) KeepInPlace(*w);
-    for (ToolWindow* w : shown) Raise(*w);
-    RaiseOthersLater(false);
+    AwaitRestacking();
+}
+
+void ToolWindowPolicy::MainWindowPutInScreenPart() {
+    if (!main_ || main_->isFullScreen() || main_->isMinimized()) return;
+    for (ToolWindow* w : Shown())
+        if (w->FollowsMainWindow()) PlaceAfterMainWindowPut(*w);
 }
 
 void ToolWindowPolicy::Raise(ToolWindow& window) { window.raise(); }
 
+void ToolWindowPolicy::PlaceAfterMainWindowPut(ToolWindow& window) { window.PlaceAfterMainWindowPut(); }
+
 void ToolWindowPolicy::KeepInPlace(ToolWindow& window) { window.KeepInPlace(); }
 
-void ToolWindowPolicy::RaiseOther(QWidget& window, bool keyboard) {
-    // Minimised with the window it belongs to, or with one that was hidden
-    // meanwhile, it would stay away while the program waits for it.
-    if (window.isMinimized()) window.showNormal();
-    window.raise();
-    if (keyboard) window.activateWindow();
+void ToolWindowPolicy::RaiseOther(QWidget& window) { window.raise(); }
+
+void ToolWindowPolicy::GiveKeyboard(QWidget& window) { window.activateWindow(); }
+
+std::vector<std::optional<std::size_t>> ToolWindowPolicy::StackedAt(const std::vector<QWidget*>& windows) const {
+    std::vector<std::optional<std::size_t>> at(windows.size());
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !main_ || !main_->windowHandle()) return at;
+    const std::vector<xcb_window_t> stacking =
+        ClientStacking(connection, static_cast<xcb_window_t>(main_->windowHandle()->winId()));
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const QWindow* handle = windows[i]->windowHandle();
+        if (!handle) continue;
+        const auto id = static_cast<xcb_window_t>(handle->winId());
+        if (const auto it = std::find(stacking.begin(), stacking.end(), id); it != stacking.end())
+            at[i] = static_cast<std::size_t>(it - stacking.begin());
+    }
+    return at;
 }
 
-void ToolWindowPolicy::RaiseInOrder() {
-    for (ToolWindow* w : Shown()) Raise(*w);
+void ToolWindowPolicy::AwaitRestacking() {
+    awaiting_restacking_ = stacking_atom_ != 0;
+    RestackLater(false);
 }
 
-void ToolWindowPolicy::RaiseOthersLater(bool keyboard) {
+bool ToolWindowPolicy::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+    if (!awaiting_restacking_ || type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    if (reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom != stacking_atom_) return false;
+    awaiting_restacking_ = false;
+    RestackLater(false);
+    return false;
+}
+
+void ToolWindowPolicy::RestackLater(bool keyboard) {
     give_keyboard_ = give_keyboard_ || keyboard;
-    raise_others_.start();
+    if (std::exchange(restack_posted_, true)) return;
+    QMetaObject::invokeMethod(this, [this] { Restack(); }, Qt::QueuedConnection);
 }
 
-void ToolWindowPolicy::RaiseOthers() {
-    if (!main_ || main_->isMinimized()) return;
+void ToolWindowPolicy::Restack() {
+    restack_posted_ = false;
+    if (!main_) return;
+    const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (!tool_windows::MayRestack(active, View())) return;
     viewer::RunReported(messages_, nullptr, [&] {
-        // Raised, they would come over the program the user is in (the
-        // window manager raises the main window's whole family); they are
-        // raised, and the keyboard given, when the program is active again.
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
-        const bool keyboard = std::exchange(give_keyboard_, false);
-        const QWidget* active_modal = QApplication::activeModalWidget();
-        for (QWidget* w : OtherWindows()) RaiseOther(*w, keyboard && w == active_modal);
+        const bool keyboard_to_modal = std::exchange(give_keyboard_, false);
+        QWidget* const active_modal = QApplication::activeModalWidget();
+        // The main window lowest: a window manager may stack it over some of
+        // its own windows when it leaves full screen.
+        std::vector<QWidget*> family = {main_};
+        std::vector<ToolWindow*> tools = {nullptr};
+        for (ToolWindow* w : Shown()) {
+            family.push_back(w);
+            tools.push_back(w);
+        }
+        for (QWidget* w : OtherWindows()) {
+            // Minimised with the window it belongs to, or with one that was
+            // hidden meanwhile, it would stay away while the program waits
+            // for it.
+            if (w->isMinimized()) w->showNormal();
+            family.push_back(w);
+        }
+        QWidget* const had = QApplication::activeWindow();
+        std::optional<std::size_t> keyboard;
+        for (std::size_t i = 0; i < family.size(); ++i)
+            if (family[i] == had) keyboard = i;
+        const tool_windows::Restack plan = tool_windows::PlanRestack(StackedAt(family), keyboard);
+        // The main window, lowest, is never raised.
+        std::vector<std::size_t> raised_tools;
+        for (const std::size_t i : plan.raise) {
+            if (i < tools.size()) {
+                Raise(*tools[i]);
+                if (const std::optional<std::size_t> at = IndexOf(*tools[i])) raised_tools.push_back(*at);
+            } else {
+                RaiseOther(*family[i]);
+            }
+        }
+        QWidget* to = nullptr;
+        if (keyboard_to_modal && active_modal && active_modal->isVisible())
+            to = active_modal;
+        else if (plan.keyboard_back && had)
+            to = had;
+        if (!to) return;
+        const auto* tool = dynamic_cast<const ToolWindow*>(to);
+        keyboard_return_.GivenBack(std::move(raised_tools), tool ? IndexOf(*tool) : std::nullopt);
+        GiveKeyboard(*to);
     });
-    RelinkFamilyLater();
-}
-
-void ToolWindowPolicy::RelinkFamilyLater() { relink_.start(); }
-
-void ToolWindowPolicy::RelinkFamily() {
-    // While the first step waits, a second would read the owners it wrote:
-    // it runs after. Out of full screen the window manager keeps the
-    // family's stacking when another program is active.
-    if (relink_rest_.isActive()) {
-        relink_again_ = true;
-        return;
-    }
-    if (!main_ || !main_->isFullScreen() || main_->isMinimized()) return;
-    if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
-    xcb_connection_t* connection = X11Connection();
-    if (!connection) return;
-    // Lowest first: the tool windows in their order, then the other windows
-    // as they were raised; only those the window manager takes for the main
-    // window's own.
-    std::vector<QWidget*> family;
-    for (ToolWindow* w : Shown()) family.push_back(w);
-    for (QWidget* w : OtherWindows()) family.push_back(w);
-    const QWindow* main_handle = main_->windowHandle();
-    std::erase_if(family, [main_handle](const QWidget* w) {
-        return !w->windowHandle() || w->windowHandle()->transientParent() != main_handle || w->isMinimized();
-    });
-    std::vector<std::size_t> lowest_first(family.size());
-    for (std::size_t i = 0; i < family.size(); ++i) lowest_first[i] = i;
-    const std::optional<tool_windows::Relink> plan = tool_windows::RelinkPlan(lowest_first);
-    if (!plan) return;
-    // Owned by the topmost meanwhile, they stay in the main window's layer
-    // and where they stand.
-    QWidget* anchor = family[plan->anchor];
-    relinking_.clear();
-    for (const std::size_t i : plan->again) {
-        WriteOwner(connection, *family[i], *anchor);
-        relinking_.emplace_back(family[i]);
-    }
-    xcb_flush(connection);
-    // The window manager reads an owner when told it changed: written back at
-    // once, it would read the main window twice and change nothing.
-    relink_rest_.start();
-}
-
-void ToolWindowPolicy::RelinkRest() {
-    xcb_connection_t* connection = X11Connection();
-    const std::vector<QPointer<QWidget>> relinking = std::exchange(relinking_, {});
-    if (!connection || !main_ || !main_->windowHandle()) return;
-    for (const QPointer<QWidget>& w : relinking)
-        if (w && w->windowHandle()) WriteOwner(connection, *w, *main_);
-    xcb_flush(connection);
-    if (std::exchange(relink_again_, false)) RelinkFamilyLater();
 }
 
 void ToolWindowPolicy::Store(const std::vector<ToolWindow*>& windows) {
@@ -333,7 +411,7 @@ void ToolWindowPolicy::BringBackTaken() {
         if (w && !w->isVisible()) w->BringBack();
     // Shown again after the window manager brought back the main window's
     // dialogs, the tool windows would cover them.
-    RaiseOthersLater(true);
+    RestackLater(true);
 }
 
 bool ToolWindowPolicy::eventFilter(QObject* watched, QEvent* event) {
@@ -349,16 +427,25 @@ bool ToolWindowPolicy::eventFilter(QObject* watched, QEvent* event) {
             // request: the frame is still the normal one (a window framed
             // once may see no move or resize after that).
             if (!(old & kNotNormal)) NoteNormalMainWindow(false);
+            // Likewise its maximised frame, which leaving full screen gives back.
+            if (!(old & Qt::WindowFullScreen) && main_->isFullScreen()) {
+                normal_.maximised_client.reset();
+                if (old & Qt::WindowMaximized) {
+                    normal_.maximised_client = ClientRectOf(main_);
+                    normal_.maximised_margins = FrameMarginsOf(main_);
+                }
+            }
             const bool was_minimised = old & Qt::WindowMinimized, minimised = main_->isMinimized();
             const bool full_screen_reached = !(old & Qt::WindowFullScreen) && main_->isFullScreen() && !minimised;
+            const bool full_screen_left = (old & Qt::WindowFullScreen) && !main_->isFullScreen() && !minimised;
             viewer::RunReported(messages_, nullptr, [&] {
                 if (!was_minimised && minimised) TakeAlong();
                 if (was_minimised && !minimised) BringBackTaken();
                 if (full_screen_reached) {
                     trip_.Entered(ShownFrames());
-                    RaiseInOrder();
-                    RaiseOthersLater(false);
+                    AwaitRestacking();
                 }
+                if (full_screen_left) AwaitRestacking();
             });
             break;
         }

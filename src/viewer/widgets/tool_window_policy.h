@@ -5,11 +5,13 @@
 // order are tool_window_policy_model.h's; this applies them to the windows.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,7 +35,7 @@ std::optional<FormPlacement> CornerFrameOf(const QWidget* main, const NormalMain
 // Registered with the main window's observers; the windows are not owned and
 // may go before it. The placements go to store (none: not kept), failures to
 // messages.
-class ToolWindowPolicy : public QObject, public viewer::ToolWindowObserver {
+class ToolWindowPolicy : public QObject, public viewer::ToolWindowObserver, public QAbstractNativeEventFilter {
 public:
     ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*> windows, Registrator* store,
                      ubrix::MessagingInterface& messages);
@@ -45,9 +47,12 @@ public:
     // did, shown or not, by the rules of FullScreenTrip. Back from full
     // screen, the visible windows opened or moved meanwhile are put back in
     // place (KeepInPlace), the lowest first; the others stand where they
-    // stood. Then all are raised once each in their order, and the program's
-    // other windows over them.
+    // stood. Then the family is put in order (Restack).
     void MainWindowMoved(int dx, int dy) override;
+    // The visible windows that follow the main window find their places
+    // again (PlaceAfterMainWindowPut), the lowest first, each above the ones
+    // done; not while the main window is full screen or minimised.
+    void MainWindowPutInScreenPart() override;
     // The placements of the visible windows that keep theirs at
     // deactivation, in one write; a failure is reported and ends nothing.
     void ApplicationDeactivated() override;
@@ -55,8 +60,13 @@ public:
     // The stacking order as the program made it: a window shown, brought
     // back or activated goes on top of the others (the window manager keeps
     // them all above the main window); the program's boxes and dialogs are
-    // raised over it again once it is up.
+    // put over it again once it is up (Restack).
     void WentOnTop(ToolWindow& window);
+    // The window got the keyboard: it went on top, unless that is the window
+    // manager's answer to the policy's raises (tool_windows::KeyboardReturn).
+    // A button pressed in it puts it on top too (the keyboard may have come
+    // before the press was heard).
+    void Activated(ToolWindow& window);
     // The visible windows, the lowest first.
     std::vector<ToolWindow*> Shown() const;
     // The frames of the visible windows below window (it aside), the lowest
@@ -81,21 +91,25 @@ protected:
     // policy counts them).
     virtual void Raise(ToolWindow& window);
     virtual void KeepInPlace(ToolWindow& window);
-    // Brings one of the other windows back if the window manager took it
-    // away (minimised with its owner), and raises it; with keyboard, also
-    // gives it the keyboard.
-    virtual void RaiseOther(QWidget& window, bool keyboard);
+    virtual void PlaceAfterMainWindowPut(ToolWindow& window);
+    // Raises one of the other windows.
+    virtual void RaiseOther(QWidget& window);
+    // Gives the window the keyboard.
+    virtual void GiveKeyboard(QWidget& window);
+    // Where each window stands in the window manager's stacking, the bottom
+    // first (none: not there or not known): what it tells all clients
+    // (_NET_CLIENT_LIST_STACKING).
+    virtual std::vector<std::optional<std::size_t>> StackedAt(const std::vector<QWidget*>& windows) const;
 
-    // Full screen reached, the window manager stacks the main window's
-    // windows anew (on some, in the reverse order), and again when the
-    // program comes back from another: the visible ones are raised once
-    // each, the lowest first. The main window minimised hides its visible
-    // tool windows (still open, their items ticked) after keeping their
-    // placements in one write; restored, it brings them back, the lowest
-    // first, so they stand in the order they stood. Each time the program's
-    // other windows are raised over them after, the modal one the program
-    // waits for given the keyboard.
+    // The main window minimised hides its visible tool windows (still open,
+    // their items ticked) after keeping their placements in one write;
+    // restored, it brings them back, the lowest first, so they stand in the
+    // order they stood, and the modal window the program waits for gets the
+    // keyboard. Full screen reached, the family is put in order.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window manager's word that it stacked its windows anew, once
+    // awaited (AwaitRestacking).
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
 private:
     std::optional<std::size_t> IndexOf(const ToolWindow& window) const;
@@ -103,12 +117,18 @@ private:
     void Store(const std::vector<ToolWindow*>& windows);
     void TakeAlong();
     void BringBackTaken();
-    void RaiseInOrder();
-    // The other windows raised over the tool windows, from the event loop
-    // (once the window system has mapped what was just shown); the active
-    // modal window also given the keyboard when keyboard is set once.
-    void RaiseOthersLater(bool keyboard);
-    void RaiseOthers();
+    // Puts the family in order (tool_windows::PlanRestack) from the event
+    // loop, once the window system has mapped what was just shown; with
+    // keyboard set once, the active modal window (shown again if the window
+    // manager took it away with its owner) also gets the keyboard.
+    void RestackLater(bool keyboard);
+    void Restack();
+    // The main window changes its layer (full screen reached or left, the
+    // program active again): the window manager may stack the family anew
+    // after the program hears of it (openbox, in reverse). The family is put
+    // in order now and once more at the window manager's next word that its
+    // stacking changed.
+    void AwaitRestacking();
     // Keeps the main window's margins (once framed) and, with client, its
     // client area: call while they are those of its normal state.
     void NoteNormalMainWindow(bool client);
@@ -125,15 +145,12 @@ private:
     tool_windows::FullScreenTrip trip_;
     // Hidden with the main window's minimise, the lowest first.
     std::vector<QPointer<ToolWindow>> taken_;
-    QTimer raise_others_;
+    bool restack_posted_ = false;
     bool give_keyboard_ = false;
-    // Tells the window manager the family's order while the main window is
-    // full screen (tool_windows::RelinkPlan), in two steps a while apart.
-    void RelinkFamilyLater();
-    void RelinkFamily();
-    void RelinkRest();
-    QTimer relink_;
-    QTimer relink_rest_;
-    std::vector<QPointer<QWidget>> relinking_;
-    bool relink_again_ = false;
+    // The atom of the window manager's stacking list (none without X11).
+    std::uint32_t stacking_atom_ = 0;
+    bool awaiting_restacking_ = false;
+    tool_windows::KeyboardReturn keyboard_return_;
+    // Hears the user's keys and buttons anywhere in the program.
+    std::unique_ptr<QObject> input_;
 };

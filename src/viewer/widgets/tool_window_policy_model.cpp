@@ -22,6 +22,11 @@ std::optional<FormPlacement> NormalClient(const MainWindowView& main, const Norm
     return normal.client ? normal.client : main.library_normal_client;
 }
 
+// The client area leaving full screen gives back, when either is known.
+std::optional<FormPlacement> ClientBeforeFullScreen(const MainWindowView& main, const NormalMainWindow& normal) {
+    return normal.maximised_client ? normal.maximised_client : NormalClient(main, normal);
+}
+
 }  // namespace
 
 StackingOrder::StackingOrder(std::size_t count) : order_(count) {
@@ -53,6 +58,7 @@ FormPlacement CornerFrame(const MainWindowView& main, const NormalMainWindow& no
     if (main.minimised && !main.full_screen && !main.maximised && normal.margins)
         return FrameAround(main.client, *normal.margins);
     if (!main.full_screen) return FrameAround(main.client, main.margins);
+    if (normal.maximised_client) return FrameAround(*normal.maximised_client, normal.maximised_margins);
     const std::optional<FormPlacement> client = NormalClient(main, normal);
     if (!client) return FrameAround(main.client, main.margins);
     return FrameAround(*client, normal.margins ? *normal.margins : main.margins);
@@ -62,7 +68,7 @@ std::optional<FullScreenTrip::Follow> FullScreenTrip::Moved(int dx, int dy, cons
                                                             const NormalMainWindow& normal) {
     if (main.full_screen) {
         if (!away_) {
-            const std::optional<FormPlacement> from = NormalClient(main, normal);
+            const std::optional<FormPlacement> from = ClientBeforeFullScreen(main, normal);
             const FormPlacement at = from ? *from : main.client;
             away_right_ = at.left + at.width;
             away_bottom_ = at.top + at.height;
@@ -103,12 +109,42 @@ HideAnswer AnswerToHide(bool hiding_along, bool spontaneous, bool still_visible)
     return {.untick = !spontaneous, .keep_place = true};
 }
 
-std::optional<Relink> RelinkPlan(const std::vector<std::size_t>& lowest_first) {
-    if (lowest_first.size() < 2) return std::nullopt;
-    Relink plan;
-    plan.anchor = lowest_first.back();
-    plan.again.assign(lowest_first.rbegin() + 1, lowest_first.rend());
+Restack PlanRestack(const std::vector<std::optional<std::size_t>>& stacked, std::optional<std::size_t> keyboard) {
+    Restack plan;
+    // The longest run from the bottom of the family that stands in order;
+    // every window known to the window manager above it is raised.
+    std::optional<std::size_t> highest;
+    bool in_order = true;
+    for (std::size_t i = 0; i < stacked.size(); ++i) {
+        if (!stacked[i]) continue;
+        if (in_order && (!highest || *stacked[i] > *highest)) {
+            highest = stacked[i];
+            continue;
+        }
+        in_order = false;
+        plan.raise.push_back(i);
+        if (i != keyboard) plan.keyboard_back = true;
+    }
     return plan;
 }
+
+void KeyboardReturn::GivenBack(std::vector<std::size_t> raised, std::optional<std::size_t> to) {
+    returning_ = true;
+    raised_ = std::move(raised);
+    to_ = to;
+}
+
+bool KeyboardReturn::GoesOnTop(std::size_t window) {
+    if (!returning_) return true;
+    if (window == to_) {
+        returning_ = false;
+        return false;
+    }
+    if (std::find(raised_.begin(), raised_.end(), window) != raised_.end()) return false;
+    returning_ = false;
+    return true;
+}
+
+bool MayRestack(bool program_active, const MainWindowView& main) { return program_active && !main.minimised; }
 
 }  // namespace tool_windows

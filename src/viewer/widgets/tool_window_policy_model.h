@@ -51,10 +51,16 @@ struct MainWindowView {
 struct NormalMainWindow {
     std::optional<FormPlacement> client;
     std::optional<FrameMargins> margins;
+    // Full screen entered from the maximised state: the client area and
+    // margins it had then, what leaving full screen gives back (none:
+    // entered from the normal state).
+    std::optional<FormPlacement> maximised_client;
+    FrameMargins maximised_margins;
 };
 
 // The frame a tool window's stored offsets count from: the main window's;
-// while it is full screen its normal frame, from normal where known (a
+// while it is full screen the frame it goes back to: its maximised one when it
+// was maximised before, else its normal frame, from normal where known (a
 // full-screen window has no frame of its own, and the other windows' frames
 // may differ from the main window's), else from the library's normal client
 // area; while it is minimised its client area with the normal margins, where
@@ -64,7 +70,8 @@ FormPlacement CornerFrame(const MainWindowView& main, const NormalMainWindow& no
 // What the main window's moves do to the windows that follow its corner.
 // While it is full screen they stay where they are (above it); back from
 // full screen they move as far as the corner of its client area did since it
-// was last seen normal (not by the notices meanwhile: a move of its own,
+// was last seen before full screen, normal or maximised (not by the notices
+// meanwhile: a move of its own,
 // which they do not follow, may have come after the last one). Following the
 // corner to the screen's and back would not come back where the windows were
 // (the work area's edges stop them on the way).
@@ -109,20 +116,54 @@ struct OtherWindow {
 // their order, the active modal window last, on top and given the keyboard.
 std::vector<std::size_t> RaiseOrder(const std::vector<OtherWindow>& windows);
 
-// Telling the window manager the order of the main window's family while it
-// is full screen. When the full-screen window loses the keyboard to another
-// program, the window manager (openbox) takes it out of its layer and stacks
-// its own windows again in the order they became its own, the newest lowest:
-// the modal window opened last would drop under every tool window. Given the
-// family lowest first, the plan keeps the topmost as it is (the anchor, the
-// others made its own meanwhile) and makes the others the main window's own
-// again from the top down, one round trip later, so the newest is the
-// lowest. Nothing to do for fewer than two windows.
-struct Relink {
-    std::size_t anchor = 0;
-    std::vector<std::size_t> again;
+// Bringing the window manager's stacking of the main window's family (the
+// tool windows in their order, then the other windows in RaiseOrder) to that
+// order with as few raises as will do: several window managers give a raised
+// window the keyboard, and a window they keep in order needs no raise. The
+// windows left alone keep their places under the raised ones, so they must be
+// the first of the family and stand in order already.
+struct Restack {
+    // Places in the family, to raise in this order.
+    std::vector<std::size_t> raise;
+    // A window other than the one with the keyboard is raised: the keyboard
+    // goes back to the window that had it.
+    bool keyboard_back = false;
 };
-std::optional<Relink> RelinkPlan(const std::vector<std::size_t>& lowest_first);
+// stacked: for each window of the family, lowest first, its place in the
+// window manager's stacking, the bottom first (none: not there, as a window
+// not mapped yet, which goes on top when it is; nothing is known of it).
+// keyboard: the window of the family with the keyboard (none: the main window,
+// another program's or none).
+Restack PlanRestack(const std::vector<std::optional<std::size_t>>& stacked, std::optional<std::size_t> keyboard);
+
+// The keyboard on its way back after the policy's raises. Until the window it
+// was given back to has it again, an activation of a window raised, or of that
+// window, is the window manager's answer to the raises (several give a raised
+// window the keyboard), not the user's choice: it puts no window on top.
+// The windows are tool windows by their registered index.
+class KeyboardReturn {
+public:
+    // raised: the tool windows raised; to: the tool window given the keyboard
+    // back (none: another window, as the main window).
+    void GivenBack(std::vector<std::size_t> raised, std::optional<std::size_t> to);
+    // A tool window got the keyboard: whether it goes on top of the others.
+    bool GoesOnTop(std::size_t window);
+    // Another window got the keyboard, or the user pressed a key or a button
+    // (a window manager that moves no keyboard on a raise sends no word of
+    // it): the way back is over.
+    void Ended() { returning_ = false; }
+
+private:
+    bool returning_ = false;
+    std::vector<std::size_t> raised_;
+    std::optional<std::size_t> to_;
+};
+
+// When the family is put in order: only while the program is active and the
+// main window is not minimised (raised, the family would come over the program
+// the user is in, or bring back what the window manager took away with the
+// main window); it is put in order again when the program is active again.
+bool MayRestack(bool program_active, const MainWindowView& main);
 
 // What a tool window does when it is hidden.
 struct HideAnswer {

@@ -1,23 +1,29 @@
 // Datasets through the main window: a saved inspection loads back to the same
 // state; the reader's fallbacks for a missing LUT or image with the dialogs
 // answered; its refusals; the dataset's hold on image operations; `load` on
-// each kind of file; the File menu's open, recent and reload paths.
+// each kind of file; the File menu's open, recent and reload paths; the
+// dataset's metadata records joined to the image file's by key.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <filesystem>
 #include <utility>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 
+#include "../../image_input/dicom_bytes.h"
 #include "foundation/exceptions.h"
+#include "services/international_ini_file.h"
 #include "services/registrator.h"
 #include "support/program_windows.h"
+#include "support/read_ini_file.h"
 #include "support/test_support.h"
 #include "viewer/core/history.h"
 #include "viewer/dataset/dataset_format.h"
@@ -89,11 +95,12 @@ protected:
     }
 
     // A 4 x 3 image saved as a 16-bit TIFF, which becomes the viewed image's file.
-    std::string SavedImage(const std::string& file) {
+    std::string SavedImage(const std::string& file, std::vector<ip::MetaPiece> more_metadata = {}) {
         TViewerForm& v = Main();
         v.image.resize(4, 3);
         for (std::size_t i = 0; i < 12; ++i) v.image.data[i] = static_cast<unsigned short>(1000 + 7 * i);
         v.image.metadata = {{ip::MetaPiece::plain_key, "operator", ip::MetaPiece::text_value, "A. N."}};
+        v.image.metadata.insert(v.image.metadata.end(), more_metadata.begin(), more_metadata.end());
         v.OnImageReplaced();
         v.SaveImageAs(file, 1);
         return file;
@@ -157,6 +164,107 @@ TEST_F(ViewerDatasetTest, ASavedInspectionLoadsBackToTheSameState) {
     EXPECT_EQ(v.data_history->Get(1), dir.file("part.tif"));
     EXPECT_EQ(v.dir_history->Get(0), dir.path().string() + "/");
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// How many records of each key (key type and key) the viewed image holds.
+std::map<std::pair<int, std::string>, int> KeyCounts(const std::vector<ip::MetaPiece>& records) {
+    std::map<std::pair<int, std::string>, int> counts;
+    for (const ip::MetaPiece& m : records) ++counts[{m.key_type, m.key}];
+    return counts;
+}
+
+// A record edited in the meta information window, then saved in a dataset,
+// comes back in its place with its new value and no trace of the file's; a
+// text with line breaks, which the dataset stores with blanks, stays one
+// record too, cycle after cycle.
+TEST_F(ViewerDatasetTest, AnEditedRecordAndLineBrokenTextsStayOneRecordThroughLoadSaveCycles) {
+    TViewerForm& v = Main();
+    const std::string dicom = dir.file("weld.dcm");
+    {
+        dicom_bytes::Stream s;
+        s.Text(0x0008, 0x1010, "SH", "Bench 1").Text(0x0020, 0x4000, "LT", "first line\r\nsecond line");
+        s.Image(3).Pixels(3);
+        WriteFile(dicom, dicom_bytes::Part10(dicom_bytes::kExplicitLittle, s.bytes()));
+    }
+    const std::string tiff = SavedImage(
+        dir.file("described.tif"),
+        {{ip::MetaPiece::tiff_tag, "0x10e", ip::MetaPiece::text_value, "line one\nline two\n"},
+         {ip::MetaPiece::tiff_tag, "0x13b", ip::MetaPiece::text_value, "A. N. Other"}});
+    const struct {
+        const char* what;
+        std::string image;
+        ip::MetaPiece edited;  // key type and key of a record the file brings, and its new value
+        ip::MetaPiece stored;  // a record with line breaks, as the dataset gives it back
+    } cases[] = {
+        {"DICOM", dicom, {ip::MetaPiece::dicom_tag, "0x0008:0x1010", 0, "Bench 7"},
+         {ip::MetaPiece::dicom_tag, "0x0020:0x4000", 0, "first line  second line"}},
+        {"TIFF", tiff, {ip::MetaPiece::tiff_tag, "0x13b", 0, "Bench 7"},
+         {ip::MetaPiece::tiff_tag, "0x10e", 0, "line one line two "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto find = [&](const ip::MetaPiece& like) {
+            return std::find_if(v.image.metadata.begin(), v.image.metadata.end(),
+                                [&](const ip::MetaPiece& m) { return m.key_type == like.key_type && m.key == like.key; });
+        };
+        v.ClearImage();
+        v.ExecuteCommand("load \"" + c.image + "\"");
+        const std::size_t count = v.image.metadata.size();
+        const auto edited = find(c.edited);
+        ASSERT_NE(edited, v.image.metadata.end());
+        ASSERT_NE(find(c.stored), v.image.metadata.end());
+        const std::ptrdiff_t place = edited - v.image.metadata.begin();
+        edited->value = c.edited.value;
+
+        const std::string file = dir.file("cycles.vms");
+        v.ExecuteCommand("save_dataset_as \"" + file + "\"");
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            v.ExecuteCommand("load_dataset \"" + file + "\"");
+            EXPECT_EQ(v.image.metadata.size(), count);
+            for (const auto& [key, n] : KeyCounts(v.image.metadata)) EXPECT_EQ(n, 1) << key.second;
+            ASSERT_NE(find(c.edited), v.image.metadata.end());
+            EXPECT_EQ(find(c.edited) - v.image.metadata.begin(), place);
+            EXPECT_EQ(find(c.edited)->value, "Bench 7");
+            ASSERT_NE(find(c.stored), v.image.metadata.end());
+            EXPECT_EQ(find(c.stored)->value, c.stored.value);
+            v.ExecuteCommand("save_dataset_as \"" + file + "\"");
+            InternationalIniFile ini = testing_support::ReadIniFile<InternationalIniFile>(file);
+            EXPECT_EQ(ini.ReadInteger("general_data", "metainfos_count", 0), int(count));
+        }
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A dataset written by an earlier version may hold a key of the file's
+// several times: the last record wins, in the file's record's place; the
+// records of keys the file did not bring all follow, repeats included.
+TEST_F(ViewerDatasetTest, ADatasetsLastRecordOfAFileKeyWinsAndItsOwnKeysAreAllAppended) {
+    TViewerForm& v = Main();
+    SavedImage(dir.file("part.tif"), {{ip::MetaPiece::tiff_tag, "0x13b", ip::MetaPiece::text_value, "A. N. Other"}});
+    v.ClearImage();
+    v.ExecuteCommand("load \"" + dir.file("part.tif") + "\"");
+    std::vector<ip::MetaPiece> expected = v.image.metadata;
+    const auto artist = std::find_if(expected.begin(), expected.end(), [](const ip::MetaPiece& m) {
+        return m.key_type == ip::MetaPiece::tiff_tag && m.key == "0x13b";
+    });
+    ASSERT_NE(artist, expected.end());
+    artist->value = "newest";
+    expected.push_back({ip::MetaPiece::plain_key, "note", ip::MetaPiece::text_value, "one"});
+    expected.push_back({ip::MetaPiece::dicom_tag, "0x13b", ip::MetaPiece::text_value, "not the TIFF tag"});
+    expected.push_back({ip::MetaPiece::plain_key, "note", ip::MetaPiece::text_value, "two"});
+
+    v.ExecuteCommand("load_dataset \"" +
+                     Dataset("older.vms", "image=part.tif\nmetainfos_count=5\n"
+                                          "[metainfo_1]\nkey_type=TIFF\nkey=0x13b\nvalue_type=ASCII\nvalue=A. N. Other\n"
+                                          "[metainfo_2]\nkey=note\nvalue_type=ASCII\nvalue=one\n"
+                                          "[metainfo_3]\nkey_type=DICOM\nkey=0x13b\nvalue_type=ASCII\n"
+                                          "value=not the TIFF tag\n"
+                                          "[metainfo_4]\nkey_type=TIFF\nkey=0x13b\nvalue_type=ASCII\nvalue=newest\n"
+                                          "[metainfo_5]\nkey=note\nvalue_type=ASCII\nvalue=two\n") +
+                     "\"");
+    EXPECT_EQ(v.image.metadata, expected);
+    EXPECT_FALSE(Windows().meta_info->metadata_modified);
 }
 
 TEST_F(ViewerDatasetTest, SmallDamagedDatasetsAllocateLittleAndRefuseHugeGridsBeforeAnythingChanges) {

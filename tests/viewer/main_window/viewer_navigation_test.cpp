@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include "controls/visual_editable_float.h"
 #include "controls/visual_editable_int.h"
 #include <QLabel>
@@ -365,6 +366,26 @@ TEST_F(ViewerNavigationTest, EveryScreenPartItemPlacesTheWindowOnItsPart) {
     }
 }
 
+// From full screen (its bars hidden) the item leaves full screen, gives the
+// bars back and puts the framed window on its part, as from a normal window.
+TEST_F(ViewerNavigationTest, AScreenPartFromFullScreenPlacesTheFramedWindowOnItsPart) {
+    ShowActive();
+    form->OnResizeWindowMenuItemClick(1);
+    const QRect expected = form->frameGeometry();
+    form->OnSwitchFullScreenModeClick();
+    form->OnSwitchFullScreenModeClick();
+    ASSERT_TRUE(form->isFullScreen());
+    ASSERT_FALSE(form->ToolBar->isVisible());
+    form->ResizeToRightHalfScreenMenuItem->trigger();
+    QElapsedTimer waited;
+    waited.start();
+    while (form->frameGeometry() != expected && waited.elapsed() < 5000) QTest::qWait(10);
+    EXPECT_FALSE(form->isFullScreen());
+    EXPECT_EQ(form->frameGeometry(), expected);
+    EXPECT_TRUE(form->ToolBar->isVisible());
+    EXPECT_TRUE(form->StatusBar->isVisible());
+}
+
 TEST_F(ViewerNavigationTest, KeysPanTheFocusedDisplayDirectly) {
     ShowActive();
     form->image.resize(4000, 4000);
@@ -420,6 +441,32 @@ TEST_F(ViewerNavigationTest, FullScreenCycleHasThreeStates) {
     EXPECT_TRUE(form->ToolBar->isVisible());
     EXPECT_TRUE(form->StatusBar->isVisible());
     EXPECT_TRUE(form->updatesEnabled());
+}
+
+// The cycle gives back the state it started from, and leaves the keyboard in
+// the window the key was pressed in (the main window's keys act from every
+// tool window).
+TEST_F(ViewerNavigationTest, FullScreenCycleGivesBackTheStateAndKeepsTheKeyboard) {
+    ShowActive();
+    Windows().levers->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Windows().levers));
+    for (const bool maximised : {false, true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        if (maximised)
+            form->showMaximized();
+        else
+            form->showNormal();
+        QApplication::processEvents();
+        QApplication::setActiveWindow(Windows().levers);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Windows().levers));
+        for (int step = 0; step < 3; ++step) {
+            QTest::keyClick(Windows().levers, Qt::Key_F11);
+            QApplication::processEvents();
+            EXPECT_EQ(QApplication::activeWindow(), Windows().levers) << step;
+            EXPECT_EQ(form->isFullScreen(), step < 2) << step;
+        }
+        EXPECT_EQ(form->isMaximized(), maximised);
+    }
 }
 
 TEST_F(ViewerNavigationTest, HalfScreenPlacementMovesTheToolWindowsAlong) {

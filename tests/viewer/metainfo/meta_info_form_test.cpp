@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -237,6 +238,47 @@ TEST(MetaRecordEditorForm, EveryTextCanBeReadUnderEachKeyType) {
         QApplication::processEvents();
         EXPECT_THAT(testing_support::LegibilityProblems(d), ::testing::IsEmpty());
     }
+}
+
+// A new record's key is free text with no list to size the field by: it
+// has room for a key of some twenty characters, in the dialog's own font.
+TEST(MetaRecordEditorForm, AFreeTextKeyHasRoomForItsKey) {
+    Window w({});
+    w.answer = [](TMetaRecordEditorForm& d) {
+        d.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(d.KeyComboBox->isEditable());
+        QLineEdit* key = d.KeyComboBox->lineEdit();
+        for (const char* text : {"Inspector", "Inspector of weld 7"}) {
+            key->clear();
+            QTest::keyClicks(key, text);
+            EXPECT_LE(key->fontMetrics().horizontalAdvance(QString::fromLatin1(text)), key->width() - 4) << text;
+        }
+        d.OkButton->click();
+    };
+    w.form.OnAddNewMetaCommand();
+    ASSERT_EQ(w.records.size(), 1u);
+    EXPECT_EQ(w.records[0].key, "Inspector of weld 7");
+}
+
+// A 30 MB text is shown as its first 16 KiB and its length, in the cell and
+// in the editor; an Ok that did not touch it keeps the record whole.
+TEST(MetaInfoForm, ALongTextIsShownCutAndKeptWhole) {
+    const std::string text = std::string(30 << 20, 'w');
+    const std::string shown = std::string(16 << 10, 'w') + "... (31457280 bytes)";
+    Window w({{1, "0x10e", 1, text}});
+    EXPECT_EQ(Cell(w.form.MetaPiecesGrid, 0, 2), shown);
+    w.answer = [&](TMetaRecordEditorForm& d) {
+        EXPECT_EQ(d.MetaValueEdit->text().toStdString(), shown);
+        d.OkButton->click();
+    };
+    w.form.model.selected_row = 1;
+    w.form.OnChangeSelectedMetaCommand();
+    EXPECT_EQ(w.dialogs, 1);
+    ASSERT_EQ(w.records.size(), 1u);
+    EXPECT_EQ(w.records[0].value.size(), text.size());
+    EXPECT_EQ(w.records[0], (MetaPiece{1, "0x10e", 1, text}));
+    EXPECT_EQ(Cell(w.form.MetaPiecesGrid, 0, 2), shown);
 }
 
 // Enter in any field presses Ok, Escape presses Cancel.

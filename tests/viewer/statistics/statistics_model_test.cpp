@@ -268,6 +268,33 @@ TEST(StatisticsModel, TheCommandStoresAsGivenTheMouseClamps) {
     EXPECT_EQ(w.host.logged.size(), 2u);
 }
 
+// A command window reaching beyond the image shows its sizes from its own
+// corners, never those of the window before it.
+TEST(StatisticsModel, SizesFollowTheCornersOfACommandWindowBeyondTheImage) {
+    struct Case {
+        int x0, y0, x1, y1;
+        int x_size, y_size;
+        bool x_size_red, y_size_red;
+    };
+    for (const Case& c : {Case{140, 140, 200, 200, 61, 61, false, false}, Case{200, 5, 140, 1, 61, 5, false, false},
+                          Case{-5, 0, 5000, 150, 5006, 151, true, false},
+                          Case{0, -2147483647, 0, 2147483647, 1, 2147483647, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.x0 << " " << c.y0 << " " << c.x1 << " " << c.y1);
+        Window w(157, 151);
+        w.model.ApplyWindowCommand(10, 20, 100, 140);
+        EXPECT_EQ(w.xz.Value, 91);
+        EXPECT_EQ(w.yz.Value, 121);
+        w.model.ApplyWindowCommand(c.x0, c.y0, c.x1, c.y1);
+        EXPECT_EQ(w.xs.Value, c.x0);
+        EXPECT_EQ(w.xe.Value, c.x1);
+        EXPECT_EQ(w.xz.Value, c.x_size);
+        EXPECT_EQ(w.yz.Value, c.y_size);
+        EXPECT_EQ(w.xz.ShowsOutOfRange(), c.x_size_red);
+        EXPECT_EQ(w.yz.ShowsOutOfRange(), c.y_size_red);
+        EXPECT_TRUE(w.model.Shown().samples.empty());
+    }
+}
+
 // The outline one exclusive-or drawing of a statistics window leaves on a canvas.
 std::vector<std::string> XorOutline(measurement::Image16& image, int x0, int y0, int x1, int y1) {
     GlimmetModel display;

@@ -1,9 +1,11 @@
 // The tool windows' policy without windows: the stacking order, the frame
 // stored places count from in each state of the main window, the way back
 // from full screen (how far the windows follow, which are placed anew), the
-// order the program's other windows are raised in, and what a hide means.
+// order the program's other windows are raised in, the raises that put them
+// all in order and when, and what a hide means.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <ostream>
@@ -73,6 +75,13 @@ NormalMainWindow Known(std::optional<FormPlacement> client, std::optional<FrameM
     return normal;
 }
 
+// Full screen entered from the maximised state, under a title bar of 20.
+NormalMainWindow Maximised(NormalMainWindow normal) {
+    normal.maximised_client = FormPlacement{0, 20, 1600, 940};
+    normal.maximised_margins = FrameMargins{0, 20, 0, 0};
+    return normal;
+}
+
 MainWindowView Normal(const FormPlacement& client) { return View(false, false, false, client, {1, 20, 1, 5}); }
 MainWindowView FullScreen() { return View(false, true, false, {0, 0, 1600, 1000}, {}); }
 
@@ -106,6 +115,8 @@ TEST(CornerFrame, EachStateOfTheMainWindowGivesItsNormalFrame) {
         {"full screen knowing nothing: the screen", View(false, true, false, screen, {}), {}, screen},
         {"maximised and minimised: as it reads", View(true, false, true, client, openbox),
          Known(std::nullopt, FrameMargins{9, 9, 9, 9}), normal_frame},
+        {"full screen from maximised: the maximised frame it goes back to",
+         View(false, true, true, screen, {}), Maximised(Known(client, openbox)), FormPlacement{0, 0, 1600, 960}},
     };
     for (const Case& c : cases) EXPECT_EQ(CornerFrame(c.main, c.normal), c.expected) << c.name;
 }
@@ -147,6 +158,16 @@ TEST(FullScreenTrip, TheWayBackFollowsTheCornersRealMoveNotTheNotices) {
     EXPECT_EQ(follow->dx, 0);
     EXPECT_EQ(follow->dy, 0);
     EXPECT_TRUE(follow->back);
+
+    // Entered from the maximised state and back to it: the windows stay.
+    FullScreenTrip maximised;
+    MainWindowView back = Normal({0, 20, 1600, 940});
+    back.maximised = true;
+    EXPECT_FALSE(maximised.Moved(0, -20, FullScreen(), Maximised(normal)));
+    follow = maximised.Moved(0, 20, back, Maximised(normal));
+    ASSERT_TRUE(follow);
+    EXPECT_EQ(follow->dx, 0);
+    EXPECT_EQ(follow->dy, 0);
 }
 
 // Back from full screen only the windows opened or moved meanwhile are
@@ -199,32 +220,88 @@ TEST(AnswerToHide, OnlyTheProgramsOwnHideClosesAWindowAndAFrameGoneKeepsNoPlace)
     }
 }
 
-// The window manager's side, as it behaves: a window made the main window's
-// own goes first in its list, and when the full-screen main window loses the
-// keyboard the family is stacked from that list, its first lowest.
-TEST(RelinkPlan, AfterThePlanTheWindowManagersListIsTheFamilyLowestFirst) {
+// The family put in order over what the window manager tells: the fewest
+// raises that do it (each may take the keyboard), and the keyboard given back
+// when a window other than its own was raised. The cases are what the window
+// managers were seen doing to the family: the main window 0, the tool windows
+// 1..3 in their order, then a modal window 4.
+TEST(PlanRestack, TheFewestRaisesPutTheFamilyInOrderAndTheKeyboardGoesBack) {
+    using Places = std::vector<std::optional<std::size_t>>;
+    constexpr std::optional<std::size_t> kNone;
     struct Case {
         const char* name;
-        std::vector<std::size_t> lowest_first;
-        // The window manager's list before, the newest own window first.
-        std::vector<std::size_t> list_before;
+        Places stacked;
+        std::optional<std::size_t> keyboard;
+        Order raise;
+        bool keyboard_back;
     };
     const Case cases[] = {
-        {"a modal window opened last, over three tool windows", {0, 1, 2, 3}, {3, 2, 1, 0}},
-        {"a tool window gone on top", {1, 2, 0}, {2, 1, 0}},
-        {"already in order", {0, 1, 2}, {0, 1, 2}},
-        {"two windows", {1, 0}, {1, 0}},
+        {"full screen reached, the order kept", {3, 4, 6, 7, 9}, 0, {}, false},
+        {"a click raised the window the policy has on top: nothing", {0, 2, 3, 4, 5}, 3, {}, false},
+        {"back from another program, the family reversed", {9, 8, 7, 6, 5}, 0, {1, 2, 3, 4}, true},
+        {"the modal window dropped under the tool windows, and has the keyboard", {0, 2, 3, 4, 1}, 4, {4}, false},
+        {"the modal window dropped; the main window has the keyboard", {0, 2, 3, 4, 1}, 0, {4}, true},
+        {"full screen left, the main window stacked over the two lowest", {2, 0, 1, 3, 4}, 3, {1, 2, 3, 4}, true},
+        {"the lowest tool window went on top: all above it follow", {0, 5, 1, 2, 3}, 0, {2, 3, 4}, true},
+        {"a window not mapped yet is left to go on top", {0, kNone, 2, 3, 4}, 0, {}, false},
+        {"nothing known (no window manager that tells)", {kNone, kNone, kNone, kNone, kNone}, 0, {}, false},
+        {"the one raised has the keyboard", {0, 1, 2, 4, 3}, 4, {4}, false},
+        {"another program has the keyboard", {0, 1, 2, 4, 3}, kNone, {4}, true},
+        {"no family", {}, kNone, {}, false},
     };
     for (const Case& c : cases) {
-        const std::optional<tool_windows::Relink> plan = tool_windows::RelinkPlan(c.lowest_first);
-        ASSERT_TRUE(plan) << c.name;
-        std::vector<std::size_t> list = c.list_before;
-        // The first step takes them out of the main window's list, the second
-        // puts each first in it again, in the plan's order.
-        std::erase_if(list, [&](std::size_t w) { return w != plan->anchor; });
-        for (const std::size_t w : plan->again) list.insert(list.begin(), w);
-        EXPECT_EQ(list, c.lowest_first) << c.name;
+        const tool_windows::Restack plan = tool_windows::PlanRestack(c.stacked, c.keyboard);
+        EXPECT_EQ(plan.raise, c.raise) << c.name;
+        EXPECT_EQ(plan.keyboard_back, c.keyboard_back) << c.name;
+        // Played on the stacking (a raise goes on top), the known windows then
+        // stand in the family's order.
+        std::vector<std::size_t> stacking;
+        for (std::size_t place = 0; place < 10; ++place)
+            for (std::size_t w = 0; w < c.stacked.size(); ++w)
+                if (c.stacked[w] == place) stacking.push_back(w);
+        for (const std::size_t w : plan.raise) {
+            std::erase(stacking, w);
+            stacking.push_back(w);
+        }
+        EXPECT_TRUE(std::is_sorted(stacking.begin(), stacking.end())) << c.name;
     }
-    EXPECT_FALSE(tool_windows::RelinkPlan({})) << "no family";
-    EXPECT_FALSE(tool_windows::RelinkPlan({4})) << "one window has no order to tell";
+}
+
+TEST(MayRestack, OnlyWhileTheProgramIsActiveAndTheMainWindowShown) {
+    EXPECT_TRUE(tool_windows::MayRestack(true, Normal({0, 0, 10, 10})));
+    EXPECT_TRUE(tool_windows::MayRestack(true, FullScreen()));
+    EXPECT_FALSE(tool_windows::MayRestack(false, FullScreen())) << "it would come over the other program";
+    MainWindowView minimised = FullScreen();
+    minimised.minimised = true;
+    EXPECT_FALSE(tool_windows::MayRestack(true, minimised));
+}
+
+// After raises that gave the keyboard back to tool window 2 (0 and 1 were
+// raised): the window manager's answers put nothing on top; the user's
+// choice does.
+TEST(KeyboardReturn, TheWindowManagersAnswersToTheRaisesPutNoWindowOnTop) {
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> to;
+        std::vector<std::size_t> activations;
+        std::vector<bool> on_top;
+    };
+    const Case cases[] = {
+        {"a raised window got it, then the one given it back", 2, {0, 2, 0}, {false, false, true}},
+        {"the one given it back at once, then a raised one clicked", 2, {2, 1}, {false, true}},
+        {"another window chosen meanwhile", 2, {3, 0}, {true, true}},
+        {"given back to the main window: raised ones until the user chooses", std::nullopt, {1, 0, 3, 1},
+         {false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        tool_windows::KeyboardReturn back;
+        EXPECT_TRUE(back.GoesOnTop(1)) << c.name << ": nothing given back yet";
+        back.GivenBack({0, 1}, c.to);
+        for (std::size_t i = 0; i < c.activations.size(); ++i)
+            EXPECT_EQ(back.GoesOnTop(c.activations[i]), c.on_top[i]) << c.name << ", activation " << i;
+    }
+    tool_windows::KeyboardReturn ended;
+    ended.GivenBack({0, 1}, 2);
+    ended.Ended();
+    EXPECT_TRUE(ended.GoesOnTop(0)) << "the main window had it again, or the user pressed a key or button";
 }

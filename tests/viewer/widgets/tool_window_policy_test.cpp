@@ -1,12 +1,13 @@
 // The tool windows' policy over a main window and a few tool windows
-// offscreen: the stacking order it keeps, full screen (one raise each, the
-// lowest first, on the way in and back from another program; on the way
-// back every window shifted as far as the main window's corner really moved
-// before the ones opened or moved meanwhile are put in place, then one raise
-// each), the main window's minimise taking the open windows along and its
-// restore bringing them back in their order and to their frames however
-// often, the placements kept in one write, and the program's modal windows,
-// boxes and progress window kept above the tool windows.
+// offscreen: the stacking order it keeps, full screen (only the windows out
+// of order raised, on the way in, on the way back and back from another
+// program, and the keyboard given back; on the way back every window shifted
+// as far as the main window's corner really moved before the ones opened or
+// moved meanwhile are put in place), the main window's minimise taking the
+// open windows along and its restore bringing them back in their order and to
+// their frames however often, the placements kept in one write, and the
+// program's modal windows, boxes and progress window kept above the tool
+// windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,7 +59,10 @@ public:
     }
 };
 
-// Records each request with where every window's frame stood at it.
+// Records each request with where every window's frame stood at it, and
+// plays a window manager's stacking of the program's windows: a window shown
+// goes on top, and so does one raised; a test may restack them as a window
+// manager does.
 class RecordingPolicy : public ToolWindowPolicy {
 public:
     struct Request {
@@ -67,26 +71,86 @@ public:
     };
 
     RecordingPolicy(QWidget& main, std::vector<ToolWindow*> windows)
-        : ToolWindowPolicy(main, windows, AppRegistrator, *AppMessaging), windows_(std::move(windows)) {}
+        : ToolWindowPolicy(main, windows, AppRegistrator, *AppMessaging), windows_(std::move(windows)),
+          shows_(*this) {}
+
     std::vector<Request> requests;
+    // The windows given the keyboard, by title.
+    std::vector<std::string> keyboard;
+    // The window manager's stacking, the bottom first.
+    std::vector<const QWidget*> stacking;
+
+    void OnTop(const QWidget& window) {
+        std::erase(stacking, &window);
+        stacking.push_back(&window);
+    }
+    // The windows by title, the bottom first.
+    std::vector<std::string> Stacking() const {
+        std::vector<std::string> titles;
+        for (const QWidget* w : stacking)
+            if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
+        return titles;
+    }
 
 protected:
     void Raise(ToolWindow& window) override {
         Record("raise", window);
+        OnTop(window);
         ToolWindowPolicy::Raise(window);
+    }
+    void RaiseOther(QWidget& window) override {
+        Record("raise", window);
+        OnTop(window);
+        ToolWindowPolicy::RaiseOther(window);
     }
     void KeepInPlace(ToolWindow& window) override {
         Record("place", window);
         ToolWindowPolicy::KeepInPlace(window);
     }
+    void PlaceAfterMainWindowPut(ToolWindow& window) override {
+        Record("put", window);
+        ToolWindowPolicy::PlaceAfterMainWindowPut(window);
+    }
+    void GiveKeyboard(QWidget& window) override {
+        keyboard.push_back(window.windowTitle().toStdString());
+        ToolWindowPolicy::GiveKeyboard(window);
+    }
+    std::vector<std::optional<std::size_t>> StackedAt(const std::vector<QWidget*>& windows) const override {
+        std::vector<std::optional<std::size_t>> at(windows.size());
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            if (const auto it = std::find(stacking.begin(), stacking.end(), windows[i]); it != stacking.end())
+                at[i] = static_cast<std::size_t>(it - stacking.begin());
+        return at;
+    }
 
 private:
-    void Record(const char* what, const ToolWindow& window) {
+    // Puts each window shown on top, as mapping it does.
+    class Shows : public QObject {
+    public:
+        explicit Shows(RecordingPolicy& policy) : policy_(policy) { qApp->installEventFilter(this); }
+        ~Shows() override { qApp->removeEventFilter(this); }
+        Shows(const Shows&) = delete;
+        Shows& operator=(const Shows&) = delete;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show && watched->isWidgetType() &&
+                static_cast<QWidget*>(watched)->isWindow())
+                policy_.OnTop(*static_cast<QWidget*>(watched));
+            return false;
+        }
+
+    private:
+        RecordingPolicy& policy_;
+    };
+
+    void Record(const char* what, const QWidget& window) {
         Request request{std::string(what) + " " + window.windowTitle().toStdString(), {}};
         for (const ToolWindow* w : windows_) request.frames.push_back(w->frameGeometry().topLeft());
         requests.push_back(std::move(request));
     }
     std::vector<ToolWindow*> windows_;
+    Shows shows_;
 };
 
 // The program's settings in a file of the test's own, from before the
@@ -103,6 +167,14 @@ struct TestSettings {
     TestSettings(const TestSettings&) = delete;
     TestSettings& operator=(const TestSettings&) = delete;
 };
+
+// Lets the event loop run what the policy left for it.
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(1);
+    }
+}
 
 class ToolWindowPolicyTest : public ::testing::Test {
 protected:
@@ -175,15 +247,21 @@ TEST_F(ToolWindowPolicyTest, TheStackingOrderIsThePolicysShowsBringBacksAndActiv
     EXPECT_EQ(policy.TallestLeastNotShown(a), 140);
 }
 
-TEST_F(ToolWindowPolicyTest, FullScreenRaisesEachInOrderAndTheWayBackFollowsTheCornersRealMove) {
+// F11 and back with the window manager keeping the family's order: nothing
+// raised (a raise may take the keyboard), the keyboard where it was. One
+// that stacks it anew (in reverse): the fewest raises put it back in order,
+// and the keyboard goes back. The way back follows the corner's real move.
+TEST_F(ToolWindowPolicyTest, FullScreenRaisesOnlyWhatIsOutOfOrderAndTheWayBackFollowsTheCornersRealMove) {
     ShowThree();
+    QApplication::setActiveWindow(&main);
+    Settle();
+    policy.requests.clear();
     const std::vector<QPoint> before = Frames();
 
     main.showFullScreen();
-    QApplication::processEvents();
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"raise A", "raise B", "raise C"}))
-        << "the window manager restacks the full-screen window's windows: raised again in their order";
-    policy.requests.clear();
+    Settle();
+    EXPECT_TRUE(policy.requests.empty()) << "the window manager kept the order: nothing to raise";
+    EXPECT_TRUE(policy.keyboard.empty());
     policy.MainWindowMoved(200, 150);
     policy.MainWindowMoved(10, 5);
     EXPECT_EQ(Frames(), before) << "the windows stay where they are while the main window is full screen";
@@ -193,19 +271,26 @@ TEST_F(ToolWindowPolicyTest, FullScreenRaisesEachInOrderAndTheWayBackFollowsTheC
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     b.move(b.pos() + QPoint(0, 10));
-    QApplication::processEvents();
+    Settle();
     policy.requests.clear();
     std::vector<QPoint> moved = Frames();
 
     // Back at a corner 20, 15 further on; the notices add up to 10, 5 (the
-    // main window was moved once without one, as a drag moves it).
+    // main window was moved once without one, as a drag moves it). The
+    // window manager stacked the main window over the two lowest.
     main.showNormal();
     main.setGeometry(50, 55, 300, 220);
+    QApplication::setActiveWindow(&main);
     QApplication::processEvents();
+    policy.stacking = {&a, &main, &b, &d, &c};
     policy.MainWindowMoved(-200, -150);
+    Settle();
     // A and C stood where they stood: restored, not placed anew.
     const std::vector<std::string> expected = {"place B", "place D", "raise A", "raise B", "raise C", "raise D"};
     EXPECT_EQ(Requests(), expected);
+    EXPECT_EQ(policy.Stacking(), (std::vector<std::string>{"", "A", "B", "C", "D"}));
+    EXPECT_EQ(policy.keyboard, (std::vector<std::string>{main.windowTitle().toStdString()}))
+        << "the keyboard goes back to the window that had it";
     // Every window followed the corner before any was placed (D, opened at
     // the work area's foot, is kept in it).
     ASSERT_FALSE(policy.requests.empty());
@@ -216,8 +301,34 @@ TEST_F(ToolWindowPolicyTest, FullScreenRaisesEachInOrderAndTheWayBackFollowsTheC
     // A move after that is a move, no new placing or raising.
     policy.requests.clear();
     policy.MainWindowMoved(5, 5);
+    Settle();
     EXPECT_TRUE(policy.requests.empty());
     EXPECT_EQ(Frames()[0], before[0] + QPoint(25, 20));
+}
+
+// Full screen entered from the maximised state goes back to it: the windows
+// stand where they stood, and their places count from the maximised frame
+// meanwhile.
+TEST_F(ToolWindowPolicyTest, FromMaximisedAndBackTheWindowsStandWhereTheyStood) {
+    main.showMaximized();
+    Settle();
+    ShowThree();
+    const std::vector<QPoint> before = Frames();
+    const std::optional<FormPlacement> frame = policy.MainFrame();
+    ASSERT_TRUE(frame);
+    main.setWindowState(main.windowState() | Qt::WindowFullScreen);
+    Settle();
+    policy.MainWindowMoved(-3, -4);
+    const std::optional<FormPlacement> full_screen_frame = policy.MainFrame();
+    ASSERT_TRUE(full_screen_frame);
+    EXPECT_EQ(full_screen_frame->top, frame->top);
+    EXPECT_EQ(full_screen_frame->height, frame->height);
+    main.setWindowState(main.windowState() & ~Qt::WindowFullScreen);
+    Settle();
+    ASSERT_TRUE(main.isMaximized());
+    policy.MainWindowMoved(3, 4);
+    // (D, never shown, is kept in the work area.)
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(Frames()[i], before[i]) << i;
 }
 
 namespace {
@@ -402,14 +513,6 @@ public:
     void ForwardCommand(const std::string&, const std::string&) override {}
 };
 
-// Lets the event loop run what the policy left for it.
-void Settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(1);
-    }
-}
-
 }  // namespace
 
 // Each kind of modal window of the program, open while the main window is
@@ -524,38 +627,78 @@ TEST_F(ToolWindowPolicyTest, BoxesNobodyWaitsForAndTheProgressWindowStayAboveThe
     main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
     QApplication::setActiveWindow(&main);
     on_top("the tool windows brought back");
+    for (const std::string& w : policy.keyboard) {
+        EXPECT_NE(w, box->windowTitle().toStdString());
+        EXPECT_NE(w, progress.windowTitle().toStdString());
+    }
 }
 
 // Back from another program in full screen, the window manager may have
-// stacked the main window's windows anew: raised again in their order, the
-// modal window over them.
+// stacked the main window's windows anew (openbox: in reverse, the modal
+// window lowest): the fewest raises put them in their order, the modal window
+// over them and with the keyboard.
 TEST_F(ToolWindowPolicyTest, ComingBackFromAnotherProgramInFullScreenRestacksTheWindowsInTheirOrder) {
     ShowThree();
-    b.BringBack();
+    // (The offscreen platform activates each window shown, C last.)
+    Settle();
     main.showFullScreen();
+    Settle();
+    b.BringBack();
+    Settle();
     TAboutBox about(&main);
     about.setWindowModality(Qt::ApplicationModal);
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    QApplication::setActiveWindow(&about);
     Settle();
-    RaiseLog raises;
+    ASSERT_EQ(QApplication::activeWindow(), &about);
     policy.requests.clear();
+    policy.keyboard.clear();
+    const std::string about_title = about.windowTitle().toStdString();
+    ASSERT_EQ(policy.stacking.front(), &main);
 
-    // What the platform tells when the user comes back from another program.
+    // What the window manager did meanwhile (the main window stays lowest),
+    // and what the platform tells when the user comes back from another
+    // program.
+    std::reverse(policy.stacking.begin() + 1, policy.stacking.end());
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     Settle();
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"raise A", "raise C", "raise B"}));
-    const std::vector<std::string> order = raises.Order();
-    ASSERT_FALSE(order.empty());
-    EXPECT_EQ(order.back(), about.windowTitle().toStdString());
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"raise C", "raise B", "raise " + about_title}));
+    EXPECT_EQ(policy.Stacking(), (std::vector<std::string>{"", "A", "C", "B", about_title}));
+    EXPECT_EQ(policy.keyboard, (std::vector<std::string>{about_title}));
 
-    // Not full screen, the window manager keeps the order: nothing raised
-    // but the dialogs over them.
+    // The order kept: nothing raised, the keyboard left alone.
     about.hide();
     main.showNormal();
     Settle();
     policy.requests.clear();
+    policy.keyboard.clear();
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     Settle();
+    EXPECT_TRUE(policy.requests.empty());
+    EXPECT_TRUE(policy.keyboard.empty());
+}
+
+// The main window put in a part of the screen over the windows beside it:
+// each shown one, the lowest first, goes to the nearest place clear of it;
+// not while the main window is full screen.
+TEST_F(ToolWindowPolicyTest, APutInAScreenPartTakesTheShownWindowsOffTheMainWindowLowestFirst) {
+    ShowThree();
+    main.setGeometry(300, 250, 300, 220);
+    QApplication::processEvents();
+    policy.requests.clear();
+    policy.MainWindowPutInScreenPart();
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"put A", "put B", "put C"}));
+    const QRect main_frame = main.frameGeometry();
+    for (const ToolWindow* w : {&a, &b, &c}) {
+        const FormPlacement f = FrameRectOf(w);
+        EXPECT_FALSE(main_frame.intersects(QRect(f.left, f.top, f.width, f.height))) << w->windowTitle().toStdString();
+    }
+    EXPECT_FALSE(d.isVisible());
+
+    main.showFullScreen();
+    QApplication::processEvents();
+    policy.requests.clear();
+    policy.MainWindowPutInScreenPart();
     EXPECT_TRUE(policy.requests.empty());
 }

@@ -1,0 +1,111 @@
+// Values stored with VR UN, as converters from implicit-VR files write them:
+// a tag the dictionary knows is read as the dictionary's VR.
+#include "image_input/dicom_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcvrobow.h>
+
+#include "dicom_fixture.h"
+#include "reader_test_util.h"
+#include "support/test_support.h"
+
+using dicom_test::DicomWriter;
+using reader_test::Pixels;
+using testing_support::RecordingDialogs;
+using testing_support::TempDir;
+
+namespace {
+
+// Replaces the element of `key` by one of VR UN holding `bytes`, as a
+// converter writes it: the value's bytes as an implicit-VR file holds them.
+void AsUnknown(DcmDataset* ds, const DcmTagKey& key, const std::string& bytes) {
+    ds->findAndDeleteElement(key, OFFalse, OFFalse);
+    auto* e = new DcmOtherByteOtherWord(DcmTag(key, EVR_UN));
+    e->putUint8Array(reinterpret_cast<const Uint8*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    ASSERT_TRUE(ds->insert(e, OFTrue).good());
+}
+
+std::string Le16(std::uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }
+
+const ip::MetaPiece* Record(const std::vector<ip::MetaPiece>& records, const std::string& key) {
+    for (const ip::MetaPiece& r : records)
+        if (r.key == key) return &r;
+    return nullptr;
+}
+
+TEST(DicomUnknownVR, KnownTagsReadAsTheDictionarysVR) {
+    TempDir dir;
+    RecordingDialogs dialogs;
+    DicomWriter w;
+    w.Grey(1, 1, 16).Put(DCM_Modality, EVR_CS, "DX").Pixels16({10, 20, 30, 40, 50, 60});
+    DcmDataset* ds = w.dataset();
+    AsUnknown(ds, DCM_Rows, Le16(2));
+    AsUnknown(ds, DCM_Columns, Le16(3));
+    AsUnknown(ds, DCM_PixelSpacing, "0.5\\0.25");
+    AsUnknown(ds, DCM_Modality, "CR");
+    AsUnknown(ds, DcmTagKey(0x0009, 0x1001), "AB");  // private, no dictionary entry: stays UN
+    const std::string path = dir.file("un.dcm");
+    ASSERT_TRUE(w.Save(path));
+
+    ip::RasterImage<unsigned short> image;
+    LoadDICOM<unsigned short>(path.c_str(), &image, nullptr);
+    EXPECT_EQ(image.width, 3u);
+    EXPECT_EQ(image.height, 2u);
+    EXPECT_EQ(Pixels(image), (std::vector<double>{10, 20, 30, 40, 50, 60}));
+    EXPECT_FLOAT_EQ(image.pixel_size_x, 250);
+    EXPECT_FLOAT_EQ(image.pixel_size_y, 500);
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    struct Want {
+        const char* key;
+        std::uint8_t type;
+        const char* value;
+    };
+    const Want wants[] = {
+        {"0x0028:0x0030", ip::MetaPiece::text_value, "0.5\\0.25"},
+        {"0x0008:0x0060", ip::MetaPiece::text_value, "CR"},
+        {"0x0009:0x1001", ip::MetaPiece::other_value, "41\\42"},
+    };
+    for (const Want& want : wants) {
+        SCOPED_TRACE(want.key);
+        const ip::MetaPiece* r = Record(image.metadata, want.key);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->value_type, want.type);
+        EXPECT_EQ(r->value, want.value);
+    }
+    EXPECT_EQ(Record(image.metadata, "0x0028:0x0010"), nullptr);  // an image attribute, as ever
+}
+
+// A public CT image whose Pixel Spacing a converter wrote as UN: the size and
+// the record it has with the dictionary's VR, and no question to anyone.
+TEST(DicomUnknownVR, RealDataPixelSpacingAsUnknown) {
+    const std::string root = testing_support::RealDataDir();
+    if (root.empty()) GTEST_SKIP() << "no realdata";
+    TempDir dir;
+    RecordingDialogs dialogs;
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile((root + "/dicom/CT_small.dcm").c_str()).good());
+    AsUnknown(file.getDataset(), DCM_PixelSpacing, "0.661468\\0.661468");
+    const std::string path = dir.file("ct_un.dcm");
+    ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
+
+    ip::RasterImage<unsigned short> image, original;
+    LoadDICOM<unsigned short>(path.c_str(), &image, nullptr);
+    LoadDICOM<unsigned short>((root + "/dicom/CT_small.dcm").c_str(), &original, nullptr);
+    EXPECT_FLOAT_EQ(image.pixel_size_x, 661.468f);
+    EXPECT_FLOAT_EQ(image.pixel_size_y, 661.468f);
+    const ip::MetaPiece* r = Record(image.metadata, "0x0028:0x0030");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->value, "0.661468\\0.661468");
+    EXPECT_EQ(r->value_type, ip::MetaPiece::text_value);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(Pixels(image), Pixels(original));
+}
+
+}  // namespace
