@@ -529,15 +529,24 @@ FormPlacement FirstPlacement(const FirstPlacementRequest& rq) {
     return base;
 }
 
-FormPlacement KeptPlacement(const FirstPlacementRequest& request, const FormPlacement& at) {
+// The request for a window at `at`, its size and place kept within the
+// work area (*kept).
+static FirstPlacementRequest SizedAsKept(const FirstPlacementRequest& request, const FormPlacement& at, FormPlacement* kept) {
     FirstPlacementRequest rq = request;
     const FormPlacement& area = rq.work_area;
-    FormPlacement kept = at;
-    kept.width = std::max(0, std::min(kept.width, area.width));
-    kept.height = std::max(0, std::min(kept.height, area.height));
-    kept = KeepInWorkArea(kept, area);
-    rq.width = kept.width;
-    rq.height = kept.height;
+    *kept = at;
+    kept->width = std::max(0, std::min(kept->width, area.width));
+    kept->height = std::max(0, std::min(kept->height, area.height));
+    *kept = KeepInWorkArea(*kept, area);
+    rq.width = kept->width;
+    rq.height = kept->height;
+    return rq;
+}
+
+FormPlacement KeptPlacement(const FirstPlacementRequest& request, const FormPlacement& at) {
+    FormPlacement kept;
+    const FirstPlacementRequest rq = SizedAsKept(request, at, &kept);
+    const FormPlacement& area = rq.work_area;
     const std::optional<FormPlacement> top_band = TopBandOf(rq);
     const auto allowed = [&](const FormPlacement& p) {
         return !(top_band && Overlap(p, *top_band)) && KeepsTitleBarsInSight(p, rq.others, rq.cascade_step) &&
@@ -578,14 +587,9 @@ bool OwnTitleBarInSight(const FormPlacement& at, const std::vector<FormPlacement
 }
 
 FormPlacement PlacementAfterMainWindowPut(const FirstPlacementRequest& request, const FormPlacement& at) {
-    FirstPlacementRequest rq = request;
+    FormPlacement kept;
+    const FirstPlacementRequest rq = SizedAsKept(request, at, &kept);
     const FormPlacement& area = rq.work_area;
-    FormPlacement kept = at;
-    kept.width = std::max(0, std::min(kept.width, area.width));
-    kept.height = std::max(0, std::min(kept.height, area.height));
-    kept = KeepInWorkArea(kept, area);
-    rq.width = kept.width;
-    rq.height = kept.height;
     std::vector<long long> xs, ys;
     TriedPlaces(rq, kept, xs, ys);
     // Clear of the others before over them, then the nearest.

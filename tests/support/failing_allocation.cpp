@@ -6,27 +6,25 @@
 
 namespace {
 
-// Plain thread-local values: read inside operator new, they must need no
-// allocation or initialisation of their own.
-thread_local bool t_armed = false;
-thread_local std::size_t t_min_bytes = 0;
-thread_local std::size_t t_skip = 0;
-thread_local std::size_t t_count = 0;
-thread_local std::size_t t_failed = 0;
-thread_local bool t_nothrow_too = true;
-thread_local bool t_throwing_too = true;
+// A request and its tally: plain values, read inside operator new, so they
+// need no allocation or initialisation of their own.
+struct Request {
+    bool armed = false;
+    bool nothrow_too = true;
+    bool throwing_too = true;
+    std::size_t min_bytes = 0;
+    std::size_t skip = 0;
+    std::size_t count = 0;
+    std::size_t failed = 0;
+};
+
+thread_local Request t_request;
 thread_local bool t_any_thread = false;  // the last request was for every thread
 
-// A request for every thread: the same values, behind a lock that allocates
-// nothing.
+// The request for every thread, behind a lock that allocates nothing.
 std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
 std::atomic<bool> g_armed{false};
-std::size_t g_min_bytes = 0;
-std::size_t g_skip = 0;
-std::size_t g_count = 0;
-std::size_t g_failed = 0;
-bool g_nothrow_too = true;
-bool g_throwing_too = true;
+Request g_request;
 
 class SpinLock {
 public:
@@ -39,25 +37,23 @@ public:
     SpinLock& operator=(const SpinLock&) = delete;
 };
 
-bool Decide(std::size_t bytes, bool nothrow, std::size_t min_bytes, bool nothrow_too, bool throwing_too,
-            std::size_t& skip, std::size_t& count, std::size_t& failed) {
-    if (bytes < min_bytes || (nothrow && !nothrow_too) || (!nothrow && !throwing_too)) return false;
-    if (skip > 0) {
-        --skip;
+bool Decide(Request& r, std::size_t bytes, bool nothrow) {
+    if (!r.armed || bytes < r.min_bytes || (nothrow && !r.nothrow_too) || (!nothrow && !r.throwing_too)) return false;
+    if (r.skip > 0) {
+        --r.skip;
         return false;
     }
-    if (count == 0) return false;
-    --count;
-    ++failed;
+    if (r.count == 0) return false;
+    --r.count;
+    ++r.failed;
     return true;
 }
 
 bool ShouldFail(std::size_t bytes, bool nothrow) {
-    if (t_armed) return Decide(bytes, nothrow, t_min_bytes, t_nothrow_too, t_throwing_too, t_skip, t_count, t_failed);
+    if (t_request.armed) return Decide(t_request, bytes, nothrow);
     if (!g_armed.load(std::memory_order_acquire)) return false;
     const SpinLock lock;
-    return g_armed.load(std::memory_order_relaxed) &&
-           Decide(bytes, nothrow, g_min_bytes, g_nothrow_too, g_throwing_too, g_skip, g_count, g_failed);
+    return Decide(g_request, bytes, nothrow);
 }
 
 void* Allocate(std::size_t bytes, bool nothrow) noexcept {
@@ -72,36 +68,35 @@ namespace testing_support {
 void FailAllocations(std::size_t min_bytes, std::size_t skip, std::size_t count, AllocationForms forms,
                      AllocationThreads threads) {
     StopFailingAllocations();
+    Request r;
+    r.armed = true;
+    r.nothrow_too = forms != AllocationForms::ThrowingOnly;
+    r.throwing_too = forms != AllocationForms::NothrowOnly;
+    r.min_bytes = min_bytes;
+    r.skip = skip;
+    r.count = count;
     t_any_thread = threads == AllocationThreads::Any;
-    if (t_any_thread) {
-        const SpinLock lock;
-        g_nothrow_too = forms != AllocationForms::ThrowingOnly;
-        g_throwing_too = forms != AllocationForms::NothrowOnly;
-        g_min_bytes = min_bytes;
-        g_skip = skip;
-        g_count = count;
-        g_failed = 0;
-        g_armed.store(true, std::memory_order_release);
+    if (!t_any_thread) {
+        t_request = r;
         return;
     }
-    t_nothrow_too = forms != AllocationForms::ThrowingOnly;
-    t_throwing_too = forms != AllocationForms::NothrowOnly;
-    t_min_bytes = min_bytes;
-    t_skip = skip;
-    t_count = count;
-    t_failed = 0;
-    t_armed = true;
+    const SpinLock lock;
+    g_request = r;
+    g_armed.store(true, std::memory_order_release);
 }
 
 void StopFailingAllocations() {
-    t_armed = false;
-    if (t_any_thread) g_armed.store(false, std::memory_order_release);
+    t_request.armed = false;
+    if (!t_any_thread) return;
+    g_armed.store(false, std::memory_order_release);
+    const SpinLock lock;
+    g_request.armed = false;
 }
 
 std::size_t FailedAllocations() {
-    if (!t_any_thread) return t_failed;
+    if (!t_any_thread) return t_request.failed;
     const SpinLock lock;
-    return g_failed;
+    return g_request.failed;
 }
 
 }  // namespace testing_support
