@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -24,10 +25,19 @@ void SizeColumns(QTableWidget& grid) {
     const QFontMetrics metrics = grid.fontMetrics();
     const int cell_margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 2;
     grid.verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+    // Measured as the style lays a cell out (its text layout rounds up where the
+    // font's advances are fractional); a drawn grid line takes a pixel of the column.
+    QStyleOptionViewItem cell;
+    cell.initFrom(&grid);
+    cell.font = grid.font();
+    cell.fontMetrics = metrics;
+    cell.features = QStyleOptionViewItem::HasDisplay;
     int type = 0;
-    for (const char* word : {metainfo::kAsciiWord, metainfo::kDicondeWord, metainfo::kDicomWord, metainfo::kTiffWord})
-        type = std::max(type, metrics.horizontalAdvance(QString::fromUtf8(word)));
-    grid.setColumnWidth(0, type + cell_margins);
+    for (const char* word : {metainfo::kAsciiWord, metainfo::kDicondeWord, metainfo::kDicomWord, metainfo::kTiffWord}) {
+        cell.text = QString::fromUtf8(word);
+        type = std::max(type, grid.style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), &grid).width());
+    }
+    grid.setColumnWidth(0, type + (grid.showGrid() ? 1 : 0) + 1);
     grid.setColumnWidth(1, 27 * metrics.averageCharWidth() + cell_margins);
     grid.setColumnWidth(2, 168 * metrics.averageCharWidth());
 }
