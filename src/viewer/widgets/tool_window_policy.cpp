@@ -145,12 +145,19 @@ ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*
             for (const QPointer<ToolWindow>& w : windows_)
                 if (w && w->windowHandle() == focus) return;
             keyboard_return_.Ended();
+            // Some window managers stack an owner's windows anew when the
+            // owner is activated (kwin, in reverse).
+            if (main_ && focus == main_->windowHandle()) AwaitRestacking();
         });
     if (QCoreApplication::instance())
         input_ = std::make_unique<InputWatch>([this](QObject* watched, QEvent::Type type) {
             keyboard_return_.Ended();
             if (type != QEvent::MouseButtonPress || !watched->isWidgetType()) return;
-            auto* tool = dynamic_cast<ToolWindow*>(static_cast<QWidget*>(watched)->window());
+            QWidget* const pressed_in = static_cast<QWidget*>(watched)->window();
+            // Raising the main window, some window managers stack its
+            // windows anew (kwin, in reverse).
+            if (pressed_in == main_) AwaitRestacking();
+            auto* tool = dynamic_cast<ToolWindow*>(pressed_in);
             const std::optional<std::size_t> i = tool ? IndexOf(*tool) : std::nullopt;
             if (i && order_.LowestFirst().back() != *i) WentOnTop(*tool);
         });
@@ -196,7 +203,10 @@ void ToolWindowPolicy::Activated(ToolWindow& window) {
 
 void ToolWindowPolicy::WentOnTop(ToolWindow& window) {
     if (const std::optional<std::size_t> i = IndexOf(window)) order_.WentOnTop(*i);
-    RestackLater(false);
+    // A window just shown is stacked when the window manager maps it, which
+    // may be under the others (kwin keeps a window that did not get the
+    // keyboard right over its owner).
+    AwaitRestacking();
 }
 
 std::vector<ToolWindow*> ToolWindowPolicy::Shown() const {
@@ -289,6 +299,29 @@ void ToolWindowPolicy::RaiseOther(QWidget& window) { window.raise(); }
 
 void ToolWindowPolicy::GiveKeyboard(QWidget& window) { window.activateWindow(); }
 
+void ToolWindowPolicy::PlaceBelow(QWidget& window, QWidget& sibling) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window.windowHandle() || !sibling.windowHandle()) return;
+    const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr);
+    if (!tree) return;
+    const xcb_window_t root = tree->root;
+    std::free(tree);
+    // A window manager's frame makes the windows no siblings: the request goes
+    // to it as a synthetic configure request on the root, as the conventions
+    // between clients and window managers say.
+    xcb_configure_request_event_t request{};
+    request.response_type = XCB_CONFIGURE_REQUEST;
+    request.stack_mode = XCB_STACK_MODE_BELOW;
+    request.parent = root;
+    request.window = id;
+    request.sibling = static_cast<xcb_window_t>(sibling.windowHandle()->winId());
+    request.value_mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+}
+
 std::vector<std::optional<std::size_t>> ToolWindowPolicy::StackedAt(const std::vector<QWidget*>& windows) const {
     std::vector<std::optional<std::size_t>> at(windows.size());
     xcb_connection_t* connection = X11Connection();
@@ -316,6 +349,7 @@ bool ToolWindowPolicy::nativeEventFilter(const QByteArray& type, void* message, 
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
     if (reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom != stacking_atom_) return false;
     awaiting_restacking_ = false;
+    restack_from_notice_ = true;
     RestackLater(false);
     return false;
 }
@@ -328,6 +362,7 @@ void ToolWindowPolicy::RestackLater(bool keyboard) {
 
 void ToolWindowPolicy::Restack() {
     restack_posted_ = false;
+    const bool from_notice = std::exchange(restack_from_notice_, false);
     if (!main_) return;
     const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
     if (!tool_windows::MayRestack(active, View())) return;
@@ -353,7 +388,23 @@ void ToolWindowPolicy::Restack() {
         std::optional<std::size_t> keyboard;
         for (std::size_t i = 0; i < family.size(); ++i)
             if (family[i] == had) keyboard = i;
-        const tool_windows::Restack plan = tool_windows::PlanRestack(StackedAt(family), keyboard);
+        const std::vector<std::optional<std::size_t>> stacked = StackedAt(family);
+        tool_windows::Restack plan = tool_windows::PlanRestack(stacked, keyboard);
+        if (const QPointer<QWidget> checked = std::exchange(checking_, nullptr); checked && from_notice) {
+            const auto at = std::find(family.begin(), family.end(), checked.data());
+            if (at != family.end() &&
+                !tool_windows::RaisesDone(stacked, static_cast<std::size_t>(at - family.begin()))) {
+                checking_ = checked;
+                awaiting_restacking_ = true;
+                give_keyboard_ = give_keyboard_ || keyboard_to_modal;
+                return;
+            }
+            if (!plan.raise.empty()) {
+                for (const tool_windows::PutBelow& put : tool_windows::PlanBelowChain(stacked))
+                    PlaceBelow(*family[put.window], *family[put.below]);
+                plan = {};
+            }
+        }
         // The main window, lowest, is never raised.
         std::vector<std::size_t> raised_tools;
         for (const std::size_t i : plan.raise) {
@@ -363,6 +414,10 @@ void ToolWindowPolicy::Restack() {
             } else {
                 RaiseOther(*family[i]);
             }
+        }
+        if (!plan.raise.empty()) {
+            checking_ = family[plan.raise.back()];
+            awaiting_restacking_ = stacking_atom_ != 0;
         }
         QWidget* to = nullptr;
         if (keyboard_to_modal && active_modal && active_modal->isVisible())

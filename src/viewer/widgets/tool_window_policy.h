@@ -94,6 +94,8 @@ protected:
     virtual void PlaceAfterMainWindowPut(ToolWindow& window);
     // Raises one of the other windows.
     virtual void RaiseOther(QWidget& window);
+    // Asks the window manager to stack window directly below sibling.
+    virtual void PlaceBelow(QWidget& window, QWidget& sibling);
     // Gives the window the keyboard.
     virtual void GiveKeyboard(QWidget& window);
     // Where each window stands in the window manager's stacking, the bottom
@@ -150,6 +152,12 @@ private:
     // The atom of the window manager's stacking list (none without X11).
     std::uint32_t stacking_atom_ = 0;
     bool awaiting_restacking_ = false;
+    // The restack posted comes from the window manager's word.
+    bool restack_from_notice_ = false;
+    // The window raised last, until the window manager's word shows the
+    // raises done: if they left the family out of order, the windows are put
+    // below one another instead (tool_windows::PlanBelowChain), once.
+    QPointer<QWidget> checking_;
     tool_windows::KeyboardReturn keyboard_return_;
     // Hears the user's keys and buttons anywhere in the program.
     std::unique_ptr<QObject> input_;

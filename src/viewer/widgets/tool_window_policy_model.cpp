@@ -128,6 +128,29 @@ Restack PlanRestack(const std::vector<std::optional<std::size_t>>& stacked, std:
     return plan;
 }
 
+std::vector<PutBelow> PlanBelowChain(const std::vector<std::optional<std::size_t>>& stacked) {
+    std::vector<std::size_t> known;
+    for (std::size_t i = 0; i < stacked.size(); ++i)
+        if (stacked[i]) known.push_back(i);
+    std::vector<PutBelow> chain;
+    if (known.size() < 3) return chain;  // the main window and one more are in order by the owner's rule
+    bool in_order = true;
+    for (std::size_t k = 1; k + 1 < known.size(); ++k) in_order = in_order && *stacked[known[k]] < *stacked[known[k + 1]];
+    if (in_order) return chain;
+    // All of them, the window just below the top first: kwin orders an owner's
+    // windows that stand below it in its own list anew, so a window is put
+    // only below one already placed.
+    for (std::size_t k = known.size() - 2; k >= 1; --k) chain.push_back({.window = known[k], .below = known[k + 1]});
+    return chain;
+}
+
+bool RaisesDone(const std::vector<std::optional<std::size_t>>& stacked, std::size_t raised_last) {
+    if (raised_last >= stacked.size() || !stacked[raised_last]) return true;  // gone: nothing to wait for
+    for (const std::optional<std::size_t>& at : stacked)
+        if (at && *at > *stacked[raised_last]) return false;
+    return true;
+}
+
 void KeyboardReturn::GivenBack(std::vector<std::size_t> raised, std::optional<std::size_t> to) {
     returning_ = true;
     raised_ = std::move(raised);

@@ -136,6 +136,25 @@ struct Restack {
 // another program's or none).
 Restack PlanRestack(const std::vector<std::optional<std::size_t>>& stacked, std::optional<std::size_t> keyboard);
 
+// When raises did not bring the family to order (a window manager that
+// restacks a window's siblings as it raises it: kwin puts them in reverse),
+// each window is put directly below the next one instead, from the top down:
+// each a place in the family and the place it goes directly below (the next
+// window there), in this order, from the one below the top down (none: in
+// order). A window not there (none in stacked) is left out. The main window,
+// first, is never moved. A window manager that reads such a request as a
+// plain lower (to just over the owner) ends in the same order, as every
+// window is lowered, the highest first.
+struct PutBelow {
+    std::size_t window = 0;
+    std::size_t below = 0;
+    bool operator==(const PutBelow&) const = default;
+};
+std::vector<PutBelow> PlanBelowChain(const std::vector<std::optional<std::size_t>>& stacked);
+// Whether the window manager has done the raises: the one raised last (a place
+// in the family) is the family's highest.
+bool RaisesDone(const std::vector<std::optional<std::size_t>>& stacked, std::size_t raised_last);
+
 // The keyboard on its way back after the policy's raises. Until the window it
 // was given back to has it again, an activation of a window raised, or of that
 // window, is the window manager's answer to the raises (several give a raised

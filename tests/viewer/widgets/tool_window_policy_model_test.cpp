@@ -305,3 +305,55 @@ TEST(KeyboardReturn, TheWindowManagersAnswersToTheRaisesPutNoWindowOnTop) {
     ended.Ended();
     EXPECT_TRUE(ended.GoesOnTop(0)) << "the main window had it again, or the user pressed a key or button";
 }
+
+// When raises left the family out of order, the windows are put below one
+// another from the top down. Played both as the request says (directly below
+// the sibling) and as a window manager that reads it as a plain lower (to just
+// over the main window), the known windows end in the family's order.
+TEST(PlanBelowChain, PutsTheFamilyInOrderWhetherTheSiblingIsHonouredOrTheWindowIsLowered) {
+    using Places = std::vector<std::optional<std::size_t>>;
+    constexpr std::optional<std::size_t> kNone;
+    struct Case {
+        const char* name;
+        Places stacked;
+        std::vector<tool_windows::PutBelow> chain;
+    };
+    const Case cases[] = {
+        {"in order: nothing", {0, 1, 2, 3}, {}},
+        {"the others reversed under the one raised", {0, 3, 2, 1, 4}, {{3, 4}, {2, 3}, {1, 2}}},
+        {"two swapped under the top", {0, 2, 1, 3}, {{2, 3}, {1, 2}}},
+        {"the top one in order, the lowest out", {0, 3, 1, 2, 4}, {{3, 4}, {2, 3}, {1, 2}}},
+        {"a window not mapped is left out", {0, 2, kNone, 1, 3}, {{3, 4}, {1, 3}}},
+        {"the main window and one more", {1, 0}, {}},
+        {"no family", {}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<tool_windows::PutBelow> chain = tool_windows::PlanBelowChain(c.stacked);
+        EXPECT_EQ(chain, c.chain) << c.name;
+        for (const bool honoured : {true, false}) {
+            std::vector<std::size_t> stacking;  // the known windows, bottom first
+            for (std::size_t place = 0; place < 10; ++place)
+                for (std::size_t w = 0; w < c.stacked.size(); ++w)
+                    if (c.stacked[w] == place) stacking.push_back(w);
+            if (stacking.size() < 3) continue;
+            // The main window stays under its windows whatever the requests.
+            std::erase(stacking, 0);
+            stacking.insert(stacking.begin(), 0);
+            for (const tool_windows::PutBelow& put : chain) {
+                std::erase(stacking, put.window);
+                const auto at = honoured ? std::find(stacking.begin(), stacking.end(), put.below)
+                                         : stacking.begin() + 1;
+                stacking.insert(at, put.window);
+            }
+            EXPECT_TRUE(std::is_sorted(stacking.begin(), stacking.end())) << c.name << (honoured ? "" : ", lowered");
+        }
+    }
+}
+
+TEST(RaisesDone, WhenTheWindowRaisedLastIsTheFamilysHighest) {
+    constexpr std::optional<std::size_t> kNone;
+    EXPECT_TRUE(tool_windows::RaisesDone({0, 1, 5, 3}, 2));
+    EXPECT_FALSE(tool_windows::RaisesDone({0, 6, 5, 3}, 2));  // an earlier raise is not done yet
+    EXPECT_TRUE(tool_windows::RaisesDone({0, 1, kNone, 3}, 2));  // gone from the stacking: nothing to wait for
+    EXPECT_TRUE(tool_windows::RaisesDone({0, 1}, 5));
+}
