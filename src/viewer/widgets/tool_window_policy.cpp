@@ -144,7 +144,9 @@ ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*
             if (!focus) return;
             for (const QPointer<ToolWindow>& w : windows_)
                 if (w && w->windowHandle() == focus) return;
-            keyboard_return_.Ended();
+            // Back where it was given, the way back goes on: a raised window's
+            // answer may still come.
+            if (!keyboard_to_ || keyboard_to_->windowHandle() != focus) keyboard_return_.Ended();
             // Some window managers stack an owner's windows anew when the
             // owner is activated (kwin, in reverse).
             if (main_ && focus == main_->windowHandle()) AwaitRestacking();
@@ -198,7 +200,14 @@ std::vector<bool> ToolWindowPolicy::Visible() const {
 
 void ToolWindowPolicy::Activated(ToolWindow& window) {
     const std::optional<std::size_t> i = IndexOf(window);
-    if (i && keyboard_return_.GoesOnTop(*i)) WentOnTop(window);
+    if (!i) return;
+    if (keyboard_return_.GoesOnTop(*i)) {
+        WentOnTop(window);
+        return;
+    }
+    // The window manager answered a raise with the keyboard after it was
+    // given back (xfwm4 may): back again, once for each such answer.
+    if (keyboard_to_ && keyboard_to_ != &window && keyboard_to_->isVisible()) GiveKeyboard(*keyboard_to_);
 }
 
 void ToolWindowPolicy::WentOnTop(ToolWindow& window) {
@@ -427,6 +436,7 @@ void ToolWindowPolicy::Restack() {
         if (!to) return;
         const auto* tool = dynamic_cast<const ToolWindow*>(to);
         keyboard_return_.GivenBack(std::move(raised_tools), tool ? IndexOf(*tool) : std::nullopt);
+        keyboard_to_ = to;
         GiveKeyboard(*to);
     });
 }

@@ -159,6 +159,8 @@ private:
     // below one another instead (tool_windows::PlanBelowChain), once.
     QPointer<QWidget> checking_;
     tool_windows::KeyboardReturn keyboard_return_;
+    // The window the keyboard was last given back to.
+    QPointer<QWidget> keyboard_to_;
     // Hears the user's keys and buttons anywhere in the program.
     std::unique_ptr<QObject> input_;
 };

@@ -159,11 +159,11 @@ void KeyboardReturn::GivenBack(std::vector<std::size_t> raised, std::optional<st
 
 bool KeyboardReturn::GoesOnTop(std::size_t window) {
     if (!returning_) return true;
-    if (window == to_) {
-        returning_ = false;
+    if (window == to_) return false;
+    if (const auto it = std::find(raised_.begin(), raised_.end(), window); it != raised_.end()) {
+        raised_.erase(it);
         return false;
     }
-    if (std::find(raised_.begin(), raised_.end(), window) != raised_.end()) return false;
     returning_ = false;
     return true;
 }

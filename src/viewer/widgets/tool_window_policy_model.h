@@ -155,10 +155,11 @@ std::vector<PutBelow> PlanBelowChain(const std::vector<std::optional<std::size_t
 // in the family) is the family's highest.
 bool RaisesDone(const std::vector<std::optional<std::size_t>>& stacked, std::size_t raised_last);
 
-// The keyboard on its way back after the policy's raises. Until the window it
-// was given back to has it again, an activation of a window raised, or of that
-// window, is the window manager's answer to the raises (several give a raised
-// window the keyboard), not the user's choice: it puts no window on top.
+// The keyboard on its way back after the policy's raises. The first
+// activation of each window raised, and any of the window it was given back
+// to, is the window manager's answer to the raises (several give a raised
+// window the keyboard, some after it was given back), not the user's choice:
+// it puts no window on top. Any other activation is the user's, and ends it.
 // The windows are tool windows by their registered index.
 class KeyboardReturn {
 public:

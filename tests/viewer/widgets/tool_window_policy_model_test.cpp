@@ -288,7 +288,8 @@ TEST(KeyboardReturn, TheWindowManagersAnswersToTheRaisesPutNoWindowOnTop) {
     };
     const Case cases[] = {
         {"a raised window got it, then the one given it back", 2, {0, 2, 0}, {false, false, true}},
-        {"the one given it back at once, then a raised one clicked", 2, {2, 1}, {false, true}},
+        {"the one given it back at once, then a raised one late, then clicked", 2, {2, 1, 1}, {false, false, true}},
+        {"each raised window answers once", 2, {0, 1, 0}, {false, false, true}},
         {"another window chosen meanwhile", 2, {3, 0}, {true, true}},
         {"given back to the main window: raised ones until the user chooses", std::nullopt, {1, 0, 3, 1},
          {false, false, true, true}},

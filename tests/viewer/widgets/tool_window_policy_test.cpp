@@ -306,6 +306,36 @@ TEST_F(ToolWindowPolicyTest, FullScreenRaisesOnlyWhatIsOutOfOrderAndTheWayBackFo
     EXPECT_EQ(Frames()[0], before[0] + QPoint(25, 20));
 }
 
+// A window manager that gives a raised window the keyboard after the policy
+// gave it back (xfwm4, at F11): back again once for each such answer, and the
+// answers put no window on top.
+TEST_F(ToolWindowPolicyTest, TheKeyboardGoesBackAgainAfterARaiseTheWindowManagerAnsweredLate) {
+    main.setWindowTitle("M");
+    ShowThree();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    Settle();
+    policy.requests.clear();
+    policy.keyboard.clear();
+
+    policy.stacking = {&a, &main, &b, &c};  // the main window over the lowest at full screen
+    main.showFullScreen();
+    Settle();
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"raise A", "raise B", "raise C"}));
+    EXPECT_EQ(policy.keyboard, (std::vector<std::string>{"M"}));
+
+    QApplication::setActiveWindow(&b);  // the late answer to raising B
+    Settle();
+    EXPECT_EQ(policy.keyboard, (std::vector<std::string>{"M", "M"}));
+    EXPECT_EQ(policy.Shown(), (std::vector<ToolWindow*>{&a, &b, &c}));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"raise A", "raise B", "raise C"}));
+
+    // A click is the user's choice.
+    QTest::mouseClick(&b, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(policy.Shown(), (std::vector<ToolWindow*>{&a, &c, &b}));
+}
+
 // Full screen entered from the maximised state goes back to it: the windows
 // stand where they stood, and their places count from the maximised frame
 // meanwhile.
