@@ -408,6 +408,7 @@ void ToolWindowPolicy::Restack() {
                 give_keyboard_ = give_keyboard_ || keyboard_to_modal;
                 return;
             }
+            keyboard_return_.RaisesAnswered();
             if (!plan.raise.empty()) {
                 for (const tool_windows::PutBelow& put : tool_windows::PlanBelowChain(stacked))
                     PlaceBelow(*family[put.window], *family[put.below]);

@@ -172,6 +172,10 @@ public:
     // (a window manager that moves no keyboard on a raise sends no word of
     // it): the way back is over.
     void Ended() { returning_ = false; }
+    // The window manager's word that it stacked the raised windows came: it
+    // answered them, so a raised window's activation from now on is the
+    // user's (a click on its title bar, which the program does not hear).
+    void RaisesAnswered() { raised_.clear(); }
 
 private:
     bool returning_ = false;

@@ -301,6 +301,11 @@ TEST(KeyboardReturn, TheWindowManagersAnswersToTheRaisesPutNoWindowOnTop) {
         for (std::size_t i = 0; i < c.activations.size(); ++i)
             EXPECT_EQ(back.GoesOnTop(c.activations[i]), c.on_top[i]) << c.name << ", activation " << i;
     }
+    tool_windows::KeyboardReturn answered;
+    answered.GivenBack({0, 1}, 2);
+    answered.RaisesAnswered();
+    EXPECT_FALSE(answered.GoesOnTop(2)) << "the keyboard back where it was given";
+    EXPECT_TRUE(answered.GoesOnTop(0)) << "after the window manager's word, a raised window is the user's choice";
     tool_windows::KeyboardReturn ended;
     ended.GivenBack({0, 1}, 2);
     ended.Ended();
