@@ -12,16 +12,16 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <utility>
+
+#include "placement/x11_connection.h"
 
 namespace {
 
@@ -75,11 +75,7 @@ void PutClient(QWidget* window, int left, int top, const FrameMargins& m) {
 
 // Whether a window manager announces itself on the X server's root window.
 bool AnnouncedOnRoot(xcb_connection_t* connection) {
-    static constexpr char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kCheck - 1, kCheck), nullptr);
-    const xcb_atom_t check = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(atom);
+    const xcb_atom_t check = AtomNamed(connection, "_NET_SUPPORTING_WM_CHECK", true);
     if (check == XCB_ATOM_NONE) return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     xcb_get_property_reply_t* property = xcb_get_property_reply(
@@ -96,8 +92,7 @@ bool AnnouncedOnRoot(xcb_connection_t* connection) {
 // reader set by a test plays one.
 bool WindowManagerFrames() {
     if (MarginsReader()) return true;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11Connection();
     if (!connection) return true;
     static const bool announced = AnnouncedOnRoot(connection);
     return announced;
@@ -245,20 +240,6 @@ private:
     bool reckoning_ = false;
     bool finished_ = false;
 };
-
-xcb_connection_t* X11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t AtomNamed(xcb_connection_t* connection, const char* name) {
-    const auto length = static_cast<std::uint16_t>(std::strlen(name));
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, length, name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
 
 // The atoms the wait for a normal, framed window reads, asked once per
 // connection (the program has one).
@@ -521,8 +502,7 @@ void SetTransientFor(QWidget* window, QWidget* owner) {
     if (handle->transientParent() == owner_handle) return;
     // Read when the window is mapped next.
     handle->setTransientParent(owner_handle);
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11Connection();
     if (!connection || !window->isVisible()) return;
     const auto id = static_cast<xcb_window_t>(handle->winId());
     if (owner_handle) {

@@ -203,33 +203,29 @@ void ToolWindow::LoadPlacement(Registrator* store) {
 }
 
 void ToolWindow::KeepPlace(std::optional<int> left, std::optional<int> top) {
-    QWidget* main = MainWindow();
+    const QWidget* main = MainWindow();
     // Before the main window is seen there are no bars to keep clear.
-    const bool rules = main && main->isVisible() && !hidden_along_;
-    const std::vector<FormPlacement> others = rules ? FramesBelow() : std::vector<FormPlacement>{};
-    // Asked again once the window is framed: the frames are known then.
-    MoveFrameTo(this, [this, main = QPointer<QWidget>(main), left, top, rules, others] {
-        const FormPlacement frame = FrameRectOf(this);
-        const FormPlacement at = FrameAtOffsets(frame, CornerFrame(), left, top);
-        if (!rules || !main) {
-            const FormPlacement kept = KeepInWorkArea(at, WorkArea());
-            return QPoint(kept.left, kept.top);
-        }
-        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides, TallestLeastNotShown());
-        request.others = others;
-        const FormPlacement kept = KeptPlacement(request, at);
-        ShrinkTo(*this, frame, kept);
+    if (main && main->isVisible() && !hidden_along_) {
+        PlaceByRule([this, left, top](const FirstPlacementRequest& request, const FormPlacement& frame) {
+            return KeptPlacement(request, FrameAtOffsets(frame, CornerFrame(), left, top));
+        });
+        return;
+    }
+    MoveFrameTo(this, [this, left, top] {
+        const FormPlacement at = FrameAtOffsets(FrameRectOf(this), CornerFrame(), left, top);
+        const FormPlacement kept = KeepInWorkArea(at, WorkArea());
         return QPoint(kept.left, kept.top);
     });
 }
 
 void ToolWindow::PlaceAfterMainWindowPut() { PlaceByRule(&PlacementAfterMainWindowPut); }
 
-void ToolWindow::PlaceByRule(FormPlacement (*rule)(const FirstPlacementRequest&, const FormPlacement&)) {
+void ToolWindow::PlaceByRule(std::function<FormPlacement(const FirstPlacementRequest&, const FormPlacement&)> rule) {
     QWidget* main = MainWindow();
     if (!main || !main->isVisible() || hidden_along_) return;
     const std::vector<FormPlacement> others = FramesBelow();
-    MoveFrameTo(this, [this, main = QPointer<QWidget>(main), others, rule] {
+    // Asked again once the window is framed: the frames are known then.
+    MoveFrameTo(this, [this, main = QPointer<QWidget>(main), others, rule = std::move(rule)] {
         const FormPlacement frame = FrameRectOf(this);
         if (!main) return QPoint(frame.left, frame.top);
         FirstPlacementRequest request = RequestFor(*this, main, placement_.sides, TallestLeastNotShown());

@@ -3,6 +3,7 @@
 // the keyboard, neither keeping the program alive nor ending it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -136,8 +137,9 @@ private:
     // puts it above the visible tool windows below it.
     void KeepPlace(std::optional<int> left = std::nullopt, std::optional<int> top = std::nullopt);
     // Moves the frame to where rule puts it (from the request of the rules
-    // with the windows below and the frame where it stands).
-    void PlaceByRule(FormPlacement (*rule)(const FirstPlacementRequest&, const FormPlacement&));
+    // with the windows below and the frame where it stands); not before the
+    // main window is seen, nor while it is hidden along with it.
+    void PlaceByRule(std::function<FormPlacement(const FirstPlacementRequest&, const FormPlacement&)> rule);
 
     void Tick(bool on);
     std::string PlacementName(const char* suffix) const;

@@ -8,18 +8,17 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
-#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include "placement/window_placement.h"
+#include "placement/x11_connection.h"
 #include "services/messaging.h"
 #include "services/registrator.h"
 #include "viewer/core/failure_boundary.h"
@@ -41,34 +40,19 @@ tool_windows::MainWindowView ViewOf(const QWidget& main) {
     return view;
 }
 
-// The application's X server connection; null without one (no application,
-// another platform).
-xcb_connection_t* X11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-// The atom of name (none without a reply).
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    xcb_atom_t atom = XCB_ATOM_NONE;
-    if (reply) atom = reply->atom;
-    std::free(reply);
-    return atom;
+// The root window of the program's screen, where the policy hears the window
+// manager's stacking and asks it for restacks.
+xcb_window_t RootOf(xcb_connection_t* connection) {
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
 // The window manager's stacking of its clients, the bottom first, as it
-// tells every client on the root window of window's screen; empty when it
+// tells every client on the root window in the property atom; empty when it
 // tells none.
-std::vector<xcb_window_t> ClientStacking(xcb_connection_t* connection, xcb_window_t window) {
+std::vector<xcb_window_t> ClientStacking(xcb_connection_t* connection, xcb_atom_t atom) {
     std::vector<xcb_window_t> stacking;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-    if (!tree) return stacking;
-    const xcb_window_t root = tree->root;
-    std::free(tree);
-    const xcb_atom_t atom = Atom(connection, "_NET_CLIENT_LIST_STACKING");
     if (atom == XCB_ATOM_NONE) return stacking;
+    const xcb_window_t root = RootOf(connection);
     // In 32-bit units: far more windows than any screen holds.
     constexpr std::uint32_t kMostWindows = 1U << 16;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
@@ -164,10 +148,10 @@ ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*
             if (i && order_.LowestFirst().back() != *i) WentOnTop(*tool);
         });
     if (xcb_connection_t* connection = X11Connection()) {
-        stacking_atom_ = Atom(connection, "_NET_CLIENT_LIST_STACKING");
+        stacking_atom_ = AtomNamed(connection, "_NET_CLIENT_LIST_STACKING");
         // The root's property changes are heard besides what the program
         // already hears there.
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const xcb_window_t root = RootOf(connection);
         xcb_get_window_attributes_reply_t* attributes =
             xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr);
         if (attributes) {
@@ -312,10 +296,7 @@ void ToolWindowPolicy::PlaceBelow(QWidget& window, QWidget& sibling) {
     xcb_connection_t* connection = X11Connection();
     if (!connection || !window.windowHandle() || !sibling.windowHandle()) return;
     const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr);
-    if (!tree) return;
-    const xcb_window_t root = tree->root;
-    std::free(tree);
+    const xcb_window_t root = RootOf(connection);
     // A window manager's frame makes the windows no siblings: the request goes
     // to it as a synthetic configure request on the root, as the conventions
     // between clients and window managers say.
@@ -334,9 +315,8 @@ void ToolWindowPolicy::PlaceBelow(QWidget& window, QWidget& sibling) {
 std::vector<std::optional<std::size_t>> ToolWindowPolicy::StackedAt(const std::vector<QWidget*>& windows) const {
     std::vector<std::optional<std::size_t>> at(windows.size());
     xcb_connection_t* connection = X11Connection();
-    if (!connection || !main_ || !main_->windowHandle()) return at;
-    const std::vector<xcb_window_t> stacking =
-        ClientStacking(connection, static_cast<xcb_window_t>(main_->windowHandle()->winId()));
+    if (!connection) return at;
+    const std::vector<xcb_window_t> stacking = ClientStacking(connection, stacking_atom_);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const QWindow* handle = windows[i]->windowHandle();
         if (!handle) continue;
