@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <tuple>
 #include <utility>
+
+#include "foundation/numeric_convert.h"
 
 namespace {
 
@@ -429,6 +432,12 @@ FormPlacement ClientWithin(const FormPlacement& frame, const FrameMargins& m) {
     return {Fit(static_cast<long long>(frame.left) + m.left), Fit(static_cast<long long>(frame.top) + m.top),
             Fit(std::max<long long>(0, static_cast<long long>(frame.width) - m.left - m.right)),
             Fit(std::max<long long>(0, static_cast<long long>(frame.height) - m.top - m.bottom))};
+}
+
+FrameMargins InOwnPixels(const FrameMargins& m, double ratio) {
+    if (!(ratio > 0) || !std::isfinite(ratio)) ratio = 1;
+    const auto own = [ratio](int side) { return ubrix::SaturateRound<int>(side / ratio); };
+    return {own(m.left), own(m.top), own(m.right), own(m.bottom)};
 }
 
 bool FrameIsDrawn(const FrameMargins& m) {

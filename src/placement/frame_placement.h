@@ -29,6 +29,12 @@ FrameMargins MarginsBetween(const FormPlacement& frame, const FormPlacement& cli
 FormPlacement FrameAround(const FormPlacement& client, const FrameMargins& margins);
 FormPlacement ClientWithin(const FormPlacement& frame, const FrameMargins& margins);
 
+// Margins the window manager states in the screen's pixels, in the program's
+// own (device-independent) pixels at the window's pixel ratio, rounded to
+// the nearest as the class library rounds its own; a ratio that is no
+// positive number counts as 1.
+FrameMargins InOwnPixels(const FrameMargins& screen_pixels, double ratio);
+
 // Whether margins are those of a frame the window manager drew: some side
 // there and none negative (a frame not sized yet is smaller than its window).
 bool FrameIsDrawn(const FrameMargins& margins);

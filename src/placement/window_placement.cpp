@@ -339,7 +339,8 @@ public:
         if (!WindowManagerFrames() || !window_->windowHandle()) return Finish({});
         const WindowManagerWord word =
             AskWindowManager(connection_, static_cast<xcb_window_t>(window_->windowHandle()->winId()));
-        if (word.normal && word.extents && FrameIsDrawn(*word.extents)) Finish(*word.extents);
+        if (word.normal && word.extents && FrameIsDrawn(*word.extents))
+            Finish(InOwnPixels(*word.extents, window_->devicePixelRatio()));
     }
 
 protected:

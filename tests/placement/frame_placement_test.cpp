@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "placement/frame_placement.h"
@@ -67,6 +68,29 @@ TEST(FrameMargins, FrameAndClientConvertBothWays) {
     EXPECT_EQ(m.right, 1);
     EXPECT_EQ(m.bottom, 1);
     EXPECT_TRUE(SameRect(FrameAround(client, kNone), client));
+}
+
+// The window manager states a frame in the screen's pixels; at scale 2 its
+// 22 px title bar is 11 of the program's, and a 1 px border rounds up to 1
+// as the class library rounds (taken as 22, the frame left a title bar's
+// height free above a window put in a screen part).
+TEST(FrameMargins, StatedInScreenPixelsTheyAreReckonedInTheProgramsOwn) {
+    const struct {
+        FrameMargins stated;
+        double ratio;
+        FrameMargins own;
+    } cases[] = {
+        {{1, 22, 1, 5}, 2.0, {1, 11, 1, 3}},
+        {{4, 28, 4, 4}, 1.0, {4, 28, 4, 4}},
+        {{3, 30, 3, 3}, 1.5, {2, 20, 2, 2}},
+        {{1, 22, 1, 5}, 0.0, {1, 22, 1, 5}},  // no ratio known: as stated
+    };
+    for (const auto& c : cases) {
+        const FrameMargins got = InOwnPixels(c.stated, c.ratio);
+        EXPECT_EQ(std::tuple(got.left, got.top, got.right, got.bottom),
+                  std::tuple(c.own.left, c.own.top, c.own.right, c.own.bottom))
+            << c.ratio;
+    }
 }
 
 TEST(FrameMargins, AnUnframedWindowReckonsWithAShownWindowsMargins) {
