@@ -134,7 +134,10 @@ public:
         case MouseMode::Cropping: press_list(&TRoiListForm::DummyToolButton); press(form_.CroppingToolButton); break;
         }
     }
-    void FocusMainWindow() override { form_.setFocus(); }
+    // The keys go to the display, where they pan (the window itself takes none).
+    void FocusMainWindow() override {
+        if (form_.display) form_.display->setFocus(Qt::OtherFocusReason);
+    }
 
     int RegionCount() const override { return windows_.roi_list ? int(windows_.roi_list->Rois().size()) : 0; }
     int ActiveRegionIndex() const override { return windows_.roi_list ? windows_.roi_list->ActiveIndex() : -1; }

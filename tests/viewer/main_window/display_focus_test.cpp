@@ -193,4 +193,20 @@ TEST_F(DisplayFocus, TheFileMenuGivesTheDisplayTheFocusBackAfterItsDialogs) {
     EXPECT_EQ(Focused(), Display());
 }
 
+// A mode key shows or hides its tool window (statistics, profiler) and the
+// keys stay with the display: the arrows pan after it, the main window active.
+TEST_F(DisplayFocus, AModeKeyLeavesTheKeysToTheDisplay) {
+    const std::string image = SavedImage("mode.tif");
+    StartProgram({image});
+    for (const Qt::Key key : {Qt::Key_F5, Qt::Key_F1, Qt::Key_F3, Qt::Key_F1}) {
+        SCOPED_TRACE(key);
+        Activate();
+        QTest::keyClick(&Main(), key);
+        QApplication::processEvents();
+        EXPECT_EQ(Focused(), Display());
+        Activate();
+        EXPECT_EQ(QApplication::focusWidget(), Display());
+    }
+}
+
 }  // namespace
