@@ -613,6 +613,15 @@ void LoadTIFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix
     const TiffFormat format = ReadFormat(tif, path);
 
     const image_input::ClearOnFailure clear_on_failure(image);
+    // Stored uncompressed, the rows take their bytes in the file: a header
+    // claiming more than the file holds is refused before the image is sized.
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    std::uint64_t row_bytes = 0;
+    if (compression == COMPRESSION_NONE &&
+        (__builtin_mul_overflow(format.scanline_size, std::uint64_t(format.height), &row_bytes) ||
+         row_bytes > source.size()))
+        ThrowUnreadable();
     image->resize(format.layout.width, format.height);
     ReadPixelSize(tif, &image->pixel_size_x, &image->pixel_size_y);
     image->metadata = ReadTextTags(tif);
