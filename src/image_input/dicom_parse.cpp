@@ -33,7 +33,7 @@ namespace image_input {
 
 std::string TooDeepText() {
     return ubrix::FormatC("The file cannot be treated as a DICOM image (sequences nested deeper than %u levels)",
-                          kMaxDicomNesting);
+                          kMaxDicomSequenceNesting);
 }
 std::string TooCostlyText() { return "The file cannot be treated as a DICOM image (it is too costly to read)"; }
 std::string InflatesTooFarText(std::uint64_t budget) {

@@ -28,8 +28,9 @@ namespace image_input {
 //   thread; the library needs about as much stack a level to destroy as to
 //   parse, and kParseStackMargin covers the rest (measured below).
 // - Depth: the dataset the library built is measured (without recursion);
-//   deeper than kMaxDicomNesting levels is refused ("sequences nested
-//   deeper than 256 levels"). A dataset within the limit is returned and
+//   deeper than kMaxDicomNesting levels is refused; a sequence and each of
+//   its items are a level each, so the text counts sequences ("sequences
+//   nested deeper than 128 levels"). A dataset within the limit is returned and
 //   destroyed by the caller, whose thread needs the stack for that
 //   (kDestroyStack).
 // - Work: the library's two walks whose cost grows with what it has read,
@@ -51,6 +52,7 @@ namespace image_input {
 //   that find only zeros are no dataset, unless Pixel Data came before
 //   (padding).
 inline constexpr unsigned kMaxDicomNesting = 256;
+inline constexpr unsigned kMaxDicomSequenceNesting = kMaxDicomNesting / 2;
 inline constexpr std::size_t kMostParseStack = std::size_t(1) << 20;
 // Measured on a painted stack (the sanitizers' build, which does not see
 // into the library): a nested sequence and its item take the library 1488
