@@ -501,6 +501,8 @@ struct Attempt {
     unsigned depth = 0;
     std::uint64_t inflation_budget = 0;
     ParseCounts counts;
+    // The bytes the library left unread when it stopped.
+    std::uint64_t unread = 0;
 };
 
 Attempt ParseOnce(const ubrix::RegularFile& source, std::uint32_t max_read_length) {
@@ -514,6 +516,7 @@ Attempt ParseOnce(const ubrix::RegularFile& source, std::uint32_t max_read_lengt
         a.file->transferInit();
         a.status = a.file->readUntilTag(*stream, EXS_Unknown, EGL_noChange, max_read_length, DCM_UndefinedTagKey);
         a.file->transferEnd();
+        a.unread = static_cast<std::uint64_t>(std::max<offile_off_t>(stream->avail(), 0));
     }
     a.stop = guard.stop();
     a.inflation_budget = guard.inflation_budget();
@@ -525,6 +528,13 @@ Attempt ParseOnce(const ubrix::RegularFile& source, std::uint32_t max_read_lengt
         a.stop = Stop::none;
         a.status = EC_Normal;
     }
+    // So are fewer bytes than an element's header (padding to a block of the
+    // medium): the library stops before them, where a value cut short leaves
+    // nothing unread.
+    constexpr std::uint64_t kShortestHeader = 8;
+    if (a.stop == Stop::none && a.status == EC_StreamNotifyClient && a.unread > 0 && a.unread < kShortestHeader &&
+        ds && ds->tagExists(DCM_PixelData, OFFalse))
+        a.status = EC_Normal;
     a.depth = DicomDepth(*a.file);
     if (a.stop != Stop::none || a.depth > kMaxDicomNesting) a.file.reset();
     return a;

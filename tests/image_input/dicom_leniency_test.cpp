@@ -144,6 +144,11 @@ TEST(DicomLeniency, FilesTheLibraryReadsLoadWithTheirPixels) {
         {"explicit, 1000 zero bytes after", Padded(kEL, kExplicitLittle, 1000)},
         {"explicit, 4096 zero bytes after", Padded(kEL, kExplicitLittle, 4096)},
         {"implicit, 768 zero bytes after", Padded(kIL, kImplicitLittle, 768)},
+        // Fewer bytes than an element's header: padding to a block of the medium.
+        {"explicit, 7 zero bytes after", Padded(kEL, kExplicitLittle, 7)},
+        {"explicit, 12 zero bytes after", Padded(kEL, kExplicitLittle, 12)},
+        {"implicit, 3 zero bytes after", Padded(kIL, kImplicitLittle, 3)},
+        {"explicit, 7 spaces after", Part10(kExplicitLittle, NestedImage(kEL, 1, false)) + "       "},
         {"a 1000-item UN sequence converted to implicit VR", ConvertedToImplicit(1000)},
         {"500 frames, per-frame items out of order", ManyFramesOutOfOrder()},
         {"a private sequence the dictionary knows, 130 items in implicit VR", KnownPrivateSequence(130)},
@@ -159,6 +164,32 @@ TEST(DicomLeniency, FilesTheLibraryReadsLoadWithTheirPixels) {
         const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
         ASSERT_EQ(outcome.first, Kind::none) << outcome.second;
         EXPECT_EQ(Pixels(image), (std::vector<double>{1, 2, 3}));
+    }
+}
+
+// Only a tail too short for an element's header is padding: a file cut
+// inside its Pixel Data, or one whose last bytes are a header cut short with
+// no image before them, is still no image.
+TEST(DicomLeniency, AFileCutInsideItsValuesIsStillRefused) {
+    testing_support::TempDir dir;
+    testing_support::RecordingDialogs dialogs;
+    const std::string whole = Part10(kExplicitLittle, NestedImage(kEL, 1, false));
+    const std::string no_image = Part10(kExplicitLittle, Stream(kEL).Text(0x0010, 0x0010, "PN", "A^B").bytes());
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut 3 bytes into the last pixel", whole.substr(0, whole.size() - 3)},
+        {"no image, then 5 bytes of a header", no_image + std::string("\x10\x00\x20\x00\x4C", 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("cut.dcm");
+        testing_support::WriteFile(path, c.bytes);
+        ip::RasterImage<unsigned short> image;
+        const auto outcome = Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); });
+        EXPECT_NE(outcome.first, Kind::none);
+        EXPECT_EQ(image.width, 0u);
     }
 }
 
