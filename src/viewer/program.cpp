@@ -217,8 +217,11 @@ void Program::DeleteWindows() {
 void Program::Start(const std::vector<std::string>& args) {
     TViewerForm& main = *main_;
     main.ClearImage();
-    windows_.roi_list->show();
-    windows_.roi_list->hide();
+    // The ROI list is made (its native window too) but not shown: a show and
+    // hide at once, mapped and unmapped, leave some window managers a frame
+    // of their own (xfwm4: an empty frame that takes the keyboard when the
+    // list opens).
+    windows_.roi_list->winId();
     main.ShowDesignedMenus();
     main.setWindowTitle(QString::fromUtf8(ProductName) + QLatin1Char(' ') + QString::fromUtf8(VersionText) +
                         QStringLiteral(" at your service"));
