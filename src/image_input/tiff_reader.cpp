@@ -273,6 +273,21 @@ float PixelSizeFrom(float resolution, double per_unit) {
 
 [[noreturn]] void ThrowUnreadable() { throw ubrix::io_error(ubrix::io_error_message); }
 
+// The most bytes of rows a codec makes of one byte of the file (0: no bound
+// known): stored rows take their bytes; PackBits repeats a byte at most 128
+// times for a run of two; deflate makes at most 1032 of one; LZW at most a
+// string of the longest its 4096-entry table holds for a code of 9 bits or more.
+std::uint64_t MostBytesPerFileByte(std::uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return 1;
+        case COMPRESSION_PACKBITS: return 64;
+        case COMPRESSION_DEFLATE:
+        case COMPRESSION_ADOBE_DEFLATE: return 1032;
+        case COMPRESSION_LZW: return 4096;
+        default: return 0;
+    }
+}
+
 constexpr std::uint64_t kNoRun = ~std::uint64_t(0);
 // Large enough that the reads cost what one read of the file costs, small
 // enough that the first rows are reported at once.
@@ -613,15 +628,16 @@ void LoadTIFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix
     const TiffFormat format = ReadFormat(tif, path);
 
     const image_input::ClearOnFailure clear_on_failure(image);
-    // Stored uncompressed, the rows take their bytes in the file: a header
-    // claiming more than the file holds is refused before the image is sized.
+    // A header claiming more rows than the file's bytes can make is refused
+    // before the image is sized.
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    std::uint64_t row_bytes = 0;
-    if (compression == COMPRESSION_NONE &&
-        (__builtin_mul_overflow(format.scanline_size, std::uint64_t(format.height), &row_bytes) ||
-         row_bytes > source.size()))
-        ThrowUnreadable();
+    if (const std::uint64_t most = MostBytesPerFileByte(compression); most > 0) {
+        std::uint64_t row_bytes = 0, can_make = 0;
+        if (__builtin_mul_overflow(format.scanline_size, std::uint64_t(format.height), &row_bytes) ||
+            (!__builtin_mul_overflow(source.size(), most, &can_make) && row_bytes > can_make))
+            ThrowUnreadable();
+    }
     image->resize(format.layout.width, format.height);
     ReadPixelSize(tif, &image->pixel_size_x, &image->pixel_size_y);
     image->metadata = ReadTextTags(tif);

@@ -641,61 +641,66 @@ std::uint64_t PeakAddressSpaceKb() {
     return kb;
 }
 
-// A few hundred bytes claiming 65535 x 65535 uncompressed samples: refused as
-// unreadable before the image is sized, so the load reserves no gigabytes
-// (measured in a child process, whose peak is its own).
-TEST(TiffReaderClaims, AHeaderClaimingMoreRowsThanTheFileHoldsReservesNothing) {
-    TempDir dir;
-    const std::string path = dir.file("claim.tif");
-    reader_test::Bytes b;
-    const std::uint16_t entries = 9;
-    const std::uint32_t data = 8 + 2 + entries * 12 + 4;
-    b.text("II").le16(42).le32(8).le16(entries);
-    auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
-        b.le16(tag).le16(type).le32(1);
-        if (type == 3) b.le16(value).le16(0);
-        else b.le32(value);
-    };
-    entry(256, 4, 65535);
-    entry(257, 4, 65535);
-    entry(258, 3, 16);
-    entry(259, 3, 1);
-    entry(262, 3, 1);
-    entry(273, 4, data);
-    entry(277, 3, 1);
-    entry(278, 4, 65535);
-    entry(279, 4, 8);
-    b.le32(0);
-    b.zeros(8);
-    testing_support::WriteFile(path, b.str());
+// A few hundred bytes claiming 65535 x 65535 samples, stored or packed by a
+// codec whose expansion has a bound: refused as unreadable before the image
+// is sized, so the load reserves no gigabytes (measured in a child process,
+// whose peak is its own).
+TEST(TiffReaderClaims, AHeaderClaimingMoreRowsThanTheFileCanMakeReservesNothing) {
+    for (const std::uint16_t compression : {COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW,
+                                            COMPRESSION_ADOBE_DEFLATE}) {
+        SCOPED_TRACE(compression);
+        TempDir dir;
+        const std::string path = dir.file("claim.tif");
+        reader_test::Bytes b;
+        const std::uint16_t entries = 9;
+        const std::uint32_t data = 8 + 2 + entries * 12 + 4;
+        b.text("II").le16(42).le32(8).le16(entries);
+        auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+            b.le16(tag).le16(type).le32(1);
+            if (type == 3) b.le16(value).le16(0);
+            else b.le32(value);
+        };
+        entry(256, 4, 65535);
+        entry(257, 4, 65535);
+        entry(258, 3, 16);
+        entry(259, 3, compression);
+        entry(262, 3, 1);
+        entry(273, 4, data);
+        entry(277, 3, 1);
+        entry(278, 4, 65535);
+        entry(279, 4, 8);
+        b.le32(0);
+        b.zeros(8);
+        testing_support::WriteFile(path, b.str());
 
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
-        const std::uint64_t before = PeakAddressSpaceKb();
-        std::string outcome = "loaded";
-        ip::RasterImage<unsigned short> image;
-        try {
-            LoadTIFF<unsigned short>(path.c_str(), &image, nullptr);
-        } catch (const std::exception& e) {
-            outcome = e.what();
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ends[0]);
+            const std::uint64_t before = PeakAddressSpaceKb();
+            std::string outcome = "loaded";
+            ip::RasterImage<unsigned short> image;
+            try {
+                LoadTIFF<unsigned short>(path.c_str(), &image, nullptr);
+            } catch (const std::exception& e) {
+                outcome = e.what();
+            }
+            const std::string reply = std::to_string((PeakAddressSpaceKb() - before) >> 10) + " " + outcome;
+            [[maybe_unused]] const ssize_t n = ::write(ends[1], reply.data(), reply.size());
+            ::_exit(0);
         }
-        const std::string reply = std::to_string((PeakAddressSpaceKb() - before) >> 10) + " " + outcome;
-        [[maybe_unused]] const ssize_t n = ::write(ends[1], reply.data(), reply.size());
-        ::_exit(0);
+        ::close(ends[1]);
+        std::string reply;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) reply.append(buffer, std::size_t(n));
+        ::close(ends[0]);
+        ::waitpid(child, nullptr, 0);
+        const std::size_t space = reply.find(' ');
+        ASSERT_NE(space, std::string::npos) << reply;
+        EXPECT_EQ(reply.substr(space + 1), ubrix::io_error_message);
+        EXPECT_LT(std::strtoull(reply.c_str(), nullptr, 10), 256u) << "MB of address space reserved";
     }
-    ::close(ends[1]);
-    std::string reply;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) reply.append(buffer, std::size_t(n));
-    ::close(ends[0]);
-    ::waitpid(child, nullptr, 0);
-    const std::size_t space = reply.find(' ');
-    ASSERT_NE(space, std::string::npos) << reply;
-    EXPECT_EQ(reply.substr(space + 1), ubrix::io_error_message);
-    EXPECT_LT(std::strtoull(reply.c_str(), nullptr, 10), 256u) << "MB of address space reserved";
 }
 
 TYPED_TEST(TiffReader, ProgressReportsEveryRowAndStopsQuietly) {
