@@ -593,7 +593,14 @@ DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_re
     Attempt a;
     try {
         auto work = [&] { a = ParseOnce(source, max_read_length); };
-        RunWithStack(kParseStack, work, stack_used);
+        // A thread costs a load of 32 MB a seventh of its time: the caller's
+        // own stack serves when it has the room, and more for the gap the
+        // system keeps below a growing stack.
+        constexpr std::size_t kStackGapRoom = std::size_t(2) << 20;
+        if (!stack_used && StackRoomHere() >= kParseStack + kStackGapRoom)
+            work();
+        else
+            RunWithStack(kParseStack, work, stack_used);
     } catch (const std::bad_alloc&) {
         throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
     } catch (...) {

@@ -7,11 +7,29 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <new>
 
 namespace image_input {
+
+// Bytes of the calling thread's stack below this frame (0: not known). The
+// bounds are asked once a thread: the main thread's are read from the
+// process's maps.
+inline std::size_t StackRoomHere() {
+    thread_local const std::uintptr_t low = [] {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0) return std::uintptr_t(0);
+        void* address = nullptr;
+        std::size_t size = 0;
+        const bool known = pthread_attr_getstack(&attr, &address, &size) == 0;
+        pthread_attr_destroy(&attr);
+        return known ? reinterpret_cast<std::uintptr_t>(address) : std::uintptr_t(0);
+    }();
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    return low != 0 && here > low ? here - low : 0;
+}
 
 // Runs work on a thread of its own with the given stack, the caller waiting;
 // its exception is thrown here. With used, the stack is painted first (below
