@@ -341,6 +341,27 @@ FormPlacement BelowTheBars(const FirstPlacementRequest& rq, const FormPlacement&
     for (long long width : widths)
         for (long long height : heights)
             if (fine_at(width, height)) return best.at;
+    if (!top_band || !best.rules.on_top_band) return best.at;
+    // Even its least height does not fit between the bars and the work
+    // area's edges. A window over the bars cannot be moved off them by a
+    // click (the tool windows stay above the main window), so the window
+    // goes right below them at that height and runs past the work area's
+    // bottom, its title bar on the screen, as a window taller than the work
+    // area does anyway.
+    FirstPlacementRequest tall = rq;
+    tall.height = Fit(std::max<long long>(1, rq.min_height > 0 ? std::min(rq.min_height, rq.height) : rq.height));
+    const long long reach = Bottom(*top_band) + tall.height;
+    if (reach <= Bottom(area)) return best.at;
+    tall.work_area.height = Fit(reach - area.top);
+    std::vector<long long> tall_widths = widths;
+    tall_widths.insert(tall_widths.begin(), rq.width);
+    for (long long width : tall_widths) {
+        tall.width = Fit(width);
+        const FormPlacement start = KeepInWorkArea({base.left, base.top, tall.width, tall.height}, tall.work_area);
+        const Covering at = LeastCovering(tall, start, top_band, bottom_band);
+        if (at.rules < best.rules) best = at;
+        if (!best.rules.on_top_band && best.rules.titles.Kept()) break;
+    }
     return best.at;
 }
 

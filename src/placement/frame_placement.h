@@ -92,7 +92,10 @@ FormPlacement BesideMainWindow(const FormPlacement& main_frame, int width, int h
 // the most room for the windows opened later (see room_to_keep), and hiding
 // the least of the main window and the others. Where no size keeps the rules,
 // the window stays off the top band, then hides the least of the title bars
-// (wholly none if it can), then stays off the bottom band, as far as it can.
+// (wholly none if it can), then stays off the bottom band, as far as it can;
+// where even its least height inside the work area would cover the top band,
+// it goes below the band at that height and runs past the work area's
+// bottom, its title bar on the screen.
 // Without bands, it cascades from the place BesideMainWindow gives by
 // cascade_step right and down until every title bar stays in sight. Returns
 // the frame, whose width and height may be less than the ones asked for.

@@ -972,3 +972,50 @@ TEST(PlacementAfterMainWindowPut, ExtremeGeometryStaysInTheWorkArea) {
         EXPECT_TRUE(Inside(kept, area)) << Text(kept);
     }
 }
+
+// A window whose least height does not fit between the main window's bars and
+// the work area's edges (the statistics window after Half Screen > Bottom on
+// 1024 x 768, or at a scale factor of 2 on 1600 x 1000) goes right below the
+// bars at that height and runs past the screen's bottom, its title bar on the
+// screen, rather than over the bars, which no click could uncover. One that
+// fits there stays inside the work area.
+TEST(PlacementAfterMainWindowPut, AWindowTooTallForTheRoomBelowTheBarsRunsPastTheScreensBottom) {
+    const struct {
+        const char* what;
+        FormPlacement area, main;
+        int top_band;
+        FormPlacement at;  // where following the main window left it
+        int min_height;
+        std::vector<FormPlacement> below;
+        bool inside;  // expected
+    } cases[] = {
+        {"1024 x 768, bottom half", {0, 0, 1024, 768}, {0, 384, 1024, 384}, 80, {9, 271, 362, 497}, 497,
+         {{0, 0, 571, 331}}, false},
+        {"2 on 1600 x 1000, bottom half", {0, 0, 800, 500}, {0, 250, 800, 250}, 69, {400, 17, 361, 483}, 483,
+         {{0, 0, 560, 317}, {421, 300, 379, 200}}, false},
+        {"2 on 1600 x 1000, the whole screen", {0, 0, 800, 500}, {3, 17, 793, 481}, 69, {3, 17, 361, 483}, 470,
+         {}, false},
+        {"1024 x 768, room below the bars", {0, 0, 1024, 768}, {0, 300, 1024, 468}, 80, {9, 271, 300, 380}, 380,
+         {}, true},
+    };
+    for (const auto& c : cases) {
+        FirstPlacementRequest rq = Request(c.area, c.main, c.at.width, c.at.height, c.top_band, 30);
+        rq.min_width = c.at.width;
+        rq.min_height = c.min_height;
+        rq.others = c.below;
+        for (const bool after_put : {true, false}) {
+            const FormPlacement out = after_put ? PlacementAfterMainWindowPut(rq, c.at) : FirstPlacement(rq);
+            const std::string what = std::string(c.what) + (after_put ? ", after the put: " : ", first show: ");
+            EXPECT_FALSE(Overlap(out, TopBand(rq))) << what << Text(out);
+            EXPECT_TRUE(KeepsTitleBarsInSight(out, c.below, 20)) << what << Text(out);
+            EXPECT_EQ(Inside(out, c.area), c.inside) << what << Text(out);
+            EXPECT_GE(out.height, c.min_height) << what << Text(out);
+            if (!c.inside) {
+                EXPECT_EQ(out.top, c.main.top + c.top_band) << what << Text(out);
+                EXPECT_EQ(out.height, c.min_height) << what << Text(out);
+                EXPECT_GE(out.left, c.area.left) << what << Text(out);
+                EXPECT_LE(out.left + out.width, c.area.left + c.area.width) << what << Text(out);
+            }
+        }
+    }
+}

@@ -174,12 +174,17 @@ void ToolWindow::SavePlacement(Registrator* store) {
 }
 
 void ToolWindow::FollowMainWindow(int dx, int dy) {
+    // A resize that left the corner where it was (the window manager's late
+    // word on a size the program set) moves nothing: a window the rules put
+    // past the work area's bottom, to keep the main window's bars free,
+    // stays there.
+    if (dx == 0 && dy == 0) return;
     const FormPlacement frame = FrameRectOf(this);
     MoveFrameTo(this, frame.left + dx, frame.top + dy);
     KeepFormInWorkArea(this);
 }
 
-void ToolWindow::LoadPlacement(Registrator* store) {
+void ToolWindow::LoadPlacement(Registrator* store, bool placed_by_rule) {
     if (!store || !placement_.prefix) return;
     const auto fetch = [&](const char* suffix) -> std::optional<int> {
         int v = 0;
@@ -195,8 +200,10 @@ void ToolWindow::LoadPlacement(Registrator* store) {
     }
     if (!top && !left) {
         // Where the first show put it (or where it stands): the rule that put
-        // it there stays in charge until the window is framed.
-        KeepFormInWorkArea(this);
+        // it there stays in charge until the window is framed, also where it
+        // put it past the work area's bottom to keep the main window's bars
+        // free.
+        if (!placed_by_rule) KeepFormInWorkArea(this);
         return;
     }
     KeepPlace(left, top);
@@ -315,12 +322,13 @@ void ToolWindow::showEvent(QShowEvent* event) {
     QWidget* main = MainWindow();
     if (main && main->isVisible()) shown_beside_main_ = true;
     if (event->spontaneous()) return;
-    if (!placed_ && main && main->isVisible()) {
+    const bool placed_by_rule = !placed_ && main && main->isVisible();
+    if (placed_by_rule) {
         placed_ = true;
         PlaceBesideMainWindow(main);
     }
     // A stored place takes precedence over the first one.
-    viewer::RunReported(*AppMessaging, nullptr, [this] { LoadPlacement(AppRegistrator); });
+    viewer::RunReported(*AppMessaging, nullptr, [this, placed_by_rule] { LoadPlacement(AppRegistrator, placed_by_rule); });
     hidden_along_ = false;
 }
 

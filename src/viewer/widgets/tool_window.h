@@ -73,7 +73,9 @@ public:
     // saves it there when it hides, in one write; a failing store is reported
     // and ends nothing.
     void SavePlacement(Registrator* store);
-    void LoadPlacement(Registrator* store);
+    // placed_by_rule: the first show's rule has just placed the window, and
+    // without a stored placement stays in charge of where it goes.
+    void LoadPlacement(Registrator* store, bool placed_by_rule = false);
     // The names and values SavePlacement stores (none while it would store
     // nothing), for a write of many windows at once.
     std::vector<std::pair<std::string, int>> PlacementValues() const;
@@ -88,7 +90,7 @@ public:
 
     // Whether the window moves along with the main window's corner.
     virtual bool FollowsMainWindow() const { return true; }
-    // Moves the frame by dx, dy, kept in the work area.
+    // Moves the frame by dx, dy, kept in the work area (no move: left as it is).
     void FollowMainWindow(int dx, int dy);
     // Moves the frame from where it is to where the rules of a kept place
     // (KeptPlacement) put it: off the main window's bars and clear of the
