@@ -124,8 +124,9 @@ public:
         connect(&poll_, &QTimer::timeout, this, [this] { Reckon(); });
     }
 
-    void Keep(std::function<QPoint()> place, const QPoint& at, const FrameMargins& used) {
+    void Keep(std::function<QPoint()> place, const QPoint& at, const FrameMargins& used, bool ruled) {
         place_ = std::move(place);
+        ruled_ = ruled;
         at_ = at;
         used_ = used;
         if (window_) put_ = window_->geometry().topLeft();
@@ -139,6 +140,13 @@ public:
 
     // Done with its window (deleted later): a new placement needs a new keeper.
     bool Finished() const { return finished_; }
+    // The rule it reckons the place by, where a rule (not a fixed point) put
+    // the window.
+    // None once the window was moved by others (the user): theirs is the
+    // place then.
+    const std::function<QPoint()>* Rule() const {
+        return ruled_ && window_ && !MovedByOthers() ? &place_ : nullptr;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -235,6 +243,7 @@ private:
     QTimer poll_;
     QDeadlineTimer deadline_;
     int changes_seen_ = 0;
+    bool ruled_ = false;
     bool watching_ = false;
     bool started_ = false;
     bool reckoning_ = false;
@@ -431,9 +440,9 @@ FormPlacement WorkArea() {
     return screen ? PlacementOf(screen->availableGeometry()) : FormPlacement{};
 }
 
-void MoveFrameTo(QWidget* window, int left, int top) { MoveFrameTo(window, [left, top] { return QPoint(left, top); }); }
+namespace {
 
-void MoveFrameTo(QWidget* window, const std::function<QPoint()>& place) {
+void MoveFrame(QWidget* window, const std::function<QPoint()>& place, bool ruled) {
     if (!window || !place) return;
     const QPoint at = place();
     const FrameMargins margins = FrameMarginsOf(window);
@@ -447,7 +456,25 @@ void MoveFrameTo(QWidget* window, const std::function<QPoint()>& place) {
     const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
     if (exposed && FrameIsDrawn(OwnMargins(window)) && !keeper) return;
     if (!keeper) keeper = new FramePlaceKeeper(window);
-    keeper->Keep(place, at, margins);
+    keeper->Keep(place, at, margins, ruled);
+}
+
+}  // namespace
+
+void MoveFrameTo(QWidget* window, int left, int top) {
+    MoveFrame(window, [left, top] { return QPoint(left, top); }, false);
+}
+
+void MoveFrameTo(QWidget* window, const std::function<QPoint()>& place) { MoveFrame(window, place, true); }
+
+bool PlaceByRuleAgain(QWidget* window) {
+    const FramePlaceKeeper* keeper = window ? KeeperOf(window) : nullptr;
+    const std::function<QPoint()>* rule = keeper ? keeper->Rule() : nullptr;
+    if (!rule) return false;
+    // A copy: the keeper takes the rule anew.
+    const std::function<QPoint()> again = *rule;
+    MoveFrame(window, again, true);
+    return true;
 }
 
 void WhenNormalAndFramed(QWidget* window, std::function<void(const FrameMargins&)> then) {

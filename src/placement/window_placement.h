@@ -43,6 +43,11 @@ void MoveFrameTo(QWidget* window, int left, int top);
 // another window's changes, until the user moves it; not without a window
 // manager.
 void MoveFrameTo(QWidget* window, const std::function<QPoint()>& place);
+// Where a rule given to MoveFrameTo still places the window (its frame not
+// settled yet, the window not moved by the user), puts it where the rule
+// says now and returns true: a move by a fixed offset, reckoned from a frame
+// not known yet, would take the rule's place. Else returns false.
+bool PlaceByRuleAgain(QWidget* window);
 
 // Runs then with the window's frame margins once the window manager shows it
 // neither full screen nor maximised and framed again: after it was told to

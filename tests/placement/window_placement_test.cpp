@@ -144,8 +144,8 @@ TEST(FramePlaceKeeper, AWindowFramedLateEndsWhereItsRulePutsItsRealFrame) {
     }
 }
 
-// A move made while the frame is still passing (the tool windows follow the
-// main window) is where the frame ends, not the first rule's place.
+// A move to a point made while the frame is still passing (the program's
+// own) is where the frame ends, not the first rule's place.
 TEST(FramePlaceKeeper, AMoveMadeBeforeTheRealFrameIsKept) {
     SlowWindowManager wm({0, 0, 2, 21}, 800);
     QWidget window(nullptr, Qt::Tool);
@@ -155,6 +155,32 @@ TEST(FramePlaceKeeper, AMoveMadeBeforeTheRealFrameIsKept) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     MoveFrameTo(&window, 50, 60);
     EXPECT_TRUE(EndsAt(window, QPoint(51, 80))) << Text(window.geometry().topLeft());
+}
+
+// A window still placed by its rule goes where the rule says now when asked
+// again (a tool window following the main window, whose frame the rule
+// reads): not by an offset from a place reckoned with a frame not known yet.
+// One put at a point has no rule to ask.
+TEST(FramePlaceKeeper, ARuleStillInChargeIsAskedAgainAndAPointIsNot) {
+    SlowWindowManager wm({0, 0, 2, 21}, 800);
+    int left = 300;
+    QWidget ruled(nullptr, Qt::Tool), fixed(nullptr, Qt::Tool);
+    ruled.resize(200, 100);
+    fixed.resize(200, 100);
+    MoveFrameTo(&ruled, [&left] { return QPoint(left, 200); });
+    MoveFrameTo(&fixed, 300, 400);
+    for (QWidget* w : {&ruled, &fixed}) {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    left = 340;
+    EXPECT_TRUE(PlaceByRuleAgain(&ruled));
+    EXPECT_FALSE(PlaceByRuleAgain(&fixed));
+    EXPECT_TRUE(EndsAt(ruled, QPoint(341, 220))) << Text(ruled.geometry().topLeft());
+    EXPECT_TRUE(EndsAt(fixed, QPoint(301, 420))) << Text(fixed.geometry().topLeft());
+    QWidget none(nullptr, Qt::Tool);
+    EXPECT_FALSE(PlaceByRuleAgain(&none));
+    EXPECT_FALSE(PlaceByRuleAgain(nullptr));
 }
 
 // The place may rest on another window's passing frame: the rule is asked

@@ -179,9 +179,22 @@ void ToolWindow::FollowMainWindow(int dx, int dy) {
     // past the work area's bottom, to keep the main window's bars free,
     // stays there.
     if (dx == 0 && dy == 0) return;
+    // Still placed by its first rule, which reads the main window's frame
+    // as it is now.
+    if (PlaceByRuleAgain(this)) return;
     const FormPlacement frame = FrameRectOf(this);
     MoveFrameTo(this, frame.left + dx, frame.top + dy);
     KeepFormInWorkArea(this);
+}
+
+bool ToolWindow::OnMainWindowsBars() const {
+    const QWidget* main = MainWindow();
+    if (!main || !main->isVisible() || !isVisible()) return false;
+    const FormPlacement frame = FrameRectOf(this), main_frame = FrameRectOf(main);
+    const long long band_bottom = static_cast<long long>(main_frame.top) + TopBand(*main);
+    return frame.left < static_cast<long long>(main_frame.left) + main_frame.width &&
+           main_frame.left < static_cast<long long>(frame.left) + frame.width && frame.top < band_bottom &&
+           main_frame.top < static_cast<long long>(frame.top) + frame.height;
 }
 
 void ToolWindow::LoadPlacement(Registrator* store, bool placed_by_rule) {

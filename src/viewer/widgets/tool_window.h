@@ -92,6 +92,9 @@ public:
     virtual bool FollowsMainWindow() const { return true; }
     // Moves the frame by dx, dy, kept in the work area (no move: left as it is).
     void FollowMainWindow(int dx, int dy);
+    // Whether the frame covers the main window's title, menu or tool bar
+    // while both are shown.
+    bool OnMainWindowsBars() const;
     // Moves the frame from where it is to where the rules of a kept place
     // (KeptPlacement) put it: off the main window's bars and clear of the
     // title bars of the visible tool windows below it.

@@ -263,9 +263,22 @@ void ToolWindowPolicy::MainWindowMoved(int dx, int dy) {
     const std::vector<std::optional<FormPlacement>> frames = ShownFrames();
     const std::optional<tool_windows::FullScreenTrip::Follow> follow = trip_.Moved(dx, dy, View(), normal_);
     if (!follow) return;
+    // A corner that moved up or left (the main window fitted into the work
+    // area, or maximised by the window manager, after a window was placed
+    // over it) may take a window onto the bars; one the user put there stays.
+    std::vector<ToolWindow*> clear_of_bars;
+    if (!follow->back)
+        for (ToolWindow* w : Shown())
+            if (w->FollowsMainWindow() && !w->OnMainWindowsBars()) clear_of_bars.push_back(w);
     for (const QPointer<ToolWindow>& w : windows_)
         if (w && w->FollowsMainWindow()) w->FollowMainWindow(follow->dx, follow->dy);
-    if (!follow->back) return;
+    if (!follow->back) {
+        // Off them again, the lowest first, each kept clear of the ones below
+        // it, which are done.
+        for (ToolWindow* w : clear_of_bars)
+            if (w->OnMainWindowsBars()) KeepInPlace(*w);
+        return;
+    }
     // Opened or moved while the main window was full screen, a window may
     // stand over its bars now; each is kept clear of the ones below it, which
     // are done. Leaving the full-screen layer, the window manager may stack

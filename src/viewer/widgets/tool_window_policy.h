@@ -44,8 +44,9 @@ public:
     ToolWindowPolicy& operator=(const ToolWindowPolicy&) = delete;
 
     // Each window that follows the main window moves as far as its corner
-    // did, shown or not, by the rules of FullScreenTrip. Back from full
-    // screen, the visible windows opened or moved meanwhile are put back in
+    // did, shown or not, by the rules of FullScreenTrip; a visible one that
+    // the move takes onto the main window's bars is put back in place
+    // (KeepInPlace), the lowest first. Back from full screen, the visible windows opened or moved meanwhile are put back in
     // place (KeepInPlace), the lowest first; the others stand where they
     // stood. Then the family is put in order (Restack).
     void MainWindowMoved(int dx, int dy) override;

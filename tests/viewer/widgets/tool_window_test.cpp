@@ -1,7 +1,9 @@
 // A tool window's own placement offscreen: a window whose least height leaves
 // no room below the main window's bars is put below them, running past the
 // work area's bottom, and stays there when the main window's corner did not
-// move; a real move of the corner takes it along, kept in the work area.
+// move; once the user moved it, a real move of the corner takes it along,
+// kept in the work area, and off the main window's bars where the move took
+// it onto them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,9 +16,11 @@
 #include <QTest>
 
 #include "placement/window_placement.h"
+#include "services/messaging.h"
 #include "services/registrator.h"
 #include "support/test_support.h"
 #include "viewer/widgets/tool_window.h"
+#include "viewer/widgets/tool_window_policy.h"
 
 using testing_support::TempDir;
 
@@ -41,6 +45,11 @@ public:
         KeepPlacement({.prefix = "tall_panel", .size = true});
         setMinimumSize(200, least_height);
     }
+};
+
+class Panel : public ToolWindow {
+public:
+    Panel(const char* caption, QWidget* main) : ToolWindow(caption, 120, 60, main) {}
 };
 
 void Settle() {
@@ -78,9 +87,47 @@ TEST(ToolWindow, TooTallForTheRoomBelowTheBarsItRunsPastTheWorkAreaAndStaysThere
     Settle();
     EXPECT_EQ(FrameRectOf(&panel).top, shown.top);
 
-    // A real move of the corner: along, and back into the work area.
-    panel.FollowMainWindow(0, 5);
+    // Moved by the user, it follows a real move of the corner by as much,
+    // back into the work area.
+    panel.move(panel.pos() + QPoint(7, 0));
+    Settle();
+    panel.FollowMainWindow(3, 5);
     Settle();
     const FormPlacement followed = FrameRectOf(&panel);
+    EXPECT_EQ(followed.left, shown.left + 10);
     EXPECT_LE(followed.top + followed.height, area.bottom() + 1);
+}
+
+// The main window made lower (as a window manager maximising it, or the fit
+// into the work area, may do after a window was placed over it): its corner
+// moves up, the windows follow, and one the move took onto the bars goes off
+// them; one clear of them stands where it followed to.
+TEST(ToolWindow, AFollowThatLandsOnTheMainWindowsBarsIsUndone) {
+    TempDir dir;
+    TestSettings settings{dir};
+    QMainWindow main;
+    main.menuBar()->addMenu("&File");
+    main.setCentralWidget(new QLabel("image"));
+    main.setGeometry(40, 40, 500, 400);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    Panel over("Over", &main), beside("Beside", &main);
+    ToolWindowPolicy policy(main, {&over, &beside}, AppRegistrator, *AppMessaging);
+    for (Panel* w : {&over, &beside}) {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    const int below_bars = main.centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    MoveFrameTo(&over, 100, below_bars + 5);
+    MoveFrameTo(&beside, 560, 300);
+    Settle();
+    ASSERT_FALSE(over.OnMainWindowsBars());
+
+    main.resize(500, 370);
+    Settle();
+    policy.MainWindowMoved(0, -30);
+    Settle();
+    EXPECT_FALSE(over.OnMainWindowsBars()) << FrameRectOf(&over).top << " against " << below_bars;
+    EXPECT_EQ(FrameRectOf(&beside).top, 270);
+    EXPECT_EQ(FrameRectOf(&beside).left, 560);
 }
