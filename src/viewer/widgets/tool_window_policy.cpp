@@ -149,6 +149,9 @@ ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*
         });
     if (xcb_connection_t* connection = X11Connection()) {
         stacking_atom_ = AtomNamed(connection, "_NET_CLIENT_LIST_STACKING");
+        state_atom_ = AtomNamed(connection, "_NET_WM_STATE");
+        attention_atom_ = AtomNamed(connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
+        active_atom_ = AtomNamed(connection, "_NET_ACTIVE_WINDOW");
         // The root's property changes are heard besides what the program
         // already hears there.
         const xcb_window_t root = RootOf(connection);
@@ -226,17 +229,21 @@ int ToolWindowPolicy::TallestLeastNotShown(const ToolWindow& window) const {
 
 std::optional<FormPlacement> ToolWindowPolicy::MainFrame() const { return CornerFrameOf(main_, normal_); }
 
-std::vector<QWidget*> ToolWindowPolicy::OtherWindows() const {
-    std::vector<QWidget*> others;
-    std::vector<tool_windows::OtherWindow> kinds;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return others;
+void ToolWindowPolicy::Others(std::vector<QWidget*>& others, std::vector<tool_windows::OtherWindow>& kinds) const {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     const QWidget* active_modal = QApplication::activeModalWidget();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == main_ || !IsOtherWindow(*w)) continue;
         if (const auto* tool = dynamic_cast<const ToolWindow*>(w); tool && IndexOf(*tool)) continue;
         others.push_back(w);
-        kinds.push_back({.modal = w->isModal(), .active_modal = w == active_modal});
+        kinds.push_back({.modal = w->isModal(), .active_modal = w == active_modal, .minimised = w->isMinimized()});
     }
+}
+
+std::vector<QWidget*> ToolWindowPolicy::OtherWindows() const {
+    std::vector<QWidget*> others;
+    std::vector<tool_windows::OtherWindow> kinds;
+    Others(others, kinds);
     std::vector<QWidget*> ordered;
     for (const std::size_t i : tool_windows::RaiseOrder(kinds)) ordered.push_back(others[i]);
     return ordered;
@@ -305,6 +312,31 @@ void ToolWindowPolicy::RaiseOther(QWidget& window) { window.raise(); }
 
 void ToolWindowPolicy::GiveKeyboard(QWidget& window) { window.activateWindow(); }
 
+void ToolWindowPolicy::Iconify(QWidget& window) { window.setWindowState(window.windowState() | Qt::WindowMinimized); }
+
+void ToolWindowPolicy::Deiconify(QWidget& window) {
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+}
+
+void ToolWindowPolicy::DropDemandForAttention(QWidget& window) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window.windowHandle() || state_atom_ == XCB_ATOM_NONE) return;
+    // A mapped window's state is the window manager's: the change is asked of
+    // it on the root.
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = static_cast<xcb_window_t>(window.windowHandle()->winId());
+    request.type = state_atom_;
+    request.data.data32[0] = 0;  // remove
+    request.data.data32[1] = attention_atom_;
+    request.data.data32[3] = 1;  // from an application
+    xcb_send_event(connection, 0, RootOf(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+}
+
 void ToolWindowPolicy::PlaceBelow(QWidget& window, QWidget& sibling) {
     xcb_connection_t* connection = X11Connection();
     if (!connection || !window.windowHandle() || !sibling.windowHandle()) return;
@@ -340,20 +372,67 @@ std::vector<std::optional<std::size_t>> ToolWindowPolicy::StackedAt(const std::v
     return at;
 }
 
+bool ToolWindowPolicy::ProgramActive() const {
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+bool ToolWindowPolicy::SomeWindowActive() const {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || active_atom_ == XCB_ATOM_NONE) return true;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, RootOf(connection), active_atom_, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    if (!reply) return true;
+    bool active = true;
+    if (reply->type == XCB_ATOM_WINDOW && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        active = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply)) != XCB_WINDOW_NONE;
+    std::free(reply);
+    return active;
+}
+
 void ToolWindowPolicy::AwaitRestacking() {
     awaiting_restacking_ = stacking_atom_ != 0;
     RestackLater(false);
 }
 
 bool ToolWindowPolicy::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-    if (!awaiting_restacking_ || type != "xcb_generic_event_t") return false;
+    if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-    if (reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom != stacking_atom_) return false;
+    const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notice->atom == state_atom_ && state_atom_ != XCB_ATOM_NONE) {
+        StateChanged(notice->window);
+        return false;
+    }
+    if (!awaiting_restacking_ || notice->atom != stacking_atom_) return false;
     awaiting_restacking_ = false;
     restack_from_notice_ = true;
     RestackLater(false);
     return false;
+}
+
+void ToolWindowPolicy::StateChanged(std::uint32_t id) {
+    ToolWindow* window = nullptr;
+    for (const QPointer<ToolWindow>& w : windows_)
+        if (w && w->isVisible() && w->windowHandle() && static_cast<std::uint32_t>(w->windowHandle()->winId()) == id)
+            window = w;
+    if (!window) return;
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) return;
+    bool demands_attention = false;
+    constexpr std::uint32_t kMostStates = 64;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, id, state_atom_, XCB_ATOM_ATOM, 0, kMostStates), nullptr);
+    if (!reply) return;
+    if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply)) / sizeof(xcb_atom_t);
+        demands_attention = std::find(atoms, atoms + count, attention_atom_) != atoms + count;
+    }
+    std::free(reply);
+    // A tool window opens without the keyboard on purpose: a window manager
+    // that marks a window it mapped but did not activate (kwin, mutter,
+    // marco) would leave it flagged for nothing.
+    if (demands_attention) DropDemandForAttention(*window);
 }
 
 void ToolWindowPolicy::RestackLater(bool keyboard) {
@@ -366,8 +445,7 @@ void ToolWindowPolicy::Restack() {
     restack_posted_ = false;
     const bool from_notice = std::exchange(restack_from_notice_, false);
     if (!main_) return;
-    const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    if (!tool_windows::MayRestack(active, View())) return;
+    if (!tool_windows::MayRestack(ProgramActive(), View())) return;
     viewer::RunReported(messages_, nullptr, [&] {
         const bool keyboard_to_modal = std::exchange(give_keyboard_, false);
         QWidget* const active_modal = QApplication::activeModalWidget();
@@ -463,11 +541,25 @@ void ToolWindowPolicy::TakeAlong() {
         taken_.emplace_back(w);
         w->HideAlong();
     }
+    std::vector<QWidget*> others;
+    std::vector<tool_windows::OtherWindow> kinds;
+    Others(others, kinds);
+    for (const std::size_t i : tool_windows::TakenAlong(kinds)) {
+        others_taken_.emplace_back(others[i]);
+        Iconify(*others[i]);
+    }
 }
 
 void ToolWindowPolicy::BringBackTaken() {
     for (const QPointer<ToolWindow>& w : std::exchange(taken_, {}))
         if (w && !w->isVisible()) w->BringBack();
+    // Mapped again by the program, as it iconified them (whether the window
+    // manager restores them with their owner or not), over the tool windows.
+    for (const QPointer<QWidget>& w : std::exchange(others_taken_, {}))
+        if (w && w->isVisible() && w->isMinimized()) Deiconify(*w);
+    if (QWidget* const modal = QApplication::activeModalWidget();
+        modal && modal->isVisible() && tool_windows::KeyboardAtRestore(ProgramActive(), SomeWindowActive()))
+        GiveKeyboard(*modal);
     // Shown again after the window manager brought back the main window's
     // dialogs, the tool windows would cover them.
     RestackLater(true);

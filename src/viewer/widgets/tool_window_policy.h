@@ -99,16 +99,33 @@ protected:
     virtual void PlaceBelow(QWidget& window, QWidget& sibling);
     // Gives the window the keyboard.
     virtual void GiveKeyboard(QWidget& window);
+    // Asks the window manager to iconify one of the other windows, and to
+    // show it again (ICCCM's change of state, which every window manager
+    // honours).
+    virtual void Iconify(QWidget& window);
+    virtual void Deiconify(QWidget& window);
+    // Asks the window manager to take its demand for attention off a tool
+    // window (EWMH's change of a mapped window's state).
+    virtual void DropDemandForAttention(QWidget& window);
     // Where each window stands in the window manager's stacking, the bottom
     // first (none: not there or not known): what it tells all clients
     // (_NET_CLIENT_LIST_STACKING).
     virtual std::vector<std::optional<std::size_t>> StackedAt(const std::vector<QWidget*>& windows) const;
+    // Whether the window manager tells some window is active (the
+    // program's or another's; _NET_ACTIVE_WINDOW), true when it tells
+    // nothing.
+    virtual bool SomeWindowActive() const;
+    // Whether one of the program's windows has the keyboard, as the platform
+    // tells.
+    virtual bool ProgramActive() const;
 
     // The main window minimised hides its visible tool windows (still open,
-    // their items ticked) after keeping their placements in one write;
-    // restored, it brings them back, the lowest first, so they stand in the
-    // order they stood, and the modal window the program waits for gets the
-    // keyboard. Full screen reached, the family is put in order.
+    // their items ticked) after keeping their placements in one write, and
+    // iconifies the modal windows the window manager may leave (TakenAlong);
+    // restored, it brings them back, the tool windows the lowest first, so
+    // they stand in the order they stood, and the modal window the program
+    // waits for gets the keyboard. Full screen reached, the family is put in
+    // order.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The window manager's word that it stacked its windows anew, once
     // awaited (AwaitRestacking).
@@ -117,6 +134,12 @@ protected:
 private:
     std::optional<std::size_t> IndexOf(const ToolWindow& window) const;
     std::vector<bool> Visible() const;
+    // The program's open other windows (OtherWindows) as they come, with
+    // what the model knows of each.
+    void Others(std::vector<QWidget*>& others, std::vector<tool_windows::OtherWindow>& kinds) const;
+    // The window manager changed the state of window id: a tool window's
+    // demand for attention is taken off.
+    void StateChanged(std::uint32_t id);
     void Store(const std::vector<ToolWindow*>& windows);
     void TakeAlong();
     void BringBackTaken();
@@ -148,10 +171,16 @@ private:
     tool_windows::FullScreenTrip trip_;
     // Hidden with the main window's minimise, the lowest first.
     std::vector<QPointer<ToolWindow>> taken_;
+    // Iconified by the program with the main window's minimise (TakenAlong).
+    std::vector<QPointer<QWidget>> others_taken_;
     bool restack_posted_ = false;
     bool give_keyboard_ = false;
     // The atom of the window manager's stacking list (none without X11).
     std::uint32_t stacking_atom_ = 0;
+    // The atoms of a window's state and of its demand for attention.
+    std::uint32_t state_atom_ = 0;
+    std::uint32_t attention_atom_ = 0;
+    std::uint32_t active_atom_ = 0;
     bool awaiting_restacking_ = false;
     // The restack posted comes from the window manager's word.
     bool restack_from_notice_ = false;

@@ -103,6 +103,13 @@ std::vector<std::size_t> RaiseOrder(const std::vector<OtherWindow>& windows) {
     return order;
 }
 
+std::vector<std::size_t> TakenAlong(const std::vector<OtherWindow>& windows) {
+    std::vector<std::size_t> taken;
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        if (windows[i].modal && !windows[i].minimised) taken.push_back(i);
+    return taken;
+}
+
 HideAnswer AnswerToHide(bool hiding_along, bool spontaneous, bool still_visible) {
     if (hiding_along) return {};
     if (spontaneous && !still_visible) return {};
@@ -169,5 +176,9 @@ bool KeyboardReturn::GoesOnTop(std::size_t window) {
 }
 
 bool MayRestack(bool program_active, const MainWindowView& main) { return program_active && !main.minimised; }
+
+bool KeyboardAtRestore(bool program_active, bool some_window_active) {
+    return !program_active && !some_window_active;
+}
 
 }  // namespace tool_windows

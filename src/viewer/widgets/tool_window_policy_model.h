@@ -110,11 +110,21 @@ struct OtherWindow {
     bool modal = false;
     // The modal window the program waits for now, the topmost.
     bool active_modal = false;
+    // Iconified, as the program knows it (it may hear of it only after the
+    // main window's minimise).
+    bool minimised = false;
 };
 // The order in which they are raised over the tool windows, the first
 // lowest: those not modal (they wait for nobody), then the modal ones in
 // their order, the active modal window last, on top and given the keyboard.
 std::vector<std::size_t> RaiseOrder(const std::vector<OtherWindow>& windows);
+// The main window minimised: the other windows the program iconifies itself
+// and brings back with it, by their place in windows: the modal ones not known
+// to be iconified. A window manager may leave a modal window on screen when
+// its owner is iconified (kwin), alone over the desktop; the others go with
+// their owner everywhere. Asking to iconify one the window manager took
+// along already changes nothing.
+std::vector<std::size_t> TakenAlong(const std::vector<OtherWindow>& windows);
 
 // Bringing the window manager's stacking of the main window's family (the
 // tool windows in their order, then the other windows in RaiseOrder) to that
@@ -188,6 +198,12 @@ private:
 // the user is in, or bring back what the window manager took away with the
 // main window); it is put in order again when the program is active again.
 bool MayRestack(bool program_active, const MainWindowView& main);
+// The main window restored while the program is not active (a restore by
+// mapping, which some window managers answer by activating no window):
+// whether the window the program waits for gets the keyboard at once. Only
+// while the window manager tells no window is active: another program's
+// keeps it. Active, the program gives it when it puts the family in order.
+bool KeyboardAtRestore(bool program_active, bool some_window_active);
 
 // What a tool window does when it is hidden.
 struct HideAnswer {

@@ -201,6 +201,28 @@ TEST(RaiseOrder, BoxesNobodyWaitsForFirstThenTheModalOnesTheActiveModalWindowLas
     for (const Case& c : cases) EXPECT_EQ(RaiseOrder(c.windows), c.expected) << c.name;
 }
 
+// The main window minimised: the program iconifies only the modal windows it
+// does not know iconified yet; boxes nobody waits for and the progress window
+// go with their owner by the window manager's rules.
+TEST(TakenAlong, TheModalWindowsNotYetIconified) {
+    struct Case {
+        const char* name;
+        std::vector<OtherWindow> windows;
+        std::vector<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"left on screen: the active modal window and one below it",
+         {{.modal = false}, {.modal = true, .active_modal = true}, {.modal = true}},
+         {1, 2}},
+        {"the window manager took one along already",
+         {{.modal = true, .active_modal = true, .minimised = true}, {.modal = true}},
+         {1}},
+        {"boxes nobody waits for", {{.modal = false}, {.modal = false, .minimised = true}}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tool_windows::TakenAlong(c.windows), c.expected) << c.name;
+}
+
 TEST(AnswerToHide, OnlyTheProgramsOwnHideClosesAWindowAndAFrameGoneKeepsNoPlace) {
     struct Case {
         const char* name;
@@ -274,6 +296,12 @@ TEST(MayRestack, OnlyWhileTheProgramIsActiveAndTheMainWindowShown) {
     MainWindowView minimised = FullScreen();
     minimised.minimised = true;
     EXPECT_FALSE(tool_windows::MayRestack(true, minimised));
+}
+
+TEST(KeyboardAtRestore, OnlyWhenNoWindowAtAllIsActive) {
+    EXPECT_TRUE(tool_windows::KeyboardAtRestore(false, false)) << "restored by mapping, nothing active";
+    EXPECT_FALSE(tool_windows::KeyboardAtRestore(false, true)) << "another program's window keeps it";
+    EXPECT_FALSE(tool_windows::KeyboardAtRestore(true, false)) << "active: given with the restack, after the raises";
 }
 
 // After raises that gave the keyboard back to tool window 2 (0 and 1 were

@@ -6,8 +6,9 @@
 // moved meanwhile are put in place), the main window's minimise taking the
 // open windows along and its restore bringing them back in their order and to
 // their frames however often, the placements kept in one write, and the
-// program's modal windows, boxes and progress window kept above the tool
-// windows.
+// program's modal windows (taken along where the window manager leaves them,
+// given the keyboard by a restore that activates no window), boxes and
+// progress window kept above the tool windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +80,10 @@ public:
     std::vector<std::string> keyboard;
     // The window manager's stacking, the bottom first.
     std::vector<const QWidget*> stacking;
+    // What the window manager tells of the active window.
+    bool some_window_active = true;
+    // Whether the program is active (none: as the platform tells).
+    std::optional<bool> program_active;
 
     void OnTop(const QWidget& window) {
         std::erase(stacking, &window);
@@ -114,6 +119,10 @@ protected:
     void GiveKeyboard(QWidget& window) override {
         keyboard.push_back(window.windowTitle().toStdString());
         ToolWindowPolicy::GiveKeyboard(window);
+    }
+    bool SomeWindowActive() const override { return some_window_active; }
+    bool ProgramActive() const override {
+        return program_active ? *program_active : ToolWindowPolicy::ProgramActive();
     }
     std::vector<std::optional<std::size_t>> StackedAt(const std::vector<QWidget*>& windows) const override {
         std::vector<std::optional<std::size_t>> at(windows.size());
@@ -548,7 +557,9 @@ public:
 // Each kind of modal window of the program, open while the main window is
 // minimised and restored (normal and full screen): the window manager took it
 // away with its owner (and does not bring back one whose owner was hidden
-// meanwhile); it comes back mapped, above every tool window, with the keyboard.
+// meanwhile) and the program heard of it first, or the window manager left it
+// on screen (kwin) or told of it later, and the program took it along; it
+// comes back mapped, above every tool window, with the keyboard.
 TEST_F(ToolWindowPolicyTest, EveryModalWindowComesBackOnTopWithTheKeyboardAfterAMinimise) {
     NoInterpreter interpreter;
     NoMirror mirror;
@@ -584,37 +595,76 @@ TEST_F(ToolWindowPolicyTest, EveryModalWindowComesBackOnTopWithTheKeyboardAfterA
         if (full_screen) main.showFullScreen();
         Settle();
         for (const Kind& kind : kinds) {
-            SCOPED_TRACE(std::string(kind.name) + (full_screen ? ", full screen" : ", normal"));
-            QApplication::setActiveWindow(&main);
-            const std::unique_ptr<QWidget> modal = kind.make();
-            modal->setWindowModality(Qt::ApplicationModal);
-            modal->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(modal.get()));
-            ASSERT_EQ(QApplication::activeModalWidget(), modal.get());
+            for (const bool heard_first : {true, false}) {
+                SCOPED_TRACE(std::string(kind.name) + (full_screen ? ", full screen" : ", normal") +
+                             (heard_first ? ", the window manager's minimise heard first" : ", taken along"));
+                QApplication::setActiveWindow(&main);
+                const std::unique_ptr<QWidget> modal = kind.make();
+                modal->setWindowModality(Qt::ApplicationModal);
+                modal->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(modal.get()));
+                ASSERT_EQ(QApplication::activeModalWidget(), modal.get());
 
-            main.setWindowState(main.windowState() | Qt::WindowMinimized);
-            QApplication::processEvents();
-            ASSERT_FALSE(c.isVisible());
-            // What the window manager does to the main window's own windows.
-            modal->setWindowState(modal->windowState() | Qt::WindowMinimized);
-            QApplication::setActiveWindow(nullptr);
-            raises.Clear();
+                // What the window manager does to the main window's own windows.
+                if (heard_first) modal->setWindowState(modal->windowState() | Qt::WindowMinimized);
+                main.setWindowState(main.windowState() | Qt::WindowMinimized);
+                QApplication::processEvents();
+                ASSERT_FALSE(c.isVisible());
+                EXPECT_TRUE(modal->isMinimized()) << "it does not stay alone on screen";
+                QApplication::setActiveWindow(nullptr);
+                raises.Clear();
 
-            main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
-            QApplication::setActiveWindow(&main);
-            Settle();
-            EXPECT_TRUE(c.ShownNormally());
-            EXPECT_TRUE(modal->isVisible());
-            EXPECT_FALSE(modal->isMinimized());
-            EXPECT_EQ(QApplication::activeWindow(), modal.get());
-            const std::vector<std::string> order = raises.Order();
-            ASSERT_FALSE(order.empty());
-            EXPECT_EQ(order.back(), modal->windowTitle().toStdString()) << "raised after every tool window";
-            EXPECT_NE(std::find(order.begin(), order.end(), "C"), order.end());
-            modal->hide();
+                main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
+                QApplication::setActiveWindow(&main);
+                Settle();
+                EXPECT_TRUE(c.ShownNormally());
+                EXPECT_TRUE(modal->isVisible());
+                EXPECT_FALSE(modal->isMinimized());
+                EXPECT_EQ(QApplication::activeWindow(), modal.get());
+                const std::vector<std::string> order = raises.Order();
+                ASSERT_FALSE(order.empty());
+                EXPECT_EQ(order.back(), modal->windowTitle().toStdString()) << "raised after every tool window";
+                EXPECT_NE(std::find(order.begin(), order.end(), "C"), order.end());
+                modal->hide();
+            }
         }
     }
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A restore the window manager answers by activating no window (a restore
+// by mapping, under metacity, marco or kwin): the modal window the program
+// waits for gets the keyboard; with another program's window active, that
+// one keeps it.
+TEST_F(ToolWindowPolicyTest, ARestoreThatActivatesNoWindowGivesTheModalWindowTheKeyboard) {
+    ShowThree();
+    TAboutBox about(&main);
+    about.setWindowModality(Qt::ApplicationModal);
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    const std::string about_title = about.windowTitle().toStdString();
+    for (const bool another_active : {false, true}) {
+        SCOPED_TRACE(another_active ? "another program's window active" : "no window active");
+        main.setWindowState(main.windowState() | Qt::WindowMinimized);
+        QApplication::processEvents();
+        QApplication::setActiveWindow(nullptr);
+        Settle();
+        policy.program_active = false;
+        policy.keyboard.clear();
+        policy.some_window_active = another_active;
+
+        main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
+        Settle();
+        EXPECT_TRUE(about.isVisible());
+        EXPECT_FALSE(about.isMinimized());
+        if (another_active) {
+            EXPECT_TRUE(policy.keyboard.empty());
+        } else {
+            EXPECT_EQ(policy.keyboard, (std::vector<std::string>{about_title}));
+            EXPECT_EQ(QApplication::activeWindow(), &about);
+        }
+        policy.program_active.reset();
+    }
 }
 
 // A box nobody waits for and the progress window stay above the tool
