@@ -119,7 +119,12 @@ ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*
     // its layer while another program is active, and puts it back).
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive) AwaitRestacking();
+            if (state == Qt::ApplicationActive) {
+                AwaitRestacking();
+            } else if (state == Qt::ApplicationInactive) {
+                tries_below_ = tool_windows::kTriesBelowWhileInactive;
+                AwaitRestacking();
+            }
         });
     // The keyboard gone to a window that is no tool window (the main window,
     // a dialog) ends its way back.
@@ -445,7 +450,11 @@ void ToolWindowPolicy::Restack() {
     restack_posted_ = false;
     const bool from_notice = std::exchange(restack_from_notice_, false);
     if (!main_) return;
-    if (!tool_windows::MayRestack(ProgramActive(), View())) return;
+    const bool active = ProgramActive();
+    if (!tool_windows::MayRestack(active, View())) {
+        if (tool_windows::MayPutInOrderBelow(active, View())) PutInOrderBelow();
+        return;
+    }
     viewer::RunReported(messages_, nullptr, [&] {
         const bool keyboard_to_modal = std::exchange(give_keyboard_, false);
         QWidget* const active_modal = QApplication::activeModalWidget();
@@ -510,6 +519,23 @@ void ToolWindowPolicy::Restack() {
         keyboard_return_.GivenBack(std::move(raised_tools), tool ? IndexOf(*tool) : std::nullopt);
         keyboard_to_ = to;
         GiveKeyboard(*to);
+    });
+}
+
+void ToolWindowPolicy::PutInOrderBelow() {
+    if (tries_below_ <= 0) return;
+    viewer::RunReported(messages_, nullptr, [&] {
+        std::vector<QWidget*> family = {main_};
+        for (ToolWindow* w : Shown()) family.push_back(w);
+        for (QWidget* w : OtherWindows())
+            if (!w->isMinimized()) family.push_back(w);
+        const std::vector<tool_windows::PutBelow> chain = tool_windows::PlanBelowChain(StackedAt(family));
+        if (chain.empty()) return;
+        --tries_below_;
+        for (const tool_windows::PutBelow& put : chain) PlaceBelow(*family[put.window], *family[put.below]);
+        // Seen again at the window manager's word: a window manager slower
+        // than the program's check may have stacked more windows since.
+        awaiting_restacking_ = stacking_atom_ != 0;
     });
 }
 

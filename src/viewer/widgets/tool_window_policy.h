@@ -118,6 +118,9 @@ protected:
     // Whether one of the program's windows has the keyboard, as the platform
     // tells.
     virtual bool ProgramActive() const;
+    // Puts the family in order now, as at the window manager's word that its
+    // stacking changed.
+    void Restack();
 
     // The main window minimised hides its visible tool windows (still open,
     // their items ticked) after keeping their placements in one write, and
@@ -148,7 +151,9 @@ private:
     // keyboard set once, the active modal window (shown again if the window
     // manager took it away with its owner) also gets the keyboard.
     void RestackLater(bool keyboard);
-    void Restack();
+    // Another program active: the family put in order below the windows it
+    // stands under (tool_windows::MayPutInOrderBelow), where it is not.
+    void PutInOrderBelow();
     // The main window changes its layer (full screen reached or left, the
     // program active again): the window manager may stack the family anew
     // after the program hears of it (openbox, in reverse). The family is put
@@ -174,6 +179,9 @@ private:
     // Iconified by the program with the main window's minimise (TakenAlong).
     std::vector<QPointer<QWidget>> others_taken_;
     bool restack_posted_ = false;
+    // What is left of tool_windows::kTriesBelowWhileInactive since the
+    // program last lost the keyboard.
+    int tries_below_ = 0;
     bool give_keyboard_ = false;
     // The atom of the window manager's stacking list (none without X11).
     std::uint32_t stacking_atom_ = 0;

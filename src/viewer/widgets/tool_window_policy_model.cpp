@@ -181,4 +181,8 @@ bool KeyboardAtRestore(bool program_active, bool some_window_active) {
     return !program_active && !some_window_active;
 }
 
+bool MayPutInOrderBelow(bool program_active, const MainWindowView& main) {
+    return !program_active && !main.minimised;
+}
+
 }  // namespace tool_windows

@@ -204,6 +204,15 @@ bool MayRestack(bool program_active, const MainWindowView& main);
 // while the window manager tells no window is active: another program's
 // keeps it. Active, the program gives it when it puts the family in order.
 bool KeyboardAtRestore(bool program_active, bool some_window_active);
+// While another program is active the family may still be put in order
+// below the windows it stands under, never raised (PlanBelowChain), while the
+// main window is not minimised: a window manager may stack it anew as the
+// program loses the keyboard (openbox takes a full-screen window's family
+// out of its layer in reverse, the modal window lowest), and the user sees
+// it beside the other program. A few tries per loss of the keyboard: a
+// window manager that will not stack them so is not asked forever.
+bool MayPutInOrderBelow(bool program_active, const MainWindowView& main);
+inline constexpr int kTriesBelowWhileInactive = 2;
 
 // What a tool window does when it is hidden.
 struct HideAnswer {

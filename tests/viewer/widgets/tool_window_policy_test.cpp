@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -85,6 +86,8 @@ public:
     // Whether the program is active (none: as the platform tells).
     std::optional<bool> program_active;
 
+    using ToolWindowPolicy::Restack;
+
     void OnTop(const QWidget& window) {
         std::erase(stacking, &window);
         stacking.push_back(&window);
@@ -115,6 +118,13 @@ protected:
     void PlaceAfterMainWindowPut(ToolWindow& window) override {
         Record("put", window);
         ToolWindowPolicy::PlaceAfterMainWindowPut(window);
+    }
+    void PlaceBelow(QWidget& window, QWidget& sibling) override {
+        Record("below", window);
+        requests.back().what += " " + sibling.windowTitle().toStdString();
+        // As a window manager that honours the sibling does.
+        std::erase(stacking, &window);
+        stacking.insert(std::find(stacking.begin(), stacking.end(), &sibling), &window);
     }
     void GiveKeyboard(QWidget& window) override {
         keyboard.push_back(window.windowTitle().toStdString());
@@ -757,6 +767,58 @@ TEST_F(ToolWindowPolicyTest, ComingBackFromAnotherProgramInFullScreenRestacksThe
     Settle();
     EXPECT_TRUE(policy.requests.empty());
     EXPECT_TRUE(policy.keyboard.empty());
+}
+
+// While another program is active, a window manager may stack the family
+// anew (openbox, leaving full screen's layer: in reverse, the modal window
+// lowest): it is put in order below the other program's windows, each window
+// directly below the next one, never raised, the keyboard left alone; a
+// family in order is left as it is, and one the window manager will not put
+// in order is asked a few times only.
+TEST_F(ToolWindowPolicyTest, WhileAnotherProgramIsActiveTheFamilyIsPutInOrderWithoutRaises) {
+    ShowThree();
+    Settle();
+    main.showFullScreen();
+    Settle();
+    TAboutBox about(&main);
+    about.setWindowModality(Qt::ApplicationModal);
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    Settle();
+    const std::string about_title = about.windowTitle().toStdString();
+    ASSERT_EQ(policy.Stacking(), (std::vector<std::string>{"", "A", "B", "C", about_title}));
+    policy.requests.clear();
+    policy.keyboard.clear();
+
+    policy.program_active = false;
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    Settle();
+    EXPECT_TRUE(policy.requests.empty());  // in order: nothing asked
+    std::reverse(policy.stacking.begin() + 1, policy.stacking.end());
+    policy.Restack();
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"below C " + about_title, "below B C", "below A B"}));
+    EXPECT_EQ(policy.Stacking(), (std::vector<std::string>{"", "A", "B", "C", about_title}));
+    EXPECT_TRUE(policy.keyboard.empty());
+
+    // A window manager that keeps its own order is asked twice, then no more.
+    for (int round = 0; round < 4; ++round) {
+        std::reverse(policy.stacking.begin() + 1, policy.stacking.end());
+        policy.Restack();
+    }
+    EXPECT_EQ(std::count_if(policy.requests.begin(), policy.requests.end(),
+                            [](const auto& r) { return r.what.rfind("below A", 0) == 0; }),
+              2);
+    for (const auto& r : policy.requests) EXPECT_EQ(r.what.rfind("raise", 0), std::string::npos) << r.what;
+
+    // Minimised meanwhile: nothing.
+    policy.requests.clear();
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    main.showMinimized();
+    Settle();
+    std::reverse(policy.stacking.begin() + 1, policy.stacking.end());
+    policy.Restack();
+    EXPECT_TRUE(std::none_of(policy.requests.begin(), policy.requests.end(),
+                             [](const auto& r) { return r.what.rfind("below", 0) == 0; }));
 }
 
 // The main window put in a part of the screen over the windows beside it:
