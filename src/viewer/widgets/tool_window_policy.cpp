@@ -131,6 +131,9 @@ ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*
     if (qGuiApp)
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
             if (!focus) return;
+            last_keyboard_ = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->windowHandle() == focus) last_keyboard_ = w;
             for (const QPointer<ToolWindow>& w : windows_)
                 if (w && w->windowHandle() == focus) return;
             // Back where it was given, the way back goes on: a raised window's
@@ -241,8 +244,19 @@ void ToolWindowPolicy::Others(std::vector<QWidget*>& others, std::vector<tool_wi
         if (w == main_ || !IsOtherWindow(*w)) continue;
         if (const auto* tool = dynamic_cast<const ToolWindow*>(w); tool && IndexOf(*tool)) continue;
         others.push_back(w);
-        kinds.push_back({.modal = w->isModal(), .active_modal = w == active_modal, .minimised = w->isMinimized()});
+        kinds.push_back({.modal = w->isModal(),
+                         .active_modal = w == active_modal,
+                         .minimised = w->isMinimized(),
+                         .had_keyboard = w == keyboard_at_minimise_});
     }
+}
+
+QWidget* ToolWindowPolicy::KeyboardBack() const {
+    std::vector<QWidget*> others;
+    std::vector<tool_windows::OtherWindow> kinds;
+    Others(others, kinds);
+    const std::optional<std::size_t> back = tool_windows::KeyboardBack(kinds);
+    return back ? others[*back] : nullptr;
 }
 
 std::vector<QWidget*> ToolWindowPolicy::OtherWindows() const {
@@ -456,8 +470,8 @@ void ToolWindowPolicy::Restack() {
         return;
     }
     viewer::RunReported(messages_, nullptr, [&] {
-        const bool keyboard_to_modal = std::exchange(give_keyboard_, false);
-        QWidget* const active_modal = QApplication::activeModalWidget();
+        const bool keyboard_to_awaited = std::exchange(give_keyboard_, false);
+        QWidget* const awaited = keyboard_to_awaited ? KeyboardBack() : nullptr;
         // The main window lowest: a window manager may stack it over some of
         // its own windows when it leaves full screen.
         std::vector<QWidget*> family = {main_};
@@ -485,7 +499,7 @@ void ToolWindowPolicy::Restack() {
                 !tool_windows::RaisesDone(stacked, static_cast<std::size_t>(at - family.begin()))) {
                 checking_ = checked;
                 awaiting_restacking_ = true;
-                give_keyboard_ = give_keyboard_ || keyboard_to_modal;
+                give_keyboard_ = give_keyboard_ || keyboard_to_awaited;
                 return;
             }
             keyboard_return_.RaisesAnswered();
@@ -510,8 +524,8 @@ void ToolWindowPolicy::Restack() {
             awaiting_restacking_ = stacking_atom_ != 0;
         }
         QWidget* to = nullptr;
-        if (keyboard_to_modal && active_modal && active_modal->isVisible())
-            to = active_modal;
+        if (awaited)
+            to = awaited;
         else if (plan.keyboard_back && had)
             to = had;
         if (!to) return;
@@ -561,6 +575,7 @@ void ToolWindowPolicy::ApplicationDeactivated() {
 }
 
 void ToolWindowPolicy::TakeAlong() {
+    keyboard_at_minimise_ = last_keyboard_;
     const std::vector<ToolWindow*> shown = Shown();
     Store(shown);
     for (ToolWindow* w : shown) {
@@ -583,9 +598,9 @@ void ToolWindowPolicy::BringBackTaken() {
     // manager restores them with their owner or not), over the tool windows.
     for (const QPointer<QWidget>& w : std::exchange(others_taken_, {}))
         if (w && w->isVisible() && w->isMinimized()) Deiconify(*w);
-    if (QWidget* const modal = QApplication::activeModalWidget();
-        modal && modal->isVisible() && tool_windows::KeyboardAtRestore(ProgramActive(), SomeWindowActive()))
-        GiveKeyboard(*modal);
+    if (QWidget* const awaited = KeyboardBack();
+        awaited && tool_windows::KeyboardAtRestore(ProgramActive(), SomeWindowActive()))
+        GiveKeyboard(*awaited);
     // Shown again after the window manager brought back the main window's
     // dialogs, the tool windows would cover them.
     RestackLater(true);

@@ -126,9 +126,9 @@ protected:
     // their items ticked) after keeping their placements in one write, and
     // iconifies the modal windows the window manager may leave (TakenAlong);
     // restored, it brings them back, the tool windows the lowest first, so
-    // they stand in the order they stood, and the modal window the program
-    // waits for gets the keyboard. Full screen reached, the family is put in
-    // order.
+    // they stand in the order they stood, and the window the program waits
+    // for gets the keyboard (KeyboardBack). Full screen reached, the family
+    // is put in order.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The window manager's word that it stacked its windows anew, once
     // awaited (AwaitRestacking).
@@ -140,6 +140,9 @@ private:
     // The program's open other windows (OtherWindows) as they come, with
     // what the model knows of each.
     void Others(std::vector<QWidget*>& others, std::vector<tool_windows::OtherWindow>& kinds) const;
+    // The other window given the keyboard back after a minimise
+    // (tool_windows::KeyboardBack); null: none.
+    QWidget* KeyboardBack() const;
     // The window manager changed the state of window id: a tool window's
     // demand for attention is taken off.
     void StateChanged(std::uint32_t id);
@@ -148,8 +151,9 @@ private:
     void BringBackTaken();
     // Puts the family in order (tool_windows::PlanRestack) from the event
     // loop, once the window system has mapped what was just shown; with
-    // keyboard set once, the active modal window (shown again if the window
-    // manager took it away with its owner) also gets the keyboard.
+    // keyboard set once, the window the program waits for (KeyboardBack,
+    // shown again if the window manager took it away with its owner) also
+    // gets the keyboard.
     void RestackLater(bool keyboard);
     // Another program active: the family put in order below the windows it
     // stands under (tool_windows::MayPutInOrderBelow), where it is not.
@@ -199,6 +203,10 @@ private:
     tool_windows::KeyboardReturn keyboard_return_;
     // The window the keyboard was last given back to.
     QPointer<QWidget> keyboard_to_;
+    // The program's window that had the keyboard last, and the one that had
+    // it when the main window was minimised last.
+    QPointer<QWidget> last_keyboard_;
+    QPointer<QWidget> keyboard_at_minimise_;
     // Hears the user's keys and buttons anywhere in the program.
     std::unique_ptr<QObject> input_;
 };

@@ -110,6 +110,15 @@ std::vector<std::size_t> TakenAlong(const std::vector<OtherWindow>& windows) {
     return taken;
 }
 
+std::optional<std::size_t> KeyboardBack(const std::vector<OtherWindow>& windows) {
+    std::optional<std::size_t> back;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].active_modal) return i;
+        if (windows[i].had_keyboard && !back) back = i;
+    }
+    return back;
+}
+
 HideAnswer AnswerToHide(bool hiding_along, bool spontaneous, bool still_visible) {
     if (hiding_along) return {};
     if (spontaneous && !still_visible) return {};

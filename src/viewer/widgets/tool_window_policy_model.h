@@ -113,6 +113,8 @@ struct OtherWindow {
     // Iconified, as the program knows it (it may hear of it only after the
     // main window's minimise).
     bool minimised = false;
+    // It had the keyboard when the main window was minimised last.
+    bool had_keyboard = false;
 };
 // The order in which they are raised over the tool windows, the first
 // lowest: those not modal (they wait for nobody), then the modal ones in
@@ -125,6 +127,11 @@ std::vector<std::size_t> RaiseOrder(const std::vector<OtherWindow>& windows);
 // their owner everywhere. Asking to iconify one the window manager took
 // along already changes nothing.
 std::vector<std::size_t> TakenAlong(const std::vector<OtherWindow>& windows);
+// The main window back from a minimise: the one of them given the keyboard,
+// by place: the modal window the program waits for, else the one that had
+// the keyboard at the minimise (the progress window of an operation still
+// running); none: the window manager's choice stands.
+std::optional<std::size_t> KeyboardBack(const std::vector<OtherWindow>& windows);
 
 // Bringing the window manager's stacking of the main window's family (the
 // tool windows in their order, then the other windows in RaiseOrder) to that

@@ -223,6 +223,26 @@ TEST(TakenAlong, TheModalWindowsNotYetIconified) {
     for (const Case& c : cases) EXPECT_EQ(tool_windows::TakenAlong(c.windows), c.expected) << c.name;
 }
 
+// Back from a minimise: the modal window the program waits for gets the
+// keyboard, else the window that had it then (the progress window of an
+// operation still running); else the window manager's choice stands.
+TEST(KeyboardBack, TheActiveModalWindowElseTheOneThatHadIt) {
+    struct Case {
+        const char* name;
+        std::vector<OtherWindow> windows;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"none", {}, std::nullopt},
+        {"nobody had it", {{.modal = false}, {.modal = true}}, std::nullopt},
+        {"the progress window had it", {{.modal = false}, {.modal = false, .had_keyboard = true}}, 1},
+        {"a modal window opened over it since",
+         {{.modal = false, .had_keyboard = true}, {.modal = true, .active_modal = true}},
+         1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tool_windows::KeyboardBack(c.windows), c.expected) << c.name;
+}
+
 TEST(AnswerToHide, OnlyTheProgramsOwnHideClosesAWindowAndAFrameGoneKeepsNoPlace) {
     struct Case {
         const char* name;

@@ -723,6 +723,52 @@ TEST_F(ToolWindowPolicyTest, BoxesNobodyWaitsForAndTheProgressWindowStayAboveThe
     }
 }
 
+// A long operation's progress window had the keyboard when the main window
+// was minimised (the operation runs on, hearing the window system at each
+// report): back, it is on top and has the keyboard again, whatever window
+// the window manager activated. Had the main window the keyboard, the
+// progress window is not given it.
+TEST_F(ToolWindowPolicyTest, TheProgressWindowThatHadTheKeyboardGetsItBackAfterAMinimise) {
+    ShowThree();
+    TProgressWindow progress(&main);
+    progress.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    const std::string title = progress.windowTitle().toStdString();
+    RaiseLog raises;
+    for (const bool progress_had_it : {true, false}) {
+        SCOPED_TRACE(progress_had_it ? "the progress window had the keyboard" : "the main window had it");
+        QWidget& had = progress_had_it ? static_cast<QWidget&>(progress) : main;
+        had.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&had));
+        Settle();
+        main.setWindowState(main.windowState() | Qt::WindowMinimized);
+        progress.setWindowState(progress.windowState() | Qt::WindowMinimized);  // the window manager's
+        QApplication::setActiveWindow(nullptr);
+        QApplication::processEvents();
+        raises.Clear();
+        policy.keyboard.clear();
+
+        main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
+        QApplication::setActiveWindow(&main);
+        Settle();
+        EXPECT_TRUE(progress.isVisible());
+        EXPECT_FALSE(progress.isMinimized());
+        const std::vector<std::string> order = raises.Order();
+        ASSERT_FALSE(order.empty());
+        EXPECT_EQ(order.back(), title) << "raised after every tool window";
+        if (progress_had_it) {
+            // (The offscreen platform activates each tool window raised: the
+            // keyboard goes back to it after each.)
+            ASSERT_FALSE(policy.keyboard.empty());
+            for (const std::string& given : policy.keyboard) EXPECT_EQ(given, title);
+            EXPECT_EQ(QApplication::activeWindow(), &progress);
+        } else {
+            EXPECT_TRUE(std::find(policy.keyboard.begin(), policy.keyboard.end(), title) == policy.keyboard.end());
+            EXPECT_EQ(QApplication::activeWindow(), &main);
+        }
+    }
+}
+
 // Back from another program in full screen, the window manager may have
 // stacked the main window's windows anew (openbox: in reverse, the modal
 // window lowest): the fewest raises put them in their order, the modal window
