@@ -34,14 +34,21 @@ std::function<FrameMargins(const QWidget*)>& MarginsReader() {
 
 // The widget's margins, or those the window manager announced (the rule of
 // OwnMarginsFrom).
+std::optional<FrameMargins> ExtentsOnServer(const QWidget* w);
+
 FrameMargins OwnMargins(const QWidget* w) {
     if (const auto& reader = MarginsReader()) return reader(w);
     const FrameMargins widget = MarginsBetween(PlacementOf(w->frameGeometry()), PlacementOf(w->geometry()));
-    // Read only when needed: a frame not known yet is asked of the X server.
+    // Read only when needed: a frame not known yet is asked of the X server
+    // (the class library may still hold none for a window that left full
+    // screen a moment ago, though the window manager announced its frame).
     std::optional<FrameMargins> announced;
     if (!FrameIsDrawn(widget) && w->isVisible() && w->windowHandle()) {
-        const QMargins m = w->windowHandle()->frameMargins();
-        announced = FrameMargins{m.left(), m.top(), m.right(), m.bottom()};
+        announced = ExtentsOnServer(w);
+        if (!announced || !FrameIsDrawn(*announced)) {
+            const QMargins m = w->windowHandle()->frameMargins();
+            announced = FrameMargins{m.left(), m.top(), m.right(), m.bottom()};
+        }
     }
     return OwnMarginsFrom(widget, announced);
 }
@@ -273,6 +280,9 @@ const WindowManagerAtoms& AtomsOf(xcb_connection_t* connection) {
 // screen or maximised, and the frame extents it announces (none: none yet).
 struct WindowManagerWord {
     bool normal = false;
+    // Maximised in one direction only: a state the class library reads as
+    // normal.
+    bool half_maximised = false;
     std::optional<FrameMargins> extents;
 };
 
@@ -286,10 +296,15 @@ WindowManagerWord AskWindowManager(xcb_connection_t* connection, xcb_window_t wi
     if (state && state->format == 32) {
         const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(state));
         const int count = xcb_get_property_value_length(state) / 4;
-        for (int i = 0; i < count; ++i)
+        bool vert = false, horz = false;
+        for (int i = 0; i < count; ++i) {
             if (values[i] == atoms.full_screen || values[i] == atoms.maximised_vert ||
                 values[i] == atoms.maximised_horz)
                 word.normal = false;
+            vert = vert || values[i] == atoms.maximised_vert;
+            horz = horz || values[i] == atoms.maximised_horz;
+        }
+        word.half_maximised = vert != horz;
     }
     std::free(state);
     xcb_get_property_reply_t* extents = xcb_get_property_reply(
@@ -302,6 +317,15 @@ WindowManagerWord AskWindowManager(xcb_connection_t* connection, xcb_window_t wi
     }
     std::free(extents);
     return word;
+}
+
+std::optional<FrameMargins> ExtentsOnServer(const QWidget* w) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !w->windowHandle()) return std::nullopt;
+    const std::optional<FrameMargins> extents =
+        AskWindowManager(connection, static_cast<xcb_window_t>(w->windowHandle()->winId())).extents;
+    if (!extents) return std::nullopt;
+    return InOwnPixels(*extents, w->devicePixelRatio());
 }
 
 // Waits for the window manager to show a window normal and framed (see
@@ -475,6 +499,31 @@ bool PlaceByRuleAgain(QWidget* window) {
     const std::function<QPoint()> again = *rule;
     MoveFrame(window, again, true);
     return true;
+}
+
+bool HalfMaximised(const QWidget* window) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window || !window->windowHandle() || MarginsReader()) return false;
+    return AskWindowManager(connection, static_cast<xcb_window_t>(window->windowHandle()->winId())).half_maximised;
+}
+
+void AskNotMaximised(QWidget* window) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window || !window->windowHandle()) return;
+    const WindowManagerAtoms& atoms = AtomsOf(connection);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window->windowHandle()->winId());
+    message.type = atoms.state;
+    message.data.data32[0] = 0;  // remove
+    message.data.data32[1] = atoms.maximised_vert;
+    message.data.data32[2] = atoms.maximised_horz;
+    message.data.data32[3] = 1;  // asked by an application
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
 }
 
 void WhenNormalAndFramed(QWidget* window, std::function<void(const FrameMargins&)> then) {

@@ -49,6 +49,15 @@ void MoveFrameTo(QWidget* window, const std::function<QPoint()>& place);
 // not known yet, would take the rule's place. Else returns false.
 bool PlaceByRuleAgain(QWidget* window);
 
+// Whether the window manager keeps the window maximised in one direction
+// only (as kwin does with a window first mapped taller than the screen): a
+// state the class library reads as normal, in which the window manager keeps
+// that pair of edges whatever the program asks. False without X11.
+bool HalfMaximised(const QWidget* window);
+// Asks the window manager to end the window's maximised state in both
+// directions (the _NET_WM_STATE message of the desktop standards).
+void AskNotMaximised(QWidget* window);
+
 // Runs then with the window's frame margins once the window manager shows it
 // neither full screen nor maximised and framed again: after it was told to
 // leave those states, the frame a full-screen window lost comes back some

@@ -524,7 +524,10 @@ void TViewerForm::OnResizeWindowMenuItemClick(int which) {
             observers.MainWindowPutInScreenPart();
         });
     };
-    if (!isMaximized() && !isFullScreen()) return put(FrameMarginsOf(this));
+    // Maximised in one direction only, the window keeps that height or
+    // width whatever it is asked: that state goes first too.
+    const bool half_maximised = HalfMaximised(this);
+    if (!isMaximized() && !isFullScreen() && !half_maximised) return put(FrameMarginsOf(this));
     if (isFullScreen()) {
         // Out of full screen as the last step of its cycle leaves it.
         ToolBar->show();
@@ -532,6 +535,7 @@ void TViewerForm::OnResizeWindowMenuItemClick(int which) {
         StatusBar->show();
     }
     showNormal();
+    if (half_maximised) AskNotMaximised(this);
     WhenNormalAndFramed(this, put);
 }
 
