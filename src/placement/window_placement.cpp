@@ -32,10 +32,12 @@ std::function<FrameMargins(const QWidget*)>& MarginsReader() {
     return reader;
 }
 
-// The widget's margins, or those the window manager announced (the rule of
-// OwnMarginsFrom).
+// The frame extents the window manager announced for the window, read from
+// the X server (none without X11 or before it announced any).
 std::optional<FrameMargins> ExtentsOnServer(const QWidget* w);
 
+// The widget's margins, or those the window manager announced (the rule of
+// OwnMarginsFrom).
 FrameMargins OwnMargins(const QWidget* w) {
     if (const auto& reader = MarginsReader()) return reader(w);
     const FrameMargins widget = MarginsBetween(PlacementOf(w->frameGeometry()), PlacementOf(w->geometry()));
@@ -148,9 +150,8 @@ public:
     // Done with its window (deleted later): a new placement needs a new keeper.
     bool Finished() const { return finished_; }
     // The rule it reckons the place by, where a rule (not a fixed point) put
-    // the window.
-    // None once the window was moved by others (the user): theirs is the
-    // place then.
+    // the window; none once the window was moved by others (the user), whose
+    // place it is then.
     const std::function<QPoint()>* Rule() const {
         return ruled_ && window_ && !MovedByOthers() ? &place_ : nullptr;
     }
