@@ -352,6 +352,19 @@ FormPlacement BelowTheBars(const FirstPlacementRequest& rq, const FormPlacement&
     tall.height = Fit(std::max<long long>(1, rq.min_height > 0 ? std::min(rq.min_height, rq.height) : rq.height));
     const long long reach = Bottom(*top_band) + tall.height;
     if (reach <= Bottom(area)) return best.at;
+    // Short of the room above the bars by no more than half a title bar, it
+    // stays on the screen over the top rows of the main window's title bar
+    // alone, which stays in reach: several window managers keep a window
+    // wholly on the screen and would push one running past the bottom back
+    // over all the bars.
+    const long long short_by = tall.height - (static_cast<long long>(top_band->top) - area.top);
+    if (short_by > 0 && short_by <= std::max(1, rq.cascade_step) / 2) {
+        const FormPlacement rest{top_band->left, Fit(top_band->top + short_by), top_band->width,
+                                 Fit(std::max<long long>(0, top_band->height - short_by))};
+        const FormPlacement start = KeepInWorkArea({base.left, area.top, rq.width, tall.height}, area);
+        const Covering high = LeastCovering(tall, start, rest, bottom_band);
+        if (!high.rules.on_top_band && high.rules.titles.Kept()) return high.at;
+    }
     tall.work_area.height = Fit(reach - area.top);
     std::vector<long long> tall_widths = widths;
     tall_widths.insert(tall_widths.begin(), rq.width);

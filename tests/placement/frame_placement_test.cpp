@@ -978,7 +978,9 @@ TEST(PlacementAfterMainWindowPut, ExtremeGeometryStaysInTheWorkArea) {
 // 1024 x 768, or at a scale factor of 2 on 1600 x 1000) goes right below the
 // bars at that height and runs past the screen's bottom, its title bar on the
 // screen, rather than over the bars, which no click could uncover. One that
-// fits there stays inside the work area.
+// fits there stays inside the work area, and so does one short of the room
+// above the main window by a few rows, over the top of its title bar alone
+// (a statistics window framed 505 high above a 500 high bottom half).
 TEST(PlacementAfterMainWindowPut, AWindowTooTallForTheRoomBelowTheBarsRunsPastTheScreensBottom) {
     const struct {
         const char* what;
@@ -987,16 +989,19 @@ TEST(PlacementAfterMainWindowPut, AWindowTooTallForTheRoomBelowTheBarsRunsPastTh
         FormPlacement at;  // where following the main window left it
         int min_height;
         std::vector<FormPlacement> below;
-        bool inside;  // expected
+        bool inside;    // expected
+        int rows_over;  // of the top band, expected
     } cases[] = {
         {"1024 x 768, bottom half", {0, 0, 1024, 768}, {0, 384, 1024, 384}, 80, {9, 271, 362, 497}, 497,
-         {{0, 0, 571, 331}}, false},
+         {{0, 0, 571, 331}}, false, 0},
         {"2 on 1600 x 1000, bottom half", {0, 0, 800, 500}, {0, 250, 800, 250}, 69, {400, 17, 361, 483}, 483,
-         {{0, 0, 560, 317}, {421, 300, 379, 200}}, false},
+         {{0, 0, 560, 317}, {421, 300, 379, 200}}, false, 0},
         {"2 on 1600 x 1000, the whole screen", {0, 0, 800, 500}, {3, 17, 793, 481}, 69, {3, 17, 361, 483}, 470,
-         {}, false},
+         {}, false, 0},
         {"1024 x 768, room below the bars", {0, 0, 1024, 768}, {0, 300, 1024, 468}, 80, {9, 271, 300, 380}, 380,
-         {}, true},
+         {}, true, 0},
+        {"1600 x 1000, bottom half, 5 rows short above", {0, 0, 1600, 1000}, {0, 500, 1600, 500}, 95,
+         {0, 495, 360, 505}, 505, {{600, 0, 571, 339}}, true, 5},
     };
     for (const auto& c : cases) {
         FirstPlacementRequest rq = Request(c.area, c.main, c.at.width, c.at.height, c.top_band, 30);
@@ -1006,7 +1011,11 @@ TEST(PlacementAfterMainWindowPut, AWindowTooTallForTheRoomBelowTheBarsRunsPastTh
         for (const bool after_put : {true, false}) {
             const FormPlacement out = after_put ? PlacementAfterMainWindowPut(rq, c.at) : FirstPlacement(rq);
             const std::string what = std::string(c.what) + (after_put ? ", after the put: " : ", first show: ");
-            EXPECT_FALSE(Overlap(out, TopBand(rq))) << what << Text(out);
+            const FormPlacement band = TopBand(rq);
+            const int rows_over = Overlap(out, band) ? std::min(out.top + out.height, band.top + band.height) -
+                                                           std::max(out.top, band.top)
+                                                     : 0;
+            EXPECT_EQ(rows_over, c.rows_over) << what << Text(out);
             EXPECT_TRUE(KeepsTitleBarsInSight(out, c.below, 20)) << what << Text(out);
             EXPECT_EQ(Inside(out, c.area), c.inside) << what << Text(out);
             EXPECT_GE(out.height, c.min_height) << what << Text(out);
