@@ -86,7 +86,7 @@ void PutClient(QWidget* window, int left, int top, const FrameMargins& m) {
 bool AnnouncedOnRoot(xcb_connection_t* connection) {
     const xcb_atom_t check = AtomNamed(connection, "_NET_SUPPORTING_WM_CHECK", true);
     if (check == XCB_ATOM_NONE) return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t root = RootWindow(connection);
     xcb_get_property_reply_t* property = xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
     const bool announced = property && xcb_get_property_value_length(property) > 0;
@@ -512,19 +512,8 @@ void AskNotMaximised(QWidget* window) {
     xcb_connection_t* connection = X11Connection();
     if (!connection || !window || !window->windowHandle()) return;
     const WindowManagerAtoms& atoms = AtomsOf(connection);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = static_cast<xcb_window_t>(window->windowHandle()->winId());
-    message.type = atoms.state;
-    message.data.data32[0] = 0;  // remove
-    message.data.data32[1] = atoms.maximised_vert;
-    message.data.data32[2] = atoms.maximised_horz;
-    message.data.data32[3] = 1;  // asked by an application
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    AskStateRemoved(connection, static_cast<xcb_window_t>(window->windowHandle()->winId()), atoms.maximised_vert,
+                    atoms.maximised_horz);
 }
 
 void WhenNormalAndFramed(QWidget* window, std::function<void(const FrameMargins&)> then) {

@@ -40,19 +40,13 @@ tool_windows::MainWindowView ViewOf(const QWidget& main) {
     return view;
 }
 
-// The root window of the program's screen, where the policy hears the window
-// manager's stacking and asks it for restacks.
-xcb_window_t RootOf(xcb_connection_t* connection) {
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-}
-
 // The window manager's stacking of its clients, the bottom first, as it
 // tells every client on the root window in the property atom; empty when it
 // tells none.
 std::vector<xcb_window_t> ClientStacking(xcb_connection_t* connection, xcb_atom_t atom) {
     std::vector<xcb_window_t> stacking;
     if (atom == XCB_ATOM_NONE) return stacking;
-    const xcb_window_t root = RootOf(connection);
+    const xcb_window_t root = RootWindow(connection);
     // In 32-bit units: far more windows than any screen holds.
     constexpr std::uint32_t kMostWindows = 1U << 16;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
@@ -162,7 +156,7 @@ ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*
         active_atom_ = AtomNamed(connection, "_NET_ACTIVE_WINDOW");
         // The root's property changes are heard besides what the program
         // already hears there.
-        const xcb_window_t root = RootOf(connection);
+        const xcb_window_t root = RootWindow(connection);
         xcb_get_window_attributes_reply_t* attributes =
             xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr);
         if (attributes) {
@@ -339,28 +333,15 @@ void ToolWindowPolicy::Deiconify(QWidget& window) {
 
 void ToolWindowPolicy::DropDemandForAttention(QWidget& window) {
     xcb_connection_t* connection = X11Connection();
-    if (!connection || !window.windowHandle() || state_atom_ == XCB_ATOM_NONE) return;
-    // A mapped window's state is the window manager's: the change is asked of
-    // it on the root.
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = static_cast<xcb_window_t>(window.windowHandle()->winId());
-    request.type = state_atom_;
-    request.data.data32[0] = 0;  // remove
-    request.data.data32[1] = attention_atom_;
-    request.data.data32[3] = 1;  // from an application
-    xcb_send_event(connection, 0, RootOf(connection),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&request));
-    xcb_flush(connection);
+    if (!connection || !window.windowHandle() || attention_atom_ == XCB_ATOM_NONE) return;
+    AskStateRemoved(connection, static_cast<xcb_window_t>(window.windowHandle()->winId()), attention_atom_);
 }
 
 void ToolWindowPolicy::PlaceBelow(QWidget& window, QWidget& sibling) {
     xcb_connection_t* connection = X11Connection();
     if (!connection || !window.windowHandle() || !sibling.windowHandle()) return;
     const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
-    const xcb_window_t root = RootOf(connection);
+    const xcb_window_t root = RootWindow(connection);
     // A window manager's frame makes the windows no siblings: the request goes
     // to it as a synthetic configure request on the root, as the conventions
     // between clients and window managers say.
@@ -399,7 +380,7 @@ bool ToolWindowPolicy::SomeWindowActive() const {
     xcb_connection_t* connection = X11Connection();
     if (!connection || active_atom_ == XCB_ATOM_NONE) return true;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, RootOf(connection), active_atom_, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        connection, xcb_get_property(connection, 0, RootWindow(connection), active_atom_, XCB_ATOM_WINDOW, 0, 1), nullptr);
     if (!reply) return true;
     bool active = true;
     if (reply->type == XCB_ATOM_WINDOW && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
