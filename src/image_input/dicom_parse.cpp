@@ -593,7 +593,7 @@ DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_re
     Attempt a;
     try {
         auto work = [&] { a = ParseOnce(source, max_read_length); };
-        // A thread costs a load of 32 MB a seventh of its time: the caller's
+        // A thread costs a load of 32 MB a sixth of its time: the caller's
         // own stack serves when it has the room, and more for the gap the
         // system keeps below a growing stack.
         constexpr std::size_t kStackGapRoom = std::size_t(2) << 20;

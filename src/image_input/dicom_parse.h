@@ -18,8 +18,8 @@ namespace image_input {
 // The contract.
 //
 // One parse, with a stack of kParseStack bytes: the caller's where it has
-// that room, else a thread of its own, the caller waiting. The library parses from a stream of ours that watches
-// every read it makes:
+// that room, else a thread of its own, the caller waiting. The library
+// parses from a stream of ours that watches every read it makes:
 //
 // - Stack: a read from a frame more than kMostParseStack below the parse's
 //   start ends the stream: the library has nested beyond the limit (256
