@@ -301,6 +301,50 @@ std::vector<long long> SmallerSizes(const std::vector<long long>& starts, const 
     return sizes;
 }
 
+// A window that covers the bars at even its least height between them and
+// the work area's edges (BelowTheBars, best so far): the place that keeps
+// them free and every title bar in sight, past the work area's bottom, or
+// just short of the room above them.
+FormPlacement RunningPastTheBottom(const FirstPlacementRequest& rq, const FormPlacement& base,
+                                   const FormPlacement& top_band, const std::optional<FormPlacement>& bottom_band,
+                                   const std::vector<long long>& widths, Covering best) {
+    const FormPlacement& area = rq.work_area;
+    // Even its least height does not fit between the bars and the work
+    // area's edges. A window over the bars cannot be moved off them by a
+    // click (the tool windows stay above the main window), so the window
+    // goes right below them at that height and runs past the work area's
+    // bottom, its title bar on the screen, as a window taller than the work
+    // area does anyway.
+    FirstPlacementRequest tall = rq;
+    tall.height = Fit(std::max<long long>(1, rq.min_height > 0 ? std::min(rq.min_height, rq.height) : rq.height));
+    const long long reach = Bottom(top_band) + tall.height;
+    if (reach <= Bottom(area)) return best.at;
+    // Short of the room above the bars by no more than half a title bar, it
+    // stays on the screen over the top rows of the main window's title bar
+    // alone, which stays in reach: several window managers keep a window
+    // wholly on the screen and would push one running past the bottom back
+    // over all the bars.
+    const long long short_by = tall.height - (static_cast<long long>(top_band.top) - area.top);
+    if (short_by > 0 && short_by <= std::max(1, rq.cascade_step) / 2) {
+        const FormPlacement rest{top_band.left, Fit(top_band.top + short_by), top_band.width,
+                                 Fit(std::max<long long>(0, top_band.height - short_by))};
+        const FormPlacement start = KeepInWorkArea({base.left, area.top, rq.width, tall.height}, area);
+        const Covering high = LeastCovering(tall, start, rest, bottom_band);
+        if (!high.rules.on_top_band && high.rules.titles.Kept()) return high.at;
+    }
+    tall.work_area.height = Fit(reach - area.top);
+    std::vector<long long> tall_widths = widths;
+    tall_widths.insert(tall_widths.begin(), rq.width);
+    for (long long width : tall_widths) {
+        tall.width = Fit(width);
+        const FormPlacement start = KeepInWorkArea({base.left, base.top, tall.width, tall.height}, tall.work_area);
+        const Covering at = LeastCovering(tall, start, top_band, bottom_band);
+        if (at.rules < best.rules) best = at;
+        if (!best.rules.on_top_band && best.rules.titles.Kept()) break;
+    }
+    return best.at;
+}
+
 // A window that has to cover the main window, off its bars and leaving
 // every title bar in sight: as large as asked if it can; else as high as the
 // highest room between the bars, the work area's edges and the other
@@ -342,40 +386,7 @@ FormPlacement BelowTheBars(const FirstPlacementRequest& rq, const FormPlacement&
         for (long long height : heights)
             if (fine_at(width, height)) return best.at;
     if (!top_band || !best.rules.on_top_band) return best.at;
-    // Even its least height does not fit between the bars and the work
-    // area's edges. A window over the bars cannot be moved off them by a
-    // click (the tool windows stay above the main window), so the window
-    // goes right below them at that height and runs past the work area's
-    // bottom, its title bar on the screen, as a window taller than the work
-    // area does anyway.
-    FirstPlacementRequest tall = rq;
-    tall.height = Fit(std::max<long long>(1, rq.min_height > 0 ? std::min(rq.min_height, rq.height) : rq.height));
-    const long long reach = Bottom(*top_band) + tall.height;
-    if (reach <= Bottom(area)) return best.at;
-    // Short of the room above the bars by no more than half a title bar, it
-    // stays on the screen over the top rows of the main window's title bar
-    // alone, which stays in reach: several window managers keep a window
-    // wholly on the screen and would push one running past the bottom back
-    // over all the bars.
-    const long long short_by = tall.height - (static_cast<long long>(top_band->top) - area.top);
-    if (short_by > 0 && short_by <= std::max(1, rq.cascade_step) / 2) {
-        const FormPlacement rest{top_band->left, Fit(top_band->top + short_by), top_band->width,
-                                 Fit(std::max<long long>(0, top_band->height - short_by))};
-        const FormPlacement start = KeepInWorkArea({base.left, area.top, rq.width, tall.height}, area);
-        const Covering high = LeastCovering(tall, start, rest, bottom_band);
-        if (!high.rules.on_top_band && high.rules.titles.Kept()) return high.at;
-    }
-    tall.work_area.height = Fit(reach - area.top);
-    std::vector<long long> tall_widths = widths;
-    tall_widths.insert(tall_widths.begin(), rq.width);
-    for (long long width : tall_widths) {
-        tall.width = Fit(width);
-        const FormPlacement start = KeepInWorkArea({base.left, base.top, tall.width, tall.height}, tall.work_area);
-        const Covering at = LeastCovering(tall, start, top_band, bottom_band);
-        if (at.rules < best.rules) best = at;
-        if (!best.rules.on_top_band && best.rules.titles.Kept()) break;
-    }
-    return best.at;
+    return RunningPastTheBottom(rq, base, *top_band, bottom_band, widths, best);
 }
 
 // The first place on one side clear of the other windows, if any. Across the
