@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -38,27 +37,6 @@ tool_windows::MainWindowView ViewOf(const QWidget& main) {
     if (const QRect normal = main.normalGeometry(); normal.isValid())
         view.library_normal_client = FormPlacement{normal.x(), normal.y(), normal.width(), normal.height()};
     return view;
-}
-
-// The window manager's stacking of its clients, the bottom first, as it
-// tells every client on the root window in the property atom; empty when it
-// tells none.
-std::vector<xcb_window_t> ClientStacking(xcb_connection_t* connection, xcb_atom_t atom) {
-    std::vector<xcb_window_t> stacking;
-    if (atom == XCB_ATOM_NONE) return stacking;
-    const xcb_window_t root = RootWindow(connection);
-    // In 32-bit units: far more windows than any screen holds.
-    constexpr std::uint32_t kMostWindows = 1U << 16;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_WINDOW, 0, kMostWindows), nullptr);
-    if (!reply) return stacking;
-    if (reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
-        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-        const int bytes = xcb_get_property_value_length(reply);
-        if (bytes > 0) stacking.assign(ids, ids + static_cast<std::size_t>(bytes) / sizeof(xcb_window_t));
-    }
-    std::free(reply);
-    return stacking;
 }
 
 // A window the user sees as a box or dialog of the program: a top-level
@@ -108,65 +86,56 @@ ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*
     order_ = tool_windows::StackingOrder(windows_.size());
     if (!(main_window.windowState() & kNotNormal)) NoteNormalMainWindow(true);
     main_window.installEventFilter(this);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, &ToolWindowPolicy::ApplicationStateChanged);
+    if (qGuiApp) connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &ToolWindowPolicy::KeyboardWentTo);
+    if (QCoreApplication::instance())
+        input_ = std::make_unique<InputWatch>([this](QObject* watched, QEvent::Type type) { Pressed(watched, type); });
+    if (xcb_connection_t* connection = X11Connection()) {
+        names_ = std::make_unique<WindowManagerNames>(NamesOfWindowManager(connection));
+        HearRootPropertyChanges(connection);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+}
+
+void ToolWindowPolicy::ApplicationStateChanged(Qt::ApplicationState state) {
     // Going to another program and coming back, the window manager may stack
     // the main window's windows anew (it takes a full-screen window out of
     // its layer while another program is active, and puts it back).
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive) {
-                AwaitRestacking();
-            } else if (state == Qt::ApplicationInactive) {
-                tries_below_ = tool_windows::kTriesBelowWhileInactive;
-                AwaitRestacking();
-            }
-        });
-    // The keyboard gone to a window that is no tool window (the main window,
-    // a dialog) ends its way back.
-    if (qGuiApp)
-        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-            if (!focus) return;
-            last_keyboard_ = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->windowHandle() == focus) last_keyboard_ = w;
-            for (const QPointer<ToolWindow>& w : windows_)
-                if (w && w->windowHandle() == focus) return;
-            // Back where it was given, the way back goes on: a raised window's
-            // answer may still come.
-            if (!keyboard_to_ || keyboard_to_->windowHandle() != focus) keyboard_return_.Ended();
-            // Some window managers stack an owner's windows anew when the
-            // owner is activated (kwin, in reverse).
-            if (main_ && focus == main_->windowHandle()) AwaitRestacking();
-        });
-    if (QCoreApplication::instance())
-        input_ = std::make_unique<InputWatch>([this](QObject* watched, QEvent::Type type) {
-            keyboard_return_.Ended();
-            if (type != QEvent::MouseButtonPress || !watched->isWidgetType()) return;
-            QWidget* const pressed_in = static_cast<QWidget*>(watched)->window();
-            // Raising the main window, some window managers stack its
-            // windows anew (kwin, in reverse).
-            if (pressed_in == main_) AwaitRestacking();
-            auto* tool = dynamic_cast<ToolWindow*>(pressed_in);
-            const std::optional<std::size_t> i = tool ? IndexOf(*tool) : std::nullopt;
-            if (i && order_.LowestFirst().back() != *i) WentOnTop(*tool);
-        });
-    if (xcb_connection_t* connection = X11Connection()) {
-        stacking_atom_ = AtomNamed(connection, "_NET_CLIENT_LIST_STACKING");
-        state_atom_ = AtomNamed(connection, "_NET_WM_STATE");
-        attention_atom_ = AtomNamed(connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
-        active_atom_ = AtomNamed(connection, "_NET_ACTIVE_WINDOW");
-        // The root's property changes are heard besides what the program
-        // already hears there.
-        const xcb_window_t root = RootWindow(connection);
-        xcb_get_window_attributes_reply_t* attributes =
-            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr);
-        if (attributes) {
-            const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
-            std::free(attributes);
-            xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-            xcb_flush(connection);
-        }
-        QCoreApplication::instance()->installNativeEventFilter(this);
+    if (state == Qt::ApplicationActive) {
+        AwaitRestacking();
+    } else if (state == Qt::ApplicationInactive) {
+        tries_below_ = tool_windows::kTriesBelowWhileInactive;
+        AwaitRestacking();
     }
+}
+
+void ToolWindowPolicy::KeyboardWentTo(QWindow* focus) {
+    if (!focus) return;
+    last_keyboard_ = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == focus) last_keyboard_ = w;
+    for (const QPointer<ToolWindow>& w : windows_)
+        if (w && w->windowHandle() == focus) return;
+    // The keyboard gone to a window that is no tool window (the main window,
+    // a dialog) ends its way back, unless it is back where it was given: a
+    // raised window's answer may still come.
+    if (!keyboard_to_ || keyboard_to_->windowHandle() != focus) keyboard_return_.Ended();
+    // Some window managers stack an owner's windows anew when the owner is
+    // activated (kwin, in reverse).
+    if (main_ && focus == main_->windowHandle()) AwaitRestacking();
+}
+
+void ToolWindowPolicy::Pressed(QObject* watched, QEvent::Type type) {
+    keyboard_return_.Ended();
+    if (type != QEvent::MouseButtonPress || !watched->isWidgetType()) return;
+    QWidget* const pressed_in = static_cast<QWidget*>(watched)->window();
+    // Raising the main window, some window managers stack its windows anew
+    // (kwin, in reverse).
+    if (pressed_in == main_) AwaitRestacking();
+    auto* tool = dynamic_cast<ToolWindow*>(pressed_in);
+    const std::optional<std::size_t> i = tool ? IndexOf(*tool) : std::nullopt;
+    if (i && order_.LowestFirst().back() != *i) WentOnTop(*tool);
 }
 
 ToolWindowPolicy::~ToolWindowPolicy() {
@@ -241,7 +210,9 @@ void ToolWindowPolicy::Others(std::vector<QWidget*>& others, std::vector<tool_wi
         kinds.push_back({.modal = w->isModal(),
                          .active_modal = w == active_modal,
                          .minimised = w->isMinimized(),
-                         .had_keyboard = w == keyboard_at_minimise_});
+                         .had_keyboard = w == keyboard_at_minimise_,
+                         .minimised_before = std::find(others_away_.begin(), others_away_.end(), w) !=
+                                             others_away_.end()});
     }
 }
 
@@ -333,35 +304,22 @@ void ToolWindowPolicy::Deiconify(QWidget& window) {
 
 void ToolWindowPolicy::DropDemandForAttention(QWidget& window) {
     xcb_connection_t* connection = X11Connection();
-    if (!connection || !window.windowHandle() || attention_atom_ == XCB_ATOM_NONE) return;
-    AskStateRemoved(connection, static_cast<xcb_window_t>(window.windowHandle()->winId()), attention_atom_);
+    if (!connection || !window.windowHandle() || !names_ || names_->demands_attention == XCB_ATOM_NONE) return;
+    AskStateRemoved(connection, static_cast<xcb_window_t>(window.windowHandle()->winId()), names_->demands_attention);
 }
 
 void ToolWindowPolicy::PlaceBelow(QWidget& window, QWidget& sibling) {
     xcb_connection_t* connection = X11Connection();
     if (!connection || !window.windowHandle() || !sibling.windowHandle()) return;
-    const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
-    const xcb_window_t root = RootWindow(connection);
-    // A window manager's frame makes the windows no siblings: the request goes
-    // to it as a synthetic configure request on the root, as the conventions
-    // between clients and window managers say.
-    xcb_configure_request_event_t request{};
-    request.response_type = XCB_CONFIGURE_REQUEST;
-    request.stack_mode = XCB_STACK_MODE_BELOW;
-    request.parent = root;
-    request.window = id;
-    request.sibling = static_cast<xcb_window_t>(sibling.windowHandle()->winId());
-    request.value_mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&request));
-    xcb_flush(connection);
+    AskPlacedBelow(connection, static_cast<xcb_window_t>(window.windowHandle()->winId()),
+                   static_cast<xcb_window_t>(sibling.windowHandle()->winId()));
 }
 
 std::vector<std::optional<std::size_t>> ToolWindowPolicy::StackedAt(const std::vector<QWidget*>& windows) const {
     std::vector<std::optional<std::size_t>> at(windows.size());
     xcb_connection_t* connection = X11Connection();
-    if (!connection) return at;
-    const std::vector<xcb_window_t> stacking = ClientStacking(connection, stacking_atom_);
+    if (!connection || !names_) return at;
+    const std::vector<xcb_window_t> stacking = ClientStacking(connection, names_->client_stacking);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const QWindow* handle = windows[i]->windowHandle();
         if (!handle) continue;
@@ -378,32 +336,27 @@ bool ToolWindowPolicy::ProgramActive() const {
 
 bool ToolWindowPolicy::SomeWindowActive() const {
     xcb_connection_t* connection = X11Connection();
-    if (!connection || active_atom_ == XCB_ATOM_NONE) return true;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, RootWindow(connection), active_atom_, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    if (!reply) return true;
-    bool active = true;
-    if (reply->type == XCB_ATOM_WINDOW && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        active = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply)) != XCB_WINDOW_NONE;
-    std::free(reply);
-    return active;
+    return !connection || !names_ || ::SomeWindowActive(connection, names_->active_window);
 }
 
 void ToolWindowPolicy::AwaitRestacking() {
-    awaiting_restacking_ = stacking_atom_ != 0;
+    awaiting_restacking_ = WindowManagerTellsStacking();
     RestackLater(false);
 }
 
+bool ToolWindowPolicy::WindowManagerTellsStacking() const {
+    return names_ && names_->client_stacking != XCB_ATOM_NONE;
+}
+
 bool ToolWindowPolicy::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-    const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-    if (notice->atom == state_atom_ && state_atom_ != XCB_ATOM_NONE) {
+    if (type != "xcb_generic_event_t" || !names_) return false;
+    const xcb_property_notify_event_t* notice = PropertyNotice(static_cast<const xcb_generic_event_t*>(message));
+    if (!notice) return false;
+    if (notice->atom == names_->state && names_->state != XCB_ATOM_NONE) {
         StateChanged(notice->window);
         return false;
     }
-    if (!awaiting_restacking_ || notice->atom != stacking_atom_) return false;
+    if (!awaiting_restacking_ || notice->atom != names_->client_stacking) return false;
     awaiting_restacking_ = false;
     restack_from_notice_ = true;
     RestackLater(false);
@@ -415,24 +368,12 @@ void ToolWindowPolicy::StateChanged(std::uint32_t id) {
     for (const QPointer<ToolWindow>& w : windows_)
         if (w && w->isVisible() && w->windowHandle() && static_cast<std::uint32_t>(w->windowHandle()->winId()) == id)
             window = w;
-    if (!window) return;
     xcb_connection_t* connection = X11Connection();
-    if (!connection) return;
-    bool demands_attention = false;
-    constexpr std::uint32_t kMostStates = 64;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, id, state_atom_, XCB_ATOM_ATOM, 0, kMostStates), nullptr);
-    if (!reply) return;
-    if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply)) / sizeof(xcb_atom_t);
-        demands_attention = std::find(atoms, atoms + count, attention_atom_) != atoms + count;
-    }
-    std::free(reply);
+    if (!window || !connection) return;
     // A tool window opens without the keyboard on purpose: a window manager
     // that marks a window it mapped but did not activate (kwin, mutter,
     // marco) would leave it flagged for nothing.
-    if (demands_attention) DropDemandForAttention(*window);
+    if (HasState(connection, id, names_->state, names_->demands_attention)) DropDemandForAttention(*window);
 }
 
 void ToolWindowPolicy::RestackLater(bool keyboard) {
@@ -440,6 +381,16 @@ void ToolWindowPolicy::RestackLater(bool keyboard) {
     if (std::exchange(restack_posted_, true)) return;
     QMetaObject::invokeMethod(this, [this] { Restack(); }, Qt::QueuedConnection);
 }
+
+// The main window's family (tool_windows::FamilyNow) and its windows, in
+// the same order.
+struct ToolWindowPolicy::Family {
+    std::vector<QWidget*> windows;
+    // The tool windows among them, by their registered index.
+    std::vector<std::size_t> tool_index;
+    QWidget* had = nullptr;
+    tool_windows::FamilyNow now;
+};
 
 void ToolWindowPolicy::Restack() {
     restack_posted_ = false;
@@ -451,70 +402,79 @@ void ToolWindowPolicy::Restack() {
         return;
     }
     viewer::RunReported(messages_, nullptr, [&] {
-        const bool keyboard_to_awaited = std::exchange(give_keyboard_, false);
-        QWidget* const awaited = keyboard_to_awaited ? KeyboardBack() : nullptr;
-        // The main window lowest: a window manager may stack it over some of
-        // its own windows when it leaves full screen.
-        std::vector<QWidget*> family = {main_};
-        std::vector<ToolWindow*> tools = {nullptr};
-        for (ToolWindow* w : Shown()) {
-            family.push_back(w);
-            tools.push_back(w);
+        const bool after_restore = std::exchange(give_keyboard_, false);
+        const QPointer<QWidget> checked = std::exchange(checking_, nullptr);
+        Family family = GatherFamily(after_restore, from_notice ? checked.data() : nullptr);
+        const tool_windows::FamilyPlan plan = tool_windows::PlanFamily(family.now);
+        if (plan.wait_again) {
+            checking_ = checked;
+            awaiting_restacking_ = true;
+            give_keyboard_ = give_keyboard_ || after_restore;
+            return;
         }
-        for (QWidget* w : OtherWindows()) {
-            // Minimised with the window it belongs to, or with one that was
-            // hidden meanwhile, it would stay away while the program waits
-            // for it.
-            if (w->isMinimized()) w->showNormal();
-            family.push_back(w);
-        }
-        QWidget* const had = QApplication::activeWindow();
-        std::optional<std::size_t> keyboard;
-        for (std::size_t i = 0; i < family.size(); ++i)
-            if (family[i] == had) keyboard = i;
-        const std::vector<std::optional<std::size_t>> stacked = StackedAt(family);
-        tool_windows::Restack plan = tool_windows::PlanRestack(stacked, keyboard);
-        if (const QPointer<QWidget> checked = std::exchange(checking_, nullptr); checked && from_notice) {
-            const auto at = std::find(family.begin(), family.end(), checked.data());
-            if (at != family.end() &&
-                !tool_windows::RaisesDone(stacked, static_cast<std::size_t>(at - family.begin()))) {
-                checking_ = checked;
-                awaiting_restacking_ = true;
-                give_keyboard_ = give_keyboard_ || keyboard_to_awaited;
-                return;
-            }
-            keyboard_return_.RaisesAnswered();
-            if (!plan.raise.empty()) {
-                for (const tool_windows::PutBelow& put : tool_windows::PlanBelowChain(stacked))
-                    PlaceBelow(*family[put.window], *family[put.below]);
-                plan = {};
-            }
-        }
-        // The main window, lowest, is never raised.
-        std::vector<std::size_t> raised_tools;
-        for (const std::size_t i : plan.raise) {
-            if (i < tools.size()) {
-                Raise(*tools[i]);
-                if (const std::optional<std::size_t> at = IndexOf(*tools[i])) raised_tools.push_back(*at);
-            } else {
-                RaiseOther(*family[i]);
-            }
-        }
-        if (!plan.raise.empty()) {
-            checking_ = family[plan.raise.back()];
-            awaiting_restacking_ = stacking_atom_ != 0;
-        }
-        QWidget* to = nullptr;
-        if (awaited)
-            to = awaited;
-        else if (plan.keyboard_back && had)
-            to = had;
-        if (!to) return;
-        const auto* tool = dynamic_cast<const ToolWindow*>(to);
-        keyboard_return_.GivenBack(std::move(raised_tools), tool ? IndexOf(*tool) : std::nullopt);
-        keyboard_to_ = to;
-        GiveKeyboard(*to);
+        Carry(family, plan);
     });
+}
+
+ToolWindowPolicy::Family ToolWindowPolicy::GatherFamily(bool after_restore, const QWidget* checked) {
+    std::vector<QWidget*> others;
+    std::vector<tool_windows::OtherWindow> kinds;
+    Others(others, kinds);
+    // Iconified with the main window, or with a window hidden along with it,
+    // it would stay away while the program waits for it.
+    for (const std::size_t i : tool_windows::ShowAgain(kinds, after_restore)) others[i]->showNormal();
+    Family family;
+    // The main window lowest: a window manager may stack it over some of its
+    // own windows when it leaves full screen.
+    family.windows = {main_};
+    for (const std::size_t i : order_.Shown(Visible())) {
+        family.windows.push_back(windows_[i]);
+        family.tool_index.push_back(i);
+    }
+    family.now.tools = family.tool_index.size();
+    for (const std::size_t i : tool_windows::RaiseOrder(kinds)) family.windows.push_back(others[i]);
+    const auto place = [&](const QWidget* w) -> std::optional<std::size_t> {
+        const auto at = std::find(family.windows.begin(), family.windows.end(), w);
+        if (!w || at == family.windows.end()) return std::nullopt;
+        return static_cast<std::size_t>(at - family.windows.begin());
+    };
+    family.had = QApplication::activeWindow();
+    family.now.keyboard = place(family.had);
+    family.now.keyboard_elsewhere = family.had && !family.now.keyboard;
+    // Gone since it was raised: nothing to wait for.
+    if (checked) family.now.checking = place(checked).value_or(family.windows.size());
+    if (const std::optional<std::size_t> back = tool_windows::KeyboardBack(kinds); after_restore && back)
+        family.now.awaited = place(others[*back]);
+    family.now.stacked = StackedAt(family.windows);
+    return family;
+}
+
+void ToolWindowPolicy::Carry(const Family& family, const tool_windows::FamilyPlan& plan) {
+    if (plan.raises_answered) keyboard_return_.RaisesAnswered();
+    for (const tool_windows::PutBelow& put : plan.below)
+        PlaceBelow(*family.windows[put.window], *family.windows[put.below]);
+    std::vector<std::size_t> raised_tools;
+    for (const std::size_t i : plan.raise) {
+        if (i >= 1 && i <= family.now.tools) {
+            const std::size_t index = family.tool_index[i - 1];
+            Raise(*windows_[index]);
+            raised_tools.push_back(index);
+        } else {
+            RaiseOther(*family.windows[i]);
+        }
+    }
+    if (plan.check) {
+        checking_ = family.windows[*plan.check];
+        awaiting_restacking_ = WindowManagerTellsStacking();
+    }
+    QWidget* to = nullptr;
+    if (plan.keyboard == tool_windows::KeyboardTo::awaited) to = family.windows[*family.now.awaited];
+    if (plan.keyboard == tool_windows::KeyboardTo::had) to = family.had;
+    if (!to) return;
+    const auto* tool = dynamic_cast<const ToolWindow*>(to);
+    keyboard_return_.GivenBack(std::move(raised_tools), tool ? IndexOf(*tool) : std::nullopt);
+    keyboard_to_ = to;
+    GiveKeyboard(*to);
 }
 
 void ToolWindowPolicy::PutInOrderBelow() {
@@ -530,7 +490,7 @@ void ToolWindowPolicy::PutInOrderBelow() {
         for (const tool_windows::PutBelow& put : chain) PlaceBelow(*family[put.window], *family[put.below]);
         // Seen again at the window manager's word: a window manager slower
         // than the program's check may have stacked more windows since.
-        awaiting_restacking_ = stacking_atom_ != 0;
+        awaiting_restacking_ = WindowManagerTellsStacking();
     });
 }
 
@@ -566,6 +526,9 @@ void ToolWindowPolicy::TakeAlong() {
     std::vector<QWidget*> others;
     std::vector<tool_windows::OtherWindow> kinds;
     Others(others, kinds);
+    others_away_.clear();
+    for (std::size_t i = 0; i < others.size(); ++i)
+        if (kinds[i].minimised) others_away_.emplace_back(others[i]);
     for (const std::size_t i : tool_windows::TakenAlong(kinds)) {
         others_taken_.emplace_back(others[i]);
         Iconify(*others[i]);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 
@@ -19,10 +20,11 @@
 #include "viewer/core/tool_window_observer.h"
 #include "viewer/widgets/tool_window_policy_model.h"
 
-class QEvent;
 class QWidget;
+class QWindow;
 class Registrator;
 class ToolWindow;
+struct WindowManagerNames;
 namespace ubrix {
 class MessagingInterface;
 }
@@ -143,13 +145,31 @@ private:
     // The other window given the keyboard back after a minimise
     // (tool_windows::KeyboardBack); null: none.
     QWidget* KeyboardBack() const;
+    // Going to another program and coming back.
+    void ApplicationStateChanged(Qt::ApplicationState state);
+    // The keyboard went to focus, as the platform tells (null: out of the
+    // program): the window it went to is kept.
+    void KeyboardWentTo(QWindow* focus);
+    // The user pressed a key or button of type in watched (before it is
+    // delivered): the keyboard's way back is over, and a press in a tool
+    // window puts it on top.
+    void Pressed(QObject* watched, QEvent::Type type);
+    // The window manager tells its stacking of the clients.
+    bool WindowManagerTellsStacking() const;
     // The window manager changed the state of window id: a tool window's
     // demand for attention is taken off.
     void StateChanged(std::uint32_t id);
     void Store(const std::vector<ToolWindow*>& windows);
     void TakeAlong();
     void BringBackTaken();
-    // Puts the family in order (tool_windows::PlanRestack) from the event
+    struct Family;
+    // The family as it stands (tool_windows::FamilyNow), the other windows
+    // shown again first (tool_windows::ShowAgain); checked: the window
+    // raised last, at the window manager's word (null: none to check).
+    Family GatherFamily(bool after_restore, const QWidget* checked);
+    // Carries out the plan for the family.
+    void Carry(const Family& family, const tool_windows::FamilyPlan& plan);
+    // Puts the family in order (tool_windows::PlanFamily) from the event
     // loop, once the window system has mapped what was just shown; with
     // keyboard set once, the window the program waits for (KeyboardBack,
     // shown again if the window manager took it away with its owner) also
@@ -182,17 +202,15 @@ private:
     std::vector<QPointer<ToolWindow>> taken_;
     // Iconified by the program with the main window's minimise (TakenAlong).
     std::vector<QPointer<QWidget>> others_taken_;
+    // Iconified already at the main window's minimise.
+    std::vector<QPointer<QWidget>> others_away_;
     bool restack_posted_ = false;
     // What is left of tool_windows::kTriesBelowWhileInactive since the
     // program last lost the keyboard.
     int tries_below_ = 0;
     bool give_keyboard_ = false;
-    // The atom of the window manager's stacking list (none without X11).
-    std::uint32_t stacking_atom_ = 0;
-    // The atoms of a window's state and of its demand for attention.
-    std::uint32_t state_atom_ = 0;
-    std::uint32_t attention_atom_ = 0;
-    std::uint32_t active_atom_ = 0;
+    // What the window manager tells the program by (none without X11).
+    std::unique_ptr<WindowManagerNames> names_;
     bool awaiting_restacking_ = false;
     // The restack posted comes from the window manager's word.
     bool restack_from_notice_ = false;

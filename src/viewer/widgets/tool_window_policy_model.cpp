@@ -184,6 +184,44 @@ bool KeyboardReturn::GoesOnTop(std::size_t window) {
     return true;
 }
 
+FamilyPlan PlanFamily(const FamilyNow& now) {
+    FamilyPlan plan;
+    const Restack raises = PlanRestack(now.stacked, now.keyboard);
+    bool raise = true;
+    if (now.checking) {
+        if (!RaisesDone(now.stacked, *now.checking)) {
+            plan.wait_again = true;
+            plan.check = now.checking;
+            return plan;
+        }
+        plan.raises_answered = true;
+        // Raised once and still out of order: raising again would do the same.
+        if (!raises.raise.empty()) {
+            plan.below = PlanBelowChain(now.stacked);
+            raise = false;
+        }
+    }
+    if (raise) {
+        for (const std::size_t i : raises.raise)
+            if (i != 0) plan.raise.push_back(i);
+        if (!plan.raise.empty()) plan.check = plan.raise.back();
+    }
+    if (now.awaited)
+        plan.keyboard = KeyboardTo::awaited;
+    else if (raise && raises.keyboard_back && (now.keyboard || now.keyboard_elsewhere))
+        plan.keyboard = KeyboardTo::had;
+    return plan;
+}
+
+std::vector<std::size_t> ShowAgain(const std::vector<OtherWindow>& windows, bool after_restore) {
+    std::vector<std::size_t> again;
+    if (!after_restore) return again;
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        if (windows[i].minimised && (windows[i].modal || windows[i].had_keyboard || !windows[i].minimised_before))
+            again.push_back(i);
+    return again;
+}
+
 bool MayRestack(bool program_active, const MainWindowView& main) { return program_active && !main.minimised; }
 
 bool KeyboardAtRestore(bool program_active, bool some_window_active) {

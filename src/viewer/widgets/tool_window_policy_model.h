@@ -115,6 +115,9 @@ struct OtherWindow {
     bool minimised = false;
     // It had the keyboard when the main window was minimised last.
     bool had_keyboard = false;
+    // It was iconified already when the main window was minimised last (by
+    // the user: it stays so).
+    bool minimised_before = false;
 };
 // The order in which they are raised over the tool windows, the first
 // lowest: those not modal (they wait for nobody), then the modal ones in
@@ -199,6 +202,60 @@ private:
     std::vector<std::size_t> raised_;
     std::optional<std::size_t> to_;
 };
+
+// The main window's family as the policy finds it when it puts it in order:
+// the main window first, then the visible tool windows in their order, then
+// the other windows in RaiseOrder; each known by its place there.
+struct FamilyNow {
+    // As PlanRestack's.
+    std::vector<std::optional<std::size_t>> stacked;
+    // How many tool windows follow the main window.
+    std::size_t tools = 0;
+    // The one with the keyboard (none: another program's window, or none).
+    std::optional<std::size_t> keyboard;
+    // The program's window with the keyboard is not of the family (it may
+    // be given it back all the same).
+    bool keyboard_elsewhere = false;
+    // This is the window manager's word that it stacked its windows anew,
+    // and the previous plan raised this one last (none: nothing to check).
+    std::optional<std::size_t> checking;
+    // The one the program waits for, to get the keyboard now (after a
+    // restore: KeyboardBack; none: nobody is given it for that).
+    std::optional<std::size_t> awaited;
+};
+// Who gets the keyboard when the family has been put in order.
+enum class KeyboardTo {
+    nobody,      // the window manager's choice stands
+    awaited,     // the one the program waits for
+    had,         // back to the window that had it before the raises
+};
+struct FamilyPlan {
+    // The window manager has not done the previous raises yet: nothing is
+    // asked now; the same check and keyboard wait for its next word.
+    bool wait_again = false;
+    // The previous raises are answered (tool_windows::KeyboardReturn).
+    bool raises_answered = false;
+    // Raises left the family out of order: each put below the next instead.
+    std::vector<PutBelow> below;
+    // The ones raised, in this order (never the main window).
+    std::vector<std::size_t> raise;
+    // The one raised last, checked at the window manager's next word.
+    std::optional<std::size_t> check;
+    KeyboardTo keyboard = KeyboardTo::nobody;
+};
+// The fewest raises that bring the family to order (PlanRestack); where the
+// previous raises were done and left it out of order, the below chain
+// (PlanBelowChain) instead, once; the keyboard to the awaited window, else
+// back to the one that had it when a raise may have taken it.
+FamilyPlan PlanFamily(const FamilyNow& now);
+
+// The program's other windows shown again as the family is put in order, by
+// their place in windows: only after the main window's restore (after_restore),
+// the iconified ones the program waits for (modal) or gives the keyboard
+// back (had_keyboard), and the others iconified only with the main window
+// (the window manager took them along). A box the user minimised before
+// stays away.
+std::vector<std::size_t> ShowAgain(const std::vector<OtherWindow>& windows, bool after_restore);
 
 // When the family is put in order: only while the program is active and the
 // main window is not minimised (raised, the family would come over the program

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "viewer/widgets/tool_window_policy_model.h"
@@ -410,4 +411,72 @@ TEST(RaisesDone, WhenTheWindowRaisedLastIsTheFamilysHighest) {
     EXPECT_FALSE(tool_windows::RaisesDone({0, 6, 5, 3}, 2));  // an earlier raise is not done yet
     EXPECT_TRUE(tool_windows::RaisesDone({0, 1, kNone, 3}, 2));  // gone from the stacking: nothing to wait for
     EXPECT_TRUE(tool_windows::RaisesDone({0, 1}, 5));
+}
+
+// The family put in order as a whole: the raises, the check of them at the
+// window manager's next word (wait while they are not done, the below chain
+// once when they were done and left the family out of order) and who gets the
+// keyboard. The main window 0, the tool windows 1..3, a modal window 4.
+TEST(PlanFamily, TheRaisesTheirCheckAndTheKeyboard) {
+    using tool_windows::FamilyNow;
+    using tool_windows::KeyboardTo;
+    using Places = std::vector<std::optional<std::size_t>>;
+    constexpr std::optional<std::size_t> kNone;
+    struct Case {
+        const char* name;
+        FamilyNow now;
+        bool wait_again;
+        Order raise;
+        bool below;  // a below chain
+        std::optional<std::size_t> check;
+        KeyboardTo keyboard;
+    };
+    const auto now = [](Places stacked, std::optional<std::size_t> keyboard, std::optional<std::size_t> checking = {},
+                        std::optional<std::size_t> awaited = {}, bool elsewhere = false) {
+        return FamilyNow{.stacked = std::move(stacked), .tools = 3, .keyboard = keyboard,
+                         .keyboard_elsewhere = elsewhere, .checking = checking, .awaited = awaited};
+    };
+    const Case cases[] = {
+        {"in order: nothing", now({0, 1, 2, 3, 4}, 0), false, {}, false, kNone, KeyboardTo::nobody},
+        {"the main window over the lowest: raised, checked, the keyboard back", now({1, 0, 2, 3, 4}, 0), false,
+         {1, 2, 3, 4}, false, 4, KeyboardTo::had},
+        {"the raises not seen yet: wait, ask nothing", now({1, 0, 2, 4, 3}, 0, 4), true, {}, false, 4,
+         KeyboardTo::nobody},
+        {"done and still reversed (kwin): the below chain, no raise", now({0, 4, 3, 2, 1}, 0, 1), false, {}, true,
+         kNone, KeyboardTo::nobody},
+        {"done and in order", now({0, 1, 2, 3, 4}, 0, 4), false, {}, false, kNone, KeyboardTo::nobody},
+        {"the one checked is gone", now({0, 3, 2, 1}, 0, 9), false, {}, true, kNone, KeyboardTo::nobody},
+        {"after a restore the awaited window gets it", now({0, 1, 2, 3, 4}, 0, kNone, 4), false, {}, false, kNone,
+         KeyboardTo::awaited},
+        {"a box of the program had it", now({1, 0, 2, 3, 4}, kNone, kNone, kNone, true), false, {1, 2, 3, 4}, false,
+         4, KeyboardTo::had},
+        {"another program has it", now({1, 0, 2, 3, 4}, kNone), false, {1, 2, 3, 4}, false, 4, KeyboardTo::nobody},
+        {"the one raised has it", now({0, 1, 2, 4, 3}, 4), false, {4}, false, 4, KeyboardTo::nobody},
+    };
+    for (const Case& c : cases) {
+        const tool_windows::FamilyPlan plan = tool_windows::PlanFamily(c.now);
+        EXPECT_EQ(plan.wait_again, c.wait_again) << c.name;
+        EXPECT_EQ(plan.raise, c.raise) << c.name;
+        EXPECT_EQ(!plan.below.empty(), c.below) << c.name;
+        EXPECT_EQ(plan.check, c.check) << c.name;
+        EXPECT_EQ(plan.keyboard, c.keyboard) << c.name;
+        EXPECT_EQ(plan.raises_answered, c.now.checking && !c.wait_again) << c.name;
+        EXPECT_TRUE(std::find(plan.raise.begin(), plan.raise.end(), 0u) == plan.raise.end()) << c.name;
+    }
+}
+
+// Shown again as the family is put in order: only after a restore, and only
+// what went away with the main window; a box the user minimised stays so.
+TEST(ShowAgain, WhatWentAwayWithTheMainWindowAndOnlyAfterItsRestore) {
+    const std::vector<OtherWindow> windows = {
+        {.modal = true, .minimised = true},                         // taken along
+        {.minimised = true},                                        // a box, with its owner
+        {.minimised = true, .minimised_before = true},              // the user's
+        {.modal = true, .active_modal = true},                      // on screen
+        {.modal = true, .minimised = true, .minimised_before = true},  // heard before its owner's minimise
+        {.minimised = true, .had_keyboard = true, .minimised_before = true},  // the progress window, likewise
+    };
+    EXPECT_EQ(tool_windows::ShowAgain(windows, true), (Order{0, 1, 4, 5}));
+    EXPECT_TRUE(tool_windows::ShowAgain(windows, false).empty()) << "no focus change brings a box back";
+    EXPECT_TRUE(tool_windows::ShowAgain({}, true).empty());
 }
