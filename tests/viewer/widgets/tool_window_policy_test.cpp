@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPoint>
@@ -195,6 +197,12 @@ void Settle() {
     }
 }
 
+// Waits until the platform tells window has the keyboard (a tool window's
+// owner counts as active while the tool window is: this is the window itself).
+bool HasTheKeyboard(const QWidget& window) {
+    return QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); });
+}
+
 class ToolWindowPolicyTest : public ::testing::Test {
 protected:
     ToolWindowPolicyTest() {
@@ -327,31 +335,34 @@ TEST_F(ToolWindowPolicyTest, FullScreenRaisesOnlyWhatIsOutOfOrderAndTheWayBackFo
 
 // A window manager that gives a raised window the keyboard after the policy
 // gave it back (xfwm4, at F11): back again once for each such answer, and the
-// answers put no window on top.
+// answers put no window on top. The keyboard moves as the platform tells it
+// (the focus window changes), and each step waits for what it is after.
 TEST_F(ToolWindowPolicyTest, TheKeyboardGoesBackAgainAfterARaiseTheWindowManagerAnsweredLate) {
     main.setWindowTitle("M");
     ShowThree();
-    QApplication::setActiveWindow(&main);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    Settle();
+    main.activateWindow();
+    ASSERT_TRUE(HasTheKeyboard(main));
+    QCoreApplication::sendPostedEvents(&policy, QEvent::MetaCall);  // what the policy left for the event loop
     policy.requests.clear();
     policy.keyboard.clear();
 
     policy.stacking = {&a, &main, &b, &c};  // the main window over the lowest at full screen
     main.showFullScreen();
-    Settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !policy.keyboard.empty(); }));
     EXPECT_EQ(Requests(), (std::vector<std::string>{"raise A", "raise B", "raise C"}));
     EXPECT_EQ(policy.keyboard, (std::vector<std::string>{"M"}));
+    ASSERT_TRUE(HasTheKeyboard(main));
 
-    QApplication::setActiveWindow(&b);  // the late answer to raising B
-    Settle();
+    b.activateWindow();  // the late answer to raising B
+    ASSERT_TRUE(QTest::qWaitFor([&] { return policy.keyboard.size() == 2; }));
     EXPECT_EQ(policy.keyboard, (std::vector<std::string>{"M", "M"}));
+    ASSERT_TRUE(HasTheKeyboard(main));
     EXPECT_EQ(policy.Shown(), (std::vector<ToolWindow*>{&a, &b, &c}));
     EXPECT_EQ(Requests(), (std::vector<std::string>{"raise A", "raise B", "raise C"}));
 
     // A click is the user's choice.
     QTest::mouseClick(&b, Qt::LeftButton);
-    Settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return policy.Shown().back() == &b; }));
     EXPECT_EQ(policy.Shown(), (std::vector<ToolWindow*>{&a, &c, &b}));
 }
 
@@ -728,6 +739,33 @@ TEST_F(ToolWindowPolicyTest, BoxesNobodyWaitsForAndTheProgressWindowStayAboveThe
 // report): back, it is on top and has the keyboard again, whatever window
 // the window manager activated. Had the main window the keyboard, the
 // progress window is not given it.
+// A box the user minimised stays so: the keyboard going back and forth puts
+// the family in order without bringing it back, and so does the main window's
+// minimise and restore.
+TEST_F(ToolWindowPolicyTest, ABoxTheUserMinimisedStaysAwayAtFocusChangesAndAfterARestore) {
+    ShowThree();
+    std::unique_ptr<QMessageBox> box =
+        platform::MakeMessageBox(platform::MessageKind::Error, "Settings are not kept", platform::Buttons::Ok);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    box->setWindowState(box->windowState() | Qt::WindowMinimized);
+    for (QWidget* w : std::initializer_list<QWidget*>{&a, &main, &b, &main}) {
+        w->activateWindow();
+        ASSERT_TRUE(HasTheKeyboard(*w));
+        QCoreApplication::sendPostedEvents(&policy, QEvent::MetaCall);
+        EXPECT_TRUE(box->isMinimized()) << w->windowTitle().toStdString();
+    }
+    main.setWindowState(main.windowState() | Qt::WindowMinimized);
+    QApplication::processEvents();
+    main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
+    main.activateWindow();
+    ASSERT_TRUE(HasTheKeyboard(main));
+    QCoreApplication::sendPostedEvents(&policy, QEvent::MetaCall);
+    EXPECT_TRUE(a.isVisible()) << "the tool windows came back";
+    EXPECT_TRUE(box->isMinimized()) << "the box did not";
+}
+
 TEST_F(ToolWindowPolicyTest, TheProgressWindowThatHadTheKeyboardGetsItBackAfterAMinimise) {
     ShowThree();
     TProgressWindow progress(&main);
