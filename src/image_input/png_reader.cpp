@@ -38,6 +38,8 @@ const char* const kHeaderError =
 const char* const kRowsWarning =
     "An error occured during reading of the PNG file (file corruption or i/o error)\n\nThe image will be "
     "displayed, but is probaly incomplete!";
+const char* const kChunkPastEndText =
+    "The PNG file is damaged: one of its chunks is longer than what is left of the file.";
 
 // One read: the file, the library's structures and what the header says.
 // Plain data only, owned by PngSessionGuard in the reader's frame.
@@ -61,6 +63,11 @@ struct PngSession {
     std::size_t allowance = 0;
     std::size_t inflating_charged = 0;
     bool bounded = true;
+
+    // The file's size at the open and the bytes the library has taken of it.
+    std::uint64_t file_size = 0;
+    std::uint64_t position = 8;  // the signature is read before the library starts
+    bool chunk_past_end = false;  // the library's error was our refusal of a chunk
 };
 
 // A chunk is read whole into one buffer the library sizes from the chunk's
@@ -114,6 +121,27 @@ void WarnForLibrary(png_structp png, png_const_charp message) {
     std::fprintf(stderr, "libpng warning: %s\n", message);
 }
 
+// The library's reads. It reads each chunk's length and type in one read of
+// 8 bytes and says so in its state; a chunk, with its CRC, cannot be longer
+// than what is left of the file, and the library would allocate a buffer of
+// that length before it finds the end (60 MB for a 133-byte file). Such a
+// chunk ends the read at once. Image data is exempt: the library streams it
+// through a buffer of its own, and a file cut short inside its image data
+// still shows the rows it holds.
+void ReadForLibrary(png_structp png, png_bytep data, png_size_t length) {
+    auto* s = static_cast<PngSession*>(png_get_io_ptr(png));
+    const std::size_t got = std::fread(data, 1, length, s->file);
+    s->position += got;
+    if (got != length) png_error(png, "Read Error");
+    if (length != 8 || (png_get_io_state(png) & PNG_IO_MASK_LOC) != PNG_IO_CHUNK_HDR) return;
+    if (std::memcmp(data + 4, "IDAT", 4) == 0) return;
+    const std::uint64_t left = s->file_size > s->position ? s->file_size - s->position : 0;
+    if (std::uint64_t(image_input::Be32(data)) + 4 > left) {
+        s->chunk_past_end = true;
+        png_error(png, "chunk longer than the rest of the file");
+    }
+}
+
 struct PngSessionGuard {
     PngSession s;
     PngSessionGuard() = default;
@@ -128,7 +156,7 @@ struct PngSessionGuard {
 // Header chunks and IHDR. 0 after a library error.
 int ReadHeaderShim(PngSession* s) {
     if (setjmp(png_jmpbuf(s->png))) return 0;
-    png_init_io(s->png, s->file);
+    png_set_read_fn(s->png, s, ReadForLibrary);
     png_set_sig_bytes(s->png, 8);
     png_read_info(s->png, s->info);
     png_get_IHDR(s->png, s->info, &s->width, &s->height, &s->bit_depth, &s->color_type, &s->interlace,
@@ -231,6 +259,7 @@ void OpenSession(const ubrix::RegularFile& source, PngSession* s) {
         throw ubrix::format_mismatch(kNotPng);
 
     const std::uint64_t size = source.size();
+    s->file_size = size;
     const std::uint64_t stored = size > (SIZE_MAX - kInflatedTextAllowance) / 2 ? SIZE_MAX : 2 * size;
     s->allowance = stored == SIZE_MAX ? SIZE_MAX : std::size_t(stored) + kInflatedTextAllowance;
     s->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, s, nullptr, WarnForLibrary, s, AllocateForLibrary,
@@ -248,7 +277,10 @@ void OpenSession(const ubrix::RegularFile& source, PngSession* s) {
 // The header read and refused where the reader cannot take it, the
 // transformations requested; the bytes of one delivered row.
 std::uint64_t ReadLayout(PngSession* s) {
-    if (!ReadHeaderShim(s)) throw std::runtime_error(kHeaderError);
+    if (!ReadHeaderShim(s)) {
+        if (s->chunk_past_end) throw ubrix::format_error(kChunkPastEndText);
+        throw std::runtime_error(kHeaderError);
+    }
     if (s->interlace != PNG_INTERLACE_NONE || s->passes > 1)
         throw ubrix::format_error("Interlaced PNG files are not supported");
     if (s->compression != PNG_COMPRESSION_TYPE_BASE) throw ubrix::format_error("Unsupported PNG compression type");

@@ -32,6 +32,8 @@ using testing_support::TempDir;
 
 namespace {
 
+const char* const kChunkPastEndText =
+    "The PNG file is damaged: one of its chunks is longer than what is left of the file.";
 const char* const kHeaderErrorText =
     "unknown/unspecified error during reading of PNG file\n(may be file corruption, i/o error or out of memory)";
 
@@ -328,7 +330,7 @@ TYPED_TEST(PngReader, DamagedHeaderIsARuntimeError) {
     const std::string whole = testing_support::ReadFile(dir.file("whole.png"));
     std::string bad_crc = whole;
     bad_crc[29] ^= 0x55;  // the IHDR's CRC
-    const std::string files[] = {whole.substr(0, 8), whole.substr(0, 20), bad_crc};
+    const std::string files[] = {whole.substr(0, 8), bad_crc};
     const int before = testing_support::OpenDescriptorCount();
     for (const std::string& bytes : files) {
         testing_support::WriteFile(dir.file("damaged.png"), bytes);
@@ -567,9 +569,10 @@ ChildLoad LoadInChild(const std::string& path, double deadline) {
     return load;
 }
 
-// A chunk whose length field claims 2 GB in a file of 300 bytes cannot be
-// read: it is refused before the library takes the memory, and in well
-// under a second. The same chunks with their true length load.
+// A chunk whose length field claims 60 MB or 2 GB in a file of 300 bytes
+// cannot be read: it is refused as damaged before the library takes the
+// memory, and in well under a second; so is a file cut short inside a chunk
+// before the image data. The same chunks with their true length load.
 TYPED_TEST(PngReader, AChunkLongerThanTheFileIsRefusedAtOnce) {
     const struct {
         const char* type;
@@ -593,17 +596,39 @@ TYPED_TEST(PngReader, AChunkLongerThanTheFileIsRefusedAtOnce) {
         EXPECT_EQ(whole.width, 32u);
         EXPECT_EQ(whole.records, c.records);
 
-        const std::string claim = GreyWithChunks(Chunk(c.type, c.data, 0x7F000000u));
-        ASSERT_LT(claim.size(), 400u);
-        testing_support::WriteFile(dir.file("claim.png"), claim);
-        const ChildLoad refused = LoadInChild<TypeParam>(dir.file("claim.png"), 120);
-        ASSERT_TRUE(refused.outcome.in_time) << refused.outcome.error_output;
-        EXPECT_EQ(refused.outcome.exit_code, 0);
-        EXPECT_EQ(refused.error, kHeaderErrorText);
-        EXPECT_EQ(refused.width, 0u);
-        EXPECT_LT(refused.grown_kib, 16 * 1024);
-        EXPECT_LT(refused.seconds, 1.0);
+        const std::string whole_file = GreyWithChunks(Chunk(c.type, c.data, uInt(c.data.size())));
+        const std::string files[] = {GreyWithChunks(Chunk(c.type, c.data, 60u << 20)),
+                                     GreyWithChunks(Chunk(c.type, c.data, 0x7F000000u)),
+                                     whole_file.substr(0, 8 + 25 + 8 + c.data.size() / 2)};
+        for (const std::string& claim : files) {
+            ASSERT_LT(claim.size(), 400u);
+            testing_support::WriteFile(dir.file("claim.png"), claim);
+            const ChildLoad refused = LoadInChild<TypeParam>(dir.file("claim.png"), 120);
+            ASSERT_TRUE(refused.outcome.in_time) << refused.outcome.error_output;
+            EXPECT_EQ(refused.outcome.exit_code, 0);
+            EXPECT_EQ(refused.error, kChunkPastEndText);
+            EXPECT_EQ(refused.width, 0u);
+            EXPECT_LT(refused.grown_kib, 4 * 1024);
+            EXPECT_LT(refused.seconds, 0.1);
+        }
     }
+}
+
+// The header cut inside IHDR is damaged too; a file cut inside its image
+// data still shows the rows it holds, with the warning.
+TYPED_TEST(PngReader, AFileCutShortIsDamaged) {
+    TempDir dir;
+    WritePng(dir.file("whole.png"), Png(PNG_COLOR_TYPE_GRAY, 8, {1, 2, 3, 4}));
+    const std::string whole = testing_support::ReadFile(dir.file("whole.png"));
+    testing_support::WriteFile(dir.file("cut.png"), whole.substr(0, 20));
+    ip::RasterImage<TypeParam> image = Filled<TypeParam>(9);
+    try {
+        LoadPNG<TypeParam>(dir.file("cut.png").c_str(), &image, nullptr);
+        FAIL() << "loaded";
+    } catch (const ubrix::format_error& e) {
+        EXPECT_STREQ(e.what(), kChunkPastEndText);
+    }
+    ExpectUntouched(image);
 }
 
 // Deflate makes up to 1032 bytes of one: 100 zTXt chunks of 8 KB that each
