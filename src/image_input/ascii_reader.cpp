@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/ascii_chars.h"
@@ -38,17 +39,14 @@ using platform::IsSpace;
 // than the file's size had at the open (a file that keeps growing ends
 // there). Each line is NUL-terminated in place (the NUL replaces its line
 // feed), so a NUL byte inside a line ends it, as it ends a C string. A line
-// longer than the cap is cut to the cap while the header is searched (the
-// rest of the physical line is skipped unread) and an input/output error
-// once the rows are read.
+// longer than the cap is cut to the cap and said so (the rest of the
+// physical line is skipped unread).
 class LineReader {
 public:
     LineReader(std::FILE* file, std::uint64_t size) : file_(file), left_(size), buffer_(kChunk + 1) {}
 
-    void ReadRows(std::size_t max_line_length) {
-        max_line_ = max_line_length;
-        cut_overlong_ = false;
-    }
+    void ReadRows(std::size_t max_line_length) { max_line_ = max_line_length; }
+    std::size_t MaxLine() const { return max_line_; }
 
     // Bytes of the file not handed out as lines yet (the rest of a cut line
     // among them).
@@ -69,7 +67,6 @@ public:
                     begin_ = scan_ = static_cast<std::size_t>(at - buffer_.data()) + 1;
                     had_line_feed = true;
                     if (static_cast<std::size_t>(at - line) > max_line_) {
-                        Overlong();
                         at = line + max_line_;
                         cut = true;
                     }
@@ -80,7 +77,6 @@ public:
                 scan_ = end_;
             }
             if (end_ - begin_ > max_line_) {
-                Overlong();
                 line = buffer_.data() + begin_;
                 line_end = line + max_line_;
                 *line_end = 0;
@@ -105,10 +101,6 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 256 * 1024;
-
-    void Overlong() const {
-        if (!cut_overlong_) throw ubrix::io_error(ubrix::io_error_message);
-    }
 
     // Drops what is left of a cut line, up to and including its line feed.
     // False when the file ends first.
@@ -149,7 +141,6 @@ private:
     std::FILE* file_;
     std::uint64_t left_;  // bytes of the file not read yet
     std::size_t max_line_ = ubrix::kMaxTextLineLength;
-    bool cut_overlong_ = true;  // while the header is searched
     bool skipping_ = false;     // the rest of a cut line is still to be dropped
     std::vector<char> buffer_;
     std::size_t begin_ = 0;  // start of the next line
@@ -259,6 +250,13 @@ std::uint64_t LeastMatrixBytes(MatrixSize size) {
     return values ? 2 * values - 1 : 0;
 }
 
+std::string OverlongRowText(std::uint32_t row, std::size_t most, std::uint32_t width) {
+    return ubrix::FormatC(
+        "Inconsistent file for LoadASCII (load-image-from-ascii-file): row %u is a line of more than %llu "
+        "characters, the most a row of %u values may take.",
+        unsigned(row + 1), static_cast<unsigned long long>(most), unsigned(width));
+}
+
 // The rows into the image, sized already: every pixel is stored or an
 // exception leaves. With store false nothing is stored (the image may be
 // null): only the texts a short file fails with are found.
@@ -271,6 +269,7 @@ void ReadMatrixRows(LineReader& lines, MatrixSize size, ip::RasterImage<T>* imag
     ubrix::CLocaleScope c_locale;
     for (std::uint32_t y = 0; y < height; ++y) {
         if (!lines.Next(line, line_end, line_feed, cut)) throw ubrix::io_error(ubrix::io_error_message);
+        if (cut) throw ubrix::format_error(OverlongRowText(y, lines.MaxLine(), width));
         [[maybe_unused]] T* const row = store ? image->row(y) : nullptr;
         const char* p = line;
         for (std::uint32_t x = 0; x < width; ++x) {

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -338,8 +339,8 @@ TEST(AsciiLayout, LongLinesStayWholeRows) {
 // The width and the height are found within the first 64 KiB of their line
 // (the rest of it is skipped unread) and a blank line before them is no
 // longer, or the file is no matrix; a row may be 64 characters a pixel long,
-// or 64 KiB where that is more, and a longer one ends the read with the I/O
-// error, the image cleared.
+// or 64 KiB where that is more, and a longer one is a format error that says
+// so, the image cleared.
 TEST(AsciiLayout, OverlongLinesEndTheRead) {
     const std::size_t cap = 64 * 1024;
     std::string ones;  // 2000 values of 1
@@ -356,9 +357,10 @@ TEST(AsciiLayout, OverlongLinesEndTheRead) {
         {"2" + std::string(cap, ' ') + "1\n1 2\n", 0, Kind::mismatch},
         {std::string(cap - 3, ' ') + "2 12\n1 2\n", 0, Kind::mismatch},  // the height runs into the cut
         {"2 1\n1 2" + std::string(cap - 3, ' ') + "\n", 2, Kind::none},
-        {"2 1\n1 2" + std::string(cap - 2, ' '), 0, Kind::io},
+        {"2 1\n1 2" + std::string(cap - 2, ' '), 0, Kind::format},
         {"2000 1\n" + ones + std::string(2000 * 64 - ones.size(), '\t') + "\n", 2000, Kind::none},
-        {"2000 1\n" + ones + std::string(2000 * 64 + 1 - ones.size(), '\t') + "\n", 0, Kind::io},
+        {"2000 1\n" + ones + std::string(2000 * 64 + 1 - ones.size(), '\t') + "\n", 0, Kind::format},
+        {"2 2\n1 2\n3 4" + std::string(cap, ' ') + "\n", 0, Kind::format},
     };
     TempDir dir;
     const std::string path = dir.file("m.txt");
@@ -374,8 +376,13 @@ TEST(AsciiLayout, OverlongLinesEndTheRead) {
         }
         const auto [kind, text] = LoadFailure(path, &image);
         EXPECT_EQ(kind, c.refusal);
-        if (c.refusal == Kind::io) {
-            EXPECT_EQ(text, ubrix::io_error_message);
+        if (c.refusal == Kind::format) {
+            const std::uint32_t width = c.text[1] == '0' ? 2000 : 2;
+            const std::size_t most = std::max<std::size_t>(cap, std::size_t(width) * 64);
+            const unsigned row = c.text[0] == '2' && c.text[2] == '2' ? 2 : 1;
+            EXPECT_EQ(text, "Inconsistent file for LoadASCII (load-image-from-ascii-file): row " + std::to_string(row) +
+                                " is a line of more than " + std::to_string(most) +
+                                " characters, the most a row of " + std::to_string(width) + " values may take.");
             ExpectCleared(image);
         } else {
             EXPECT_EQ(text, kDimensions);
