@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +42,8 @@ const char* const kSampleFormatText =
 const char* const kFloatBitsText =
     "Bits per sample value in TIFF image does not correspond to the declared sample format (e.g. floating point "
     "samples must have 32 bits for storage).";
+const char* const kTiledText =
+    "Tiled TIFF files are not supported: only TIFF images whose rows are stored in strips are read.";
 const char* const kPhotometricWarning =
     "Unknown or not explicitly supported TIFF photometric interpretation.  Color/Grey values could be wrongly "
     "interpreted therefore.";
@@ -343,27 +347,6 @@ void SwapToHost(T* samples, std::size_t count) {
     }
 }
 
-// Where a float image of T = unsigned short or unsigned char comes from: the
-// file's float values are stretched over T's range once all rows are in.
-// After a stop only the rows read enter the stretch; the others stay 0.
-template <class T>
-void StretchInto(ip::RasterImage<T>* image, const ip::RasterImage<float>& values, std::uint32_t rows_done) {
-    if (rows_done == values.height) {
-        image->AssignFromFloat(values);
-        return;
-    }
-    const std::uint32_t w = values.width, h = values.height;
-    image->resize(w, h);
-    ZeroRows(image, 0);
-    if (rows_done == 0) return;
-    ip::RasterImage<float> part;
-    part.resize(w, rows_done);
-    std::memcpy(part.row(0), values.row(0), std::size_t(w) * rows_done * sizeof(float));
-    ip::RasterImage<T> stretched;
-    stretched.AssignFromFloat(part);
-    std::memcpy(static_cast<void*>(image->row(0)), stretched.row(0), std::size_t(w) * rows_done * sizeof(T));
-}
-
 // The first directory's layout, checked: what a decoded row holds, its size
 // and the image's height.
 struct TiffFormat {
@@ -386,7 +369,10 @@ RowLayout CheckedSamples(TIFF* tif) {
     }
     std::uint16_t bits = 0;
     TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    if (bits != 8 && bits != 16 && bits != 32) throw ubrix::format_error(kSamplesText);
+    if (bits != 8 && bits != 16 && bits != 32)
+        throw ubrix::format_error(ubrix::FormatC("Unsupported bits-per-sample value in TIFF image (%u bits): only "
+                                                 "8, 16 and 32 bits per sample are supported.",
+                                                 unsigned(bits)));
     std::uint16_t sample_format = SAMPLEFORMAT_VOID;
     TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &sample_format);
     if (sample_format == SAMPLEFORMAT_VOID) sample_format = SAMPLEFORMAT_UINT;
@@ -424,6 +410,7 @@ TiffFormat ReadFormat(TIFF* tif, const char* path) {
     }
     TiffFormat format;
     format.layout = CheckedSamples(tif);
+    if (TIFFIsTiled(tif)) throw ubrix::format_error(kTiledText);
     format.layout.min_is_white = MinIsWhite(tif);
     format.scanline_size = TIFFScanlineSize64(tif);
     std::uint32_t width = 0;
@@ -548,7 +535,7 @@ void ReadWholeStrips(const RowSource& source, ip::RasterImage<T>* image, std::ui
 }
 
 // T's own layout into the pixel rows: by runs of raw rows, whole strips, or
-// row by row for tiles and odd strips.
+// row by row for odd strips.
 template <class T>
 void ReadDirect(const RowSource& source, ip::RasterImage<T>* image) {
     TIFF* tif = source.tif;
@@ -589,29 +576,104 @@ void ReadConverted(const RowSource& source, ip::RasterImage<T>* image) {
     }
 }
 
-// Float samples into integer pixels: collected, then stretched over T's range.
+// The range of the finite values of rows seen so far, and the first of
+// them (the value of every pixel when they are all equal).
+struct FloatRange {
+    double minimum = double(FLT_MAX), maximum = -double(FLT_MAX);
+    bool any_finite = false;
+    float first_finite = 0;
+
+    void Add(const float* row, std::uint32_t n) {
+        double lo = 0, hi = 0;
+        if (!ip::image_detail::FiniteRange(row, n, &lo, &hi)) return;
+        if (!any_finite) {
+            for (std::uint32_t i = 0; i < n; ++i)
+                if (std::isfinite(row[i])) {
+                    first_finite = row[i];
+                    break;
+                }
+        }
+        any_finite = true;
+        minimum = std::min(minimum, lo);
+        maximum = std::max(maximum, hi);
+    }
+};
+
+// One row of float values into integer pixels, as the whole image's
+// AssignFromFloat would store it given the range of all rows read.
+template <class T>
+void StretchRow(const float* values, T* pixels, std::uint32_t n, const FloatRange& range) {
+    using ip::image_detail::NonFinite;
+    if (!range.any_finite) {
+        std::fill(pixels, pixels + n, T(0));
+    } else if (range.maximum - range.minimum > 2.0 * FLT_MIN) {
+        ip::image_detail::Stretch(values, n, range.minimum,
+                                  double(ip::PixelPolicy<T>::max_value) / (range.maximum - range.minimum), pixels);
+    } else {
+        const T v = ip::PixelPolicy<T>::FromReal(range.first_finite);
+        for (std::uint32_t i = 0; i < n; ++i) pixels[i] = std::isfinite(values[i]) ? v : NonFinite<T>(values[i]);
+    }
+}
+
+// Float samples into integer pixels, stretched over T's range. Two passes
+// over the rows, so that no float copy of the whole image is held: the first
+// finds the range (keeping the first rows, up to TiffFloatRowsKeptBytes),
+// the second stretches the kept rows and decodes the others again. After a
+// stop only the rows read enter the range and the image; the others are 0.
 template <class T>
 void ReadStretched(const RowSource& source, ip::RasterImage<T>* image) {
     const RowLayout& layout = source.format.layout;
-    ip::RasterImage<float> values;
-    values.resize(image->width, image->height);
+    const std::uint32_t width = image->width, height = image->height;
+    const std::uint64_t scanline_size = source.format.scanline_size;
+    const std::uint32_t kept_rows = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(height, image_input::TiffFloatRowsKeptBytes() / (std::uint64_t(width) * 4)));
+    // A codec decodes a strip from its start: the second pass begins at the
+    // start of the strip that holds the first row not kept.
+    std::uint32_t rows_per_strip = height;
+    TIFFGetFieldDefaulted(source.tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    if (rows_per_strip == 0 || rows_per_strip > height) rows_per_strip = height;
+    const auto strip_start = [&](std::uint32_t r) { return r - r % rows_per_strip; };
+    const std::uint32_t second_from = kept_rows < height ? strip_start(kept_rows) : height;
+    // Progress counts the rows decoded, those of both passes.
+    const std::uint64_t total = (std::uint64_t(height) * 2 - second_from) * scanline_size;
+    const auto report = [&](std::uint64_t rows_decoded) {
+        return !source.progress || ubrix::ReportBytes64(source.progress, source.headline.c_str(), source.path,
+                                                        rows_decoded * scanline_size, total);
+    };
+    ubrix::vector<float> kept, values;
+    kept.resize_elements(std::uint64_t(kept_rows) * width);
+    values.resize_elements(width);
     ubrix::vector<unsigned char> buffer;
-    buffer.resize_elements(source.format.scanline_size);
-    std::uint32_t rows_done = 0;
-    for (; rows_done < image->height; ++rows_done) {
-        const std::uint32_t r = rows_done;
+    buffer.resize_elements(scanline_size);
+    const auto decode = [&](std::uint32_t r, float* into) {
         if (TIFFReadScanline(source.tif, buffer.data(), r, 0) < 0) ThrowUnreadable();
-        if (!source.Report(r)) break;
-        FloatRow(buffer.data(), values.row(r), layout, layout.min_is_white);
+        FloatRow(buffer.data(), into, layout, layout.min_is_white);
+    };
+
+    FloatRange range;
+    std::uint32_t rows_read = 0;
+    for (; rows_read < height; ++rows_read) {
+        const std::uint32_t r = rows_read;
+        float* into = r < kept_rows ? kept.data() + std::size_t(r) * width : values.data();
+        if (TIFFReadScanline(source.tif, buffer.data(), r, 0) < 0) ThrowUnreadable();
+        if (!report(std::uint64_t(r) + 1)) break;
+        FloatRow(buffer.data(), into, layout, layout.min_is_white);
+        range.Add(into, width);
     }
-    buffer.resize(0);
-    // The stretch makes the image anew: its pixel size and records are kept aside.
-    const float pixel_x = image->pixel_size_x, pixel_y = image->pixel_size_y;
-    std::vector<ip::MetaPiece> records = std::move(image->metadata);
-    StretchInto(image, values, rows_done);
-    image->pixel_size_x = pixel_x;
-    image->pixel_size_y = pixel_y;
-    image->metadata = std::move(records);
+    const bool stopped = rows_read < height;  // no more reports then
+    const std::uint32_t from_kept = std::min(rows_read, kept_rows);
+    for (std::uint32_t r = 0; r < from_kept; ++r)
+        StretchRow(kept.data() + std::size_t(r) * width, image->row(r), width, range);
+    kept.resize(0);
+    for (std::uint32_t r = from_kept < rows_read ? strip_start(from_kept) : rows_read; r < rows_read; ++r) {
+        decode(r, values.data());
+        if (r >= from_kept) StretchRow(values.data(), image->row(r), width, range);
+        if (!stopped && !report(std::uint64_t(height) + (r - second_from) + 1)) {
+            ZeroRows(image, std::max(r + 1, from_kept));
+            return;
+        }
+    }
+    ZeroRows(image, rows_read);
 }
 
 }  // namespace
@@ -654,3 +716,8 @@ void LoadTIFF(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubrix
 }
 
 IMAGE_INPUT_DEFINE_READER(LoadTIFF, image_input::Declined(kNotTiff));
+
+std::size_t& image_input::TiffFloatRowsKeptBytes() {
+    static std::size_t bytes = std::size_t(128) << 20;
+    return bytes;
+}

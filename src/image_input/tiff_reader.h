@@ -16,3 +16,16 @@ template <class T>
 void LoadTIFF(const char* path, ip::RasterImage<T>* image, ubrix::ProgressInterface* progress);
 
 IMAGE_INPUT_EXTERN_READER(LoadTIFF);
+
+#include <cstddef>
+
+namespace image_input {
+
+// Float samples read into integer pixels are stretched over the pixels'
+// range, which needs the smallest and largest value first: a first pass over
+// the rows finds them and keeps up to this many bytes of rows as floats; the
+// second pass stretches those and decodes the others again. 128 MB, so a
+// float file costs its image plus that at most; tests make it smaller.
+std::size_t& TiffFloatRowsKeptBytes();
+
+}  // namespace image_input

@@ -17,7 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child_cost.h"
 #include "foundation/exceptions.h"
+#include "foundation/pixel_policy.h"
 #include "reader_test_util.h"
 #include "support/test_support.h"
 
@@ -236,6 +238,157 @@ TYPED_TEST(TiffReader, FlatFloatFileTakesTheFirstValue) {
     EXPECT_EQ(Pixels(rgb), std::vector<double>(4, rgb_expected));
 }
 
+// ---------------------------------------------------------------- float stretch
+
+// What the stretch of the whole float raster at once makes of a file's values.
+template <class T>
+ip::RasterImage<T> StretchedAtOnce(const TiffFile& f) {
+    ip::RasterImage<float> values;
+    values.resize(f.width, f.height);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        float v = static_cast<float>(f.values[i]);
+        if (f.samples == 3)
+            v = ip::PixelPolicy<float>::Mean3(static_cast<float>(f.values[3 * i]), static_cast<float>(f.values[3 * i + 1]),
+                                              static_cast<float>(f.values[3 * i + 2]));
+        values.data[i] = f.photometric == PHOTOMETRIC_MINISWHITE ? -v : v;
+    }
+    ip::RasterImage<T> out;
+    out.AssignFromFloat(values);
+    return out;
+}
+
+// The float rows kept between the passes, set for one scope.
+class KeptFloatRows {
+public:
+    explicit KeptFloatRows(std::size_t bytes) : saved_(image_input::TiffFloatRowsKeptBytes()) {
+        image_input::TiffFloatRowsKeptBytes() = bytes;
+    }
+    ~KeptFloatRows() { image_input::TiffFloatRowsKeptBytes() = saved_; }
+    KeptFloatRows(const KeptFloatRows&) = delete;
+    KeptFloatRows& operator=(const KeptFloatRows&) = delete;
+
+private:
+    std::size_t saved_;
+};
+
+// Float files into integer pixels give, whatever number of rows the first
+// pass keeps, exactly what the stretch of the whole raster gives: random
+// values, non-finite ones among them, flat and empty ranges, MinIsWhite,
+// colour, compressed strips.
+TYPED_TEST(TiffReader, FloatFilesStretchAsTheWholeRasterDoes) {
+    if constexpr (!std::is_same_v<TypeParam, float>) {
+        constexpr std::uint32_t w = 37, h = 23;
+        std::mt19937 random(86);
+        std::normal_distribution<double> normal(100.0, 1000.0);
+        const double inf = HUGE_VAL, nan = std::nan("");
+        auto values = [&](std::size_t n, int shape) {
+            std::vector<double> v(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                v[i] = shape == 0 ? normal(random) : shape == 1 ? 42.5 : nan;
+                if (shape == 0 && i % 97 == 5) v[i] = (i % 3 == 0) ? inf : (i % 3 == 1) ? -inf : nan;
+                if (shape == 1 && i % 50 == 7) v[i] = i % 2 ? nan : inf;
+            }
+            if (shape == 3) {
+                v.assign(n, 0);
+                v[n / 2] = -3e38;
+                v[n - 1] = 3e38;
+            }
+            return v;
+        };
+        struct Case {
+            const char* name;
+            TiffFile file;
+        };
+        std::vector<Case> cases;
+        for (int shape = 0; shape < 4; ++shape) {
+            const char* names[] = {"random", "flat", "no finite value", "widest range"};
+            cases.push_back({names[shape], Float(1, values(std::size_t(w) * h, shape))});
+        }
+        cases.push_back({"min is white", Float(1, values(std::size_t(w) * h, 0), true)});
+        cases.push_back({"rgb", Float(3, values(std::size_t(w) * h * 3, 0))});
+        cases.push_back({"lzw, 5 rows a strip", Float(1, values(std::size_t(w) * h, 0))});
+        cases.back().file.compression = COMPRESSION_LZW;
+        cases.back().file.rows_per_strip = 5;
+        TempDir dir;
+        for (Case& c : cases) {
+            c.file.width = w;
+            c.file.height = h;
+            const std::string path = dir.file("float.tif");
+            WriteTiff(path, c.file);
+            const ip::RasterImage<TypeParam> expected = StretchedAtOnce<TypeParam>(c.file);
+            for (const std::size_t kept : {std::size_t(1) << 30, std::size_t(0), std::size_t(w) * 4 * 3}) {
+                SCOPED_TRACE(::testing::Message() << c.name << ", " << kept << " bytes kept");
+                const KeptFloatRows keep(kept);
+                ip::RasterImage<TypeParam> image;
+                LoadTIFF<TypeParam>(path.c_str(), &image, nullptr);
+                ASSERT_EQ(image.width, w);
+                ASSERT_EQ(image.height, h);
+                EXPECT_EQ(Pixels(image), Pixels(expected));
+            }
+        }
+    }
+}
+
+// With rows decoded twice, progress counts both passes and ends at its
+// total; a stop in the second pass keeps the rows stretched so far.
+TYPED_TEST(TiffReader, FloatProgressCountsBothPasses) {
+    if constexpr (!std::is_same_v<TypeParam, float>) {
+        std::vector<double> v(5 * 4);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = double(i) * 0.5 - 3;
+        TiffFile f = Float(1, v);
+        f.width = 5;
+        f.height = 4;
+        f.rows_per_strip = 1;
+        TempDir dir;
+        const std::string path = dir.file("float.tif");
+        WriteTiff(path, f);
+        const KeptFloatRows keep(5 * 4);  // one row
+        RecordingProgress all;
+        ip::RasterImage<TypeParam> full;
+        LoadTIFF<TypeParam>(path.c_str(), &full, &all);
+        ASSERT_EQ(all.reports.size(), 7u);
+        for (unsigned r = 0; r < 7; ++r) {
+            EXPECT_EQ(all.reports[r].done, (r + 1) * 20u);
+            EXPECT_EQ(all.reports[r].total, 140u);
+        }
+        EXPECT_EQ(Pixels(full), Pixels(StretchedAtOnce<TypeParam>(f)));
+
+        RecordingProgress stop(6);  // the second pass's second row (image row 2)
+        ip::RasterImage<TypeParam> image;
+        LoadTIFF<TypeParam>(path.c_str(), &image, &stop);
+        EXPECT_EQ(stop.reports.size(), 6u);
+        for (std::uint32_t y = 0; y < 4; ++y)
+            for (std::uint32_t x = 0; x < 5; ++x)
+                EXPECT_EQ(image.at(x, y), y <= 2 ? full.at(x, y) : TypeParam(0)) << x << "," << y;
+    }
+}
+
+// The float raster is never held whole beside the image: a 3000 x 3000
+// float file (36 MB) into 16-bit pixels (18 MB) costs the image, the rows
+// kept (4 MB here) and a few MB more; holding the raster would add 36 MB.
+TEST(TiffFloatStretch, PeakIsTheImageAndTheRowsKept) {
+    constexpr std::uint32_t side = 3000;
+    TiffFile f = Float(1, {});
+    f.width = f.height = side;
+    f.values.resize(std::size_t(side) * side);
+    for (std::size_t i = 0; i < f.values.size(); ++i) f.values[i] = double(i % 4099) * 0.25;
+    TempDir dir;
+    const std::string path = dir.file("large_float.tif");
+    WriteTiff(path, f);
+    f.values.clear();
+    f.values.shrink_to_fit();
+    const reader_test::ChildCost cost = reader_test::CostInChild([&] {
+        const KeptFloatRows keep(std::size_t(4) << 20);
+        ip::RasterImage<unsigned short> image;
+        LoadTIFF<unsigned short>(path.c_str(), &image, nullptr);
+        return std::to_string(image.width) + " " + std::to_string(image.at(4098, 0));
+    });
+    ASSERT_TRUE(cost.ran) << cost.answer;
+    EXPECT_EQ(cost.answer, "3000 65535");
+    const std::uint64_t image_bytes = std::uint64_t(side) * side * 2;
+    EXPECT_LT(cost.peak_bytes, image_bytes + (std::uint64_t(4 + 8) << 20)) << cost.peak_bytes;
+}
+
 // The strip reads straight into the image must give what a per-row decode of
 // the same samples gives, for every strip height, compression and byte order.
 TYPED_TEST(TiffReader, StripReadsMatchThePlainRule) {
@@ -351,16 +504,22 @@ TYPED_TEST(TiffReader, RefusedLayoutsLeaveTheImage) {
         std::uint16_t planar;
         std::string text;
     };
+    // One sample (or three) of a width not read: the text names the width.
+    const auto bits_text = [](unsigned bits) {
+        return "Unsupported bits-per-sample value in TIFF image (" + std::to_string(bits) +
+               " bits): only 8, 16 and 32 bits per sample are supported.";
+    };
     const Refusal refusals[] = {
         {"rgba", 4, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, samples_text},
         {"two samples", 2, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, samples_text},
-        {"1 bit", 1, 1, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, samples_text},
-        {"4 bit", 1, 4, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, samples_text},
-        {"12 bit", 1, 12, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, samples_text},
+        {"1 bit", 1, 1, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, bits_text(1)},
+        {"4 bit", 1, 4, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, bits_text(4)},
+        {"12 bit", 1, 12, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, bits_text(12)},
+        {"12 bit rgb", 3, 12, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, bits_text(12)},
         {"signed", 1, 16, SAMPLEFORMAT_INT, PLANARCONFIG_CONTIG,
          "Unsupported or invalid sample format of TIFF image (only positive (unsigned) integers and floating point "
          "sample data are supported)."},
-        {"double", 1, 64, SAMPLEFORMAT_IEEEFP, PLANARCONFIG_CONTIG, samples_text},
+        {"double", 1, 64, SAMPLEFORMAT_IEEEFP, PLANARCONFIG_CONTIG, bits_text(64)},
         {"16-bit float", 1, 16, SAMPLEFORMAT_IEEEFP, PLANARCONFIG_CONTIG,
          "Bits per sample value in TIFF image does not correspond to the declared sample format (e.g. floating point "
          "samples must have 32 bits for storage)."},
@@ -379,7 +538,7 @@ TYPED_TEST(TiffReader, RefusedLayoutsLeaveTheImage) {
         f.photometric = r.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
         f.values.assign(std::size_t(f.width) * f.height * f.samples, 1);
         if (r.bits < 8) f.values.assign(f.height * ((f.width * r.bits + 7) / 8), 1);
-        if (r.bits == 12) f.values.assign(f.height * 3, 1);
+        if (r.bits == 12) f.values.assign(f.height * 3 * f.samples, 1);
         const std::string path = dir.file("refused.tif");
         WriteTiff(path, f);
         ip::RasterImage<TypeParam> image = Filled<TypeParam>(9);
@@ -519,7 +678,8 @@ TYPED_TEST(TiffReader, TextTagsBecomeRecordsInTableOrder) {
     EXPECT_EQ(image.pixel_size_x, 0.0f);
 }
 
-TYPED_TEST(TiffReader, TiledFileFailsAtTheFirstRowAndIsCleared) {
+// Tiled files are refused for what they are, before the image is touched.
+TYPED_TEST(TiffReader, TiledFileIsRefusedAsTiled) {
     TempDir dir;
     for (std::uint16_t bits : {8, 16}) {
         TiffFile f = Grey(bits, std::vector<double>(16 * 16, 5));
@@ -532,10 +692,12 @@ TYPED_TEST(TiffReader, TiledFileFailsAtTheFirstRowAndIsCleared) {
         try {
             LoadTIFF<TypeParam>(dir.file("tiled.tif").c_str(), &image, nullptr);
             FAIL() << "loaded";
-        } catch (const ubrix::io_error& e) {
-            EXPECT_STREQ(e.what(), ubrix::io_error_message);
+        } catch (const ubrix::format_error& e) {
+            EXPECT_STREQ(e.what(),
+                         "Tiled TIFF files are not supported: only TIFF images whose rows are stored in strips are "
+                         "read.");
         }
-        ExpectCleared(image);
+        ExpectUntouched(image);
         EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
     }
 }
@@ -811,6 +973,12 @@ const char* const kSamplesText =
     "grey value)\nor 3 samples per pixel (integer RGB) data formats are supported.";
 const char* const kPlanarText =
     "TIFFs with multiple samples per pixel stored in different planes (i.e. non contiguously) are not supported.";
+const char* const kTiledText =
+    "Tiled TIFF files are not supported: only TIFF images whose rows are stored in strips are read.";
+const char* const kTwelveBitsText =
+    "Unsupported bits-per-sample value in TIFF image (12 bits): only 8, 16 and 32 bits per sample are supported.";
+const char* const kFourBitsText =
+    "Unsupported bits-per-sample value in TIFF image (4 bits): only 8, 16 and 32 bits per sample are supported.";
 
 const RealTiff kRealTiffs[] = {
     {"minisblack-1c-16b.tiff", 157, 151, 0, nullptr},
@@ -821,21 +989,22 @@ const RealTiff kRealTiffs[] = {
     {"quad-lzw-compat.tiff", 512, 384, 0, nullptr},
     {"minisblack-2c-8b-alpha.tiff", 0, 0, 0, kSamplesText},
     {"seq-1c-16b-lzw-68f373a0.tiff", 16, 16, 0, nullptr},
-    {"seq-1c-16b-tiled-68f373a0.tiff", 0, 0, 0, ubrix::io_error_message},
-    {"cramps-tile.tif", 0, 0, 0, ubrix::io_error_message},
-    {"flower-minisblack-12.tif", 0, 0, 0, kSamplesText},
+    {"seq-1c-16b-tiled-68f373a0.tiff", 0, 0, 0, kTiledText},
+    {"cramps-tile.tif", 0, 0, 0, kTiledText},
+    {"flower-minisblack-12.tif", 0, 0, 0, kTwelveBitsText},
     {"16bit.MM.cropped.tif", 64, 64, 25400.0f / 72, nullptr},
     {"tiff_tiled_planar_lzw.tiff", 0, 0, 0, kPlanarText},
     {"12in16bit.tif", 100, 100, 25400.0f / 72, nullptr},
     {"10ct_32bit_128.tiff", 128, 128, 0, nullptr},
     {"mr_1.tif", 256, 211, 25400.0f / 1200, nullptr},
-    {"seq-1c-8b-tiled-lzw-20f3db0c.tiff", 0, 0, 0, ubrix::io_error_message},
+    {"seq-1c-8b-tiled-lzw-20f3db0c.tiff", 0, 0, 0, kTiledText},
     {"seq-1c-16b-bigendian-68f373a0.tiff", 16, 16, 0, nullptr},
     {"ladoga.tif", 158, 118, 0, nullptr},
     {"flower-minisblack-16.tif", 73, 43, 25400.0f / 72, nullptr},
-    {"quad-tile.tif", 0, 0, 0, ubrix::io_error_message},
+    {"quad-tile.tif", 0, 0, 0, kTiledText},
     {"tiff_strip_planar_16bit_RGB.tiff", 0, 0, 0, kPlanarText},
     {"hopper_lzw.tif", 128, 128, 10000.0f / 37.79f, nullptr},
+    {"palette-1c-4b.tiff", 0, 0, 0, kFourBitsText},
 };
 
 TYPED_TEST(TiffReader, RealFilesLoadOrFailWithTheirText) {
