@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,25 +75,33 @@ std::uint64_t ResetPeakKb() {
     return StatusKb("VmRSS:");
 }
 
-void SetPeakCounter(benchmark::State& state, std::uint64_t idle_kb, std::uint64_t image_bytes) {
-    const double peak = double(StatusKb("VmHWM:") - idle_kb) * 1024.0;
-    state.counters["beyond_image_MB"] = (peak - double(image_bytes)) / 1048576.0;
+// The peak of this iteration above its start, the image still held.
+std::uint64_t PeakSinceKb(std::uint64_t idle_kb) {
+    const std::uint64_t peak = StatusKb("VmHWM:");
+    return peak > idle_kb ? peak - idle_kb : 0;
+}
+
+void SetPeakCounter(benchmark::State& state, std::uint64_t peak_kb, std::uint64_t image_bytes) {
+    state.counters["beyond_image_MB"] = (double(peak_kb) * 1024.0 - double(image_bytes)) / 1048576.0;
     state.counters["image_MB"] = double(image_bytes) / 1048576.0;
 }
 
 void BM_FloatTiffLoad(benchmark::State& state) {
     const auto side = static_cast<std::uint32_t>(state.range(0));
     const std::string& path = FloatTiff(side);
-    std::uint64_t idle = 0;
+    std::uint64_t peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        idle = ResetPeakKb();
+        const std::uint64_t idle = ResetPeakKb();
         state.ResumeTiming();
         ip::RasterImage<unsigned short> image;
         LoadTIFF<unsigned short>(path.c_str(), &image, nullptr);
         benchmark::DoNotOptimize(image.data.data());
+        state.PauseTiming();
+        peak = std::max(peak, PeakSinceKb(idle));
+        state.ResumeTiming();
     }
-    SetPeakCounter(state, idle, std::uint64_t(side) * side * 2);
+    SetPeakCounter(state, peak, std::uint64_t(side) * side * 2);
 }
 
 // The reader keeping every float row (one pass): the raster held whole, as
@@ -108,10 +117,10 @@ void BM_FloatTiffLoadEveryRowKept(benchmark::State& state) {
 void BM_FloatTiffWholeRasterAtOnce(benchmark::State& state) {
     const auto side = static_cast<std::uint32_t>(state.range(0));
     const std::string& path = FloatTiff(side);
-    std::uint64_t idle = 0;
+    std::uint64_t peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        idle = ResetPeakKb();
+        const std::uint64_t idle = ResetPeakKb();
         state.ResumeTiming();
         TIFF* tif = TIFFOpen(path.c_str(), "rm");
         ip::RasterImage<float> values;
@@ -126,8 +135,11 @@ void BM_FloatTiffWholeRasterAtOnce(benchmark::State& state) {
         image.resize(side, side);
         image.AssignFromFloat(values);
         benchmark::DoNotOptimize(image.data.data());
+        state.PauseTiming();
+        peak = std::max(peak, PeakSinceKb(idle));
+        state.ResumeTiming();
     }
-    SetPeakCounter(state, idle, std::uint64_t(side) * side * 2);
+    SetPeakCounter(state, peak, std::uint64_t(side) * side * 2);
 }
 
 BENCHMARK(BM_FloatTiffLoad)->Arg(4096)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -182,6 +182,11 @@ std::vector<Shape> Shapes() {
          [=](unsigned n) {
              return AvsFile("short", 4, 4, Be16Samples(few), Repeat("ndim=2\n", n));
          }},
+        // Rows of the fixed-header formats: their samples, read in pieces.
+        {"XYZ rows", 8000, [=](unsigned n) { return XyzFile(4, n, Samples(std::size_t(4) * n, 9)); }},
+        {"HIS rows", 8000, [=](unsigned n) { return HisFile(0, 0, 3, n - 1, Samples(std::size_t(4) * n, 9)); }},
+        {"LMG rows", 8000, [=](unsigned n) { return LmgFile(4, n, 16, Samples(std::size_t(4) * n, 9)); }},
+        {"DBA rows", 8000, [=](unsigned n) { return DbaGapFile(2, 4, n, Samples(std::size_t(4) * n, 9)); }},
         {"VFF header lines", 20000, [=](unsigned n) { return VffFile(4, 4, 16, few, Repeat("origin=0 0;\n", n)); }},
         {"VFF long header line", 100000,
          [=](unsigned n) { return VffFile(4, 4, 16, few, "title=" + std::string(n, 'x') + ";\n"); }},
