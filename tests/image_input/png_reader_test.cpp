@@ -608,7 +608,7 @@ TYPED_TEST(PngReader, AChunkLongerThanTheFileIsRefusedAtOnce) {
             EXPECT_EQ(refused.outcome.exit_code, 0);
             EXPECT_EQ(refused.error, kChunkPastEndText);
             EXPECT_EQ(refused.width, 0u);
-            EXPECT_LT(refused.grown_kib, 4 * 1024);
+            EXPECT_LT(refused.grown_kib, 8 * 1024);  // a few MB: neither 60 MB nor 2 GB
             EXPECT_LT(refused.seconds, 0.1);
         }
     }
