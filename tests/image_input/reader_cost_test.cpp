@@ -144,7 +144,8 @@ std::vector<Shape> Shapes() {
         {"XYZ claim", 1, [=](unsigned) { return XyzFile(65535, 65535, few); }},
         {"HIS claim", 1, [=](unsigned) { return HisFile(0, 0, 65534, 65534, few); }},
         {"LMG claim", 1, [=](unsigned) { return LmgFile(65535, 65535, 16, few); }},
-        {"LMG data offset past the end", 1, [=](unsigned) { return LmgFile(4, 4, 16, few, -1, 65535); }},
+        {"LMG data offset past the end", 1,
+         [=](unsigned) { return Bytes().u8(0x01).u8(0xD0).le16(65535).le16(4).le16(4).le16(16).text(Le16Samples(few)); }},
         {"DBA claim", 1, [=](unsigned) { return DbaDividedFile(65535, 65535, 65536, 65536, few); }},
         {"DBA gap past the end", 1,
          [=](unsigned) {
