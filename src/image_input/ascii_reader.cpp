@@ -32,6 +32,10 @@ constexpr std::size_t kMaxTokenLength = 63;
 // unsigned 32-bit count, the line capacity the format was defined with.
 constexpr std::uint64_t kMaxWidth = 0xFFFFFFFFull / 64;
 
+// The longest row line held: its buffer grows by doubling, so a row costs
+// up to twice this beside the image.
+constexpr std::uint64_t kMostRowLineBytes = std::uint64_t(64) << 20;
+
 using platform::IsDigit;
 using platform::IsSpace;
 
@@ -293,9 +297,11 @@ void ReadMatrix(const ubrix::RegularFile& source, ip::RasterImage<T>* image, std
     LineReader lines(file.get(), source.size());
     const MatrixSize size = ReadMatrixSize(lines, first_line);
     // A row may take 64 characters a pixel, the line capacity the format was
-    // defined with, or the common text-line cap where that is more.
-    lines.ReadRows(
-        static_cast<std::size_t>(std::max<std::uint64_t>(std::uint64_t(size.width) * 64, ubrix::kMaxTextLineLength)));
+    // defined with, or the common text-line cap where that is more; but a
+    // row is held whole while it is read, so no row line takes more than
+    // kMostRowLineBytes (a row of a million values and more, or of blanks).
+    lines.ReadRows(static_cast<std::size_t>(std::min<std::uint64_t>(
+        std::max<std::uint64_t>(std::uint64_t(size.width) * 64, ubrix::kMaxTextLineLength), kMostRowLineBytes)));
 
     const image_input::ClearOnFailure clear_on_failure(image);
     image_input::CheckPixelCount(size.width, size.height);

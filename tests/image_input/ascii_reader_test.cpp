@@ -391,6 +391,31 @@ TEST(AsciiLayout, OverlongLinesEndTheRead) {
     }
 }
 
+// A row is held whole while it is read, so however wide the matrix, a row
+// line of more than 64 MB is refused as overlong; one of 64 MB loads.
+TEST(AsciiLayout, NoRowLineIsLongerThanSixtyFourMegabytes) {
+    const std::size_t most = std::size_t(64) << 20;
+    TempDir dir;
+    const std::string path = dir.file("m.txt");
+    for (const std::size_t blanks : {most - 1, most}) {  // lines of 64 MB and one character more
+        SCOPED_TRACE(blanks);
+        WriteFile(path, "2000000 1\n" + std::string(blanks, ' ') + "1\n");
+        auto image = Sentinel<float>();
+        const auto [kind, text] = LoadFailure(path, &image);
+        if (blanks == most - 1) {
+            // Within the line: only one value of the two million is there.
+            EXPECT_EQ(kind, Kind::format);
+            EXPECT_EQ(text, kMissed);
+            continue;
+        }
+        EXPECT_EQ(kind, Kind::format);
+        EXPECT_EQ(text,
+                  "Inconsistent file for LoadASCII (load-image-from-ascii-file): row 1 is a line of more than " +
+                      std::to_string(most) + " characters, the most a row of 2000000 values may take.");
+        ExpectCleared(image);
+    }
+}
+
 // A run of 70 characters counts as two tokens of 63 and 7.
 TEST(AsciiLayout, TokensAreCutAfterSixtyThreeCharacters) {
     TempDir dir;

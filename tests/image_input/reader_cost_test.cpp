@@ -194,6 +194,10 @@ std::vector<Shape> Shapes() {
         {"ASCII rows", 2000, [=](unsigned n) { return "100 " + std::to_string(n) + "\n" + Repeat(row100, n); }},
         {"ASCII one long row", 100000,
          [=](unsigned n) { return std::to_string(n) + " 1\n" + Repeat("7 ", n) + "\n"; }},
+        // A row is held whole while it is read: no row line is longer than
+        // 64 MB, whatever the width allows (64 characters a value).
+        {"ASCII row line of 70 MB", 1,
+         [=](unsigned) { return "2000000 1\n" + std::string(70u << 20, ' ') + "1\n"; }},
         {"ASCII long first line", 100000,
          [=](unsigned n) { return "4 1" + std::string(n, ' ') + "\n1 2 3 4\n"; }},
         {"BMP rows", 20000,
