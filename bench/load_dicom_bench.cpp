@@ -1,5 +1,5 @@
 // Uncompressed 16-bit DICOM files of 4096 x 4096 (32 MB) and 7168 x 7168
-// (100 MB), page-cached, through LoadDICOM<unsigned short>, side by side
+// (100 MB), explicit and implicit VR, page-cached, through LoadDICOM<unsigned short>, side by side
 // with the library's own read of the same file (loadFile plus
 // getUint16Array), the floor it has to stay near. Also a small image behind
 // one sequence of 100 000 items (3 MB), where the parse is all the work,
@@ -35,10 +35,10 @@ std::vector<std::string>& Made() {
 }
 
 // A 4 x 4 image when items is above 0, behind a sequence of that many items.
-std::string MakeFile(std::uint16_t side, long items = 0) {
+std::string MakeFile(std::uint16_t side, long items = 0, bool implicit = false) {
     const std::string p = (std::filesystem::temp_directory_path() /
                            ("vuma_bench_dicom_" + std::to_string(getpid()) + "_" + std::to_string(side) + "_" +
-                            std::to_string(items) + ".dcm"))
+                            std::to_string(items) + (implicit ? "i" : "") + ".dcm"))
                               .string();
     std::vector<std::uint16_t> pixels(std::size_t(side) * side);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = Expected(i);
@@ -66,7 +66,7 @@ std::string MakeFile(std::uint16_t side, long items = 0) {
         }
         ds->insert(sequence);
     }
-    if (file.saveFile(p.c_str(), EXS_LittleEndianExplicit).bad()) std::abort();
+    if (file.saveFile(p.c_str(), implicit ? EXS_LittleEndianImplicit : EXS_LittleEndianExplicit).bad()) std::abort();
     // Into the page cache.
     std::ifstream in(p, std::ios::binary);
     std::vector<char> buffer(1 << 20);
@@ -80,10 +80,10 @@ std::string MakeFile(std::uint16_t side, long items = 0) {
     return p;
 }
 
-const std::string& FilePath(std::uint16_t side) {
-    static std::string small, large;
-    std::string& path = side == 4096 ? small : large;
-    if (path.empty()) path = MakeFile(side);
+const std::string& FilePath(std::uint16_t side, bool implicit = false) {
+    static std::string made[2][2];
+    std::string& path = made[side == 4096 ? 0 : 1][implicit ? 1 : 0];
+    if (path.empty()) path = MakeFile(side, 0, implicit);
     return path;
 }
 
@@ -94,7 +94,7 @@ void SetRate(benchmark::State& state, std::uint16_t side) {
 
 void BM_LoadDICOM(benchmark::State& state) {
     const auto side = static_cast<std::uint16_t>(state.range(0));
-    const std::string& path = FilePath(side);
+    const std::string& path = FilePath(side, state.range(1) != 0);
     for (auto _ : state) {
         ip::RasterImage<unsigned short> image;
         LoadDICOM<unsigned short>(path.c_str(), &image, nullptr);
@@ -156,6 +156,9 @@ void BM_DcmtkLoadFileFlatItems(benchmark::State& state) {
 BENCHMARK(BM_DcmtkLoadFileFlatItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadDICOMFlatItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DcmtkLoadFileGetUint16Array)->Arg(4096)->Arg(7168)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadDICOM)->Arg(4096)->Arg(7168)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDICOM)
+    ->ArgsProduct({{4096, 7168}, {0, 1}})
+    ->ArgNames({"side", "implicit"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "image_input/dicom_parse.h"
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -29,7 +31,114 @@
 #include "image_input/stack_thread.h"
 #include "platform/c_locale.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VUMA_ALLOCATOR_COUNT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VUMA_ALLOCATOR_COUNT 1
+#endif
+#endif
+#ifdef VUMA_ALLOCATOR_COUNT
+// The sanitizer's runtime has it (its header does not ship with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace image_input {
+
+namespace {
+
+std::uint64_t Sum(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+std::uint64_t Product(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t p = 0;
+    return __builtin_mul_overflow(a, b, &p) ? UINT64_MAX : p;
+}
+std::uint64_t Nanoseconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return std::uint64_t(t.tv_sec) * 1000000000u + std::uint64_t(t.tv_nsec);
+}
+
+}  // namespace
+
+LoadCeiling::LoadCeiling() : self_(std::make_shared<LoadCeiling*>(this)) {
+#ifndef VUMA_ALLOCATOR_COUNT
+    statm_ = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+#endif
+    start_memory_ = Held();
+    last_check_ = Nanoseconds(CLOCK_MONOTONIC);
+    Resume();
+}
+
+LoadCeiling::~LoadCeiling() {
+    *self_ = nullptr;
+    if (statm_ >= 0) ::close(statm_);
+}
+
+bool LoadCeiling::MeasuresResidentMemory() {
+#ifdef VUMA_ALLOCATOR_COUNT
+    return false;
+#else
+    return true;
+#endif
+}
+
+std::uint64_t LoadCeiling::Held() const {
+#ifdef VUMA_ALLOCATOR_COUNT
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    // "size resident shared ...", in pages.
+    char text[128];
+    const ssize_t got = statm_ < 0 ? -1 : ::pread(statm_, text, sizeof text - 1, 0);
+    if (got <= 0) return 0;
+    text[got] = 0;
+    const char* p = text;
+    while (*p && *p != ' ') ++p;
+    std::uint64_t pages = 0;
+    for (++p; *p >= '0' && *p <= '9'; ++p) pages = pages * 10 + std::uint64_t(*p - '0');
+    static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    return pages * page;
+#endif
+}
+
+std::uint64_t LoadCeiling::HeldNow() const {
+    const std::uint64_t held = Held();
+    return held > start_memory_ ? held - start_memory_ : 0;
+}
+
+void LoadCeiling::Read(std::uint64_t bytes) { bytes_read_ = Sum(bytes_read_, bytes); }
+
+void LoadCeiling::Resume() {
+    run_start_ = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+    running_ = true;
+}
+
+void LoadCeiling::Suspend() {
+    if (running_) spent_ += Nanoseconds(CLOCK_THREAD_CPUTIME_ID) - run_start_;
+    running_ = false;
+}
+
+std::uint64_t LoadCeiling::nanoseconds() const {
+    return spent_ + (running_ ? Nanoseconds(CLOCK_THREAD_CPUTIME_ID) - run_start_ : 0);
+}
+
+bool LoadCeiling::Within(std::uint64_t about_to) {
+    if (passed_) return false;
+    if (about_to < kLargeRead && ++reads_ % kReadsPerLook != 0) return true;
+    const std::uint64_t now = Nanoseconds(CLOCK_MONOTONIC);
+    if (about_to < kLargeRead && now - last_check_ < kCheckNanoseconds) return true;
+    last_check_ = now;
+    return CheckNow(about_to);
+}
+
+bool LoadCeiling::CheckNow(std::uint64_t about_to) {
+    if (passed_) return false;
+    const std::uint64_t held = Sum(HeldNow(), about_to);
+    peak_ = std::max(peak_, held);
+    const bool memory = held <= Sum(kLoadMemoryAllowance, granted_);
+    const bool time = nanoseconds() <= Sum(kLoadNanoseconds, Product(bytes_read_, kLoadNanosecondsPerByte));
+    passed_ = !memory || !time;
+    return !passed_;
+}
 
 std::string TooDeepText() {
     return ubrix::FormatC("The file cannot be treated as a DICOM image (sequences nested deeper than %u levels)",
@@ -210,42 +319,20 @@ private:
     std::uint64_t little_ = 0, big_ = 0, steps_ = 0;
 };
 
-// The parse's work against what it read: the walks charged, and the
-// processor time of the parse's thread, read every kReadsPerClock reads.
-class WorkCeiling {
+// The library's walks charged against what it took (read or skipped).
+class WalkCeiling {
 public:
-    WorkCeiling() : start_(ThreadNanoseconds()) {}
-    void Read(std::uint64_t bytes) { bytes_ += bytes; }
+    void Took(std::uint64_t bytes) { bytes_ += bytes; }
     // The library's walks so far; false: too costly.
     bool Walks(std::uint64_t steps) {
         steps_ = steps;
         return steps <= Sum(kMostWalkSteps, Product(bytes_, kWalkStepsPerByte));
     }
-    bool TimeWithin() {
-        if (++reads_ % kReadsPerClock != 0) return true;
-        const std::uint64_t spent = ThreadNanoseconds() - start_;
-        return spent <= Sum(kMostParseNanoseconds, Product(bytes_, kParseNanosecondsPerByte));
-    }
-    std::uint64_t bytes() const { return bytes_; }
     std::uint64_t steps() const { return steps_; }
 
 private:
-    static constexpr std::uint64_t kReadsPerClock = 1024;
-    static std::uint64_t Sum(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-    static std::uint64_t Product(std::uint64_t a, std::uint64_t b) {
-        std::uint64_t p = 0;
-        return __builtin_mul_overflow(a, b, &p) ? UINT64_MAX : p;
-    }
-    static std::uint64_t ThreadNanoseconds() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return std::uint64_t(t.tv_sec) * 1000000000u + std::uint64_t(t.tv_nsec);
-    }
-
-    std::uint64_t start_;
     std::uint64_t bytes_ = 0;
     std::uint64_t steps_ = 0;
-    std::uint64_t reads_ = 0;
 };
 
 // What a deflated dataset may inflate to. The library reads every value
@@ -282,6 +369,7 @@ public:
         inflated_ += got;
     }
     std::uint64_t budget() const { return kInflatedMetadataAllowance + granted_; }
+    std::uint64_t granted() const { return granted_; }
     std::uint64_t inflated() const { return inflated_; }
 
 private:
@@ -299,9 +387,19 @@ private:
 class ParseGuard {
 public:
     // start: the frame of the call that runs the parse; file: what it builds.
-    ParseGuard(const void* start, DcmDataset* dataset) : stack_(start), dataset_(dataset) {}
+    ParseGuard(const void* start, DcmDataset* dataset, LoadCeiling& ceiling)
+        : stack_(start), dataset_(dataset), ceiling_(ceiling) {}
 
     bool Within(const void* frame) { return stack_.Within(frame) || Halt(Stop::too_deep); }
+
+    // Before the library reads or skips want bytes.
+    bool MayTake(std::uint64_t want, bool reading) {
+        if (inflating_ && want > 0 && !inflation_.Fits(want)) return Halt(Stop::inflated);
+        if (inflating_) ceiling_.Grant(inflation_.granted());
+        // Skipped bytes cost the library nothing, unless it inflates them.
+        const bool costs = reading || inflating_;
+        return ceiling_.Within(costs ? want : 0) || Halt(Stop::too_costly);
+    }
 
     // The library marks the stream before each tag it reads, from a frame
     // that tells the list (the dataset, an item) the element goes to.
@@ -309,18 +407,15 @@ public:
 
     // After the library read or skipped n bytes (p: those read, or null).
     bool Took(const unsigned char* p, std::size_t n) {
-        work_.Read(n);
+        walk_ceiling_.Took(n);
         if (inflating_) inflation_.Took(n);
-        if (!work_.TimeWithin()) return Halt(Stop::too_costly);
+        if (p || inflating_) ceiling_.Read(n);
         if (!p) return true;
         if (tag_.Read(p, n) && !Tag()) return false;
         return zeros_.Read(p, n) || Halt(Stop::zeros);
     }
 
     void StartInflating() { inflating_ = true; }
-    bool inflating() const { return inflating_; }
-    // False when want more inflated bytes exceed the allowance.
-    bool MayInflate(std::uint64_t want) { return inflation_.Fits(want) || Halt(Stop::inflated); }
 
     bool Halt(Stop why) {
         if (stop_ == Stop::none) stop_ = why;
@@ -328,11 +423,14 @@ public:
     }
     Stop stop() const { return stop_; }
     std::uint64_t inflation_budget() const { return inflation_.budget(); }
-    ParseCounts counts() const { return {work_.bytes(), work_.steps(), inflation_.inflated()}; }
+    ParseCounts counts() const {
+        return {ceiling_.bytes_read(), walk_ceiling_.steps(), inflation_.inflated(), ceiling_.peak_memory(),
+                ceiling_.nanoseconds()};
+    }
 
 private:
     bool Tag() {
-        if (!work_.Walks(walks_.Tag(tag_.frame(), tag_.tag(), BigEndian()))) return Halt(Stop::too_costly);
+        if (!walk_ceiling_.Walks(walks_.Tag(tag_.frame(), tag_.tag(), BigEndian()))) return Halt(Stop::too_costly);
         if (inflating_) {
             // The deflated syntax is explicit little endian; the first element
             // inflated is the dataset's.
@@ -366,8 +464,9 @@ private:
     E_TransferSyntax xfer_ = EXS_Unknown;
     bool big_endian_ = false;
     TagAtMark tag_;
+    LoadCeiling& ceiling_;
     LibraryWalks walks_;
-    WorkCeiling work_;
+    WalkCeiling walk_ceiling_;
     ZeroHeaderRun zeros_;
     InflationAllowance inflation_;
     bool inflating_ = false;
@@ -413,13 +512,16 @@ private:
 const OFConditionConst kHaltedConst(OFM_dcmdata, 0xF1, OF_error, "the parse was halted");
 const OFCondition kHalted(kHaltedConst);
 
+// A guard watches the parse's stream; the streams of values the library
+// loads later only charge their reads to the load's ceiling while it lives.
 class DescriptorInputStream : public DcmInputStream {
 public:
     // The base only keeps the producer's address, as the library's own file
-    // stream does. A guard watches a parse; a value read later has none.
-    DescriptorInputStream(int fd, offile_off_t size, offile_off_t offset, ParseGuard* guard = nullptr)
+    // stream does.
+    DescriptorInputStream(int fd, offile_off_t size, offile_off_t offset, std::shared_ptr<LoadCeiling*> ceiling,
+                          ParseGuard* guard = nullptr)
         : DcmInputStream(&producer_), producer_(fd, size, offset), fd_(fd), size_(size), start_(offset),
-          guard_(guard) {}
+          ceiling_(std::move(ceiling)), guard_(guard) {}
     DcmInputStreamFactory* newFactory() const override;
 
     OFBool good() const override { return !halted_ && DcmInputStream::good(); }
@@ -429,11 +531,19 @@ public:
 
     offile_off_t read(void* buf, offile_off_t buflen) override {
         if (halted_) return 0;
-        if (!guard_) return DcmInputStream::read(buf, buflen);
-        if (!guard_->Within(__builtin_frame_address(0)) || !MayTake(buflen)) return Halted();
-        const offile_off_t got = buflen > 0 ? DcmInputStream::read(buf, buflen) : 0;
-        if (got > 0 && !guard_->Took(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got)))
+        const std::uint64_t want = buflen > 0 ? static_cast<std::uint64_t>(buflen) : 0;
+        if (guard_) {
+            if (!guard_->Within(__builtin_frame_address(0)) || !guard_->MayTake(want, true)) return Halted();
+        } else if (LoadCeiling* ceiling = *ceiling_; ceiling && !ceiling->Within(want)) {
             return Halted();
+        }
+        const offile_off_t got = buflen > 0 ? DcmInputStream::read(buf, buflen) : 0;
+        if (got <= 0) return got;
+        if (guard_) {
+            if (!guard_->Took(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got))) return Halted();
+        } else if (LoadCeiling* ceiling = *ceiling_) {
+            ceiling->Read(static_cast<std::uint64_t>(got));
+        }
         return got;
     }
     void mark() override {
@@ -443,7 +553,7 @@ public:
     offile_off_t skip(offile_off_t skiplen) override {
         if (halted_) return 0;
         if (!guard_) return DcmInputStream::skip(skiplen);
-        if (!MayTake(skiplen)) return Halted();
+        if (!guard_->MayTake(skiplen > 0 ? static_cast<std::uint64_t>(skiplen) : 0, false)) return Halted();
         const offile_off_t skipped = skiplen > 0 ? DcmInputStream::skip(skiplen) : 0;
         if (skipped > 0 && !guard_->Took(nullptr, static_cast<std::size_t>(skipped))) return Halted();
         return skipped;
@@ -457,9 +567,6 @@ public:
     }
 
 private:
-    bool MayTake(offile_off_t want) {
-        return want <= 0 || !guard_->inflating() || guard_->MayInflate(static_cast<std::uint64_t>(want));
-    }
     offile_off_t Halted() {
         halted_ = true;
         return 0;
@@ -469,14 +576,16 @@ private:
     int fd_;
     offile_off_t size_;
     offile_off_t start_;
+    std::shared_ptr<LoadCeiling*> ceiling_;
     ParseGuard* guard_;
     bool halted_ = false;
 };
 
 class DescriptorStreamFactory : public DcmInputStreamFactory {
 public:
-    DescriptorStreamFactory(int fd, offile_off_t size, offile_off_t offset) : fd_(fd), size_(size), offset_(offset) {}
-    DcmInputStream* create() const override { return new DescriptorInputStream(fd_, size_, offset_); }
+    DescriptorStreamFactory(int fd, offile_off_t size, offile_off_t offset, std::shared_ptr<LoadCeiling*> ceiling)
+        : fd_(fd), size_(size), offset_(offset), ceiling_(std::move(ceiling)) {}
+    DcmInputStream* create() const override { return new DescriptorInputStream(fd_, size_, offset_, ceiling_); }
     DcmInputStreamFactory* clone() const override { return new DescriptorStreamFactory(*this); }
     DcmInputStreamFactoryType ident() const override { return DFT_DcmInputFileStreamFactory; }
 
@@ -484,12 +593,13 @@ private:
     int fd_;
     offile_off_t size_;
     offile_off_t offset_;
+    std::shared_ptr<LoadCeiling*> ceiling_;
 };
 
 DcmInputStreamFactory* DescriptorInputStream::newFactory() const {
     // Behind a decompression filter positions are not file offsets: the library then reads values at once.
     if (currentProducer() != &producer_) return nullptr;
-    return new DescriptorStreamFactory(fd_, size_, start_ + tell());
+    return new DescriptorStreamFactory(fd_, size_, start_ + tell(), ceiling_);
 }
 
 // The parse under the guard, on the thread it is called on; what it built
@@ -505,19 +615,21 @@ struct Attempt {
     std::uint64_t unread = 0;
 };
 
-Attempt ParseOnce(const ubrix::RegularFile& source, std::uint32_t max_read_length) {
+Attempt ParseOnce(const ubrix::RegularFile& source, std::uint32_t max_read_length, LoadCeiling& ceiling) {
     Attempt a;
     a.file = std::make_unique<DcmFileFormat>();
-    ParseGuard guard(__builtin_frame_address(0), a.file->getDataset());
+    ParseGuard guard(__builtin_frame_address(0), a.file->getDataset(), ceiling);
     {
         // On the heap: the stack is the library's.
         const auto stream = std::make_unique<DescriptorInputStream>(
-            source.fd(), static_cast<offile_off_t>(source.size()), 0, &guard);
+            source.fd(), static_cast<offile_off_t>(source.size()), 0, ceiling.link(), &guard);
         a.file->transferInit();
         a.status = a.file->readUntilTag(*stream, EXS_Unknown, EGL_noChange, max_read_length, DCM_UndefinedTagKey);
         a.file->transferEnd();
         a.unread = static_cast<std::uint64_t>(std::max<offile_off_t>(stream->avail(), 0));
     }
+    // What the library did after its last read counts too.
+    if (!ceiling.CheckNow()) guard.Halt(Stop::too_costly);
     a.stop = guard.stop();
     a.inflation_budget = guard.inflation_budget();
     a.counts = guard.counts();
@@ -578,7 +690,11 @@ bool CanStartDataset(const unsigned char* b, std::size_t got, std::uint64_t size
 
 }  // namespace
 
-DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_read_length, std::size_t* stack_used) {
+DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_read_length, std::size_t* stack_used,
+                          LoadCeiling* load) {
+    std::unique_ptr<LoadCeiling> own;
+    if (!load) own = std::make_unique<LoadCeiling>();
+    LoadCeiling& ceiling = load ? *load : *own;
     DicomParse parse;
     unsigned char head[132] = {};
     std::size_t got = 0;
@@ -592,15 +708,29 @@ DicomParse ParseDicomFile(const ubrix::RegularFile& source, std::uint32_t max_re
 
     Attempt a;
     try {
-        auto work = [&] { a = ParseOnce(source, max_read_length); };
         // A thread costs a load of 32 MB a sixth of its time: the caller's
         // own stack serves when it has the room, and more for the gap the
         // system keeps below a growing stack.
         constexpr std::size_t kStackGapRoom = std::size_t(2) << 20;
-        if (!stack_used && StackRoomHere() >= kParseStack + kStackGapRoom)
-            work();
-        else
+        if (!stack_used && StackRoomHere() >= kParseStack + kStackGapRoom) {
+            a = ParseOnce(source, max_read_length, ceiling);
+        } else {
+            // The processor time is the parse thread's meanwhile.
+            auto work = [&] {
+                ceiling.Resume();
+                struct Stopped {
+                    LoadCeiling& c;
+                    ~Stopped() { c.Suspend(); }
+                } stopped{ceiling};
+                a = ParseOnce(source, max_read_length, ceiling);
+            };
+            ceiling.Suspend();
+            struct Resumed {
+                LoadCeiling& c;
+                ~Resumed() { c.Resume(); }
+            } resumed{ceiling};
             RunWithStack(kParseStack, work, stack_used);
+        }
     } catch (const std::bad_alloc&) {
         throw ubrix::memory_allocation_fault(ubrix::memory_allocation_fault_message);
     } catch (...) {

@@ -240,6 +240,68 @@ Spacing ScanSpacing(const std::string& text, float* size_x, float* size_y) {
     return Spacing::size;
 }
 
+// How the library gives the values of a text VR with normalisation on: the
+// text split at every backslash (not for the VRs of one free text), each
+// value trimmed as its VR says, joined by backslashes again. Taken in one
+// pass of ours over the value: the library's own counts the values over the
+// whole text again for each value it gives, quadratic in their number.
+enum class Trim { none, trailing, both };
+struct TextRule {
+    bool split;
+    Trim trim;
+    char pad;
+};
+
+TextRule TextRuleOf(DcmEVR vr) {
+    switch (vr) {
+        case EVR_AE: case EVR_CS: case EVR_DS: case EVR_IS: case EVR_LO: case EVR_SH:
+            return {true, Trim::both, ' '};
+        case EVR_DA: case EVR_DT: case EVR_PN: case EVR_TM: case EVR_UC:
+            return {true, Trim::trailing, ' '};
+        case EVR_UI:
+            return {true, Trim::trailing, '\0'};
+        case EVR_LT: case EVR_ST: case EVR_UT:
+            return {false, Trim::trailing, ' '};
+        case EVR_UR:
+            return {false, Trim::none, ' '};
+        default:  // AS, and what the library reads as text without a rule
+            return {true, Trim::none, ' '};
+    }
+}
+
+// The library's trim of one value [a, b): leading blanks; then trailing
+// padding, but a value of one character is left as it is, and one that is
+// all padding keeps its first character unless that is a blank.
+void TrimValue(const char* p, std::size_t& a, std::size_t& b, const TextRule& rule) {
+    if (rule.trim == Trim::both)
+        while (a < b && p[a] == ' ') ++a;
+    if (rule.trim == Trim::none || b - a < 2) return;
+    std::size_t o = b - 1;
+    while (o > a && p[o] == rule.pad) --o;
+    if (o != b - 1) b = p[o] == ' ' ? o : o + 1;
+}
+
+std::string JoinedValues(const char* p, std::size_t n, const TextRule& rule) {
+    std::string out;
+    out.reserve(n);
+    for (std::size_t i = 0;;) {
+        std::size_t end = i;
+        if (rule.split)
+            while (end < n && p[end] != '\\') ++end;
+        else
+            end = n;
+        std::size_t a = i, b = end;
+        TrimValue(p, a, b, rule);
+        out.append(p + a, b - a);
+        if (end >= n) break;
+        out += '\\';
+        i = end + 1;
+    }
+    const std::size_t zero = out.find('\0');  // the text ends at the first zero character
+    if (zero != std::string::npos) out.resize(zero);
+    return out;
+}
+
 // The text of a value as the library writes it (hex for OB), up to its first
 // zero character. That is 3 to 12 characters a byte for binary and numeric
 // values: one longer than kLongestValueAsText keeps its record, and its text
@@ -250,7 +312,14 @@ constexpr Uint32 kLongestValueAsText = Uint32(64) << 10;
 constexpr Uint32 kLeadingBytes = 16;
 
 bool ValueText(DcmElement* element, std::string* text) {
-    if (!element->isaString() && element->getLength() > kLongestValueAsText) {
+    if (element->isaString()) {
+        char* value = nullptr;
+        Uint32 length = 0;
+        if (element->getString(value, length).bad()) return false;
+        *text = value ? JoinedValues(value, length, TextRuleOf(element->getTag().getEVR())) : std::string();
+        return true;
+    }
+    if (element->getLength() > kLongestValueAsText) {
         Uint8 lead[kLeadingBytes];
         DcmFileCache cache;
         if (element->getPartialValue(lead, 0, kLeadingBytes, &cache, EBO_LittleEndian).bad()) return false;
@@ -264,26 +333,45 @@ bool ValueText(DcmElement* element, std::string* text) {
     return true;
 }
 
+// What making a record of the element may add to the memory: the value the
+// library loads and the text of it.
+std::uint64_t RecordBytes(DcmElement* element) {
+    const std::uint64_t length = element->getLength();
+    if (element->isaString()) return 2 * length;
+    return length > kLongestValueAsText ? 256 : 13 * length;
+}
+
+struct Metadata {
+    float size_x = 0, size_y = 0;
+    std::vector<ip::MetaPiece> records;
+};
+
 // Every top-level element except the image attributes becomes a record; the
-// spacing attributes also give the pixel size (Pixel Spacing first).
-void ReadMetadata(DcmDataset* ds, float* size_x, float* size_y, std::vector<ip::MetaPiece>* records) {
+// spacing attributes also give the pixel size (Pixel Spacing first). Each
+// under the load's ceiling: beyond it, too costly.
+Metadata ReadMetadata(DcmDataset* ds, image_input::LoadCeiling& ceiling) {
+    Metadata m;
     for (DcmObject* obj = ds->nextInContainer(nullptr); obj; obj = ds->nextInContainer(obj)) {
         auto* element = dynamic_cast<DcmElement*>(obj);
         if (!element) continue;
         const DcmTag tag = element->getTag();
-        if (IsImageAttribute(tag)) continue;
+        if (IsImageAttribute(tag) || !element->isLeaf()) continue;
+        if (!ceiling.Within(RecordBytes(element))) break;
         std::string value;
-        if (!element->isLeaf() || !ValueText(element, &value)) continue;
+        if (!ValueText(element, &value)) continue;
         if (tag == DCM_PixelSpacing) {
-            if (ScanSpacing(value, size_x, size_y) == Spacing::unread) continue;
+            if (ScanSpacing(value, &m.size_x, &m.size_y) == Spacing::unread) continue;
         } else if (tag == DCM_ImagerPixelSpacing || tag == DCM_DetectorElementSpacing) {
-            if (!(*size_x > 0) && !(*size_y > 0) && ScanSpacing(value, size_x, size_y) == Spacing::unread) continue;
+            if (!(m.size_x > 0) && !(m.size_y > 0) && ScanSpacing(value, &m.size_x, &m.size_y) == Spacing::unread)
+                continue;
         }
         const auto group = static_cast<unsigned short>(tag.getGroup());
         const auto elem = static_cast<unsigned short>(tag.getElement());
-        records->emplace_back(ip::MetaPiece::dicom_tag, ubrix::FormatC("%#06hx:%#06hx", group, elem),
-                              ValueTypeOf(tag.getEVR()), std::move(value));
+        m.records.emplace_back(ip::MetaPiece::dicom_tag, ubrix::FormatC("%#06hx:%#06hx", group, elem),
+                               ValueTypeOf(tag.getEVR()), std::move(value));
     }
+    if (!ceiling.CheckNow()) throw ubrix::format_error(image_input::TooCostlyText());
+    return m;
 }
 
 [[noreturn]] void ThrowNoPixelArray() {
@@ -673,9 +761,9 @@ void ReadUnknownAsDictionaryVR() {
 
 // The whole file parsed from the open descriptor, values over 4 KB left in
 // the file until they are read.
-std::unique_ptr<DcmFileFormat> ReadDataset(const ubrix::RegularFile& source) {
+std::unique_ptr<DcmFileFormat> ReadDataset(const ubrix::RegularFile& source, image_input::LoadCeiling& ceiling) {
     ReadUnknownAsDictionaryVR();
-    image_input::DicomParse parse = image_input::ParseDicomFile(source, 4096);
+    image_input::DicomParse parse = image_input::ParseDicomFile(source, 4096, nullptr, &ceiling);
     DcmDataset* ds = parse.file->getDataset();
     if (!ds) throw ubrix::format_error("No dataset can be extracted from the DICOM file.");
 
@@ -755,8 +843,12 @@ void LoadDICOM(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubri
     if (!dcmDataDict.isDictionaryLoaded())
         AppMessaging->Warning("No data dictionary loaded, check environment variable: DCMDICTPATH");
 
+    // The load's time and memory, from here to its records; the pixels
+    // that follow cost a few ns for every byte they read.
+    image_input::LoadCeiling ceiling;
     DecoderRegistration decoders;
-    const std::unique_ptr<DcmFileFormat> file = ReadDataset(source);  // destroyed before the decoders are removed
+    // Destroyed before the decoders are removed.
+    const std::unique_ptr<DcmFileFormat> file = ReadDataset(source, ceiling);
     DcmDataset* ds = file->getDataset();
     const DicomHeader h = ReadHeader(ds, path);
 
@@ -766,19 +858,28 @@ void LoadDICOM(const ubrix::RegularFile& source, ip::RasterImage<T>* image, ubri
         progress->ReportUnknown(line.c_str(), path);  // the read cannot be stopped
     }
 
+    // The records come before the image is touched: a file too costly to
+    // record leaves the image as it was.
+    Metadata metadata = ReadMetadata(ds, ceiling);
+    ceiling.Detach();
+
     // From here a failure empties the image: no half-read image is ever shown.
     const image_input::ClearOnFailure clear_on_failure(image);
-    if (DcmXfer(ds->getOriginalXfer()).isEncapsulated()) {
-        CompressedFrame frame(ds, h);
-        image->resize(h.columns, h.rows);
-        ReadMetadata(ds, &image->pixel_size_x, &image->pixel_size_y, &image->metadata);
-        DecodeFrame(frame, h, decoders, image);
-        return;
-    }
-    DcmElement* pixels = PixelData(ds, h);
+    const bool encapsulated = DcmXfer(ds->getOriginalXfer()).isEncapsulated();
+    std::unique_ptr<CompressedFrame> frame;
+    DcmElement* pixels = nullptr;
+    if (encapsulated)
+        frame = std::make_unique<CompressedFrame>(ds, h);
+    else
+        pixels = PixelData(ds, h);
     image->resize(h.columns, h.rows);
-    ReadMetadata(ds, &image->pixel_size_x, &image->pixel_size_y, &image->metadata);
-    ReadFrame(ds, pixels, h, image);
+    image->pixel_size_x = metadata.size_x;
+    image->pixel_size_y = metadata.size_y;
+    image->metadata = std::move(metadata.records);
+    if (encapsulated)
+        DecodeFrame(*frame, h, decoders, image);
+    else
+        ReadFrame(ds, pixels, h, image);
 }
 
 IMAGE_INPUT_DEFINE_READER(LoadDICOM, image_input::Declined(kNotDicomText));

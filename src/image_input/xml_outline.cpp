@@ -351,6 +351,7 @@ private:
                 return;
             }
             if (++attributes > limits_.attributes) return Refuse();
+            ++outline_.attributes;
             Attribute(nullptr);
         }
     }

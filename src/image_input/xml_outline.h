@@ -32,6 +32,7 @@ struct XmlOutline {
     // Nodes made at a '<' and their levels added up, over what was scanned.
     std::uint64_t nodes = 0;
     std::uint64_t levels_total = 0;
+    std::uint64_t attributes = 0;  // of every start tag scanned
     // The first top-level element named as asked, and whether one of its
     // direct children is an element of the child name asked.
     bool root_found = false;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dicom_bytes.h"
@@ -223,3 +224,102 @@ TEST(DicomMemory, WhatTheAttributesClaimGivesNoOtherValueRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sanitizers' allocator pads every block (a header and a red zone) and
+// marks it in its shadow: the resident memory of what the library builds is
+// up to twice its bytes there, for blocks of a hundred bytes.
+#ifdef __SANITIZE_ADDRESS__
+constexpr double kResidentPerByte = 2.0;
+#else
+constexpr double kResidentPerByte = 1.0;
+#endif
+
+// What the promise allows a load that yields a 3 x 1 image: 256 MB over the
+// idle process, and a few MB for what the test's own child holds.
+constexpr std::uint64_t kPromisedPeak = std::uint64_t(256) << 20;
+constexpr std::uint64_t kFewMb = std::uint64_t(8) << 20;
+
+struct MemoryShape {
+    const char* name;
+    const char* transfer_syntax;
+    std::function<std::string(std::uint32_t n)> dataset;
+    std::uint32_t n;
+};
+
+// A private creator of `bytes` bytes (as UN: the dictionary makes it LO),
+// then the 256 elements of its block, each of which gets a copy of it.
+std::string CreatorCopies(std::uint32_t bytes) {
+    Stream s(kEL);
+    s.Header(0x0009, 0x0010, "UN", bytes).Raw(std::string(bytes, 'A'));
+    for (std::uint32_t i = 0; i < 256; ++i) s.Text(0x0009, std::uint16_t(0x1000 + i), "LO", "x");
+    return s.bytes() + NestedImage(kEL, 0, false);
+}
+
+// n empty elements of ascending tags (of groups no private creator can
+// reserve): eight bytes each in the file, a few hundred in the library's
+// objects.
+std::string EmptyElements(std::uint32_t n) {
+    Stream s(kEL);
+    for (std::uint32_t i = 0; i < n; ++i) s.Header(std::uint16_t(0x0100 + 2 * (i >> 16)), std::uint16_t(i), "LO", 0);
+    return s.bytes() + NestedImage(kEL, 0, false);
+}
+
+// n values of 4 KB, which the library reads with the elements (values up
+// to the parse's read length are held), then the image.
+std::string ValuesHeld(std::uint32_t n) {
+    Stream s(kEL);
+    const std::string value(4096, 'v');
+    for (std::uint32_t i = 0; i < n; ++i)
+        s.Header(std::uint16_t(0x0100 + 2 * (i >> 16)), std::uint16_t(i), "OB", 4096).Raw(value);
+    return s.bytes() + NestedImage(kEL, 0, false);
+}
+
+std::string MemoryFile(const MemoryShape& shape, std::uint32_t n) {
+    const std::string dataset = shape.dataset(n);
+    return Part10(shape.transfer_syntax, shape.transfer_syntax == std::string(kDeflated) ? Deflate(dataset) : dataset);
+}
+
+}  // namespace
+
+// Shapes whose memory no model charges, N and 8N, in a child process each:
+// what the library builds is measured, so the file of 8N either loads with
+// a peak that grew about as much as its work, or is refused as too costly
+// (by its memory, or by its time where the sanitizers' allocator makes the
+// library slower than it is) with a peak a few MB over the promise (the
+// sanitizers' padding aside).
+TEST(DicomMemory, WhatTheLibraryBuildsIsMeasuredNotModelled) {
+    testing_support::TempDir dir;
+    const MemoryShape shapes[] = {
+        {"a creator copied into its block, deflated", kDeflated, CreatorCopies, 128u << 10},
+        {"a creator copied into its block, explicit", kExplicitLittle, CreatorCopies, 128u << 10},
+        {"empty elements, deflated", kDeflated, EmptyElements, 20000},
+        {"empty elements, explicit", kExplicitLittle, EmptyElements, 20000},
+        {"values of 4 KB held, explicit", kExplicitLittle, ValuesHeld, 2000},
+    };
+    for (const MemoryShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::uint64_t peaks[2] = {};
+        std::string outcomes[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string path = dir.file("memory.dcm");
+            testing_support::WriteFile(path, MemoryFile(shape, i == 0 ? shape.n : 8 * shape.n));
+            std::tie(peaks[i], outcomes[i]) = PeakAboveIdle([&] {
+                testing_support::RecordingDialogs dialogs;
+                ip::RasterImage<unsigned short> image;
+                return Outcome([&] { LoadDICOM<unsigned short>(path.c_str(), &image, nullptr); }).second;
+            });
+        }
+        std::printf("%s: %llu MB for N (%s), %llu MB for 8N (%s)\n", shape.name,
+                    static_cast<unsigned long long>(peaks[0] >> 20), outcomes[0].empty() ? "loads" : outcomes[0].c_str(),
+                    static_cast<unsigned long long>(peaks[1] >> 20), outcomes[1].empty() ? "loads" : outcomes[1].c_str());
+        EXPECT_EQ(outcomes[0], "");
+        if (outcomes[1].empty()) {
+            EXPECT_LT(peaks[1], 10 * peaks[0] + kFewMb);
+        } else {
+            EXPECT_EQ(outcomes[1], image_input::TooCostlyText());
+        }
+        EXPECT_LT(peaks[1], std::uint64_t(kResidentPerByte * double(kPromisedPeak + kFewMb)));
+    }
+}

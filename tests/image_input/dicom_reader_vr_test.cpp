@@ -1,17 +1,23 @@
 // Values stored with VR UN, as converters from implicit-VR files write them:
-// a tag the dictionary knows is read as the dictionary's VR.
+// a tag the dictionary knows is read as the dictionary's VR. The records of
+// text values, which the reader makes in one pass of its own, are the
+// library's text of them.
 #include "image_input/dicom_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcvrobow.h>
 
+#include "dicom_bytes.h"
 #include "dicom_fixture.h"
+#include "platform/c_locale.h"
 #include "reader_test_util.h"
 #include "support/test_support.h"
 
@@ -106,6 +112,63 @@ TEST(DicomUnknownVR, RealDataPixelSpacingAsUnknown) {
     EXPECT_EQ(r->value_type, ip::MetaPiece::text_value);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(Pixels(image), Pixels(original));
+}
+
+// Every text VR, with values that its trim rules tell apart (blanks before,
+// after and alone, empty values, zero characters, a value of one
+// character) and random ones: each record is what the library's own
+// normalised text of the element gives, up to its first zero character.
+TEST(DicomTextValues, RecordsAreTheLibrarysTextOfEveryTextVR) {
+    TempDir dir;
+    RecordingDialogs dialogs;
+    const char* const vrs[] = {"AE", "AS", "CS", "DA", "DS", "DT", "IS", "LO", "LT", "PN",
+                               "SH", "ST", "TM", "UC", "UI", "UR", "UT"};
+    std::vector<std::string> values = {
+        "",        " ",         "  ",          "a",          " a",       "a ",       "  a b  ",   "\\",
+        " \\ ",    "  \\  \\ ", "x\\ ",        "\\\\a\\",    "a\\b\\c",  " 1 \\ 2 ", std::string("a\0b", 3),
+        std::string("\0\0\\a", 4), std::string(" \0 \\b", 5), std::string("ab\0\0\\c\0", 7),
+    };
+    std::mt19937 random(86);
+    const char alphabet[] = {' ', '\\', 'a', '\t', '\0', '1'};
+    for (int i = 0; i < 300; ++i) {
+        std::string v(random() % 12, ' ');
+        for (char& c : v) c = alphabet[random() % sizeof alphabet];
+        values.push_back(v);
+    }
+    for (const char* vr : vrs) {
+        SCOPED_TRACE(vr);
+        dicom_bytes::Stream s;
+        s.Text(0x0009, 0x0010, "LO", "ACME");
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            std::string v = values[i];
+            if (v.size() % 2) v += std::string(vr) == "UI" ? '\0' : ' ';
+            const bool long_length = std::string(vr) == "UC" || std::string(vr) == "UR";
+            s.Header(0x0009, std::uint16_t(0x1000 + i), long_length ? "UT" : vr, std::uint32_t(v.size()));
+            if (long_length) {  // the writer's long form, under the VR's own name
+                std::string b = s.bytes();
+                b.replace(b.size() - 12 + 4, 2, vr);
+                s = dicom_bytes::Stream();
+                s.Raw(b);
+            }
+            s.Raw(v);
+        }
+        const std::string path = dir.file("texts.dcm");
+        testing_support::WriteFile(path, dicom_bytes::Part10(dicom_bytes::kExplicitLittle,
+                                                             s.bytes() + dicom_bytes::NestedImage({}, 0, false)));
+        ip::RasterImage<unsigned short> image;
+        LoadDICOM<unsigned short>(path.c_str(), &image, nullptr);
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(path.c_str()).good());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            DcmElement* element = nullptr;
+            ASSERT_TRUE(file.getDataset()->findAndGetElement(DcmTagKey(0x0009, std::uint16_t(0x1000 + i)), element).good());
+            OFString text;
+            ASSERT_TRUE(element->getOFStringArray(text, OFTrue).good());
+            const ip::MetaPiece* r = Record(image.metadata, ubrix::FormatC("%#06hx:%#06hx", (unsigned short)0x0009, (unsigned short)(0x1000 + i)));
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->value, std::string(text.c_str())) << "value " << i;
+        }
+    }
 }
 
 }  // namespace
