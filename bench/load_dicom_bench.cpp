@@ -1,9 +1,9 @@
 // Uncompressed 16-bit DICOM files of 4096 x 4096 (32 MB) and 7168 x 7168
-// (100 MB), explicit and implicit VR, page-cached, through LoadDICOM<unsigned short>, side by side
-// with the library's own read of the same file (loadFile plus
-// getUint16Array), the floor it has to stay near. Also a small image behind
-// one sequence of 100 000 items (3 MB), where the parse is all the work,
-// beside the library's loadFile of it.
+// (100 MB), explicit and implicit VR, page-cached, through
+// LoadDICOM<unsigned short>, side by side with the library's own read of
+// the same file (loadFile plus getUint16Array), the floor it has to stay
+// near. Also a small image behind one sequence of 100 000 items (3 MB),
+// where the parse is all the work, beside the library's loadFile of it.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

@@ -72,19 +72,6 @@ constexpr image_input::XmlLimits kXmlLimits = {256, 64, std::uint64_t(1) << 25};
 // program beside the image; the rest is for the image's own buffers.
 constexpr std::uint64_t kDocumentAllowance = std::uint64_t(224) << 20;
 
-// The most the library's document holds for what the scan counted, from
-// its allocations measured (Release, bytes of the heap a byte of text):
-// `<a/>` takes 224 bytes an element, `x<a/>` 128 more for the text node
-// between, each attribute 124 to 128, and text 2.3 bytes a byte (strings
-// grown a character at a time), beside our own copy of the text. An
-// ordinary description (`<DICOM_ATTRIBUTE TAG="...">value</...>`) takes
-// 8 bytes a byte, which this counts twice over.
-std::uint64_t DocumentBytes(const image_input::XmlOutline& outline) {
-    constexpr std::uint64_t kNode = 240, kTextNode = 160, kAttribute = 144, kPerByte = 3 + 1;
-    return kNode * outline.nodes + kTextNode * (outline.nodes + 1) + kAttribute * outline.attributes +
-           kPerByte * outline.parse_bytes;
-}
-
 DxmlAttributes ReadAttributes(const ubrix::RegularFile& source) {
     if (!MayBeXml(source)) throw ubrix::format_mismatch(kNotDxmlText);
     const ubrix::StdioFile stream = source.OpenStdio();
@@ -95,7 +82,7 @@ DxmlAttributes ReadAttributes(const ubrix::RegularFile& source) {
     if (outline.beyond_limits || !outline.root_found) throw ubrix::format_mismatch(kNotDxmlText);
     DxmlAttributes a;
     if (!outline.child_found) return a;  // nothing to read: the data set is empty
-    if (DocumentBytes(outline) > kDocumentAllowance)
+    if (image_input::DocumentBytesBound(outline) > kDocumentAllowance)
         throw ubrix::format_error("The file cannot be treated as a DXML image (it is too costly to read)");
 
     TiXmlDocument document;

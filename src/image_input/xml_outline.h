@@ -43,6 +43,19 @@ struct XmlOutline {
     std::uint64_t parse_bytes = 0;
 };
 
+// The most the library's document and our copy of its text hold for what
+// the scan counted, from the library's allocations measured (bytes of the
+// heap, its blocks' own overhead included): `<a/>` takes 224 bytes an
+// element, `x<a/>` 128 more for the text node between, each attribute 124
+// to 128, and text 2.3 bytes a byte (strings grown a character at a time).
+// An ordinary description (`<DICOM_ATTRIBUTE TAG="...">value</...>`) takes
+// 8 bytes a byte, which this counts twice over.
+inline std::uint64_t DocumentBytesBound(const XmlOutline& outline) {
+    constexpr std::uint64_t kNode = 240, kTextNode = 160, kAttribute = 144, kPerByte = 3 + 1;
+    return kNode * outline.nodes + kTextNode * (outline.nodes + 1) + kAttribute * outline.attributes +
+           kPerByte * outline.parse_bytes;
+}
+
 // Scans the file (from its start; a stream at any position) as the library
 // reads it: every rule it tells markup by (comments, CDATA sections,
 // declarations and other "<!" / "<?" nodes, quoted and unquoted attribute

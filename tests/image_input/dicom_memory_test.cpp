@@ -19,6 +19,7 @@
 
 #include "dicom_bytes.h"
 #include "dicom_deflate.h"
+#include "peak_memory.h"
 #include "image_input/dicom_parse.h"
 #include "image_input/dicom_reader.h"
 #include "reader_test_util.h"
@@ -30,6 +31,7 @@ using namespace dicom_bytes;
 using reader_test::Kind;
 using reader_test::Outcome;
 using reader_test::Pixels;
+using peak_memory::PeakAboveIdle;
 
 constexpr Encoding kEL{true, false};
 
@@ -117,49 +119,6 @@ TEST(DicomMemory, ADeflatedDatasetInflatesOnlyToWhatItsImageNeeds) {
     EXPECT_EQ(image.data[0], 0);
 }
 
-// Bytes in kB from a line of /proc/self/status ("VmHWM:", "VmRSS:").
-std::uint64_t StatusKb(const char* field) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    std::uint64_t kb = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::strtoull(line + std::strlen(field), nullptr, 10);
-    std::fclose(f);
-    return kb;
-}
-
-// The peak resident memory of work above the memory before it, in a child
-// process whose peak is reset first; the outcome of work comes back too.
-std::pair<std::uint64_t, std::string> PeakAboveIdle(const std::function<std::string()>& work) {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) return {0, "no pipe"};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe_ends[0]);
-        if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", clear);  // resets the peak to the resident memory
-            std::fclose(clear);
-        }
-        const std::uint64_t idle = StatusKb("VmRSS:");
-        const std::string outcome = work();
-        const std::uint64_t peak = StatusKb("VmHWM:");
-        const std::string reply = std::to_string(peak > idle ? peak - idle : 0) + " " + outcome;
-        [[maybe_unused]] const ssize_t written = ::write(pipe_ends[1], reply.data(), reply.size());
-        ::_exit(0);
-    }
-    ::close(pipe_ends[1]);
-    std::string reply;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) reply.append(buffer, std::size_t(n));
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const std::size_t space = reply.find(' ');
-    if (space == std::string::npos) return {0, "child failed: " + reply};
-    return {std::strtoull(reply.c_str(), nullptr, 10) << 10, reply.substr(space + 1)};
-}
-
 // Image attributes (16 bits, MONOCHROME2) claiming rows x columns x frames.
 std::string Claim(std::uint16_t rows, std::uint16_t columns, const char* frames) {
     Stream s(kEL);
@@ -227,14 +186,7 @@ TEST(DicomMemory, WhatTheAttributesClaimGivesNoOtherValueRoom) {
 
 namespace {
 
-// The sanitizers' allocator pads every block (a header and a red zone) and
-// marks it in its shadow: the resident memory of what the library builds is
-// up to twice its bytes there, for blocks of a hundred bytes.
-#ifdef __SANITIZE_ADDRESS__
-constexpr double kResidentPerByte = 2.0;
-#else
-constexpr double kResidentPerByte = 1.0;
-#endif
+using peak_memory::kResidentPerByte;
 
 // What the promise allows a load that yields a 3 x 1 image: 256 MB over the
 // idle process, and a few MB for what the test's own child holds.

@@ -74,7 +74,8 @@ std::string FileOf(const Shape& shape, std::uint32_t n) {
 // element of the list.
 std::string PixelValueLookups(std::uint32_t n, const std::string& big_value = {}) {
     Stream s(kIL);
-    for (std::uint32_t i = 0; i < n; ++i) s.Header(std::uint16_t(0x0019 + 2 * (i / 0xF000)), std::uint16_t(0x1000 + i % 0xF000), "", 0);
+    for (std::uint32_t i = 0; i < n; ++i)
+        s.Header(std::uint16_t(0x0019 + 2 * (i / 0xF000)), std::uint16_t(0x1000 + i % 0xF000), "", 0);
     if (!big_value.empty()) s.Header(0x0021, 0x1000, "", std::uint32_t(big_value.size())).Raw(big_value);
     s.Raw(Stream(kIL).Image(3).bytes());
     for (std::uint32_t i = 0; i < n; ++i) s.Header(0x0028, 0x0106, "", 2).U16(0);

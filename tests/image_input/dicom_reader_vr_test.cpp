@@ -161,10 +161,12 @@ TEST(DicomTextValues, RecordsAreTheLibrarysTextOfEveryTextVR) {
         ASSERT_TRUE(file.loadFile(path.c_str()).good());
         for (std::size_t i = 0; i < values.size(); ++i) {
             DcmElement* element = nullptr;
-            ASSERT_TRUE(file.getDataset()->findAndGetElement(DcmTagKey(0x0009, std::uint16_t(0x1000 + i)), element).good());
+            const auto element_number = static_cast<unsigned short>(0x1000 + i);
+            ASSERT_TRUE(file.getDataset()->findAndGetElement(DcmTagKey(0x0009, element_number), element).good());
             OFString text;
             ASSERT_TRUE(element->getOFStringArray(text, OFTrue).good());
-            const ip::MetaPiece* r = Record(image.metadata, ubrix::FormatC("%#06hx:%#06hx", (unsigned short)0x0009, (unsigned short)(0x1000 + i)));
+            const ip::MetaPiece* r =
+                Record(image.metadata, ubrix::FormatC("%#06hx:%#06hx", static_cast<unsigned short>(0x0009), element_number));
             ASSERT_NE(r, nullptr);
             EXPECT_EQ(r->value, std::string(text.c_str())) << "value " << i;
         }

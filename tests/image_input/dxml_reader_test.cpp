@@ -7,6 +7,8 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -16,6 +18,7 @@
 #include "foundation/exceptions.h"
 #include "image_input/load_image.h"
 #include "image_input/xml_outline.h"
+#include "peak_memory.h"
 #include "reader_test_util.h"
 #include "support/test_support.h"
 
@@ -493,6 +496,66 @@ TEST(DxmlLocale, CommaLocaleReadsTheSameSpacing) {
     std::setlocale(LC_ALL, previous.c_str());
     EXPECT_FLOAT_EQ(image.pixel_size_x, 500.0f);
     EXPECT_FLOAT_EQ(image.pixel_size_y, 250.0f);
+}
+
+// What the library's document of a description costs, for the shapes of
+// markup that cost it the most a byte and for an ordinary one: in a child
+// process, a description of 512 KB loads within the bound counted for it
+// before the parse (the sanitizers' padding aside); one whose bound passes
+// the allowance (a 30 MB description of a 4 x 4 image once took 305 MB) is
+// refused with its text before the library sees it, at a few MB.
+TEST(DxmlMemory, TheDocumentIsBoundedBeforeTheParse) {
+    struct Shape {
+        const char* name;
+        std::string unit;
+        std::size_t large;  // bytes whose bound passes the allowance; 0: none within reach
+    };
+    constexpr std::size_t kMb = std::size_t(1) << 20;
+    const Shape shapes[] = {
+        {"empty elements", "<a/>", 6 * kMb},
+        {"text between elements", "x<a/>", 6 * kMb},
+        {"attributes", "<a b='' c='' d='' e='' f='' g=''/>", 6 * kMb},
+        {"unquoted attributes", "<a b=c d=e f=g h=i/>", 6 * kMb},
+        {"comments", "<!---->", 6 * kMb},
+        {"declarations", "<!x>", 6 * kMb},
+        {"ordinary entries", "<DICOM_ATTRIBUTE TAG=\"0008:0020\">20200101</DICOM_ATTRIBUTE>\n", 20 * kMb},
+        {"long text", "<a>" + std::string(1000, 'x') + "</a>", 0},  // 32 MB are within the bound
+    };
+    for (const Shape& shape : shapes) {
+        for (const std::size_t bytes : {std::size_t(512) << 10, shape.large}) {
+            if (bytes == 0) continue;
+            SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(bytes >> 10) + " KB");
+            std::string body;
+            body.reserve(bytes + shape.unit.size());
+            while (body.size() < bytes) body += shape.unit;
+            TempDir dir;
+            WriteFile(dir.file("m.xml"), DxmlFile(Geometry(4, 4, 8), body));
+            WriteFile(dir.file("m.raw"), Counting(16));
+            g_scans.clear();
+            const auto [peak, outcome] = peak_memory::PeakAboveIdle([&] {
+                ip::RasterImage<unsigned short> image;
+                const std::string text = RunDxml(dir.file("m.xml"), &image).second;
+                // The bound the reader counted, told back beside the outcome.
+                const std::uint64_t bound = g_scans.empty() ? 0 : image_input::DocumentBytesBound(g_scans[0]);
+                return std::to_string(bound) + " " + text;
+            });
+            const std::size_t space = outcome.find(' ');
+            const std::uint64_t bound = std::strtoull(outcome.c_str(), nullptr, 10);
+            const std::string text = outcome.substr(space + 1);
+            std::printf("%s, %zu KB: bound %llu MB, peak %llu MB, %s\n", shape.name, bytes >> 10,
+                        static_cast<unsigned long long>(bound >> 20), static_cast<unsigned long long>(peak >> 20),
+                        text.empty() ? "loads" : text.c_str());
+            const std::uint64_t few_mb = std::uint64_t(8) << 20;
+            if (bound <= (std::uint64_t(224) << 20)) {
+                EXPECT_EQ(text, "");
+                EXPECT_LT(peak, std::uint64_t(peak_memory::kResidentPerByte * double(bound)) + few_mb);
+            } else {
+                EXPECT_EQ(text, "The file cannot be treated as a DXML image (it is too costly to read)");
+                EXPECT_LT(peak, few_mb);
+            }
+            EXPECT_EQ(text.empty(), bytes < kMb);
+        }
+    }
 }
 
 }  // namespace
