@@ -34,11 +34,12 @@ namespace image_input {
 //   nested deeper than 128 levels"). A dataset within the limit is returned and
 //   destroyed by the caller, whose thread needs the stack for that
 //   (kDestroyStack).
-// - Time: the processor time of the whole load (the parse, the records,
-//   the pixels) against kLoadNanoseconds plus kLoadNanosecondsPerByte for
+// - Time: the processor time of the load (the parse, then the records the
+//   reader makes) against kLoadNanoseconds plus kLoadNanosecondsPerByte for
 //   every byte the library read (inflated bytes included; bytes it skipped
 //   buy nothing), LoadCeiling below. Beyond it the stream ends and the file
-//   is refused as too costly to read.
+//   is refused as too costly to read. The pixels, read last, take a few ns
+//   for every byte they read.
 // - Memory: what the process holds above what it held when the load began,
 //   against the pixel data the reader takes from a deflated data set plus
 //   kLoadMemoryAllowance (LoadCeiling); beyond it the same.
