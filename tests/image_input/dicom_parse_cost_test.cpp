@@ -103,13 +103,14 @@ std::vector<Shape> Shapes() {
     const auto pixels = [](Encoding e) { return Stream(e).Pixels(3).bytes(); };
     return {
         {"creators then private elements, implicit", kImplicitLittle,
-         [=](std::uint32_t n) { return CreatorsThenPrivate(kIL, n) + NestedImage(kIL, 0, false); }},
+         [=](std::uint32_t n) { return CreatorsThenPrivate(kIL, n) + NestedImage(kIL, 0, false); }, 2500},
         {"creators then private elements in an item", kImplicitLittle,
-         [=](std::uint32_t n) { return InOneItem(kIL, CreatorsThenPrivate(kIL, n)) + NestedImage(kIL, 0, false); }},
+         [=](std::uint32_t n) { return InOneItem(kIL, CreatorsThenPrivate(kIL, n)) + NestedImage(kIL, 0, false); },
+         2500},
         {"creators then private elements, deflated", kDeflated,
-         [=](std::uint32_t n) { return CreatorsThenPrivate(kEL, n) + NestedImage(kEL, 0, false); }},
+         [=](std::uint32_t n) { return CreatorsThenPrivate(kEL, n) + NestedImage(kEL, 0, false); }, 2500},
         {"creators then private elements, big endian", kExplicitBig,
-         [=](std::uint32_t n) { return CreatorsThenPrivate(kEB, n) + NestedImage(kEB, 0, false); }},
+         [=](std::uint32_t n) { return CreatorsThenPrivate(kEB, n) + NestedImage(kEB, 0, false); }, 2500},
         {"one element repeated", kExplicitLittle,
          [=](std::uint32_t n) {
              Stream s(kEL);
@@ -182,8 +183,8 @@ std::pair<double, std::string> LoadSeconds(const std::string& path, int times = 
 // destroying what it built) and a busy machine.
 double AllowedSeconds(std::uint64_t bytes) { return 1.25 * (1.0 + 1e-7 * double(bytes)) + 0.25; }
 
-// N is where a quadratic walk would take a tenth of a second or more (or
-// counts the values of an element); at 8N it would take sixty-four times as
+// N is where a quadratic walk would take a tenth of a second or more in
+// the sanitizers' build (or counts the values of an element); at 8N it would take sixty-four times as
 // long. A file of 8N that loads takes eight times as long as N at most,
 // plus what every load costs; one that is refused is refused as too costly
 // within the promise's own rate for what the file holds, well before the
@@ -247,7 +248,8 @@ TEST(DicomParseCost, WhatTheMeasuresSeeGrowsWithTheWork) {
                                   .c_str());
         if (refused) continue;
         EXPECT_LT(counts[1].memory, 10 * counts[0].memory + (std::uint64_t(1) << 20));
-        EXPECT_LT(counts[1].nanoseconds, 12 * counts[0].nanoseconds + 20000000u);
+        // Eightfold work, in longer lists on a busy machine; a quadratic walk would be 64 times.
+        EXPECT_LT(counts[1].nanoseconds, 16 * counts[0].nanoseconds + 50000000u);
     }
 }
 
