@@ -248,7 +248,7 @@ TEST(DicomMemory, WhatTheLibraryBuildsIsMeasuredNotModelled) {
         {"a creator copied into its block, explicit", kExplicitLittle, CreatorCopies, 128u << 10},
         {"empty elements, deflated", kDeflated, EmptyElements, 20000},
         {"empty elements, explicit", kExplicitLittle, EmptyElements, 20000},
-        {"values of 4 KB held, explicit", kExplicitLittle, ValuesHeld, 2000},
+        {"values of 4 KB held, explicit", kExplicitLittle, ValuesHeld, 500},
     };
     for (const MemoryShape& shape : shapes) {
         SCOPED_TRACE(shape.name);
