@@ -21,6 +21,7 @@
 #include "platform/c_locale.h"
 #include "foundation/exceptions.h"
 #include "foundation/known_meta_keys.h"
+#include "foundation/meta_key_text.h"
 #include "foundation/pixel_policy.h"
 #include "foundation/progress_interface.h"
 #include "foundation/vector.h"
@@ -210,7 +211,7 @@ bool PacketRecord(TIFF* tif, std::uint32_t tag, const TIFFField* field, std::vec
     std::size_t bytes = std::size_t(count) * std::size_t(TIFFFieldSetGetSize(field));
     const char* text = static_cast<const char*>(data);
     if (bytes > 0 && text[bytes - 1] == '\0') --bytes;  // a C string's terminator is no part of the packet
-    records->emplace_back(ip::MetaPiece::tiff_tag, tag == 700 ? "0x02BC" : "0x83BB", ip::MetaPiece::text_value,
+    records->emplace_back(ip::MetaPiece::tiff_tag, ip::TiffKeyText(tag), ip::MetaPiece::text_value,
                           std::string(text, bytes));
     return true;
 }
@@ -255,7 +256,7 @@ std::vector<ip::MetaPiece> ReadTextTags(TIFF* tif) {
             PacketRecord(tif, row.tag, field, &records);
             continue;
         }
-        const std::string key = ubrix::FormatC("%#lx", static_cast<unsigned long>(row.tag));
+        const std::string key = ip::TiffKeyText(row.tag);
         if (row.type == ip::kTiffTypeAscii) {
             if (TIFFFieldDataType(field) != TIFF_ASCII || TIFFFieldPassCount(field)) continue;
             const char* text = nullptr;

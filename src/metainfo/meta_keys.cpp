@@ -2,30 +2,7 @@
 
 #include <dcmtk/dcmdata/dctag.h>
 
-#include "platform/c_locale.h"
-
 namespace metainfo {
-
-bool ReadTiffKey(const std::string& key, unsigned* tag) {
-    unsigned value = 0;
-    if (ubrix::ScanC(key.c_str(), "%x", &value) != 1) return false;
-    if (tag) *tag = value;
-    return true;
-}
-
-bool ReadDicomKey(const std::string& key, ip::DicomTagKey* tag) {
-    unsigned short group = 0, element = 0;
-    if (ubrix::ScanC(key.c_str(), "%hx:%hx", &group, &element) != 2) return false;
-    if (tag) *tag = ip::DicomTagKey(group, element);
-    return true;
-}
-
-std::string FormatTiffKey(unsigned tag) { return ubrix::FormatC("%#0lx", static_cast<unsigned long>(tag)); }
-
-std::string FormatDicomKey(ip::DicomTagKey tag) {
-    return ubrix::FormatC("%#06hx:%#06hx", static_cast<unsigned short>(tag.group),
-                          static_cast<unsigned short>(tag.element));
-}
 
 const ip::KnownTiffTag* FindTiffTagName(unsigned tag) {
     const int i = FindTiffTagIndex(tag);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/known_meta_keys.h"
+#include "foundation/meta_key_text.h"
 
 namespace metainfo {
 
@@ -14,14 +15,14 @@ inline constexpr const char* kDicondeWord = "DICONDE-DR";
 inline constexpr const char* kDicomWord = "DICOM";
 inline constexpr const char* kTiffWord = "TIFF";
 
-// The leading hexadecimal number of a TIFF key ("0x13b", "13b"); what follows is ignored.
-bool ReadTiffKey(const std::string& key, unsigned* tag);
-// The two leading hexadecimal numbers of a DICOM key ("0x0010:0x0010", "10:10").
-bool ReadDicomKey(const std::string& key, ip::DicomTagKey* tag);
-
+// Keys are read and spelled by the one rule of foundation/meta_key_text.h:
+// a TIFF key is one hexadecimal number ("0x13b", "13b"), a DICOM key two
+// ("0x0010:0x0010", "10:10"), each the whole key.
+using ip::ReadDicomKey;
+using ip::ReadTiffKey;
 // The forms the readers store and the editor writes: 0x13b and 0x0010:0x0010.
-std::string FormatTiffKey(unsigned tag);
-std::string FormatDicomKey(ip::DicomTagKey tag);
+inline std::string FormatTiffKey(unsigned tag) { return ip::TiffKeyText(tag); }
+inline std::string FormatDicomKey(ip::DicomTagKey tag) { return ip::DicomKeyText(tag); }
 
 // The first entry of TiffTextTagTable with the tag, or null.
 const ip::KnownTiffTag* FindTiffTagName(unsigned tag);

@@ -2,6 +2,7 @@
 
 #include "metainfo/meta_keys.h"
 #include "metainfo/shown_value.h"
+#include "platform/c_locale.h"
 
 namespace metainfo {
 
@@ -29,6 +30,14 @@ void MetaRecordEditor::SelectKey(int index) {
 void MetaRecordEditor::LoadValue(const std::string& value) {
     value_text_ = ShownValue(value);
     value_kept_ = ValueIsShownCut(value);
+    value_size_ = value.size();
+}
+
+std::string MetaRecordEditor::value_note() const {
+    if (!value_kept_) return {};
+    return ubrix::FormatC("The value is %llu bytes long and shown cut, so it cannot be edited here; "
+                          "Ok keeps it whole.",
+                          static_cast<unsigned long long>(value_size_));
 }
 
 void MetaRecordEditor::SetHexText(const std::string& text) {
@@ -160,11 +169,13 @@ void WriteEditorIntoRecord(const MetaRecordEditor& editor, ip::MetaPiece* record
     std::string value = editor.value_kept() ? std::move(record->value) : editor.value_text();
     switch (editor.key_type()) {
     case MetaRecordEditor::kTiffKey:
-        *record = ip::MetaPiece(ip::MetaPiece::tiff_tag, editor.hex_text(), ip::MetaPiece::text_value, std::move(value));
+        *record = ip::MetaPiece(ip::MetaPiece::tiff_tag, ip::KeyText(ip::MetaPiece::tiff_tag, editor.hex_text()),
+                                ip::MetaPiece::text_value, std::move(value));
         return;
     case MetaRecordEditor::kDicondeKey:
     case MetaRecordEditor::kDicomKey:
-        *record = ip::MetaPiece(ip::MetaPiece::dicom_tag, editor.hex_text(), ip::MetaPiece::other_value, std::move(value));
+        *record = ip::MetaPiece(ip::MetaPiece::dicom_tag, ip::KeyText(ip::MetaPiece::dicom_tag, editor.hex_text()),
+                                ip::MetaPiece::other_value, std::move(value));
         return;
     case MetaRecordEditor::kAsciiKey:
         *record = ip::MetaPiece(ip::MetaPiece::plain_key, editor.KeyText(), ip::MetaPiece::other_value, std::move(value));

@@ -4,6 +4,7 @@
 // what the user does.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,13 @@ public:
     bool hex_visible() const { return key_type_ != kAsciiKey; }
     bool hex_read_only() const { return hex_read_only_; }
     const std::string& value_text() const { return value_text_; }
-    // A value too long to show whole is shown cut; until the value is edited
-    // an Ok keeps the record's own value rather than the cut text.
+    // A value too long to show whole is shown cut and cannot be edited here
+    // (the field is read-only, value_note says why): an Ok keeps the
+    // record's own value, never the cut text. Its key can still be changed.
     bool value_kept() const { return value_kept_; }
+    bool value_read_only() const { return value_kept_; }
+    // "" for a value shown whole.
+    std::string value_note() const;
     // Grows whenever the key list's entries change, so a view rebuilds only then.
     unsigned keys_revision() const { return keys_revision_; }
 
@@ -46,9 +51,9 @@ public:
     void SelectKeyType(int index);
     void SelectKey(int index);
     void SetHexText(const std::string& text);
+    // Refused (nothing changes) while the value is kept.
     void SetValueText(const std::string& text) {
-        value_text_ = text;
-        value_kept_ = false;
+        if (!value_kept_) value_text_ = text;
     }
     // The value of the record being loaded, as ShownValue shows it.
     void LoadValue(const std::string& value);
@@ -83,6 +88,7 @@ private:
     bool hex_read_only_ = true;
     std::string value_text_;
     bool value_kept_ = false;
+    std::size_t value_size_ = 0;  // of the value loaded
     unsigned keys_revision_ = 0;
 };
 

@@ -653,7 +653,7 @@ TYPED_TEST(TiffReader, TextTagsBecomeRecordsInTableOrder) {
     WriteTiff(dir.file("tags.tif"), f);
     const std::vector<ip::MetaPiece> expected = {
         {1, "0x13b", 1, "hE1"},   {1, "0x8298", 1, "(c) nobody"}, {1, "0x10e", 1, "weld 7"},
-        {1, "0x131", 1, "Vuma test"}, {1, "0x02BC", 1, "<x:xmpmeta/>"},
+        {1, "0x131", 1, "Vuma test"}, {1, "0x2bc", 1, "<x:xmpmeta/>"},
     };
     for (bool float_file : {false, true}) {
         SCOPED_TRACE(float_file ? "float samples" : "integer samples");

@@ -108,8 +108,8 @@ TYPED_TEST(TiffTextTags, EveryTableTagBecomesARecordInTableOrder) {
         {1, "0x13b", 1, "artist"}, {1, "0x8298", 1, "(c)"},    {1, "0x132", 1, "2026:12:15 09:00:00"},
         {1, "0x10d", 1, "doc"},    {1, "0x11d", 1, "page"},    {1, "0x10e", 1, "desc"},
         {1, "0x13c", 1, "host"},   {1, "0x10f", 1, "make"},    {1, "0x110", 1, "model"},
-        {1, "0x151", 1, "printer"}, {1, "0x131", 1, "soft"},   {1, "0x02BC", 1, "<x/>z"},
-        {1, "0x83BB", 1, "IPTCdata"},
+        {1, "0x151", 1, "printer"}, {1, "0x131", 1, "soft"},   {1, "0x2bc", 1, "<x/>z"},
+        {1, "0x83bb", 1, "IPTCdata"},
     };
     ASSERT_EQ(image.metadata.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -200,7 +200,7 @@ TEST(MetaGridChange, OkRewritesTheRowOrRefillsForDicomKeys) {
              e.SetHexText("0028:0010");
              e.SetValueText("512");
          },
-         {{2, "0028:0010", 0, "512"}},
+         {{2, "0x0028:0x0010", 0, "512"}},  // in the one spelling
          {{"DICOM", "Rows", "512"}}},
         // The new creator reserves its block in the refill, naming the record after it.
         {"creator typed before its attribute",
@@ -210,7 +210,7 @@ TEST(MetaGridChange, OkRewritesTheRowOrRefillsForDicomKeys) {
              e.ChooseKeyType(MetaRecordEditor::kDicondeKey);
              e.SetHexText("0009:0010");
          },
-         {{2, "0009:0010", 0, kStudy}, {2, "0x0009:0x1030", 1, "P-1"}},
+         {{2, "0x0009:0x0010", 0, kStudy}, {2, "0x0009:0x1030", 1, "P-1"}},
          {{"DICONDE-DR", "DICONDE PrivateCreator", kStudy}, {"DICONDE-DR", "Private Identification Code", "P-1"}}},
         {"creator to ASCII, value kept: refill",
          {{2, "0x0009:0x0010", 1, kStudy}, {2, "0x0009:0x1030", 1, "P-1"}},
@@ -287,14 +287,28 @@ TEST(MetaGrid, ALongValueIsShownCutAndKeptWhole) {
         EXPECT_EQ(g.records, before);
         EXPECT_EQ(g.model.Row(3)[2], c.shown);
 
-        // An edit writes what the user made of the text shown.
-        g.answer = [](MetaRecordEditor& e) {
+        // An edit of a value shown whole writes what the user made of it; a
+        // value shown cut cannot be edited (the field is read-only and says
+        // why), so the record never becomes the cut text. Its key still changes.
+        const bool cut = metainfo::ValueIsShownCut(c.value);
+        g.answer = [&](MetaRecordEditor& e) {
+            EXPECT_EQ(e.value_read_only(), cut);
+            EXPECT_EQ(e.value_note().empty(), !cut);
             e.SetValueText(e.value_text() + "!");
+            e.SetKeyText("Notes 2");
             e.OnOkButtonClick();
         };
         g.model.selected_row = 3;
         g.model.OnChangeSelectedMetaCommand();
-        EXPECT_EQ(g.records[2].value, c.shown + "!");
+        EXPECT_EQ(g.records[2].key, "Notes 2");
+        EXPECT_EQ(g.records[2].value, cut ? c.value : c.value + "!");
+        if (cut) {
+            EXPECT_EQ(g.records[2].value.size(), c.value.size());
+        }
+        // Deleting it still works.
+        g.model.selected_row = 3;
+        g.model.OnDeleteSelectedMetaCommand();
+        EXPECT_EQ(g.records.size(), 3u);
     }
 }
 

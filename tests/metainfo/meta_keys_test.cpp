@@ -9,7 +9,9 @@ namespace {
 
 using ip::DicomTagKey;
 
-TEST(MetaKeys, KeysReadTheirLeadingNumbersWithOrWithoutPrefix) {
+// A key is read whole, so that two keys that read alike mean one tag: the
+// spellings other programs and earlier versions wrote read, junk does not.
+TEST(MetaKeys, KeysReadWholeWithOrWithoutPrefixInEitherCase) {
     struct Case {
         const char* key;
         bool tiff_reads;
@@ -20,11 +22,26 @@ TEST(MetaKeys, KeysReadTheirLeadingNumbersWithOrWithoutPrefix) {
     const Case cases[] = {
         {"0x13b", true, 0x13b, false, {}},
         {"13b", true, 0x13b, false, {}},
-        {"0x0010:0x0010", true, 0x10, true, {0x10, 0x10}},
-        {"10:10", true, 0x10, true, {0x10, 0x10}},
-        {"0028:0010 trailing", true, 0x28, true, {0x28, 0x10}},
-        {"0010:", true, 0x10, false, {}},
-        {"0010:0", true, 0x10, true, {0x10, 0}},
+        {"0x02BC", true, 0x2bc, false, {}},
+        {"0X83bb", true, 0x83bb, false, {}},
+        {" 0x2bc\t", true, 0x2bc, false, {}},
+        {"0x00000000000002bc", true, 0x2bc, false, {}},
+        {"0xffffffff", true, 0xffffffff, false, {}},
+        {"0x100000000", false, 0, false, {}},
+        {"0x0010:0x0010", false, 0, true, {0x10, 0x10}},
+        {"10:10", false, 0, true, {0x10, 0x10}},
+        {"0008:1010", false, 0, true, {0x0008, 0x1010}},
+        {"0X0008:0X1010", false, 0, true, {0x0008, 0x1010}},
+        {"0x0008 : 0x1010", false, 0, true, {0x0008, 0x1010}},
+        {"0x0008:000000", false, 0, true, {0x0008, 0}},
+        {"0010:0", false, 0, true, {0x10, 0}},
+        {"0x10000:0x0010", false, 0, false, {}},
+        {"0028:0010 trailing", false, 0, false, {}},
+        {"0x2bc junk", false, 0, false, {}},
+        {"0010:", false, 0, false, {}},
+        {"0x", false, 0, false, {}},
+        {"0x:0x", false, 0, false, {}},
+        {"-1", false, 0, false, {}},
         {"xyz", false, 0, false, {}},
         {"", false, 0, false, {}},
     };
@@ -48,6 +65,8 @@ TEST(MetaKeys, WrittenKeysHaveTheReadersFormEvenUnderACommaLocale) {
     EXPECT_EQ(metainfo::FormatTiffKey(315), "0x13b");
     EXPECT_EQ(metainfo::FormatDicomKey({0x10, 0x10}), "0x0010:0x0010");
     EXPECT_EQ(metainfo::FormatDicomKey({0x0008, 0x1050}), "0x0008:0x1050");
+    EXPECT_EQ(metainfo::FormatDicomKey({0x7FE0, 0}), "0x7fe0:0x0000");
+    EXPECT_EQ(metainfo::FormatTiffKey(700), "0x2bc");
     unsigned tag = 0;
     ASSERT_TRUE(metainfo::ReadTiffKey(metainfo::FormatTiffKey(33723), &tag));
     EXPECT_EQ(tag, 33723u);

@@ -58,6 +58,13 @@ TEST(MetaRecordEditor, LoadingShowsTheRecordAndOkStoresItInTheStandardForm) {
         {"known TIFF tag", {1, "0x131", 1, "App 2"}, kTiff, "Software", "0x131", true, {1, "0x131", 1, "App 2"}},
         {"TIFF tag of no table", {1, "0x1234", 1, "v"}, kTiff, "", "0x1234", true, {1, "0x1234", 1, "v"}},
         {"TIFF key that does not read", {1, "zz", 1, "v"}, kTiff, "", "zz", true, {1, "zz", 1, "v"}},
+        // Spellings of other programs and earlier versions come out in the one spelling.
+        {"XMP as the reader once named it", {1, "0x02BC", 1, "<x/>"}, kTiff, "XMLPacket", "0x2bc", true,
+         {1, "0x2bc", 1, "<x/>"}},
+        {"TIFF tag of no table in upper case", {1, "0X1234", 1, "v"}, kTiff, "", "0X1234", true,
+         {1, "0x1234", 1, "v"}},
+        {"DICOM key in upper case", {2, "0X0028:0X0010", 2, "512"}, kDicom, "Rows", "0X0028:0X0010", false,
+         {2, "0x0028:0x0010", 0, "512"}},
         {"short DICONDE key", {2, "10:10", 1, "Blade"}, kDiconde, "Component Name", "0x0010:0x0010", false,
          {2, "0x0010:0x0010", 0, "Blade"}},
         {"key twice in the table", {2, "0x0010:0x1000", 1, "A"}, kDiconde, "Other Component IDs", "0x0010:0x1000",
@@ -154,7 +161,10 @@ TEST(MetaRecordEditor, TypingInTheHexFieldClassifiesTheTag) {
           {"0010:0", kDicom, metainfo::DictionaryTagName({0x0010, 0}), 1},
           {"0010:", kDicom, "", 1},
           {"", kDicom, "", 1}}},
-        {"text after the numbers", {2, "0x0028:0x0010", 1, "v"}, {{"10:10 Name", kDiconde, "Component Name", all}}},
+        // A key is read whole: text after the numbers makes no tag, as in a dataset.
+        {"text after the numbers",
+         {2, "0x0028:0x0010", 1, "v"},
+         {{"10:10 Name", kDicom, "", 1}, {"10:10", kDiconde, "Component Name", all}}},
         // A creator element whose value names no known block is not reserved.
         {"creator element without its identifier",
          {2, "0x0010:0x0010", 1, "plain"},

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "foundation/exceptions.h"
+#include "foundation/meta_key_text.h"
 #include "foundation/regular_file.h"
 #include "foundation/program_identity.h"
 #include "foundation/replacing_file.h"
@@ -95,7 +96,10 @@ std::vector<ip::MetaPiece> ReadMetaInfos(InternationalIniFile& ini) {
     records.reserve(numbers.size());
     for (const long long n : numbers) {
         const std::string section = "metainfo_" + std::to_string(n);
-        records.emplace_back(KeyTypeOfWord(ini.ReadString(section, "key_type", "")), ini.ReadString(section, "key", ""),
+        // A key another program or an earlier version spelled otherwise is
+        // taken in the one spelling.
+        const std::uint8_t key_type = KeyTypeOfWord(ini.ReadString(section, "key_type", ""));
+        records.emplace_back(key_type, ip::KeyText(key_type, ini.ReadString(section, "key", "")),
                              ValueTypeOfWord(ini.ReadString(section, "value_type", "")),
                              ini.ReadString(section, "value", ""));
     }
@@ -152,7 +156,7 @@ void WriteDataset(const std::string& file_name, const DatasetContent& c) {
         const ip::MetaPiece& m = c.metadata[i];
         out << "\n[metainfo_" << (i + 1) << "]\n"
             << "key_type=" << IniText(KeyTypeWord(m.key_type)) << "\n"
-            << "key=" << IniText(m.key) << "\n"
+            << "key=" << IniText(ip::KeyText(m.key_type, m.key)) << "\n"
             << "value_type=" << IniText(ValueTypeWord(m.value_type)) << "\n"
             << "value=" << IniText(m.value) << "\n";
     }

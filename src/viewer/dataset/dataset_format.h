@@ -34,7 +34,9 @@ const char* ValueTypeWord(std::uint8_t value_type);
 
 // The records of the sections [metainfo_1] .. [metainfo_n] present in the
 // file, n being metainfos_count, in the order of their numbers; a number
-// without its section makes no record.
+// without its section makes no record. TIFF and DICOM keys come in the one
+// spelling of ip::KeyText, whichever the file holds; so does the writer
+// write them.
 std::vector<ip::MetaPiece> ReadMetaInfos(InternationalIniFile& ini);
 
 // The numbers of [general_data], each the float its stored number rounds

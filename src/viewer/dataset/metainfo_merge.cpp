@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <map>
-#include <string_view>
 #include <utility>
+
+#include "foundation/meta_key_text.h"
 
 namespace dataset {
 
 namespace {
 
-using Key = std::pair<std::uint8_t, std::string_view>;
+// The views in a meaning point into the records' keys: no record moves while they live.
+using Key = ip::MetaKeyMeaning;
 
 // Where one key stands among the image's records and the dataset's.
 struct Places {
@@ -26,12 +27,10 @@ std::vector<ip::MetaPiece> MergeMetaInfos(std::vector<ip::MetaPiece> from_image,
     std::vector<std::pair<std::size_t, std::size_t>> replaced;  // image index, dataset index
     std::vector<std::size_t> appended;
     {
-        // The views point into the records' keys: no record moves while they live.
         std::map<Key, Places> places;
-        for (std::size_t i = 0; i < from_image.size(); ++i)
-            places[Key(from_image[i].key_type, from_image[i].key)].image.push_back(i);
+        for (std::size_t i = 0; i < from_image.size(); ++i) places[ip::MeaningOf(from_image[i])].image.push_back(i);
         for (std::size_t j = 0; j < from_dataset.size(); ++j) {
-            const auto found = places.find(Key(from_dataset[j].key_type, from_dataset[j].key));
+            const auto found = places.find(ip::MeaningOf(from_dataset[j]));
             if (found == places.end())
                 appended.push_back(j);
             else

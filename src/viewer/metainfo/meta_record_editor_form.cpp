@@ -61,6 +61,10 @@ void TMetaRecordEditorForm::BuildFields() {
     MetaValueEdit = new QLineEdit(this);
     MetaValueEdit->setMinimumWidth(FieldWidthFor(*MetaValueEdit, QString(kValueChars, QLatin1Char('x'))));
 
+    ValueNoteLabel = new QLabel(this);
+    ValueNoteLabel->setWordWrap(true);
+    ValueNoteLabel->setVisible(false);
+
     KeyLabel = new QLabel(QStringLiteral("Hex tag:"), this);
     KeyLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     KeyEdit = new QLineEdit(this);
@@ -87,6 +91,7 @@ void TMetaRecordEditorForm::LayOutControls() {
     grid->addWidget(KeyEdit, 1, 2);
     grid->addWidget(CancelButton, 1, 4);
     grid->addWidget(OkButton, 1, 5);
+    grid->addWidget(ValueNoteLabel, 2, 0, 1, 6);
     grid->setColumnStretch(3, 1);
     setMinimumWidth(CaptionWidth(*this));
 }
@@ -148,6 +153,10 @@ void TMetaRecordEditorForm::ShowEditor() {
     KeyEdit->setVisible(editor_.hex_visible());
     KeyLabel->setVisible(editor_.hex_visible());
     if (MetaValueEdit->text() != Q(editor_.value_text())) MetaValueEdit->setText(Q(editor_.value_text()));
+    MetaValueEdit->setReadOnly(editor_.value_read_only());
+    const QString note = Q(editor_.value_note());
+    if (ValueNoteLabel->text() != note) ValueNoteLabel->setText(note);
+    ValueNoteLabel->setVisible(!note.isEmpty());
 }
 
 void TMetaRecordEditorForm::reject() {

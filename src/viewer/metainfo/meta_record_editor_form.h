@@ -27,6 +27,8 @@ public:
     QComboBox* KeyTypeComboBox = nullptr;
     QComboBox* KeyComboBox = nullptr;
     QLineEdit* MetaValueEdit = nullptr;
+    // Under the fields: why the value cannot be edited, for a value shown cut.
+    QLabel* ValueNoteLabel = nullptr;
     QLabel* KeyLabel = nullptr;
     QLineEdit* KeyEdit = nullptr;
     QPushButton* CancelButton = nullptr;

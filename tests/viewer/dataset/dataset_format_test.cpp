@@ -61,7 +61,8 @@ TEST(DatasetMetaInfos, WordsAreExactAndOnlyTheSectionsPresentMakeRecords) {
     InternationalIniFile ini = testing_support::ReadIniFile<InternationalIniFile>(dir.file("a.vms"));
     const std::vector<ip::MetaPiece> records = dataset::ReadMetaInfos(ini);
     ASSERT_EQ(records.size(), 3u);  // in the order of their numbers; no empty records for the gaps
-    EXPECT_EQ(records[0], ip::MetaPiece(ip::MetaPiece::tiff_tag, "305", ip::MetaPiece::text_value, "Scanner"));
+    // A TIFF key comes in the one spelling however the file spells it.
+    EXPECT_EQ(records[0], ip::MetaPiece(ip::MetaPiece::tiff_tag, "0x305", ip::MetaPiece::text_value, "Scanner"));
     EXPECT_EQ(records[1], ip::MetaPiece(ip::MetaPiece::plain_key, "k3", ip::MetaPiece::other_value, "1.5"));
     EXPECT_EQ(records[2].key, "last");
 
@@ -113,7 +114,10 @@ TEST(DatasetWriter, WritesWhatTheReaderReadsUnderACommaLocale) {
     c.default_attenuation_k = 0.2303f;
     c.default_attenuation_k_precision = 0.001f;
     c.metadata = {{ip::MetaPiece::dicom_tag, "0020:4000", ip::MetaPiece::text_value, "first line\r\nsecond \"line\""},
-                  {ip::MetaPiece::tiff_tag, "282", ip::MetaPiece::float_value, "0.5"}};
+                  {ip::MetaPiece::tiff_tag, "282", ip::MetaPiece::float_value, "0.5"},
+                  {ip::MetaPiece::tiff_tag, "0x02BC", ip::MetaPiece::text_value, "<x/>"},
+                  {ip::MetaPiece::plain_key, "0X02BC", ip::MetaPiece::text_value, "plain"},
+                  {ip::MetaPiece::dicom_tag, "not a tag", ip::MetaPiece::text_value, "kept"}};
     c.rois = &rois;
     const std::string file = dir.file("a.vms");
     dataset::WriteDataset(file, c);
@@ -130,10 +134,15 @@ TEST(DatasetWriter, WritesWhatTheReaderReadsUnderACommaLocale) {
     EXPECT_FLOAT_EQ(float(ini.ReadFloat("general_data", "default_attenuation_k_precision", -1)), 0.001f);
     EXPECT_EQ(ini.ReadInteger("general_data", "rois_count", 0), 2);
     const std::vector<ip::MetaPiece> records = dataset::ReadMetaInfos(ini);
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[0].value, "first line  second \"line\"");  // a line break would split the key
     EXPECT_EQ(records[0].key_type, ip::MetaPiece::dicom_tag);
-    EXPECT_EQ(records[1], c.metadata[1]);
+    // TIFF and DICOM keys are written in the one spelling; other keys as they are.
+    EXPECT_EQ(ini.ReadString("metainfo_1", "key", ""), "0x0020:0x4000");
+    EXPECT_EQ(records[1], ip::MetaPiece(ip::MetaPiece::tiff_tag, "0x282", ip::MetaPiece::float_value, "0.5"));
+    EXPECT_EQ(ini.ReadString("metainfo_3", "key", ""), "0x2bc");
+    EXPECT_EQ(records[3], c.metadata[3]);
+    EXPECT_EQ(records[4], c.metadata[4]);
     EXPECT_EQ(ini.ReadString("roi_2", "roi_id", "?"), "weld 2");
 
     platform::SetUiDecimalSeparator(old_separator);

@@ -63,6 +63,23 @@ TEST(MetaInfoMerge, DatasetRecordsReplaceTheImagesByKeyAndTheRestAreAppended) {
         {"an older dataset's surplus records of such a key: the last ones win", {"C=a", "C=b"},
          {"C=a", "C=b", "C=x", "C=y", "C=z"}, {"C=y", "C=z"}},
         {"fewer dataset records than the image brought replace the first", {"C=a", "C=b"}, {"C=x"}, {"C=x", "C=b"}},
+        // A TIFF or DICOM key is its tag number however it is spelled; a
+        // plain key, or one that does not read as a tag, is its text.
+        {"XMP and IPTC as the reader once named them, and without a prefix",
+         {"T:0x2bc=file xmp", "T:0x83bb=file iptc", "T:0x131=soft"},
+         {"T:0x02BC=edited xmp", "T:0x83BB=edited iptc", "T:131=edited soft"},
+         {"T:0x02BC=edited xmp", "T:0x83BB=edited iptc", "T:131=edited soft"}},
+        {"the reader's spelling back into an older dataset's", {"T:0x02BC=old"}, {"T:0x2bc=new"}, {"T:0x2bc=new"}},
+        {"DICOM keys in upper or lower case, with or without prefixes",
+         {"D:0x0008:0x1010=Bench 1", "D:0x0010:0x0010=Blade", "D:0x0008:000000=8"},
+         {"D:0008:1010=Bench 7", "D:0X0010:0X0010=Vane", "D:0x0008:0x0000=9"},
+         {"D:0008:1010=Bench 7", "D:0X0010:0X0010=Vane", "D:0x0008:0x0000=9"}},
+        {"spellings of one key in one dataset: the last wins", {"D:0x0008:0x1010=Bench 1"},
+         {"D:0008:1010=Bench 5", "D:0X0008:0X1010=Bench 7"}, {"D:0X0008:0X1010=Bench 7"}},
+        {"keys that do not read as tags, and plain keys, match by their text",
+         {"T:0x2bc junk=a", "D:10:10 x=b", "Operator=c", "T:0x2bc=d"},
+         {"T:0x2bc=e", "D:0x0010:0x0010 x=f", "operator=g"},
+         {"T:0x2bc junk=a", "D:10:10 x=b", "Operator=c", "T:0x2bc=e", "D:0x0010:0x0010 x=f", "operator=g"}},
         {"no image records", {}, {"A=1", "A=2"}, {"A=1", "A=2"}},
         {"no dataset records", {"A=1", "A=1"}, {}, {"A=1", "A=1"}},
     };

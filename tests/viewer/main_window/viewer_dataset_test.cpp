@@ -4,11 +4,13 @@
 // each kind of file; the File menu's open, recent and reload paths; the
 // dataset's metadata records joined to the image file's by key.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <QAction>
 #include <QCheckBox>
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <filesystem>
@@ -20,6 +22,8 @@
 
 #include "../../image_input/dicom_bytes.h"
 #include "foundation/exceptions.h"
+#include "foundation/meta_key_text.h"
+#include "metainfo/meta_record_editor.h"
 #include "services/international_ini_file.h"
 #include "services/registrator.h"
 #include "support/program_windows.h"
@@ -231,6 +235,107 @@ TEST_F(ViewerDatasetTest, AnEditedRecordAndLineBrokenTextsStayOneRecordThroughLo
             v.ExecuteCommand("save_dataset_as \"" + file + "\"");
             InternationalIniFile ini = testing_support::ReadIniFile<InternationalIniFile>(file);
             EXPECT_EQ(ini.ReadInteger("general_data", "metainfos_count", 0), int(count));
+        }
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A 2 x 1 16-bit TIFF carrying an XMP packet and an IPTC block, as cameras
+// and other programs write them.
+void WritePacketTiff(const std::string& file, const std::string& xmp, const std::string& iptc) {
+    TIFF* tif = TIFFOpen(file.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_XMLPACKET, std::uint32_t(xmp.size()), xmp.data());
+    TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, std::uint32_t(iptc.size() / 4), iptc.data());
+    std::uint16_t row[2] = {100, 200};
+    ASSERT_EQ(TIFFWriteScanline(tif, row, 0, 0), 1);
+    TIFFClose(tif);
+}
+
+// An XMP or IPTC record (and a DICOM record) edited in the record editor,
+// saved and loaded again, is one record, whichever spelling of its key an
+// older dataset or another program stored: "0x02BC" as the reader once
+// named it, "0x2bc" as the editor wrote it, "0008:1010" or "0X0008:0X1010"
+// by hand. Every cycle keeps every record once.
+TEST_F(ViewerDatasetTest, AKeySpelledOtherwiseInADatasetIsTheImagesOwnRecord) {
+    TViewerForm& v = Main();
+    const std::string tiff = dir.file("packets.tif");
+    WritePacketTiff(tiff, "<x:xmpmeta>file</x:xmpmeta>", "IPTCfile");
+    const std::string dicom = dir.file("weld.dcm");
+    {
+        dicom_bytes::Stream s;
+        s.Text(0x0008, 0x1010, "SH", "Bench 1");
+        s.Image(3).Pixels(3);
+        WriteFile(dicom, dicom_bytes::Part10(dicom_bytes::kExplicitLittle, s.bytes()));
+    }
+    const struct {
+        const char* what;
+        std::string image;
+        std::uint8_t key_type;
+        const char* stored_key;  // as an older dataset spells it
+        const char* key;         // as the program spells it
+    } cases[] = {
+        {"XMP as the reader once named it", tiff, ip::MetaPiece::tiff_tag, "0x02BC", "0x2bc"},
+        {"IPTC as the reader once named it", tiff, ip::MetaPiece::tiff_tag, "0x83BB", "0x83bb"},
+        {"XMP without a prefix", tiff, ip::MetaPiece::tiff_tag, "2bc", "0x2bc"},
+        {"DICOM without prefixes", dicom, ip::MetaPiece::dicom_tag, "0008:1010", "0x0008:0x1010"},
+        {"DICOM in upper case", dicom, ip::MetaPiece::dicom_tag, "0X0008:0X1010", "0x0008:0x1010"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto records_of_key = [&] {
+            std::vector<ip::MetaPiece> found;
+            for (const ip::MetaPiece& m : v.image.metadata)
+                if (m.key_type == c.key_type && ip::MeaningOf(m) == ip::MeaningOf({c.key_type, c.key, 0, ""}))
+                    found.push_back(m);
+            return found;
+        };
+        v.ClearImage();
+        v.ExecuteCommand("load \"" + c.image + "\"");
+        const std::size_t count = v.image.metadata.size();
+        ASSERT_EQ(records_of_key().size(), 1u);
+        const std::string word = c.key_type == ip::MetaPiece::tiff_tag ? "TIFF" : "DICONDE";
+        v.ExecuteCommand("load_dataset \"" +
+                         Dataset("older.vms", "image=" + std::filesystem::path(c.image).filename().string() +
+                                                  "\nmetainfos_count=1\n[metainfo_1]\nkey_type=" + word +
+                                                  "\nkey=" + c.stored_key + "\nvalue_type=ASCII\nvalue=older\n") +
+                         "\"");
+        ASSERT_EQ(v.image.metadata.size(), count);
+        ASSERT_EQ(records_of_key().size(), 1u);
+        EXPECT_EQ(records_of_key()[0].value, "older");
+
+        // Edited through the record editor, as the meta information window does on an Ok.
+        auto edited = std::find_if(v.image.metadata.begin(), v.image.metadata.end(),
+                                   [&](const ip::MetaPiece& m) { return m.value == "older"; });
+        ASSERT_NE(edited, v.image.metadata.end());
+        std::vector<ip::KnownPrivateCreatorItem> reservations;
+        metainfo::MetaRecordEditor editor;
+        editor.reservations = &reservations;
+        metainfo::LoadRecordIntoEditor(*edited, &editor);
+        editor.SetValueText("edited");
+        editor.OnOkButtonClick();
+        metainfo::WriteEditorIntoRecord(editor, &*edited);
+        EXPECT_EQ(edited->key, c.key);
+
+        const std::string file = dir.file("cycles.vms");
+        v.ExecuteCommand("save_dataset_as \"" + file + "\"");
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            v.ClearImage();
+            v.ExecuteCommand("load_dataset \"" + file + "\"");
+            EXPECT_EQ(v.image.metadata.size(), count);
+            for (const auto& [key, n] : KeyCounts(v.image.metadata)) EXPECT_EQ(n, 1) << key.second;
+            const std::vector<ip::MetaPiece> found = records_of_key();
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0].key, c.key);
+            EXPECT_EQ(found[0].value, "edited");
+            v.ExecuteCommand("save_dataset_as \"" + file + "\"");
         }
     }
     EXPECT_TRUE(dialogs.boxes.empty());

@@ -262,13 +262,21 @@ TEST(MetaRecordEditorForm, AFreeTextKeyHasRoomForItsKey) {
 }
 
 // A 30 MB text is shown as its first 16 KiB and its length, in the cell and
-// in the editor; an Ok that did not touch it keeps the record whole.
+// in the editor, whose value field is read-only and says why: typing into
+// it changes nothing, and the Ok keeps the record whole.
 TEST(MetaInfoForm, ALongTextIsShownCutAndKeptWhole) {
     const std::string text = std::string(30 << 20, 'w');
     const std::string shown = std::string(16 << 10, 'w') + "... (31457280 bytes)";
     Window w({{1, "0x10e", 1, text}});
     EXPECT_EQ(Cell(w.form.MetaPiecesGrid, 0, 2), shown);
     w.answer = [&](TMetaRecordEditorForm& d) {
+        EXPECT_EQ(d.MetaValueEdit->text().toStdString(), shown);
+        EXPECT_TRUE(d.MetaValueEdit->isReadOnly());
+        EXPECT_FALSE(d.ValueNoteLabel->isHidden());
+        EXPECT_EQ(d.ValueNoteLabel->text().toStdString(),
+                  "The value is 31457280 bytes long and shown cut, so it cannot be edited here; Ok keeps it whole.");
+        d.MetaValueEdit->setFocus();
+        QTest::keyClicks(d.MetaValueEdit, "typo fixed");
         EXPECT_EQ(d.MetaValueEdit->text().toStdString(), shown);
         d.OkButton->click();
     };
