@@ -153,26 +153,11 @@ int HoldTemporary(const std::string& name, const FileDescriptor& fd) {
 
 // Creates the temporary, never through a link nor over anything that stands
 // at its name (0666 less the umask, as a plain create would make the file).
-// A unique one is held (HoldTemporary) through a duplicate in *hold, kept
-// until the temporary is renamed or removed.
-int CreateTemporary(const std::string& target, FileReplacement::Temporary temporary, std::string* temp,
-                    FileDescriptor* fd, FileDescriptor* hold) {
+// It is held (HoldTemporary) through a duplicate in *hold, kept until the
+// temporary is renamed or removed.
+int CreateTemporary(const std::string& target, std::string* temp, FileDescriptor* fd, FileDescriptor* hold) {
     // *temp names the temporary only once it is this replacement's, as the
     // replacement removes what it names.
-    if (temporary == FileReplacement::Temporary::Fixed) {
-        const std::string name = FixedTemporaryOf(target);
-        struct stat left {};
-        if (::lstat(name.c_str(), &left) == 0) {
-            // A killed writer's leftover goes; anything else at the name stays.
-            if (!S_ISREG(left.st_mode)) return EINVAL;
-            if (::unlink(name.c_str()) != 0) return errno;
-        }
-        OpenedFile made = OpenRegular(name, O_WRONLY, Creation::Only);
-        if (made.result != OpenResult::Opened) return made.error != 0 ? made.error : EINVAL;
-        *temp = name;
-        *fd = std::move(made.fd);
-        return 0;
-    }
     const TemporaryNames names{fs::path(target)};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = names.Make();
@@ -233,7 +218,7 @@ FileReplacement::~FileReplacement() {
     hold_.Close();
 }
 
-int FileReplacement::Begin(const std::string& given, Temporary temporary) {
+int FileReplacement::Begin(const std::string& given) {
     if (given.empty()) return ENOENT;
     if (const int error = ResolveLinks(given, &target_); error != 0) return error;
     struct stat existing {};
@@ -243,7 +228,7 @@ int FileReplacement::Begin(const std::string& given, Temporary temporary) {
         if (!S_ISREG(existing.st_mode)) return EINVAL;
         if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return errno;
     }
-    if (const int error = CreateTemporary(target_, temporary, &temp_, &fd_, &hold_); error != 0) return error;
+    if (const int error = CreateTemporary(target_, &temp_, &fd_, &hold_); error != 0) return error;
     if (!exists) return 0;
     // The replacement keeps what its owner set: a file kept private (0600)
     // stays private, one of another owner keeps that owner where the system

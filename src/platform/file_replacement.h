@@ -12,15 +12,11 @@ namespace platform {
 
 class FileReplacement {
 public:
-    // How the temporary is named: a fresh name (".<name>.vuma-XXXXXX") for
-    // every replacement, held with an flock from its making until it is
-    // renamed or removed, so that the leftovers of killed replacements of
-    // the same file (those nobody holds) are removed by the next one instead
-    // of piling up, while other programs' temporaries stay; or "<name>.tmp" for a writer that holds a lock over all
-    // writers of the file, so that a leftover of a killed writer is taken
-    // again.
-    enum class Temporary { Unique, Fixed };
-
+    // The temporary has a fresh name (".<name>.vuma-XXXXXX") for every
+    // replacement and is held with an flock from its making until it is
+    // renamed or removed, so that the leftovers of killed replacements of the
+    // same file (those nobody holds) are removed by the next one instead of
+    // piling up, while other programs' temporaries stay.
     FileReplacement() = default;
     // Removes the temporary unless Commit renamed it.
     ~FileReplacement();
@@ -34,10 +30,10 @@ public:
     // FIFO or a folder would be no save), and only one that may be written
     // (the rename would get round its missing permission). Creates the
     // temporary beside it with the target's mode, and its owner and group
-    // where permitted, or 0666 less the umask for a new file; a unique one
-    // then removes the target's temporaries that no live replacement holds.
+    // where permitted, or 0666 less the umask for a new file, then removes
+    // the target's temporaries that no live replacement holds.
     // 0, or the error number (EINVAL for a target of another kind).
-    int Begin(const std::string& target, Temporary temporary = Temporary::Unique);
+    int Begin(const std::string& target);
 
     // The temporary's descriptor, where the writer writes (directly or
     // through a duplicate it closes itself).
@@ -62,8 +58,5 @@ private:
 // The file a replacement of path writes: its links followed. 0, or the error
 // number (ELOOP for a loop).
 int ResolveLinks(const std::string& path, std::string* resolved);
-
-// The temporary of a Fixed replacement of the file resolved names.
-inline std::string FixedTemporaryOf(const std::string& resolved) { return resolved + ".tmp"; }
 
 }  // namespace platform

@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 #include "platform/c_locale.h"
 #include "platform/file_replacement.h"
@@ -198,33 +202,85 @@ OpenResult ReadWhole(const std::string& path, std::string* content, int* error =
 
 std::string LockFileOf(const std::string& file) { return file + ".lock"; }
 
+// What a finished write changes: the file's identity (each write renames a
+// new file over it) and times.
+struct FileMark {
+    bool operator==(const FileMark&) const = default;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t seconds = 0, nanoseconds = 0;
+};
+
+FileMark MarkOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 // An exclusive flock on "<file>.lock" (file resolved) for one
 // read-modify-write; the lock file stays, so every instance locks the same
-// inode whatever the rename does.
+// inode whatever the rename does. The lock is tried, never waited on without
+// a bound: an instance stopped inside a write (Ctrl+Z, a debugger) would
+// otherwise freeze every other one at its next store. While other writers
+// finish writes (the file is replaced) the wait goes on, up to
+// SettingsStore::kLockLongestWait; a holder that finishes nothing for the
+// bound is taken for stopped. Not got, the write is not made (EWOULDBLOCK);
+// nothing is ever written unlocked.
 class FileLock {
 public:
-    explicit FileLock(const std::string& resolved) {
+    FileLock(const std::string& resolved, std::chrono::milliseconds bound) {
         OpenedFile opened = OpenRegular(LockFileOf(resolved), O_RDWR, Creation::IfMissing);
         if (opened.result != OpenResult::Opened) {
             error_ = opened.error != 0 ? opened.error : EINVAL;
             return;
         }
-        while (::flock(opened.fd.get(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        const auto start = std::chrono::steady_clock::now();
+        auto until = start + bound;
+        FileMark mark = MarkOf(resolved);
+        while (::flock(opened.fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
                 error_ = errno;
                 return;
             }
+            const auto now = std::chrono::steady_clock::now();
+            if (const FileMark seen = MarkOf(resolved); !(seen == mark)) {
+                // Another write went through: its holder was not stopped, and
+                // the next one is waited for as long as any.
+                mark = seen;
+                until = std::min(now + SettingsStore::kLockBound, start + SettingsStore::kLockLongestWait);
+            }
+            if (now >= until) {
+                error_ = EWOULDBLOCK;
+                return;
+            }
+            // Other writers hold it for a few milliseconds; a waiter that
+            // paused longer would rarely get its turn among several.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         fd_ = std::move(opened.fd);
     }
     bool held() const { return fd_.valid(); }
-    // Why the lock is not held.
+    // Why the lock is not held: EWOULDBLOCK when another holds it.
     int error() const { return error_; }
 
 private:
     FileDescriptor fd_;  // closing it releases the lock
     int error_ = 0;
 };
+
+// Once the lock was found held past the bound, it is only glanced at until
+// it is got again: a load's several writes then add up to about one bound,
+// not to one bound each.
+FileLock Lock(const std::string& resolved, std::atomic<bool>& found_held) {
+    FileLock lock(resolved, found_held ? SettingsStore::kLockRetryBound : SettingsStore::kLockBound);
+    if (lock.held())
+        found_held = false;
+    else if (lock.error() == EWOULDBLOCK)
+        found_held = true;
+    return lock;
+}
 
 // 0, or why the folder of file is not there.
 int EnsureFolder(const std::string& file) {
@@ -243,15 +299,15 @@ int EnsureFolder(const std::string& file) {
         "Settings value '" + name + "' could not be written to " + file + ": " + std::strerror(error), error);
 }
 
-// Replaces the file (resolved: its links followed) through "<file>.tmp": a
-// fixed name, as only the lock holder writes it and a leftover of a killed
-// writer is simply made anew. The error number when the temporary file
-// cannot be created; settings_error for a failure after. shown is the name
-// the failure's text names.
+// Replaces the file (resolved: its links followed) through a temporary of
+// the one form every save uses, so that a "<file>.tmp" of another program
+// stays. The error number when the temporary file cannot be created;
+// settings_error for a failure after. shown is the name the failure's text
+// names.
 int ReplaceFile(const std::string& resolved, const std::string& content, const std::string& name,
                 const std::string& shown) {
     FileReplacement replacement;
-    if (const int error = replacement.Begin(resolved, FileReplacement::Temporary::Fixed); error != 0) return error;
+    if (const int error = replacement.Begin(resolved); error != 0) return error;
     if (const int error = WriteAll(replacement.fd(), content.data(), content.size()); error != 0)
         ThrowWriteError(name, shown, error);
     if (const int error = replacement.Commit(); error != 0) ThrowWriteError(name, shown, error);
@@ -385,14 +441,12 @@ std::string SettingsStore::UnusableName() const {
     if (::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return file_;
     std::string resolved;
     if (ResolveLinks(file_, &resolved) != 0) return std::string();
-    if (InTheWay(LockFileOf(resolved), true)) return LockFileOf(resolved);
-    const std::string temp = FixedTemporaryOf(resolved);
-    return InTheWay(temp, false) ? temp : std::string();
+    return InTheWay(LockFileOf(resolved), true) ? LockFileOf(resolved) : std::string();
 }
 
 bool SettingsStore::CreateEmpty(const std::string& resolved) const {
     if (EnsureFolder(file_) != 0) return false;
-    FileLock lock(resolved);
+    FileLock lock = Lock(resolved, lock_found_held_);
     if (!lock.held()) return false;
     std::string content;
     switch (ReadWhole(resolved, &content)) {
@@ -505,7 +559,7 @@ bool SettingsStore::Rewrite(const std::string& shown_name,
     // through the file's own name, lock the same "<file>.lock".
     std::string resolved;
     if ((reason = ResolveLinks(file_, &resolved)) != 0) return false;
-    FileLock lock(resolved);
+    FileLock lock = Lock(resolved, lock_found_held_);
     if (!lock.held()) {
         reason = lock.error();
         return false;

@@ -3,6 +3,8 @@
 // so running instances see each other's values and no crash leaves it half-written.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -51,6 +53,15 @@ std::string SettingsFileForKey(const std::string& key_path);
 
 class SettingsStore {
 public:
+    // How long a write tries the lock that another instance holds, while
+    // that instance finishes no write, before it gives up without writing
+    // (EWOULDBLOCK); after such a give-up, until the lock is got again, the
+    // shorter bound. Behind writers that do finish (the file is replaced)
+    // it waits on, at most kLockLongestWait in all.
+    static constexpr std::chrono::milliseconds kLockBound{700};
+    static constexpr std::chrono::milliseconds kLockRetryBound{20};
+    static constexpr std::chrono::milliseconds kLockLongestWait{5000};
+
     explicit SettingsStore(std::string file) : file_(std::move(file)) {}
     const std::string& file() const { return file_; }
 
@@ -60,8 +71,10 @@ public:
     bool Fetch(const std::string& name, std::optional<SettingValue>* value) const;
 
     // Creates or replaces the value. False when the store can neither be opened
-    // nor created, with the reason's error number in *error when given (0 on
-    // success); settings_error when writing the new store fails. The name is
+    // nor created, or when another holds its lock past kLockBound (then
+    // nothing is written and *error is EWOULDBLOCK), with the reason's error
+    // number in *error when given (0 on success); settings_error when
+    // writing the new store fails. The name is
     // resolved once, its links followed: the lock ("<file>.lock"), the read
     // and the replacement are all of the file it leads to, so a link and the
     // file's own name share one lock. The new store replaces that file (the
@@ -76,7 +89,8 @@ public:
     // of the lock, from the read to the replacement, so that instances
     // counting at once lose no step. A missing value, or one of another kind,
     // becomes 1; the largest integer stays as it is. *before, when given,
-    // gets the value the store held (empty when none). Fails as Store does.
+    // gets the value the store held (empty when none). Fails as Store does:
+    // a counter whose lock is held past the bound is not counted.
     bool Increment(const std::string& name, std::optional<SettingValue>* before = nullptr,
                    int* error = nullptr) const;
 
@@ -84,8 +98,7 @@ public:
     // than a regular file stands (a FIFO, a device, a folder, a link to one
     // or to nothing), "" when none: the store never opens such a thing. At
     // the file's own name every access then gives false at once; at its lock
-    // or its temporary ("<file>.lock", "<file>.tmp" beside the file a link
-    // names; at the temporary a link is in the way too) every write does.
+    // ("<file>.lock" beside the file a link names) every write does.
     std::string UnusableName() const;
 
 private:
@@ -95,6 +108,7 @@ private:
     bool Rewrite(const std::string& shown_name, const std::function<void(std::vector<std::string>&)>& change,
                  int* error) const;
     std::string file_;
+    mutable std::atomic<bool> lock_found_held_{false};
 };
 
 // One line of the file: `<kind> <name> = <value>` with the kinds int, double

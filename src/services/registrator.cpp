@@ -1,5 +1,7 @@
 #include "services/registrator.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -100,16 +102,21 @@ bool Registrator::StoreInts(const std::vector<std::pair<std::string, int>>& valu
 template <class F>
 bool Registrator::Written(F&& write) {
     // The store hands back its reason, whether it could not open or create
-    // its files (a read-only or missing folder, a lock it may not create) or
-    // failed to write the new file (a full disk).
+    // its files (a read-only or missing folder, a lock it may not create or
+    // that another instance holds) or failed to write the new file (a full disk).
     int error = 0;
     try {
-        if (write(&error)) {
-            write_failure_shown_ = false;
-            return true;
-        }
+        const bool done = write(&error);
+        return Reported(done, error);
     } catch (const platform::settings_error& e) {
-        error = e.error();
+        return Reported(false, e.error());
+    }
+}
+
+bool Registrator::Reported(bool done, int error) {
+    if (done) {
+        write_failure_shown_ = false;
+        return true;
     }
     const std::string failure = UnwrittenText(error);
     if (!failure.empty() && !write_failure_shown_) {
@@ -121,10 +128,35 @@ bool Registrator::Written(F&& write) {
 
 bool Registrator::IncrementInt(const std::string& name) {
     std::optional<SettingValue> before;
-    const bool done = Written([&](int* error) { return store_.Increment(name, &before, error); });
+    int error = 0;
+    bool counted = false;
+    try {
+        counted = store_.Increment(name, &before, &error);
+    } catch (const platform::settings_error& e) {
+        error = e.error();
+    }
+    if (!counted && error == EWOULDBLOCK) {
+        // Nothing is wrong with the file: another instance is inside a
+        // write. Said as a note, not as a failure to mend.
+        NoteSkippedStep(name);
+        return false;
+    }
+    if (counted) skipped_step_said_ = false;
+    const bool done = Reported(counted, error);
     if (before && before->kind != SettingKind::Integer)
         platform::ShowMessageWithoutWaiting(KindMismatch(name, before->kind, "an integer"));
     return done;
+}
+
+void Registrator::NoteSkippedStep(const std::string& name) {
+    if (skipped_step_said_) return;
+    skipped_step_said_ = true;
+    const std::string note =
+        "Settings: '" + name + "' was not counted: another program holds the lock " + store_.file() + ".lock.";
+    if (note_sink)
+        note_sink(note);
+    else
+        std::fprintf(stderr, "%s\n", note.c_str());
 }
 
 bool Registrator::Write(const std::vector<std::pair<std::string, SettingValue>>& values) {
@@ -135,8 +167,9 @@ bool Registrator::Write(const std::vector<std::pair<std::string, SettingValue>>&
 std::string Registrator::UnwrittenText(int error) const {
     // No place at all, or a file start-up has already named as unusable.
     if (store_.file().empty() || !UnusableFileNotice().empty()) return std::string();
-    return "The settings file\n\n" + store_.file() + "\n\ncould not be written: " +
-           (error != 0 ? std::strerror(error) : "the file or its lock cannot be opened or created") +
+    std::string reason = error != 0 ? std::strerror(error) : "the file or its lock cannot be opened or created";
+    if (error == EWOULDBLOCK) reason = "another program holds its lock " + store_.file() + ".lock";
+    return "The settings file\n\n" + store_.file() + "\n\ncould not be written: " + reason +
            ".\n\nSettings are not kept until the cause is mended.";
 }
 

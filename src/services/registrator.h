@@ -3,6 +3,7 @@
 // Every operation opens the store, does its one access and closes it again.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,8 +40,15 @@ public:
 
     // Adds one to a counter (an integer) in one locked step, so instances
     // sharing the file lose no count; a missing value becomes 1, and so does
-    // one of another kind, after the message a fetch of it gives.
+    // one of another kind, after the message a fetch of it gives. While
+    // another instance holds the lock (stopped inside a write, say) the step
+    // is skipped: said once through note_sink, again only after a step was
+    // taken in between. Other failures are shown as those of writes.
     bool IncrementInt(const std::string& name);
+
+    // Where a skipped counter step is said (the log console); unset, on
+    // standard error.
+    std::function<void(const std::string&)> note_sink;
 
     bool FetchBool(const std::string& name, bool* value);   // any non-zero integer is true
     bool FetchInt(const std::string& name, int* value);
@@ -54,8 +62,8 @@ public:
 
     // What start-up says, once, when something other than a regular file
     // stands at the file's name (every access then fails at once, and the
-    // program runs on its defaults) or at its lock or temporary (every write
-    // fails); "" otherwise.
+    // program runs on its defaults) or at its lock (every write fails); ""
+    // otherwise.
     std::string UnusableFileNotice() const;
 
 private:
@@ -64,13 +72,18 @@ private:
     // shows a failure once, as the class says of failed writes.
     template <class F>
     bool Written(F&& write);
+    // A write's outcome: true when done; a failure shown once, as above.
+    bool Reported(bool done, int error);
     // The message of a failed write, from the store's error number: the
     // file, the reason, and that nothing is kept until that is mended; ""
     // when there is nothing to say beyond what start-up says.
     std::string UnwrittenText(int error) const;
+    // Says once that a counter step was skipped for a held lock.
+    void NoteSkippedStep(const std::string& name);
 
     platform::SettingsStore store_;
     bool write_failure_shown_ = false;  // since the last write that succeeded
+    bool skipped_step_said_ = false;    // since the last counter step taken
 };
 
 // The program-wide store: null until start-up creates it, before the

@@ -179,6 +179,11 @@ void Program::WireWindows() {
     };
     w.meta_info->meta_pieces = &v->image.metadata;
     w.meta_info->FillGrid();
+    const QPointer<TTextConsoleForm> console(w.console);
+    if (AppRegistrator)
+        AppRegistrator->note_sink = [console](const std::string& note) {
+            if (console) console->AppendText("# --> " + note);
+        };
     w.profiler->Attach(&v->image, &v->lut, v->display);
     w.penetrameter->Attach(&v->image, &v->lut, v->display);
     w.statistics->Attach(&v->image, &v->lut, v->display, &v->image_file_name);
@@ -196,6 +201,7 @@ void Program::WireWindows() {
 
 void Program::DeleteWindows() {
     if (main_) main_->observers.Clear();
+    if (AppRegistrator) AppRegistrator->note_sink = nullptr;
     policy_.reset();
     ToolWindowSet& w = windows_;
     DeleteWindow(w.crop);

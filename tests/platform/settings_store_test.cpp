@@ -11,6 +11,7 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -303,8 +304,9 @@ TEST(SettingsStore, AFailedWriteLeavesTheOldStoreAndNamesTheValue) {
 
 // A FIFO at the store's name would hold the open until a writer came, a
 // link to a device would be read for ever: neither is opened, and every
-// access gives false at once. At the lock's and the temporary file's names
-// they stop the writes only. Each is named as what is in the way.
+// access gives false at once. At the lock's name they stop the writes only.
+// Each is named as what is in the way. At "<file>.tmp" they are another
+// program's, and stay while the store is written.
 TEST(SettingsStore, AFifoOrADeviceAtItsNamesNeverWaits) {
     enum class Thing { Fifo, LinkToDevFull };
     struct Case {
@@ -317,8 +319,8 @@ TEST(SettingsStore, AFifoOrADeviceAtItsNamesNeverWaits) {
         {"link to /dev/full as the store", "", Thing::LinkToDevFull},
         {"FIFO as the lock", ".lock", Thing::Fifo},
         {"link to /dev/full as the lock", ".lock", Thing::LinkToDevFull},
-        {"FIFO as the temporary file", ".tmp", Thing::Fifo},
-        {"link to /dev/full as the temporary file", ".tmp", Thing::LinkToDevFull},
+        {"FIFO at <file>.tmp", ".tmp", Thing::Fifo},
+        {"link to /dev/full at <file>.tmp", ".tmp", Thing::LinkToDevFull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -327,12 +329,13 @@ TEST(SettingsStore, AFifoOrADeviceAtItsNamesNeverWaits) {
         const bool at_store = *c.suffix == '\0';
         if (!at_store) WriteFile(file, "int kept = 4\n");
         const std::string name = file + c.suffix;
+        const bool in_the_way = std::string(c.suffix) != ".tmp";
         if (c.thing == Thing::Fifo)
             ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
         else
             std::filesystem::create_symlink("/dev/full", name);
         const SettingsStore store(file);
-        EXPECT_EQ(store.UnusableName(), name);
+        EXPECT_EQ(store.UnusableName(), in_the_way ? name : "");
         const auto child = testing_support::RunInChild(
             [&] {
                 const int descriptors = testing_support::OpenDescriptorCount();
@@ -340,7 +343,7 @@ TEST(SettingsStore, AFifoOrADeviceAtItsNamesNeverWaits) {
                 const bool fetched = store.Fetch("kept", &v);
                 // Beside a store of its own the read needs no lock: only the write fails.
                 if (fetched != !at_store || (fetched ? v->integer != 4 : v->integer != 3)) return 1;
-                if (store.Store("x", SettingValue::Integer(1))) return 2;
+                if (store.Store("x", SettingValue::Integer(1)) != !in_the_way) return 2;
                 return testing_support::OpenDescriptorCount() == descriptors ? 0 : 3;
             },
             10);
@@ -352,9 +355,76 @@ TEST(SettingsStore, AFifoOrADeviceAtItsNamesNeverWaits) {
         else
             EXPECT_EQ(std::filesystem::read_symlink(name), "/dev/full");
         if (!at_store) {
-            EXPECT_EQ(ReadFile(file), "int kept = 4\n");
+            EXPECT_EQ(ReadFile(file), in_the_way ? "int kept = 4\n" : "int kept = 4\nint x = 1\n");
         }
     }
+}
+
+// Another program's "<file>.tmp" is no leftover of ours: a store leaves it
+// as it was, and no temporary of the store's own stays beside the file.
+TEST(SettingsStore, AnotherProgramsTmpFileSurvivesAStore) {
+    TempDir dir;
+    const std::string file = dir.file("VM");
+    WriteFile(file + ".tmp", "another program's work");
+    const SettingsStore store(file);
+    ASSERT_TRUE(store.Store("x", SettingValue::Integer(1)));
+    ASSERT_TRUE(store.Increment("n"));
+    EXPECT_EQ(ReadFile(file + ".tmp"), "another program's work");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"VM", "VM.lock", "VM.tmp"}));
+}
+
+// Another process holding the lock (an instance stopped inside a write)
+// holds up no write for longer than the bound: the write is not made and
+// says so (EWOULDBLOCK), the next ones glance at the lock only, reads go on,
+// and the file stays whole. Once the lock is free every write goes through.
+TEST(SettingsStore, ALockHeldElsewhereIsTriedForABoundedTimeOnly) {
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    TempDir dir;
+    const std::string file = dir.file("VM");
+    const SettingsStore store(file);
+    ASSERT_TRUE(store.Store("kept", SettingValue::Integer(4)));
+    const std::string before = ReadFile(file);
+    {
+        testing_support::FlockHolder holder(file + ".lock", 8);
+        ASSERT_TRUE(holder.holding());
+        int error = 0;
+        auto start = Clock::now();
+        EXPECT_FALSE(store.Store("x", SettingValue::Integer(1), &error));
+        const double first = ms(Clock::now() - start);
+        EXPECT_EQ(error, EWOULDBLOCK);
+        EXPECT_GE(first, 0.9 * ms(SettingsStore::kLockBound));
+        EXPECT_LT(first, ms(SettingsStore::kLockBound) + 400);
+
+        start = Clock::now();
+        std::optional<SettingValue> held;
+        error = 0;
+        EXPECT_FALSE(store.Increment("image_opens_counter", &held, &error));
+        EXPECT_EQ(error, EWOULDBLOCK);
+        EXPECT_FALSE(store.Store({{"a", SettingValue::Integer(1)}, {"b", SettingValue::Integer(2)}}, &error));
+        EXPECT_EQ(error, EWOULDBLOCK);
+        const double next_two = ms(Clock::now() - start);
+        EXPECT_LT(next_two, 2 * ms(SettingsStore::kLockRetryBound) + 400);
+
+        EXPECT_EQ(FetchOrFail(store, "kept")->integer, 4);
+        EXPECT_FALSE(FetchOrFail(store, "x").has_value());
+        EXPECT_EQ(ReadFile(file), before);
+        std::printf("with the lock held: first write gave up after %.0f ms, the next two after %.0f ms\n", first,
+                    next_two);
+    }
+    // The holder is gone: a write goes through, and later ones wait the whole bound again.
+    EXPECT_TRUE(store.Store("x", SettingValue::Integer(1)));
+    EXPECT_TRUE(store.Increment("image_opens_counter"));
+    EXPECT_EQ(FetchOrFail(store, "x")->integer, 1);
+    EXPECT_EQ(FetchOrFail(store, "image_opens_counter")->integer, 1);
+    testing_support::FlockHolder again(file + ".lock", 8);
+    const auto start = Clock::now();
+    EXPECT_FALSE(store.Store("y", SettingValue::Integer(1)));
+    EXPECT_GE(ms(Clock::now() - start), 0.9 * ms(SettingsStore::kLockBound));
 }
 
 // A link at the lock's name to nothing would make every write fail as well;

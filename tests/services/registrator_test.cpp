@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cfloat>
+#include <chrono>
+#include <cstdio>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -310,22 +312,74 @@ TEST_F(RegistratorTest, AFileThatIsNoRegularFileIsNamedOnceInTheNotice) {
     EXPECT_TRUE(std::filesystem::is_fifo(dir.file("VM")));
 }
 
-// A FIFO or a device at the lock's or the temporary's name stops every
-// write: the notice names what is in the way, and the settings still read.
-TEST_F(RegistratorTest, ALockOrTemporaryInTheWayIsNamedInTheNotice) {
+// A FIFO or a device at the lock's name stops every write: the notice
+// names what is in the way, and the settings still read. At "<file>.tmp"
+// it is another program's, in nobody's way.
+TEST_F(RegistratorTest, ALockInTheWayIsNamedInTheNotice) {
     for (const char* suffix : {".lock", ".tmp"}) {
         SCOPED_TRACE(suffix);
         WriteFile(dir.file("VM"), "int i = 1\n");
         const std::string name = dir.file("VM") + suffix;
         ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
         Registrator r(kAppRegistryKeyPath);
+        const bool lock = std::string(suffix) == ".lock";
         EXPECT_EQ(r.UnusableFileNotice(),
-                  "The settings file\n\n" + name + "\n\nis not a regular file. No setting is kept.");
+                  lock ? "The settings file\n\n" + name + "\n\nis not a regular file. No setting is kept." : "");
         int i = 0;
         EXPECT_TRUE(r.FetchInt("i", &i));
         EXPECT_EQ(i, 1);
         std::filesystem::remove(name);
         EXPECT_EQ(r.UnusableFileNotice(), "");
+    }
+}
+
+// Another process holding the lock: a store gives up within the bound and
+// is shown once as the other failed writes are; a counter step is skipped
+// and said once as a note, never in a box. Both are said again only after
+// a write (or a step) went through in between.
+TEST_F(RegistratorTest, ALockHeldElsewhereSkipsTheWriteAndSaysItOnce) {
+    using Clock = std::chrono::steady_clock;
+    Registrator r(kAppRegistryKeyPath);
+    ASSERT_TRUE(r.StoreInt("kept", 4));
+    std::vector<std::string> notes;
+    r.note_sink = [&notes](const std::string& note) { notes.push_back(note); };
+    const std::string file = dir.file("VM");
+    const std::string lock = file + ".lock";
+    const std::string skipped = "Settings: 'image_opens_counter' was not counted: another program holds the lock " +
+                                lock + ".";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        dialogs.boxes.clear();
+        notes.clear();
+        const std::string before = ReadFile(file);
+        {
+            testing_support::FlockHolder holder(lock, 8);
+            ASSERT_TRUE(holder.holding());
+            const auto start = Clock::now();
+            // An image load's writes: the counter, the recent lists, a switch.
+            EXPECT_FALSE(r.IncrementInt("image_opens_counter"));
+            EXPECT_FALSE(r.StoreStrings({{"data_history_item0", "/a.tif"}}));
+            EXPECT_FALSE(r.StoreBool("negative_representation", true));
+            EXPECT_FALSE(r.IncrementInt("image_opens_counter"));
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            EXPECT_LT(seconds, 1.0);
+            std::printf("four writes with the lock held: %.3f s\n", seconds);
+            int kept = 0;
+            EXPECT_TRUE(r.FetchInt("kept", &kept));
+            EXPECT_EQ(kept, 4);
+        }
+        EXPECT_EQ(notes, std::vector<std::string>{skipped});
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, WriteFailure(file, "another program holds its lock " + lock));
+        EXPECT_EQ(ReadFile(file), before);  // whole, and as it was
+        // Free again: everything is written, silently.
+        EXPECT_TRUE(r.IncrementInt("image_opens_counter"));
+        EXPECT_TRUE(r.StoreBool("negative_representation", true));
+        int count = 0;
+        EXPECT_TRUE(r.FetchInt("image_opens_counter", &count));
+        EXPECT_EQ(count, round + 1);
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(notes.size(), 1u);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,40 @@ ChildOutcome RunInChild(const std::function<int()>& body, double deadline_second
     ::close(err[0]);
     if (outcome.in_time && WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
     return outcome;
+}
+
+FlockHolder::FlockHolder(const std::string& file, double seconds) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+        if (::write(ready[1], "h", 1) != 1) _exit(1);
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        _exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ssize_t n;
+    do n = ::read(ready[0], &byte, 1);
+    while (n < 0 && errno == EINTR);
+    ::close(ready[0]);
+    pid_ = pid;
+    // A child that could not take the lock holds nothing.
+    if (n != 1) Release();
+}
+
+FlockHolder::~FlockHolder() { Release(); }
+
+void FlockHolder::Release() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
 }
 
 }  // namespace testing_support

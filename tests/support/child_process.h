@@ -19,4 +19,21 @@ struct ChildOutcome {
 // exception: 125); a child past the deadline is killed and reaped.
 ChildOutcome RunInChild(const std::function<int()>& body, double deadline_seconds);
 
+// Another process holding an exclusive flock on a file (made when missing),
+// as an instance stopped inside a settings write does, for at most
+// seconds or until this object goes. The lock is held once the
+// constructor returns.
+class FlockHolder {
+public:
+    FlockHolder(const std::string& file, double seconds);
+    ~FlockHolder();
+    FlockHolder(const FlockHolder&) = delete;
+    FlockHolder& operator=(const FlockHolder&) = delete;
+    bool holding() const { return pid_ > 0; }
+
+private:
+    void Release();
+    int pid_ = -1;
+};
+
 }  // namespace testing_support
