@@ -536,7 +536,35 @@ FormPlacement BesideMainWindow(const FormPlacement& main, int width, int height,
     return OnSide(best, main, width, height, area);
 }
 
-FormPlacement FirstPlacement(const FirstPlacementRequest& rq) {
+namespace {
+
+// Of the places tried around at (at its size, in the work area) that keep the
+// rules, the first by key (the least wins); none where none does.
+template <typename KeyOf>
+std::optional<FormPlacement> BestKeepingRules(const FirstPlacementRequest& rq, const FormPlacement& at, KeyOf key_of) {
+    const FormPlacement& area = rq.work_area;
+    std::vector<long long> xs, ys;
+    TriedPlaces(rq, at, xs, ys);
+    std::optional<FormPlacement> best;
+    decltype(key_of(at)) best_key{};
+    for (long long y : ys) {
+        for (long long x : xs) {
+            const FormPlacement p{Fit(Slide(x, rq.width, area.left, Right(area))),
+                                  Fit(Slide(y, rq.height, area.top, Bottom(area))), rq.width, rq.height};
+            if (!KeepsPlaceRules(rq, p)) continue;
+            const auto key = key_of(p);
+            if (!best || key < best_key) {
+                best = p;
+                best_key = key;
+            }
+        }
+    }
+    return best;
+}
+
+// The place the first rules give (see FirstPlacement in the header), before
+// the kept place's rules are asked.
+FormPlacement FirstPlacementBy(const FirstPlacementRequest& rq) {
     for (MainWindowSide side : rq.sides)
         if (Room(side, rq.main_frame, rq.work_area) >= Need(side, rq.width, rq.height))
             if (std::optional<FormPlacement> at = FreeOnSide(side, rq)) return *at;
@@ -583,6 +611,39 @@ FormPlacement FirstPlacement(const FirstPlacementRequest& rq) {
     return base;
 }
 
+}  // namespace
+
+bool KeepsPlaceRules(const FirstPlacementRequest& rq, const FormPlacement& at) {
+    const std::optional<FormPlacement> top_band = TopBandOf(rq);
+    return !(top_band && Overlap(at, *top_band)) && KeepsTitleBarsInSight(at, rq.others, rq.cascade_step) &&
+           OwnTitleBarInSight(at, rq.others, rq.cascade_step);
+}
+
+// A first place is one a restart brings back unchanged (KeptPlacement): where
+// the first rules' place in the work area breaks the kept place's rules, the
+// nearest at its size that keeps them and is no closer to the main window:
+// clear of it, and of its status bar, where the first rules' place was.
+FormPlacement FirstPlacement(const FirstPlacementRequest& request) {
+    const FormPlacement at = FirstPlacementBy(request);
+    if (!Inside(at, request.work_area)) return at;
+    FirstPlacementRequest rq = request;
+    rq.width = at.width;
+    rq.height = at.height;
+    if (KeepsPlaceRules(rq, at)) return at;
+    const std::optional<FormPlacement> bottom_band = BottomBandOf(rq);
+    // Never onto the main window or its status bar where the first rules
+    // kept it clear of them.
+    const bool over_main = Overlap(at, rq.main_frame);
+    const bool on_bottom_band = bottom_band && Overlap(at, *bottom_band);
+    const auto worse = [&](const FormPlacement& p) {
+        return std::tuple(!over_main && Overlap(p, rq.main_frame),
+                          !on_bottom_band && bottom_band && Overlap(p, *bottom_band));
+    };
+    const std::optional<FormPlacement> kept = BestKeepingRules(
+        rq, at, [&](const FormPlacement& p) { return std::tuple_cat(worse(p), std::tuple(Distance(p, at))); });
+    return kept && worse(*kept) == std::tuple(false, false) ? *kept : at;
+}
+
 // The request for a window at `at`, its size and place kept within the
 // work area (*kept).
 static FirstPlacementRequest SizedAsKept(const FirstPlacementRequest& request, const FormPlacement& at, FormPlacement* kept) {
@@ -600,28 +661,9 @@ static FirstPlacementRequest SizedAsKept(const FirstPlacementRequest& request, c
 FormPlacement KeptPlacement(const FirstPlacementRequest& request, const FormPlacement& at) {
     FormPlacement kept;
     const FirstPlacementRequest rq = SizedAsKept(request, at, &kept);
-    const FormPlacement& area = rq.work_area;
-    const std::optional<FormPlacement> top_band = TopBandOf(rq);
-    const auto allowed = [&](const FormPlacement& p) {
-        return !(top_band && Overlap(p, *top_band)) && KeepsTitleBarsInSight(p, rq.others, rq.cascade_step) &&
-               OwnTitleBarInSight(p, rq.others, rq.cascade_step);
-    };
-    if (allowed(kept)) return kept;
-    std::vector<long long> xs, ys;
-    TriedPlaces(rq, kept, xs, ys);
-    std::optional<FormPlacement> nearest;
-    double nearest_distance = 0;
-    for (long long y : ys) {
-        for (long long x : xs) {
-            const FormPlacement p{Fit(Slide(x, rq.width, area.left, Right(area))),
-                                  Fit(Slide(y, rq.height, area.top, Bottom(area))), rq.width, rq.height};
-            const double distance = Distance(p, kept);
-            if ((!nearest || distance < nearest_distance) && allowed(p)) {
-                nearest = p;
-                nearest_distance = distance;
-            }
-        }
-    }
+    if (KeepsPlaceRules(rq, kept)) return kept;
+    const std::optional<FormPlacement> nearest =
+        BestKeepingRules(rq, kept, [&](const FormPlacement& p) { return Distance(p, kept); });
     if (nearest) return *nearest;
     return FirstPlacement(rq);
 }

@@ -149,7 +149,15 @@ bool KeepsTitleBarsInSight(const FormPlacement& at, const std::vector<FormPlacem
 // (some reverse it when its main window is activated), so no title bar is
 // put inside another window's frame, whichever window is newer.
 bool OwnTitleBarInSight(const FormPlacement& at, const std::vector<FormPlacement>& others, int title_height);
+// Where the work area holds the place the rules above give, it is one the
+// rules of a kept place (KeepsPlaceRules) keep where any place at its size
+// does: one rule places a window the first time and takes it back after a
+// restart.
 FormPlacement FirstPlacement(const FirstPlacementRequest& request);
+// Whether a window at (at's size, put above request.others) is where the
+// rules of a kept place leave it: off the main window's top band, every title
+// bar under it in sight, its own too (OwnTitleBarInSight).
+bool KeepsPlaceRules(const FirstPlacementRequest& request, const FormPlacement& at);
 
 // A window that has a place already (a stored one brought back, perhaps on a
 // smaller screen, or one it kept while the main window was full screen)

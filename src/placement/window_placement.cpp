@@ -320,6 +320,32 @@ WindowManagerWord AskWindowManager(xcb_connection_t* connection, xcb_window_t wi
     return word;
 }
 
+// Whether the window manager lists the frame extents among the standards'
+// names it supports (_NET_SUPPORTED on the root), asked once: one that does
+// announces them for every window it frames.
+bool AnnouncesFrameExtents(xcb_connection_t* connection) {
+    static const bool announces = [connection] {
+        const xcb_atom_t supported = AtomNamed(connection, "_NET_SUPPORTED", true);
+        const xcb_atom_t extents = AtomsOf(connection).extents;
+        if (supported == XCB_ATOM_NONE || extents == XCB_ATOM_NONE) return false;
+        // Far more names than any window manager supports.
+        constexpr std::uint32_t kMostNames = 4096;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, RootWindow(connection), supported, XCB_ATOM_ATOM, 0, kMostNames),
+            nullptr);
+        bool found = false;
+        if (reply && reply->format == 32) {
+            const auto* names = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            const int count = xcb_get_property_value_length(reply) / 4;
+            found = std::find(names, names + count, extents) != names + count;
+        }
+        std::free(reply);
+        return found;
+    }();
+    return announces;
+}
+
 std::optional<FrameMargins> ExtentsOnServer(const QWidget* w) {
     xcb_connection_t* connection = X11Connection();
     if (!connection || !w->windowHandle()) return std::nullopt;
@@ -343,12 +369,6 @@ public:
             atoms_ = AtomsOf(connection);
             QCoreApplication::instance()->installNativeEventFilter(this);
         }
-        fallback_.setSingleShot(true);
-        fallback_.setInterval(kFallbackMs);
-        connect(&fallback_, &QTimer::timeout, this, [this] {
-            if (window_) Finish(FrameMarginsOf(window_));
-        });
-        fallback_.start();
     }
     ~NormalFrameWaiter() override {
         if (connection_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -373,8 +393,13 @@ public:
         if (!WindowManagerFrames() || !window_->windowHandle()) return Finish({});
         const WindowManagerWord word =
             AskWindowManager(connection_, static_cast<xcb_window_t>(window_->windowHandle()->winId()));
-        if (word.normal && word.extents && FrameIsDrawn(*word.extents))
-            Finish(InOwnPixels(*word.extents, window_->devicePixelRatio()));
+        if (!word.normal) return;
+        if (word.extents && FrameIsDrawn(*word.extents))
+            return Finish(InOwnPixels(*word.extents, window_->devicePixelRatio()));
+        // A window manager that announces no frame extents at all has only
+        // its frame to say it: the margins Qt reads from it once it is drawn.
+        if (!AnnouncesFrameExtents(connection_))
+            if (const FrameMargins own = OwnMargins(window_); FrameIsDrawn(own)) Finish(own);
     }
 
 protected:
@@ -397,10 +422,6 @@ protected:
     }
 
 private:
-    // Where the window manager never says so (one that frames no window):
-    // the margins known then.
-    static constexpr int kFallbackMs = 2000;
-
     // Qt reads the same notice after this filter: the word is read once it has.
     void CheckLater() {
         if (check_pending_ || !then_) return;
@@ -422,7 +443,6 @@ private:
     }
 
     void Stop() {
-        fallback_.stop();
         if (window_) window_->removeEventFilter(this);
         if (connection_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
         connection_ = nullptr;
@@ -433,7 +453,6 @@ private:
     std::function<void(const FrameMargins&)> then_;
     xcb_connection_t* connection_ = nullptr;
     WindowManagerAtoms atoms_;
-    QTimer fallback_;
     bool check_pending_ = false;
 };
 
@@ -532,9 +551,12 @@ void KeepFormInWorkArea(QWidget* form) {
 
 void FitFormInWorkArea(QWidget* form) {
     if (!form || form->isMaximized() || !QGuiApplication::primaryScreen()) return;
-    // Asked again once framed, the window only shrinks: what was placed
-    // beside it meanwhile stays clear of it.
-    MoveFrameTo(form, [form = QPointer<QWidget>(form)] {
+    // Asked again once framed, the window is fitted from where and as large
+    // as it was asked to be, not from the guess's place: a window whose
+    // frame ends at the work area's edge (a screen part stored) comes back
+    // there to the pixel, however much wider the guessed frame was.
+    const FormPlacement wanted = ClientRectOf(form);
+    MoveFrameTo(form, [form = QPointer<QWidget>(form), wanted] {
         if (!form) return QPoint();
         FrameMargins margins = GuessedFrameMargins();
         FormPlacement area = WorkArea();
@@ -552,8 +574,7 @@ void FitFormInWorkArea(QWidget* form) {
                 area.height = std::max(0, area.height - 1);
             }
         }
-        const FormPlacement client =
-            FitInWorkArea(ClientRectOf(form), margins, area);
+        const FormPlacement client = FitInWorkArea(wanted, margins, area);
         form->resize(client.width, client.height);
         // The frame's corner for the margins the move reckons with, so the
         // client area lands where it was fitted.

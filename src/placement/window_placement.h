@@ -64,10 +64,11 @@ void AskNotMaximised(QWidget* window);
 // time later, and a place reckoned before that would put its title bar above
 // the screen. Waits for the window manager's own word (its notices of the
 // window's state and frame extents); at once without a window manager (no
-// margins) or when the window is normal and framed already. Where no word
-// comes, then runs after two seconds with the margins known then. A later
-// call for the same window takes the place of one still waiting; then does
-// not run once the window is gone.
+// margins) or when the window is normal and framed already. No clock
+// decides: a slow window manager is waited for however long it takes (one
+// that announces no frame extents is taken at its drawn frame). A later call
+// for the same window takes the place of one still waiting; then does not
+// run once the window is gone.
 void WhenNormalAndFramed(QWidget* window, std::function<void(const FrameMargins&)> then);
 
 // Applies KeepInWorkArea to the window's whole frame with the work area; a
@@ -77,8 +78,8 @@ void KeepFormInWorkArea(QWidget* form);
 // Makes the window's whole frame fit the work area (FitInWorkArea): smaller
 // where its size would reach beyond it, and moved into it. Before the window
 // manager framed the window its frame is guessed as a title bar and thin
-// borders; at its first exposure it is fitted again with the real frame
-// (and only shrinks). A maximised form is left alone.
+// borders; at its first exposure it is fitted again with the real frame,
+// from the place and size it had at the call. A maximised form is left alone.
 void FitFormInWorkArea(QWidget* form);
 
 // Makes window belong to owner (null: to none) in the window manager's eyes:

@@ -527,6 +527,41 @@ TEST(FirstPlacement, WindowsOpenedInTurnLeaveTheMainWindowsBarsAndEveryTitleBarI
     }
 }
 
+// One rule places a window the first time and takes it back at a restart:
+// each window of the walk above, brought back where its first show put it
+// (at its size then, the same windows below it), stays where it is.
+TEST(FirstPlacement, APlaceItGivesIsOneTheKeptPlaceRuleKeeps) {
+    using S = MainWindowSide;
+    for (const Screen& sc : kScreens) {
+        for (const bool remote_first : {false, true}) {
+            const std::vector<S> tool = {S::Right, S::Left, S::Below, S::Above};
+            std::vector<std::tuple<const char*, Frame, std::vector<S>>> order = {
+                {"ROI list", sc.roi_list, tool},       {"levers", sc.levers, tool},
+                {"Meta Information", sc.meta_info, tool}, {"log console", sc.console, tool},
+                {"remote controller", sc.remote, {S::Below, S::Right, S::Left}}, {"profiler", sc.profiler, tool}};
+            if (remote_first) std::rotate(order.begin(), order.begin() + 4, order.begin() + 5);
+            std::vector<FormPlacement> opened;
+            for (const auto& [name, frame, sides] : order) {
+                FirstPlacementRequest rq =
+                    Request(sc.area, sc.main, frame.width, frame.height, sc.top_band, sc.bottom_band);
+                rq.min_width = frame.min_width;
+                rq.min_height = frame.min_height;
+                rq.others = opened;
+                rq.sides = sides;
+                rq.cascade_step = sc.title;
+                rq.room_to_keep = sc.room;
+                const FormPlacement first = FirstPlacement(rq);
+                rq.width = first.width;
+                rq.height = first.height;
+                const FormPlacement kept = KeptPlacement(rq, first);
+                EXPECT_TRUE(SameRect(kept, first)) << sc.what << (remote_first ? ", remote first: " : ": ") << name
+                                                   << " first at " << Text(first) << ", kept at " << Text(kept);
+                opened.push_back(first);
+            }
+        }
+    }
+}
+
 // The walk's windows at 1920 x 1080 and 1600 x 1000: the remote controller
 // (shown at start), then the ROI list, the levers, the log console and Meta
 // Information. Were the window manager to stack them in reverse (kwin does,

@@ -247,6 +247,25 @@ TEST(WhenNormalAndFramed, WaitsForTheFrameAndRunsTheNewestCallOnce) {
     SetFrameMarginsReader(nullptr);
 }
 
+// A window manager slower than any clock the program could pick: the place
+// waits for its word, however long (past the two seconds a fallback once
+// gave up after, with the old margins).
+TEST(WhenNormalAndFramed, NoClockDecidesWhileTheWindowManagerHasNotAnswered) {
+    SetFrameMarginsReader([](const QWidget*) { return FrameMargins{}; });
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bool ran = false;
+    WhenNormalAndFramed(&window, [&](const FrameMargins&) { ran = true; });
+    QTest::qWait(2500);
+    EXPECT_FALSE(ran);
+    SetFrameMarginsReader([](const QWidget* w) { return w->isVisible() ? kOpenbox : FrameMargins{}; });
+    window.move(window.pos() + QPoint(1, 1));  // the word comes with a move
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
+    SetFrameMarginsReader(nullptr);
+}
+
 // A window gone before its frame came: nothing runs.
 TEST(WhenNormalAndFramed, NothingRunsForAWindowGoneMeanwhile) {
     SetFrameMarginsReader([](const QWidget*) { return FrameMargins{}; });

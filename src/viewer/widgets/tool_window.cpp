@@ -57,16 +57,17 @@ int BottomBand(const QWidget& main) {
 // title bar's height and the main window's bars, the room a window not shown
 // may need later; no other windows yet.
 FirstPlacementRequest RequestFor(const QWidget& window, const QWidget* main, const std::vector<MainWindowSide>& sides,
-                                 int tallest_not_shown) {
+                                 int tallest_not_shown, const std::optional<FormPlacement>& asked = std::nullopt) {
     FirstPlacementRequest request;
     if (main) request.main_frame = FrameRectOf(main);
-    const FormPlacement frame = FrameRectOf(&window);
+    const FormPlacement frame = asked ? *asked : FrameRectOf(&window);
     request.width = frame.width;
     request.height = frame.height;
     const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
-    request.min_width = least.width() + frame.width - window.width();
-    request.min_height = least.height() + frame.height - window.height();
-    if (tallest_not_shown) request.room_to_keep = tallest_not_shown + frame.height - window.height();
+    const FrameMargins m = FrameMarginsOf(&window);
+    request.min_width = least.width() + m.left + m.right;
+    request.min_height = least.height() + m.top + m.bottom;
+    if (tallest_not_shown) request.room_to_keep = tallest_not_shown + m.top + m.bottom;
     request.work_area = WorkArea();
     // At a fractional scale factor frames are rounded to the screen's
     // pixels: a pixel less of the area keeps them wholly on it.
@@ -77,7 +78,7 @@ FirstPlacementRequest RequestFor(const QWidget& window, const QWidget* main, con
     request.sides = sides;
     // Cascaded windows step by the title bar's height, at least by a
     // usual one (without a window manager there are no title bars).
-    request.cascade_step = std::max(FrameMarginsOf(&window).top, 20);
+    request.cascade_step = std::max(m.top, 20);
     if (main) {
         request.main_top_band = TopBand(*main);
         request.main_bottom_band = BottomBand(*main);
@@ -103,11 +104,21 @@ bool FocusUsesKey(const QWidget* focus, const QKeyEvent& key) {
     return false;
 }
 
-// Makes the window's client area smaller by what the rules took off its frame.
-void ShrinkTo(QWidget& window, const FormPlacement& frame, const FormPlacement& at) {
-    if (at.width >= frame.width && at.height >= frame.height) return;
-    window.resize(std::max(1, window.width() - std::max(0, frame.width - at.width)),
-                  std::max(1, window.height() - std::max(0, frame.height - at.height)));
+// The window's frame where it stands with its client area of the size asked.
+FormPlacement FrameSized(const QWidget& window, const QSize& asked) {
+    FormPlacement client = ClientRectOf(&window);
+    client.width = asked.width();
+    client.height = asked.height();
+    return FrameAround(client, FrameMarginsOf(&window));
+}
+
+// Makes the window's client area the size asked, smaller by what the rules
+// took off its frame: reckoned from the size asked each time, so a frame
+// guessed larger than the real one takes nothing off for good.
+void ShrinkTo(QWidget& window, const QSize& asked, const FormPlacement& frame, const FormPlacement& at) {
+    const QSize size(std::max(1, asked.width() - std::max(0, frame.width - at.width)),
+                     std::max(1, asked.height() - std::max(0, frame.height - at.height)));
+    if (size != window.size()) window.resize(size);
 }
 
 }  // namespace
@@ -187,14 +198,24 @@ void ToolWindow::FollowMainWindow(int dx, int dy) {
     KeepFormInWorkArea(this);
 }
 
-bool ToolWindow::OnMainWindowsBars() const {
+bool ToolWindow::OnMainWindowsBars(const std::optional<FormPlacement>& at) const {
     const QWidget* main = MainWindow();
     if (!main || !main->isVisible() || !isVisible()) return false;
-    const FormPlacement frame = FrameRectOf(this), main_frame = FrameRectOf(main);
+    const FormPlacement frame = FrameRectOf(this), main_frame = at ? *at : FrameRectOf(main);
     const long long band_bottom = static_cast<long long>(main_frame.top) + TopBand(*main);
     return frame.left < static_cast<long long>(main_frame.left) + main_frame.width &&
            main_frame.left < static_cast<long long>(frame.left) + frame.width && frame.top < band_bottom &&
            main_frame.top < static_cast<long long>(frame.top) + frame.height;
+}
+
+bool ToolWindow::TitleBarsInSight() const {
+    const QWidget* main = MainWindow();
+    if (!main || !main->isVisible() || !isVisible()) return true;
+    const std::vector<FormPlacement> below = FramesBelow();
+    const FormPlacement frame = FrameRectOf(this);
+    // The title bar's height, as the rules reckon it (RequestFor).
+    const int title = std::max(FrameMarginsOf(this).top, 20);
+    return KeepsTitleBarsInSight(frame, below, title) && OwnTitleBarInSight(frame, below, title);
 }
 
 void ToolWindow::LoadPlacement(Registrator* store, bool placed_by_rule) {
@@ -243,15 +264,16 @@ void ToolWindow::PlaceAfterMainWindowPut() { PlaceByRule(&PlacementAfterMainWind
 void ToolWindow::PlaceByRule(std::function<FormPlacement(const FirstPlacementRequest&, const FormPlacement&)> rule) {
     QWidget* main = MainWindow();
     if (!main || !main->isVisible() || hidden_along_) return;
-    const std::vector<FormPlacement> others = FramesBelow();
-    // Asked again once the window is framed: the frames are known then.
-    MoveFrameTo(this, [this, main = QPointer<QWidget>(main), others, rule = std::move(rule)] {
-        const FormPlacement frame = FrameRectOf(this);
+    // Asked again once the window is framed: the frames are known then, the
+    // windows below it where they stand then (they may have followed the
+    // main window since).
+    MoveFrameTo(this, [this, main = QPointer<QWidget>(main), rule = std::move(rule), asked = size()] {
+        const FormPlacement frame = FrameSized(*this, asked);
         if (!main) return QPoint(frame.left, frame.top);
-        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides, TallestLeastNotShown());
-        request.others = others;
+        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides, TallestLeastNotShown(), frame);
+        request.others = FramesBelow();
         const FormPlacement at = rule(request, frame);
-        ShrinkTo(*this, frame, at);
+        ShrinkTo(*this, asked, frame, at);
         return QPoint(at.left, at.top);
     });
 }
@@ -346,15 +368,16 @@ void ToolWindow::showEvent(QShowEvent* event) {
 }
 
 void ToolWindow::PlaceBesideMainWindow(QWidget* main) {
-    // Asked again once the window is framed: the frames are known then.
-    const std::vector<FormPlacement> others = FramesBelow();
-    MoveFrameTo(this, [this, main = QPointer<QWidget>(main), others] {
-        const FormPlacement frame = FrameRectOf(this);
-        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides, TallestLeastNotShown());
-        request.others = others;
+    // Asked again once the window is framed: the frames are known then, the
+    // windows below it where they stand then.
+    MoveFrameTo(this, [this, main = QPointer<QWidget>(main), asked = size()] {
+        const FormPlacement frame = FrameSized(*this, asked);
+        if (!main) return QPoint(frame.left, frame.top);
+        FirstPlacementRequest request = RequestFor(*this, main, placement_.sides, TallestLeastNotShown(), frame);
+        request.others = FramesBelow();
         const FormPlacement at = FirstPlacement(request);
         // Made smaller to keep the main window's bars and the title bars in sight.
-        ShrinkTo(*this, frame, at);
+        ShrinkTo(*this, asked, frame, at);
         return QPoint(at.left, at.top);
     });
 }

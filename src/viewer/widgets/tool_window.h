@@ -93,8 +93,13 @@ public:
     // Moves the frame by dx, dy, kept in the work area (no move: left as it is).
     void FollowMainWindow(int dx, int dy);
     // Whether the frame covers the main window's title, menu or tool bar
-    // while both are shown.
-    bool OnMainWindowsBars() const;
+    // while both are shown; with main_frame, those of a main window there
+    // (where it stood before a move).
+    bool OnMainWindowsBars(const std::optional<FormPlacement>& main_frame = std::nullopt) const;
+    // Whether, where it stands, the title bars of the visible tool windows
+    // below it and its own stay in sight (KeepsTitleBarsInSight,
+    // OwnTitleBarInSight); true while it or the main window is not shown.
+    bool TitleBarsInSight() const;
     // Moves the frame from where it is to where the rules of a kept place
     // (KeptPlacement) put it: off the main window's bars and clear of the
     // title bars of the visible tool windows below it.

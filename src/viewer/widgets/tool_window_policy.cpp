@@ -248,26 +248,33 @@ std::vector<std::optional<FormPlacement>> ToolWindowPolicy::ShownFrames() const 
     return frames;
 }
 
+tool_windows::PlaceRules ToolWindowPolicy::RulesAt(const ToolWindow& window,
+                                                  const std::optional<FormPlacement>& main_frame) const {
+    return {.on_bars = window.OnMainWindowsBars(main_frame), .title_bars_in_sight = window.TitleBarsInSight()};
+}
+
 void ToolWindowPolicy::MainWindowMoved(int dx, int dy) {
     if (!main_) return;
     // Read before any window follows: the frames they stood at.
     const std::vector<std::optional<FormPlacement>> frames = ShownFrames();
     const std::optional<tool_windows::FullScreenTrip::Follow> follow = trip_.Moved(dx, dy, View(), normal_);
+    // The windows stood against the main window as the last move left it.
+    const std::optional<FormPlacement> main_before = std::exchange(main_at_last_move_, FrameRectOf(main_));
     if (!follow) return;
     // A corner that moved up or left (the main window fitted into the work
-    // area, or maximised by the window manager, after a window was placed
-    // over it) may take a window onto the bars; one the user put there stays.
-    std::vector<ToolWindow*> clear_of_bars;
+    // area, or maximised) may take a window onto the bars, and the work
+    // area's edge stops some windows and not others: put back by the rules
+    // where the follow broke them (tool_windows::PutBackAfterFollow).
+    std::vector<std::pair<ToolWindow*, tool_windows::PlaceRules>> before;
     if (!follow->back)
         for (ToolWindow* w : Shown())
-            if (w->FollowsMainWindow() && !w->OnMainWindowsBars()) clear_of_bars.push_back(w);
+            if (w->FollowsMainWindow()) before.emplace_back(w, RulesAt(*w, main_before));
     for (const QPointer<ToolWindow>& w : windows_)
         if (w && w->FollowsMainWindow()) w->FollowMainWindow(follow->dx, follow->dy);
     if (!follow->back) {
-        // Off them again, the lowest first, each kept clear of the ones below
-        // it, which are done.
-        for (ToolWindow* w : clear_of_bars)
-            if (w->OnMainWindowsBars()) KeepInPlace(*w);
+        // The lowest first, each kept clear of the ones below it, which are done.
+        for (const auto& [w, rules] : before)
+            if (tool_windows::PutBackAfterFollow(rules, RulesAt(*w))) KeepInPlace(*w);
         return;
     }
     // Opened or moved while the main window was full screen, a window may

@@ -189,6 +189,10 @@ private:
     void NoteNormalMainWindow(bool client);
     tool_windows::MainWindowView View() const;
     std::vector<std::optional<FormPlacement>> ShownFrames() const;
+    // Where the window stands against the rules of a follow, against the
+    // main window's bars at main_frame (none: where it is).
+    tool_windows::PlaceRules RulesAt(const ToolWindow& window,
+                                     const std::optional<FormPlacement>& main_frame = std::nullopt) const;
 
     QPointer<QWidget> main_;
     Registrator* store_;
@@ -198,6 +202,8 @@ private:
     tool_windows::StackingOrder order_;
     NormalMainWindow normal_;
     tool_windows::FullScreenTrip trip_;
+    // The main window's frame at the last move the windows heard of.
+    std::optional<FormPlacement> main_at_last_move_;
     // Hidden with the main window's minimise, the lowest first.
     std::vector<QPointer<ToolWindow>> taken_;
     // Iconified by the program with the main window's minimise (TakenAlong).

@@ -232,4 +232,8 @@ bool MayPutInOrderBelow(bool program_active, const MainWindowView& main) {
     return !program_active && !main.minimised;
 }
 
+bool PutBackAfterFollow(const PlaceRules& before, const PlaceRules& after) {
+    return (!before.on_bars && after.on_bars) || (before.title_bars_in_sight && !after.title_bars_in_sight);
+}
+
 }  // namespace tool_windows

@@ -296,4 +296,23 @@ struct HideAnswer {
 // stays open, its place is kept.
 HideAnswer AnswerToHide(bool hiding_along, bool spontaneous, bool still_visible);
 
+// Where a visible tool window stands against the main window and the
+// visible tool windows below it, before and after it followed the main
+// window's corner.
+struct PlaceRules {
+    // It covers the main window's title, menu or tool bar.
+    bool on_bars = false;
+    // The title bars below it and its own stay in sight (KeepsTitleBarsInSight,
+    // OwnTitleBarInSight).
+    bool title_bars_in_sight = true;
+};
+// Whether the follow is undone by the rules of a kept place (KeptPlacement):
+// where it took the window onto the bars, or hid a title bar the window left
+// in sight before (the work area's edge stops some windows and not others, a
+// maximise moves the bars away from the corner). A place the user gave that
+// breaks a rule, kept by the follow, stays. Before is judged against the
+// main window as the last follow left it: a window manager tells one move in
+// several notices, the first with the new size at the old place.
+bool PutBackAfterFollow(const PlaceRules& before, const PlaceRules& after);
+
 }  // namespace tool_windows

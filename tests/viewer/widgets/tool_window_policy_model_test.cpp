@@ -480,3 +480,108 @@ TEST(ShowAgain, WhatWentAwayWithTheMainWindowAndOnlyAfterItsRestore) {
     EXPECT_TRUE(tool_windows::ShowAgain(windows, false).empty()) << "no focus change brings a box back";
     EXPECT_TRUE(tool_windows::ShowAgain({}, true).empty());
 }
+
+namespace {
+
+// The start layout of six tool windows under a window manager with 22 px
+// title bars, 1600 x 1000, in their stacking order (the lowest first), the
+// main window's frame and bars: as the program opened them.
+struct Layout {
+    FormPlacement main;
+    std::vector<FormPlacement> tools;
+};
+constexpr int kTitle = 22, kTopBand = 78, kBottomBand = 32;
+const FormPlacement kArea{0, 0, 1600, 1000};
+const Layout kStart{{431, 135, 890, 809},
+                    {{0, 216, 571, 331},      // levers
+                     {807, 216, 793, 399},    // profiler
+                     {9, 547, 422, 270},      // ROI list
+                     {355, 216, 452, 693},    // meta information
+                     {1024, 663, 576, 246},   // log console
+                     {691, 615, 717, 224}}};  // remote controller
+
+FirstPlacementRequest RequestOver(const FormPlacement& main, const std::vector<FormPlacement>& below,
+                                  const FormPlacement& at) {
+    FirstPlacementRequest rq;
+    rq.main_frame = main;
+    rq.width = at.width;
+    rq.height = at.height;
+    rq.work_area = kArea;
+    rq.others = below;
+    rq.cascade_step = kTitle;
+    rq.main_top_band = kTopBand;
+    rq.main_bottom_band = kBottomBand;
+    return rq;
+}
+
+// What the policy does when the main window's frame goes from one place to
+// another: every window follows its corner, kept in the work area; then,
+// the lowest first, a window the follow left on the bars or over a title
+// bar is put back by the rules of a kept place.
+Layout Follow(const Layout& from, const FormPlacement& to) {
+    const int dx = (to.left + to.width) - (from.main.left + from.main.width);
+    const int dy = (to.top + to.height) - (from.main.top + from.main.height);
+    Layout out{to, {}};
+    for (const FormPlacement& t : from.tools)
+        out.tools.push_back(KeepInWorkArea({t.left + dx, t.top + dy, t.width, t.height}, kArea));
+    const auto rules_at = [](const FormPlacement& main, const std::vector<FormPlacement>& tools, std::size_t i) {
+        const FormPlacement bars{main.left, main.top, main.width, kTopBand};
+        const FormPlacement& at = tools[i];
+        const std::vector<FormPlacement> below(tools.begin(), tools.begin() + static_cast<std::ptrdiff_t>(i));
+        return tool_windows::PlaceRules{
+            .on_bars = at.left < bars.left + bars.width && bars.left < at.left + at.width &&
+                       at.top < bars.top + bars.height && bars.top < at.top + at.height,
+            .title_bars_in_sight = KeepsTitleBarsInSight(at, below, kTitle) && OwnTitleBarInSight(at, below, kTitle)};
+    };
+    for (std::size_t i = 0; i < out.tools.size(); ++i) {
+        const std::vector<FormPlacement> below(out.tools.begin(), out.tools.begin() + static_cast<std::ptrdiff_t>(i));
+        FormPlacement& at = out.tools[i];
+        if (tool_windows::PutBackAfterFollow(rules_at(from.main, from.tools, i), rules_at(to, out.tools, i)))
+            at = KeptPlacement(RequestOver(to, below, at), at);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The main window maximised, restored, and put into screen halves and
+// quarters, one after another from the start layout: after each follow every
+// tool window's title bar keeps a third and 100 px in sight, every window is
+// off the main window's bars and on the screen.
+TEST(PutBackAfterFollow, AMaximiseRestoreAndScreenPartsKeepEveryTitleBarAndTheBarsFree) {
+    const struct {
+        const char* what;
+        FormPlacement main;
+    } moves[] = {{"maximised", {0, 0, 1600, 1000}},     {"restored", kStart.main},
+                 {"half left", {0, 0, 800, 1000}},      {"half bottom", {0, 500, 1600, 500}},
+                 {"quarter bottom right", {800, 500, 800, 500}}, {"maximised again", {0, 0, 1600, 1000}}};
+    Layout now = kStart;
+    for (const auto& m : moves) {
+        now = Follow(now, m.main);
+        for (std::size_t i = 0; i < now.tools.size(); ++i) {
+            const FormPlacement& t = now.tools[i];
+            const std::vector<FormPlacement> above(now.tools.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                   now.tools.end());
+            EXPECT_GE(TitleBarInSight(t, kTitle, above), TitleBarToKeep(t.width)) << m.what << ": window " << i;
+            EXPECT_TRUE(KeepInWorkArea(t, kArea) == t) << m.what << ": window " << i;
+            const std::vector<FormPlacement> below(now.tools.begin(), now.tools.begin() + static_cast<std::ptrdiff_t>(i));
+            EXPECT_TRUE(KeepsPlaceRules(RequestOver(now.main, below, t), t)) << m.what << ": window " << i;
+        }
+    }
+}
+
+// Only a rule the follow broke moves a window: a place the user gave that
+// breaks one stays.
+TEST(PutBackAfterFollow, OnlyARuleTheFollowBrokeMovesAWindow) {
+    using tool_windows::PlaceRules;
+    using tool_windows::PutBackAfterFollow;
+    const PlaceRules kept{.on_bars = false, .title_bars_in_sight = true};
+    const PlaceRules on_bars{.on_bars = true, .title_bars_in_sight = true};
+    const PlaceRules title_hidden{.on_bars = false, .title_bars_in_sight = false};
+    EXPECT_FALSE(PutBackAfterFollow(kept, kept));
+    EXPECT_TRUE(PutBackAfterFollow(kept, on_bars));
+    EXPECT_TRUE(PutBackAfterFollow(kept, title_hidden));
+    EXPECT_FALSE(PutBackAfterFollow(on_bars, on_bars));
+    EXPECT_FALSE(PutBackAfterFollow(title_hidden, title_hidden));
+    EXPECT_TRUE(PutBackAfterFollow(on_bars, title_hidden));
+}
