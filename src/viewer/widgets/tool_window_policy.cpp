@@ -403,7 +403,10 @@ bool ToolWindowPolicy::nativeEventFilter(const QByteArray& type, void* message, 
         return false;
     }
     if (notice->atom == names_->active_window && asks_after_close_ > 0) {
-        KeyboardBackAgain(notice->time);
+        // After the events read with it: a click that made the window active
+        // comes right after the window manager's word, and is the user's.
+        const std::uint32_t time = notice->time;
+        QMetaObject::invokeMethod(this, [this, time] { KeyboardBackAgain(time); }, Qt::QueuedConnection);
         return false;
     }
     if (notice->atom != names_->client_stacking || !stacking_watch_.Heard()) return false;
@@ -414,6 +417,7 @@ bool ToolWindowPolicy::nativeEventFilter(const QByteArray& type, void* message, 
 
 void ToolWindowPolicy::KeyboardBackAgain(std::uint32_t time) {
     xcb_connection_t* connection = X11Connection();
+    if (asks_after_close_ <= 0) return;
     if (!connection || !keyboard_to_ || !keyboard_to_->isVisible() || !keyboard_to_->windowHandle()) return;
     const auto to = static_cast<xcb_window_t>(keyboard_to_->windowHandle()->winId());
     const xcb_window_t active = ActiveWindow(connection, names_->active_window);
