@@ -100,6 +100,12 @@ bool SomeWindowActive(xcb_connection_t* connection, xcb_atom_t active_window) {
     return active.empty() || active.front() != XCB_WINDOW_NONE;
 }
 
+xcb_window_t ActiveWindow(xcb_connection_t* connection, xcb_atom_t active_window) {
+    const std::vector<std::uint32_t> active =
+        Values32(connection, RootWindow(connection), active_window, XCB_ATOM_WINDOW, 1);
+    return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active.front();
+}
+
 bool HasState(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t state, xcb_atom_t which) {
     if (which == XCB_ATOM_NONE) return false;
     constexpr std::uint32_t kMostStates = 64;
@@ -118,5 +124,20 @@ void AskPlacedBelow(xcb_connection_t* connection, xcb_window_t window, xcb_windo
     request.value_mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
     xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+}
+
+void AskActivated(xcb_connection_t* connection, xcb_window_t window, xcb_timestamp_t time, xcb_window_t current) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = AtomNamed(connection, "_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 1;  // asked by an application
+    message.data.data32[1] = time;
+    message.data.data32[2] = current;
+    xcb_send_event(connection, 0, RootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
 }

@@ -46,6 +46,9 @@ std::vector<xcb_window_t> ClientStacking(xcb_connection_t* connection, xcb_atom_
 // another's) in the root's property active_window; true when it tells
 // nothing.
 bool SomeWindowActive(xcb_connection_t* connection, xcb_atom_t active_window);
+// The window the window manager tells is active (none: none, or it tells
+// nothing).
+xcb_window_t ActiveWindow(xcb_connection_t* connection, xcb_atom_t active_window);
 // Whether the window's property state holds which.
 bool HasState(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t state, xcb_atom_t which);
 // Asks the window manager to stack window directly below sibling. Its frames
@@ -53,3 +56,7 @@ bool HasState(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t stat
 // configure request on the root, as the conventions between clients and
 // window managers say.
 void AskPlacedBelow(xcb_connection_t* connection, xcb_window_t window, xcb_window_t sibling);
+// Asks the window manager to activate window, as an application does, with
+// the time of the event that moved it to ask (the desktop standards' message;
+// current: the program's window active now, none: none).
+void AskActivated(xcb_connection_t* connection, xcb_window_t window, xcb_timestamp_t time, xcb_window_t current);

@@ -49,22 +49,29 @@ bool IsOtherWindow(const QWidget& w) {
     return w.parentWidget() || w.isModal();
 }
 
-// Tells each key or button the user presses, before it is delivered.
+// Tells each key or button the user presses, before it is delivered, and
+// each window the program shows or hides (not the window system's shows and
+// hides of a minimise and restore).
 class InputWatch : public QObject {
 public:
-    explicit InputWatch(std::function<void(QObject*, QEvent::Type)> pressed) : pressed_(std::move(pressed)) {
+    InputWatch(std::function<void(QObject*, QEvent::Type)> pressed, std::function<void(QWidget&, bool)> shown)
+        : pressed_(std::move(pressed)), shown_(std::move(shown)) {
         QCoreApplication::instance()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
-            pressed_(watched, event->type());
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) pressed_(watched, type);
+        if ((type == QEvent::Show || type == QEvent::Hide) && !event->spontaneous() && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            shown_(*static_cast<QWidget*>(watched), type == QEvent::Show);
         return false;
     }
 
 private:
     std::function<void(QObject*, QEvent::Type)> pressed_;
+    std::function<void(QWidget&, bool)> shown_;
 };
 
 }  // namespace
@@ -90,7 +97,8 @@ ToolWindowPolicy::ToolWindowPolicy(QWidget& main_window, std::vector<ToolWindow*
         connect(app, &QGuiApplication::applicationStateChanged, this, &ToolWindowPolicy::ApplicationStateChanged);
     if (qGuiApp) connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &ToolWindowPolicy::KeyboardWentTo);
     if (QCoreApplication::instance())
-        input_ = std::make_unique<InputWatch>([this](QObject* watched, QEvent::Type type) { Pressed(watched, type); });
+        input_ = std::make_unique<InputWatch>([this](QObject* watched, QEvent::Type type) { Pressed(watched, type); },
+                                              [this](QWidget& window, bool shown) { WindowShown(window, shown); });
     if (xcb_connection_t* connection = X11Connection()) {
         names_ = std::make_unique<WindowManagerNames>(NamesOfWindowManager(connection));
         HearRootPropertyChanges(connection);
@@ -120,14 +128,18 @@ void ToolWindowPolicy::KeyboardWentTo(QWindow* focus) {
     // The keyboard gone to a window that is no tool window (the main window,
     // a dialog) ends its way back, unless it is back where it was given: a
     // raised window's answer may still come.
-    if (!keyboard_to_ || keyboard_to_->windowHandle() != focus) keyboard_return_.Ended();
-    // Some window managers stack an owner's windows anew when the owner is
-    // activated (kwin, in reverse).
-    if (main_ && focus == main_->windowHandle()) AwaitRestacking();
+    if (!keyboard_to_ || keyboard_to_->windowHandle() != focus)
+        keyboard_return_.Ended();
+    else
+        keyboard_return_.Arrived();
+    // Some window managers stack an owner's windows anew when the owner or a
+    // box or dialog of its family is activated (kwin, in reverse).
+    if (last_keyboard_) AwaitRestacking();
 }
 
 void ToolWindowPolicy::Pressed(QObject* watched, QEvent::Type type) {
     keyboard_return_.Ended();
+    asks_after_close_ = 0;
     if (type != QEvent::MouseButtonPress || !watched->isWidgetType()) return;
     QWidget* const pressed_in = static_cast<QWidget*>(watched)->window();
     // Raising the main window, some window managers stack its windows anew
@@ -136,6 +148,32 @@ void ToolWindowPolicy::Pressed(QObject* watched, QEvent::Type type) {
     auto* tool = dynamic_cast<ToolWindow*>(pressed_in);
     const std::optional<std::size_t> i = tool ? IndexOf(*tool) : std::nullopt;
     if (i && order_.LowestFirst().back() != *i) WentOnTop(*tool);
+}
+
+void ToolWindowPolicy::WindowShown(QWidget& window, bool shown) {
+    if (&window == main_ || !window.isModal()) {
+        if (!shown) modal_keyboard_.Gone(&window);
+        return;
+    }
+    if (shown) {
+        QWidget* const had = ProgramActive() ? QApplication::activeWindow() : nullptr;
+        modal_keyboard_.Opened(&window, had != &window ? had : nullptr);
+        return;
+    }
+    // Closed with the keyboard, the window manager gives it to a window of
+    // its choice: it goes back to the one that had it at the opening.
+    const bool had_keyboard = ProgramActive() && last_keyboard_ == &window;
+    const tool_windows::ModalKeyboard::Id id = modal_keyboard_.Closed(&window, had_keyboard);
+    // Known only by its id: a window still open of the program's, if any.
+    QWidget* back = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w == id && w->isVisible() && !w->isMinimized()) back = w;
+    if (!back) return;
+    const auto* tool = dynamic_cast<const ToolWindow*>(back);
+    keyboard_return_.GivenBackAfterClose(tool ? IndexOf(*tool) : std::nullopt);
+    keyboard_to_ = back;
+    GiveKeyboard(*back);
+    asks_after_close_ = tool_windows::kAsksAfterClose;
 }
 
 ToolWindowPolicy::~ToolWindowPolicy() {
@@ -301,7 +339,15 @@ void ToolWindowPolicy::KeepInPlace(ToolWindow& window) { window.KeepInPlace(); }
 
 void ToolWindowPolicy::RaiseOther(QWidget& window) { window.raise(); }
 
-void ToolWindowPolicy::GiveKeyboard(QWidget& window) { window.activateWindow(); }
+void ToolWindowPolicy::GiveKeyboard(QWidget& window) {
+    // Not activateWindow(): it asks nothing while a window that belongs to
+    // this one has the keyboard (Qt counts the owner active then), and the
+    // keyboard goes back from a tool window to the main window too.
+    if (QWindow* handle = window.windowHandle())
+        handle->requestActivate();
+    else
+        window.activateWindow();
+}
 
 void ToolWindowPolicy::Iconify(QWidget& window) { window.setWindowState(window.windowState() | Qt::WindowMinimized); }
 
@@ -347,7 +393,7 @@ bool ToolWindowPolicy::SomeWindowActive() const {
 }
 
 void ToolWindowPolicy::AwaitRestacking() {
-    awaiting_restacking_ = WindowManagerTellsStacking();
+    if (WindowManagerTellsStacking()) stacking_watch_.Await();
     RestackLater(false);
 }
 
@@ -363,11 +409,37 @@ bool ToolWindowPolicy::nativeEventFilter(const QByteArray& type, void* message, 
         StateChanged(notice->window);
         return false;
     }
-    if (!awaiting_restacking_ || notice->atom != names_->client_stacking) return false;
-    awaiting_restacking_ = false;
+    if (notice->atom == names_->active_window && asks_after_close_ > 0) {
+        // After the events read with it: a click that made the window active
+        // comes right after the window manager's word, and is the user's.
+        const std::uint32_t time = notice->time;
+        QMetaObject::invokeMethod(this, [this, time] { KeyboardBackAgain(time); }, Qt::QueuedConnection);
+        return false;
+    }
+    if (notice->atom != names_->client_stacking || !stacking_watch_.Heard()) return false;
     restack_from_notice_ = true;
     RestackLater(false);
     return false;
+}
+
+void ToolWindowPolicy::KeyboardBackAgain(std::uint32_t time) {
+    xcb_connection_t* connection = X11Connection();
+    if (asks_after_close_ <= 0) return;
+    if (!connection || !keyboard_to_ || !keyboard_to_->isVisible() || !keyboard_to_->windowHandle()) return;
+    const auto to = static_cast<xcb_window_t>(keyboard_to_->windowHandle()->winId());
+    const xcb_window_t active = ActiveWindow(connection, names_->active_window);
+    if (active == to) return;
+    // Only from another window of the program: another program's keeps it.
+    bool ours = false;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowHandle() && static_cast<xcb_window_t>(w->windowHandle()->winId()) == active)
+            ours = true;
+    if (!ours) {
+        asks_after_close_ = 0;
+        return;
+    }
+    --asks_after_close_;
+    AskActivated(connection, to, time, active);
 }
 
 void ToolWindowPolicy::StateChanged(std::uint32_t id) {
@@ -415,7 +487,7 @@ void ToolWindowPolicy::Restack() {
         const tool_windows::FamilyPlan plan = tool_windows::PlanFamily(family.now);
         if (plan.wait_again) {
             checking_ = checked;
-            awaiting_restacking_ = true;
+            stacking_watch_.AwaitOne();
             give_keyboard_ = give_keyboard_ || after_restore;
             return;
         }
@@ -472,7 +544,7 @@ void ToolWindowPolicy::Carry(const Family& family, const tool_windows::FamilyPla
     }
     if (plan.check) {
         checking_ = family.windows[*plan.check];
-        awaiting_restacking_ = WindowManagerTellsStacking();
+        if (WindowManagerTellsStacking()) stacking_watch_.AwaitOne();
     }
     QWidget* to = nullptr;
     if (plan.keyboard == tool_windows::KeyboardTo::awaited) to = family.windows[*family.now.awaited];
@@ -497,7 +569,7 @@ void ToolWindowPolicy::PutInOrderBelow() {
         for (const tool_windows::PutBelow& put : chain) PlaceBelow(*family[put.window], *family[put.below]);
         // Seen again at the window manager's word: a window manager slower
         // than the program's check may have stacked more windows since.
-        awaiting_restacking_ = WindowManagerTellsStacking();
+        if (WindowManagerTellsStacking()) stacking_watch_.AwaitOne();
     });
 }
 

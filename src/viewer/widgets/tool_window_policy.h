@@ -154,6 +154,15 @@ private:
     // delivered): the keyboard's way back is over, and a press in a tool
     // window puts it on top.
     void Pressed(QObject* watched, QEvent::Type type);
+    // The program showed or hid window (shown): a modal window's close gives
+    // the keyboard back (tool_windows::ModalKeyboard).
+    void WindowShown(QWidget& window, bool shown);
+    // The window manager made another of the program's windows active at
+    // time after a modal window closed (marco: the topmost tool window, before
+    // it heard the policy's give back, and a request older than its own choice
+    // it ignores; xfwm4: the owner, after it): the keyboard is asked back
+    // again, with that time, a few times until the user acts.
+    void KeyboardBackAgain(std::uint32_t time);
     // The window manager tells its stacking of the clients.
     bool WindowManagerTellsStacking() const;
     // The window manager changed the state of window id: a tool window's
@@ -179,10 +188,12 @@ private:
     // stands under (tool_windows::MayPutInOrderBelow), where it is not.
     void PutInOrderBelow();
     // The main window changes its layer (full screen reached or left, the
-    // program active again): the window manager may stack the family anew
-    // after the program hears of it (openbox, in reverse). The family is put
-    // in order now and once more at the window manager's next word that its
-    // stacking changed.
+    // program active again), or a window of the family is shown or
+    // activated: the window manager may stack the family anew after the
+    // program hears of it (openbox, in reverse; kwin whenever it activates a
+    // window of the family). The family is put in order now and again at
+    // each of the window manager's next words that its stacking changed
+    // (tool_windows::StackingWatch).
     void AwaitRestacking();
     // Keeps the main window's margins (once framed) and, with client, its
     // client area: call while they are those of its normal state.
@@ -217,7 +228,7 @@ private:
     bool give_keyboard_ = false;
     // What the window manager tells the program by (none without X11).
     std::unique_ptr<WindowManagerNames> names_;
-    bool awaiting_restacking_ = false;
+    tool_windows::StackingWatch stacking_watch_;
     // The restack posted comes from the window manager's word.
     bool restack_from_notice_ = false;
     // The window raised last, until the window manager's word shows the
@@ -225,6 +236,11 @@ private:
     // below one another instead (tool_windows::PlanBelowChain), once.
     QPointer<QWidget> checking_;
     tool_windows::KeyboardReturn keyboard_return_;
+    tool_windows::ModalKeyboard modal_keyboard_;
+    // A modal window closed and gave the keyboard back: what is left of the
+    // asks again at the window manager's words of the active window
+    // (KeyboardBackAgain).
+    int asks_after_close_ = 0;
     // The window the keyboard was last given back to.
     QPointer<QWidget> keyboard_to_;
     // The program's window that had the keyboard last, and the one that had

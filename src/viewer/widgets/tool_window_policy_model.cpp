@@ -173,15 +173,46 @@ void KeyboardReturn::GivenBack(std::vector<std::size_t> raised, std::optional<st
     to_ = to;
 }
 
+void KeyboardReturn::GivenBackAfterClose(std::optional<std::size_t> to) {
+    returning_ = true;
+    raised_.clear();
+    to_ = to;
+    close_answer_ = true;
+}
+
 bool KeyboardReturn::GoesOnTop(std::size_t window) {
     if (!returning_) return true;
-    if (window == to_) return false;
+    if (window == to_) {
+        close_answer_ = false;
+        return false;
+    }
     if (const auto it = std::find(raised_.begin(), raised_.end(), window); it != raised_.end()) {
         raised_.erase(it);
         return false;
     }
+    if (std::exchange(close_answer_, false)) return false;
     returning_ = false;
     return true;
+}
+
+void ModalKeyboard::Opened(Id modal, Id had) {
+    std::erase_if(open_, [&](const std::pair<Id, Id>& o) { return o.first == modal; });
+    open_.emplace_back(modal, had);
+}
+
+ModalKeyboard::Id ModalKeyboard::Closed(Id modal, bool had_keyboard) {
+    const auto it = std::find_if(open_.begin(), open_.end(), [&](const std::pair<Id, Id>& o) { return o.first == modal; });
+    if (it == open_.end()) return nullptr;
+    const Id back = it->second;
+    open_.erase(it);
+    for (std::pair<Id, Id>& o : open_)
+        if (o.second == modal) o.second = back;
+    return had_keyboard ? back : nullptr;
+}
+
+void ModalKeyboard::Gone(Id window) {
+    for (std::pair<Id, Id>& o : open_)
+        if (o.second == window) o.second = nullptr;
 }
 
 FamilyPlan PlanFamily(const FamilyNow& now) {

@@ -186,6 +186,13 @@ public:
     // raised: the tool windows raised; to: the tool window given the keyboard
     // back (none: another window, as the main window).
     void GivenBack(std::vector<std::size_t> raised, std::optional<std::size_t> to);
+    // The keyboard given back to to after a modal window closed (none: to a
+    // window that is no tool window). Until it is there, the window manager
+    // may give it to another window first (marco: the topmost tool window):
+    // one such activation is its answer.
+    void GivenBackAfterClose(std::optional<std::size_t> to);
+    // The keyboard reached the window it was given back to.
+    void Arrived() { close_answer_ = false; }
     // A tool window got the keyboard: whether it goes on top of the others.
     bool GoesOnTop(std::size_t window);
     // Another window got the keyboard, or the user pressed a key or a button
@@ -201,6 +208,65 @@ private:
     bool returning_ = false;
     std::vector<std::size_t> raised_;
     std::optional<std::size_t> to_;
+    bool close_answer_ = false;
+};
+
+// The keyboard's way back when one of the program's modal windows closes: to
+// the window that had it when the modal window opened (a record editor opened
+// from the meta information window goes back there, a file dialog opened from
+// the main window to the main window), not where the window manager puts it
+// (the modal window's owner, or the topmost tool window under marco). The
+// windows are known by an id of the caller's.
+class ModalKeyboard {
+public:
+    using Id = const void*;
+    // modal opened while had had the keyboard (null: none of the program's
+    // windows had it).
+    void Opened(Id modal, Id had);
+    // modal closed, with the keyboard (had_keyboard) or not: the window that
+    // gets it back (null: none, the window manager's choice stands). A modal
+    // window opened over it goes back to what it went back to.
+    Id Closed(Id modal, bool had_keyboard);
+    // A window went away (hidden, not a modal window that closed): nothing
+    // goes back to it.
+    void Gone(Id window);
+
+private:
+    // Each open modal window with the window it gives the keyboard back to.
+    std::vector<std::pair<Id, Id>> open_;
+};
+
+// How often the keyboard is asked back at the window manager's words that
+// it made another of the program's windows active, after a modal window
+// closed and before the user acts: a window manager that moves it to the
+// modal window's owner or the topmost window after the program's request
+// (xfwm4, marco) is answered, one that insists is not fought.
+inline constexpr int kAsksAfterClose = 2;
+
+// How many of the window manager's words that it stacked its windows anew
+// the policy looks at after an event that may make it restack the family (a
+// window shown or activated, a press, full screen, the program active
+// again). Several come for one change (a dialog mapped, then the family
+// restacked as kwin does when it activates one of its windows, in reverse),
+// and each that finds the family out of order has it put in order. A bound
+// in words, not in time: a window manager that keeps restacking the family
+// is not answered forever.
+inline constexpr int kStackingWordsLookedAt = 3;
+class StackingWatch {
+public:
+    // Looks at the next kStackingWordsLookedAt words.
+    void Await() { left_ = kStackingWordsLookedAt; }
+    // Looks at one more at least (a check of raises made).
+    void AwaitOne() { left_ = left_ > 0 ? left_ : 1; }
+    // A word came: whether it is looked at.
+    bool Heard() {
+        if (left_ <= 0) return false;
+        --left_;
+        return true;
+    }
+
+private:
+    int left_ = 0;
 };
 
 // The main window's family as the policy finds it when it puts it in order:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -584,4 +585,131 @@ TEST(PutBackAfterFollow, OnlyARuleTheFollowBrokeMovesAWindow) {
     EXPECT_FALSE(PutBackAfterFollow(on_bars, on_bars));
     EXPECT_FALSE(PutBackAfterFollow(title_hidden, title_hidden));
     EXPECT_TRUE(PutBackAfterFollow(on_bars, title_hidden));
+}
+
+// kwin: activating or raising any window of the family raises the main window
+// first and stacks its other windows over it in reverse; a request to stack a
+// window directly below a sibling it honours. It acts in steps the program
+// hears of one by one: a dialog is mapped on top, then activated (the family
+// reversed); closed, the main window is activated. The plans at the window
+// manager's words put the family back in order, and nothing is asked once it is.
+TEST(PlanFamily, UnderAWindowManagerThatReversesTheFamilyAtEachRaiseTheWordsPutItInOrder) {
+    using tool_windows::FamilyNow;
+    using tool_windows::FamilyPlan;
+    // The stacking, the bottom first: the family's places; 0 is the main window.
+    struct Kwin {
+        std::vector<std::size_t> stacking;
+        int words = 0;  // told to clients, one per change
+        void Raise(std::size_t w) {
+            std::erase(stacking, w);
+            std::reverse(stacking.begin() + 1, stacking.end());
+            stacking.push_back(w);
+            ++words;
+        }
+        void Below(std::size_t w, std::size_t sibling) {
+            std::erase(stacking, w);
+            stacking.insert(std::find(stacking.begin(), stacking.end(), sibling), w);
+            ++words;
+        }
+        std::vector<std::optional<std::size_t>> Stacked(std::size_t family) const {
+            std::vector<std::optional<std::size_t>> at(family);
+            for (std::size_t i = 0; i < stacking.size(); ++i) at[stacking[i]] = i;
+            return at;
+        }
+    };
+    // The policy's side: the plan at the event, then at each word looked at;
+    // the window manager acts again (then) once the first word was looked at.
+    const auto settle = [](Kwin& wm, std::size_t family, std::size_t keyboard, const std::function<void()>& then) {
+        tool_windows::StackingWatch watch;
+        watch.Await();
+        std::optional<std::size_t> checking;
+        int asked = 0;
+        bool then_pending = static_cast<bool>(then);
+        for (bool word = false;; word = true) {
+            if (word) {
+                if (wm.words == 0 || !watch.Heard()) break;
+                --wm.words;
+            }
+            FamilyNow now;
+            now.stacked = wm.Stacked(family);
+            now.tools = family - 2;
+            now.keyboard = keyboard;
+            if (word) now.checking = checking;
+            checking.reset();
+            const FamilyPlan plan = tool_windows::PlanFamily(now);
+            if (plan.wait_again) {
+                checking = now.checking;
+                watch.AwaitOne();
+                continue;
+            }
+            for (const tool_windows::PutBelow& put : plan.below) wm.Below(put.window, put.below);
+            for (const std::size_t w : plan.raise) wm.Raise(w);
+            asked += static_cast<int>(plan.below.size() + plan.raise.size());
+            if (plan.check) {
+                checking = plan.check;
+                watch.AwaitOne();
+            }
+            if (word && std::exchange(then_pending, false)) then();
+        }
+        return asked;
+    };
+    // The main window, tool windows 1 to 5, a dialog 6.
+    Kwin wm{{0, 1, 2, 3, 4, 5, 6}, 1};  // the dialog mapped on top
+    settle(wm, 7, 6, [&] { wm.Raise(6); });
+    EXPECT_EQ(wm.stacking, (Order{0, 1, 2, 3, 4, 5, 6})) << "while the dialog is open";
+    EXPECT_EQ(settle(wm, 7, 6, {}), 0) << "in order: nothing asked";
+
+    std::erase(wm.stacking, 6);  // closed: unmapped, then the main window activated
+    ++wm.words;
+    settle(wm, 6, 0, [&] { wm.Raise(0); });
+    EXPECT_EQ(wm.stacking, (Order{0, 1, 2, 3, 4, 5})) << "after it closed";
+}
+
+// A modal window's close gives the keyboard back to the window that had it
+// when it opened; nested ones in turn; a window gone since gets nothing; a
+// close without the keyboard (the user is in another program) moves nothing.
+TEST(ModalKeyboard, TheKeyboardGoesBackToTheWindowThatHadItAtTheOpening) {
+    const int main_window = 0, meta = 0, editor = 0, box = 0, file_dialog = 0;
+    tool_windows::ModalKeyboard keyboard;
+    keyboard.Opened(&editor, &meta);  // a double click in the meta information window
+    keyboard.Opened(&box, &editor);   // the editor's question
+    EXPECT_EQ(keyboard.Closed(&box, true), &editor);
+    EXPECT_EQ(keyboard.Closed(&editor, true), &meta);
+    EXPECT_EQ(keyboard.Closed(&editor, true), nullptr) << "closed once";
+
+    keyboard.Opened(&file_dialog, &main_window);
+    EXPECT_EQ(keyboard.Closed(&file_dialog, false), nullptr) << "closed while another program has the keyboard";
+
+    // The editor closed under its box: the box goes back where the editor would.
+    keyboard.Opened(&editor, &meta);
+    keyboard.Opened(&box, &editor);
+    EXPECT_EQ(keyboard.Closed(&editor, false), nullptr);
+    EXPECT_EQ(keyboard.Closed(&box, true), &meta);
+
+    // The meta information window hidden while the editor is open.
+    keyboard.Opened(&editor, &meta);
+    keyboard.Gone(&meta);
+    EXPECT_EQ(keyboard.Closed(&editor, true), nullptr);
+    EXPECT_EQ(keyboard.Closed(&main_window, true), nullptr) << "never opened";
+}
+
+// marco gives the keyboard to the topmost tool window when a modal window
+// closes, before the policy's give back arrives: that one activation puts no
+// window on top; once the keyboard is back, or after that one, activations
+// are the user's.
+TEST(KeyboardReturn, AfterAModalWindowClosedTheWindowManagersOneActivationIsItsAnswer) {
+    tool_windows::KeyboardReturn toward_main;
+    toward_main.GivenBackAfterClose(std::nullopt);
+    EXPECT_FALSE(toward_main.GoesOnTop(3)) << "marco's choice";
+    EXPECT_TRUE(toward_main.GoesOnTop(2)) << "the user's";
+
+    tool_windows::KeyboardReturn arrived;
+    arrived.GivenBackAfterClose(std::nullopt);
+    arrived.Arrived();
+    EXPECT_TRUE(arrived.GoesOnTop(3)) << "after the keyboard is back: the user's";
+
+    tool_windows::KeyboardReturn toward_meta;
+    toward_meta.GivenBackAfterClose(1);
+    EXPECT_FALSE(toward_meta.GoesOnTop(1)) << "the window it goes back to";
+    EXPECT_TRUE(toward_meta.GoesOnTop(3)) << "it is back: the user's";
 }

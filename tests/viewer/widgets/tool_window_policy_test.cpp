@@ -739,6 +739,37 @@ TEST_F(ToolWindowPolicyTest, BoxesNobodyWaitsForAndTheProgressWindowStayAboveThe
 // report): back, it is on top and has the keyboard again, whatever window
 // the window manager activated. Had the main window the keyboard, the
 // progress window is not given it.
+// A modal window closed with the keyboard gives it back to the window that
+// had it when the window opened (a record editor opened from a tool window
+// goes back there, not to the main window, its owner); closed while another
+// program is active, it moves no keyboard.
+TEST_F(ToolWindowPolicyTest, AModalWindowClosedGivesTheKeyboardBackToTheWindowItWasOpenedFrom) {
+    ShowThree();
+    for (const bool program_active : {true, false}) {
+        SCOPED_TRACE(program_active ? "the program active" : "another program active");
+        b.activateWindow();
+        ASSERT_TRUE(HasTheKeyboard(b));
+        QCoreApplication::sendPostedEvents(&policy, QEvent::MetaCall);
+        std::unique_ptr<QMessageBox> box =
+            platform::MakeMessageBox(platform::MessageKind::Question, "Change it?", platform::Buttons::YesNo);
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+        ASSERT_TRUE(HasTheKeyboard(*box));
+        QCoreApplication::sendPostedEvents(&policy, QEvent::MetaCall);
+        policy.keyboard.clear();
+        policy.program_active = program_active;
+        box->hide();
+        policy.program_active.reset();
+        if (program_active) {
+            EXPECT_EQ(policy.keyboard, (std::vector<std::string>{"B"}));
+            EXPECT_TRUE(HasTheKeyboard(b));
+            EXPECT_EQ(policy.Shown(), (std::vector<ToolWindow*>{&a, &c, &b})) << "B went on top by the user's choice";
+        } else {
+            EXPECT_TRUE(policy.keyboard.empty());
+        }
+    }
+}
+
 // A box the user minimised stays so: the keyboard going back and forth puts
 // the family in order without bringing it back, and so does the main window's
 // minimise and restore.
