@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+#include "peak_memory.h"
+
 namespace reader_test {
 
 struct ChildCost {
@@ -25,17 +27,7 @@ struct ChildCost {
     bool ran = false;
 };
 
-// kB from a line of /proc/self/status ("VmHWM:", "VmRSS:").
-inline std::uint64_t StatusKb(const char* field) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    std::uint64_t kb = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::strtoull(line + std::strlen(field), nullptr, 10);
-    std::fclose(f);
-    return kb;
-}
+using peak_memory::StatusKb;
 
 inline double ProcessorSeconds() {
     timespec t{};
